@@ -1,0 +1,57 @@
+#include "vorn-ipc/frame.hpp"
+
+#include <fmt/format.h>
+
+namespace vorn_ipc {
+
+namespace {
+
+vorn::Error over_cap(std::size_t length, std::uint32_t cap, vorn::ErrorKind kind) {
+    return {kind, fmt::format("a {} byte frame is over the {} byte cap", length, cap)};
+}
+
+}  // namespace
+
+vorn::Status write_frame(Writer& writer, std::uint8_t kind, std::uint64_t id,
+                         std::span<const std::uint8_t> payload) {
+    if (payload.size() > kFrameCap)
+        return vorn::fail(over_cap(payload.size(), kFrameCap, vorn::ErrorKind::InvalidInput));
+    std::uint8_t header[kHeaderSize];
+    auto n = static_cast<std::uint32_t>(payload.size());
+    for (int i = 0; i < 4; ++i) header[i] = static_cast<std::uint8_t>(n >> (8 * i));
+    header[4] = kind;
+    for (int i = 0; i < 8; ++i) header[5 + i] = static_cast<std::uint8_t>(id >> (8 * i));
+    if (auto w = writer.write_all(header, kHeaderSize); !w) return w;
+    if (!payload.empty()) {
+        if (auto w = writer.write_all(payload.data(), payload.size()); !w) return w;
+    }
+    return writer.flush();
+}
+
+vorn::Result<std::optional<Frame>> read_frame(Reader& reader, std::uint32_t cap) {
+    std::uint8_t len[4];
+    std::size_t got = 0;
+    while (got < 4) {
+        auto r = reader.read(len + got, 4 - got);
+        if (!r) return vorn::fail(std::move(r.error()));
+        if (*r == 0) {
+            if (got == 0) return std::optional<Frame>();
+            return vorn::fail(vorn::ErrorKind::UnexpectedEof, "a cut frame header");
+        }
+        got += *r;
+    }
+    std::uint32_t n = 0;
+    for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(len[i]) << (8 * i);
+    if (n > cap) return vorn::fail(over_cap(n, cap, vorn::ErrorKind::InvalidData));
+
+    std::uint8_t rest[9];
+    if (auto r = reader.read_exact(rest, sizeof rest); !r) return vorn::fail(std::move(r.error()));
+    Frame frame;
+    frame.kind = rest[0];
+    for (int i = 0; i < 8; ++i) frame.id |= static_cast<std::uint64_t>(rest[1 + i]) << (8 * i);
+    frame.payload.resize(n);
+    if (auto r = reader.read_exact(frame.payload.data(), n); !r) return vorn::fail(std::move(r.error()));
+    return std::optional<Frame>(std::move(frame));
+}
+
+}  // namespace vorn_ipc

@@ -1,0 +1,36 @@
+#pragma once
+// One message of the engine protocol on a byte pipe: u32 little-endian payload length, u8 kind, u64
+// little-endian id, then the payload. No padding, magic or checksum.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "vorn-base/error.hpp"
+#include "vorn-ipc/io.hpp"
+
+namespace vorn_ipc {
+
+// The largest payload either side reads or writes (64 MiB); a payload of exactly this size is allowed.
+inline constexpr std::uint32_t kFrameCap = 67'108'864;
+inline constexpr std::size_t kHeaderSize = 13;
+
+struct Frame {
+    std::uint8_t kind = 0;
+    std::uint64_t id = 0;
+    Bytes payload;
+
+    bool operator==(const Frame&) const = default;
+};
+
+// Writes one frame and flushes the writer. A payload over the cap fails with InvalidInput before anything
+// is written; write and flush errors are passed on unchanged.
+vorn::Status write_frame(Writer& writer, std::uint8_t kind, std::uint64_t id,
+                         std::span<const std::uint8_t> payload);
+
+// Reads one frame. None when the stream ended cleanly before a frame began. Fails with UnexpectedEof "a cut
+// frame header" when it ends inside the length, InvalidData when the length is over the cap (the stream is
+// then unusable), and UnexpectedEof "failed to fill whole buffer" when it ends later inside the frame.
+vorn::Result<std::optional<Frame>> read_frame(Reader& reader, std::uint32_t cap);
+
+}  // namespace vorn_ipc

@@ -1,0 +1,368 @@
+#include "vorn-ipc/frame.hpp"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "vorn-ipc/file_url.hpp"
+#include "vorn-ipc/payload.hpp"
+#include "vorn-ipc/utf8.hpp"
+
+using namespace vorn_ipc;
+using vorn::ErrorKind;
+
+namespace {
+
+Bytes frame_bytes(std::uint8_t kind, std::uint64_t id, const Bytes& payload) {
+    BytesWriter w;
+    EXPECT_TRUE(write_frame(w, kind, id, payload));
+    return w.bytes();
+}
+
+Bytes prefix(const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + n); }
+
+struct Pipe {
+    int r = -1, w = -1;
+    Pipe() {
+        int fds[2];
+        if (::pipe(fds) == 0) r = fds[0], w = fds[1];
+    }
+    ~Pipe() {
+        if (r >= 0) ::close(r);
+        if (w >= 0) ::close(w);
+    }
+    void close_read() { ::close(r), r = -1; }
+    void close_write() { ::close(w), w = -1; }
+};
+
+}  // namespace
+
+TEST(Frame, LayoutIsLengthKindIdPayload) {
+    Bytes b = frame_bytes(1, 0x0102030405060708, {});
+    Bytes want = {0, 0, 0, 0, 1, 8, 7, 6, 5, 4, 3, 2, 1};
+    EXPECT_EQ(b, want);  // a version request: 13 bytes, no payload
+    b = frame_bytes(100, 7, {0xaa, 0xbb});
+    want = {2, 0, 0, 0, 100, 7, 0, 0, 0, 0, 0, 0, 0, 0xaa, 0xbb};
+    EXPECT_EQ(b, want);
+}
+
+TEST(Frame, ReadsWhatWasWritten) {
+    for (const Bytes& payload : {Bytes{}, Bytes{1}, Bytes(100'000, 0x5a)}) {
+        Bytes wire = frame_bytes(13, 0, payload);
+        Bytes two = wire;
+        two.insert(two.end(), wire.begin(), wire.end());
+        SliceReader r(two);
+        for (int i = 0; i < 2; ++i) {
+            auto f = read_frame(r, kFrameCap);
+            ASSERT_TRUE(f && *f);
+            EXPECT_EQ((*f)->kind, 13);
+            EXPECT_EQ((*f)->id, 0u);
+            EXPECT_EQ((*f)->payload, payload);
+        }
+        auto end = read_frame(r, kFrameCap);
+        ASSERT_TRUE(end);
+        EXPECT_FALSE(*end);
+    }
+}
+
+TEST(Frame, CutStreams) {
+    Bytes wire = frame_bytes(100, 42, {1, 2, 3, 4, 5});
+    struct Case {
+        std::size_t keep;
+        bool clean_end;
+        std::string message;
+    } cases[] = {
+        {0, true, ""},
+        {1, false, "a cut frame header"},
+        {2, false, "a cut frame header"},
+        {3, false, "a cut frame header"},
+        {4, false, "failed to fill whole buffer"},   // after the length
+        {5, false, "failed to fill whole buffer"},   // after the kind
+        {9, false, "failed to fill whole buffer"},   // inside the id
+        {13, false, "failed to fill whole buffer"},  // before the payload
+        {16, false, "failed to fill whole buffer"},  // inside the payload
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keep);
+        Bytes cut = prefix(wire, c.keep);
+        SliceReader r(cut);
+        auto f = read_frame(r, kFrameCap);
+        if (c.clean_end) {
+            ASSERT_TRUE(f);
+            EXPECT_FALSE(*f);
+        } else {
+            ASSERT_FALSE(f);
+            EXPECT_EQ(f.error().kind, ErrorKind::UnexpectedEof);
+            EXPECT_EQ(f.error().message, c.message);
+        }
+    }
+}
+
+TEST(Frame, CapOnRead) {
+    Bytes at_cap(kHeaderSize + kFrameCap, 0);
+    at_cap[3] = 0x04;  // 0x04000000
+    at_cap[4] = 100;
+    at_cap[kHeaderSize + kFrameCap - 1] = 0x77;
+    SliceReader ok(at_cap);
+    auto f = read_frame(ok, kFrameCap);
+    ASSERT_TRUE(f && *f);
+    EXPECT_EQ((*f)->payload.size(), kFrameCap);
+    EXPECT_EQ((*f)->payload.back(), 0x77);
+
+    Bytes over = prefix(at_cap, kHeaderSize);
+    over[0] = 1;  // 0x04000001
+    over.resize(kHeaderSize + 10, 0);
+    SliceReader r(over);
+    auto g = read_frame(r, kFrameCap);
+    ASSERT_FALSE(g);
+    EXPECT_EQ(g.error().kind, ErrorKind::InvalidData);
+    EXPECT_EQ(g.error().message, "a 67108865 byte frame is over the 67108864 byte cap");
+    EXPECT_EQ(r.position(), 4u);  // nothing after the length was read
+
+    SliceReader small(over);
+    auto h = read_frame(small, 16);
+    ASSERT_FALSE(h);
+    EXPECT_EQ(h.error().message, "a 67108865 byte frame is over the 16 byte cap");
+}
+
+TEST(Frame, CapOnWrite) {
+    Bytes at_cap(kFrameCap, 1);
+    BytesWriter ok;
+    ASSERT_TRUE(write_frame(ok, 100, 1, at_cap));
+    EXPECT_EQ(ok.bytes().size(), kHeaderSize + kFrameCap);
+
+    at_cap.push_back(1);
+    BytesWriter w;
+    auto s = write_frame(w, 100, 1, at_cap);
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().kind, ErrorKind::InvalidInput);
+    EXPECT_EQ(s.error().message, "a 67108865 byte frame is over the 67108864 byte cap");
+    EXPECT_TRUE(w.bytes().empty());
+}
+
+TEST(Frame, ThroughAPipeInPieces) {
+    Pipe p;
+    Bytes big(3 * kBufferSize + 17);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7);
+    std::thread writer([&] {
+        FdWriter w(p.w);
+        for (std::uint64_t id = 1; id <= 3; ++id) {
+            EXPECT_TRUE(write_frame(w, 14, id, id == 2 ? big : Bytes{9}));
+        }
+        p.close_write();
+    });
+    FdReader r(p.r);
+    for (std::uint64_t id = 1; id <= 3; ++id) {
+        auto f = read_frame(r, kFrameCap);
+        ASSERT_TRUE(f && *f) << (f ? "no frame" : f.error().message);
+        EXPECT_EQ((*f)->id, id);
+        EXPECT_EQ((*f)->payload, id == 2 ? big : Bytes{9});
+    }
+    writer.join();
+    auto end = read_frame(r, kFrameCap);
+    ASSERT_TRUE(end);
+    EXPECT_FALSE(*end);
+}
+
+namespace {
+std::atomic<int> g_signals{0};
+void count_signal(int) { g_signals.fetch_add(1); }
+}  // namespace
+
+TEST(Frame, InterruptedReadLosesNoBytes) {
+    struct sigaction sa {};
+    sa.sa_handler = count_signal;  // no SA_RESTART: a blocked read returns EINTR
+    sigemptyset(&sa.sa_mask);
+    struct sigaction old {};
+    ASSERT_EQ(sigaction(SIGUSR1, &sa, &old), 0);
+
+    Pipe p;
+    Bytes wire = frame_bytes(100, 5, {1, 2, 3});
+    std::atomic<bool> done{false};
+    vorn::Result<std::optional<Frame>> got = std::optional<Frame>();
+    std::thread reader([&] {
+        FdReader r(p.r);
+        got = read_frame(r, kFrameCap);
+        done = true;
+    });
+    ASSERT_EQ(::write(p.w, wire.data(), 2), 2);  // half of the length
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (g_signals.load() < 20 && std::chrono::steady_clock::now() < deadline) {
+        pthread_kill(reader.native_handle(), SIGUSR1);
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(::write(p.w, wire.data() + 2, wire.size() - 2), static_cast<ssize_t>(wire.size() - 2));
+    reader.join();
+    sigaction(SIGUSR1, &old, nullptr);
+    EXPECT_GE(g_signals.load(), 20);
+    ASSERT_TRUE(got && *got);
+    EXPECT_EQ((*got)->id, 5u);
+    EXPECT_EQ((*got)->payload, (Bytes{1, 2, 3}));
+}
+
+TEST(Frame, WritingToAClosedPipeIsABrokenPipe) {
+    Pipe p;
+    p.close_read();
+    FdWriter w(p.w);
+    auto s = write_frame(w, 1, 1, {});
+    ASSERT_FALSE(s);  // and the process is still here: SIGPIPE was not raised on it
+    EXPECT_EQ(s.error().kind, ErrorKind::BrokenPipe);
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+    Bytes big(2 * kBufferSize);
+    auto t = write_frame(w, 1, 2, big);  // a payload that bypasses the buffer
+    ASSERT_FALSE(t);
+    EXPECT_EQ(t.error().kind, ErrorKind::BrokenPipe);
+}
+
+TEST(Payload, FieldsRoundTrip) {
+    PayloadBuilder b;
+    b.put_u64(0x1122334455667788);
+    b.put_i32(-1);
+    b.put_u32(0xffffffff);
+    b.put_bool(true);
+    b.put_text("");
+    b.put_text("héllo");
+    b.put_bytes(Bytes{0, 0xff});
+    b.put_raw(Bytes{7, 8, 9});
+    PayloadReader r(b.bytes());
+    EXPECT_EQ(*r.get_u64(), 0x1122334455667788u);
+    EXPECT_EQ(*r.get_u64(), 18446744073709551615u);  // -1 travels sign-extended
+    EXPECT_EQ(*r.get_u64(), 0xffffffffu);            // unsigned values zero-extended
+    EXPECT_EQ(*r.get_bool(), true);
+    EXPECT_EQ(*r.get_text(), "");
+    EXPECT_EQ(*r.get_text(), "héllo");
+    EXPECT_EQ(*r.get_bytes(), (Bytes{0, 0xff}));
+    auto rest = r.remaining_bytes();
+    EXPECT_EQ(Bytes(rest.begin(), rest.end()), (Bytes{7, 8, 9}));
+    EXPECT_EQ(r.remaining(), 3u);  // remaining_bytes did not move
+}
+
+TEST(Payload, EmptyTextIsFourZeroBytes) {
+    PayloadBuilder b;
+    b.put_text("");
+    EXPECT_EQ(b.bytes(), (Bytes{0, 0, 0, 0}));
+}
+
+TEST(Payload, ShortPayloadsPerFieldForm) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int form;  // 0 number, 1 bytes, 2 text
+    } cases[] = {
+        {"no number", {}, 0},
+        {"seven bytes of a number", {1, 2, 3, 4, 5, 6, 7}, 0},
+        {"no length", {}, 1},
+        {"three bytes of a length", {1, 0, 0}, 1},
+        {"length beyond the end", {5, 0, 0, 0, 'a', 'b'}, 1},
+        {"text length beyond the end", {1, 0, 0, 0}, 2},
+        {"huge length", {0xff, 0xff, 0xff, 0xff, 'a'}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PayloadReader r(c.bytes);
+        vorn::Error e;
+        if (c.form == 0) e = r.get_u64().error();
+        if (c.form == 1) e = r.get_bytes().error();
+        if (c.form == 2) e = r.get_text().error();
+        EXPECT_EQ(e.kind, ErrorKind::InvalidData);
+        EXPECT_EQ(e.message, "a short frame");
+    }
+}
+
+TEST(Payload, InvalidUtf8IsNoText) {
+    const char* bad[] = {
+        "\xff", "a\x80", "\xc0\x80", "\xed\xa0\x80", "\xe2\x82", "\xf5\x80\x80\x80", "\xf4\x90\x80\x80"};
+    for (const char* s : bad) {
+        PayloadBuilder b;
+        b.put_text(s);
+        PayloadReader r(b.bytes());
+        auto t = r.get_text();
+        ASSERT_FALSE(t) << s;
+        EXPECT_EQ(t.error().kind, ErrorKind::InvalidData);
+        EXPECT_EQ(t.error().message, "payload is no text");
+        PayloadReader raw(b.bytes());
+        EXPECT_TRUE(raw.get_bytes());  // the same field read as bytes is fine
+    }
+}
+
+TEST(Payload, Narrowing) {
+    struct Case {
+        std::uint64_t value;
+        std::int32_t low;
+        bool i32_ok;
+        bool u32_ok;
+    } cases[] = {
+        {0, 0, true, true},
+        {~0ull, -1, true, false},
+        {0x7fffffff, 0x7fffffff, true, true},
+        {0x80000000, INT32_MIN, false, true},  // 2^31 is no signed 32-bit value
+        {0xffffffff80000000, INT32_MIN, true, false},
+        {0xffffffff, -1, false, true},
+        {0x100000000, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        PayloadBuilder b;
+        for (int i = 0; i < 3; ++i) b.put_u64(c.value);
+        PayloadReader r(b.bytes());
+        EXPECT_EQ(*r.get_i32_low(), c.low);
+        auto i = r.get_i32_checked();
+        EXPECT_EQ(bool(i), c.i32_ok);
+        if (!i) {
+            EXPECT_EQ(i.error(), vorn::Error::other("out of range integral type conversion attempted"));
+        }
+        EXPECT_EQ(bool(r.get_u32_checked()), c.u32_ok);
+    }
+}
+
+TEST(Payload, IdMismatch) {
+    auto same = id_mismatch<int>(4, 4, 9);
+    ASSERT_TRUE(same);
+    EXPECT_EQ(*same, 9);
+    auto other = id_mismatch<int>(4, 3, 9);
+    ASSERT_FALSE(other);
+    EXPECT_EQ(other.error().kind, ErrorKind::InvalidData);
+    EXPECT_EQ(other.error().message, "the worker answered request 3, not 4");
+}
+
+TEST(FileUrl, EscapesEveryOtherByte) {
+    struct Case {
+        const char* path;
+        const char* url;
+    } cases[] = {
+        {"/home/a b/é.odt", "file:///home/a%20b/%C3%A9.odt"},
+        {"/tmp/x+y#1.odt", "file:///tmp/x%2By%231.odt"},
+        {"/A-Z_a.z~09:/%?", "file:///A-Z_a.z~09:/%25%3F"},
+        {"/bad\xff.odt", "file:///bad%EF%BF%BD.odt"},
+        {"relative", "file://relative"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(file_url(c.path), c.url);
+}
+
+TEST(Utf8, LossyReplacesEachMaximalSubpart) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"a\xff"
+         "b",
+         "a\uFFFD"
+         "b"},
+        {"\xe2\x82", "\uFFFD"},
+        {"\xf0\x9f\x98x", "\uFFFDx"},
+        {"\xc0\x80", "\uFFFD\uFFFD"},
+        {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},
+        {"é€😀", "é€😀"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8_lossy(c.in), c.out) << c.in;
+        EXPECT_EQ(is_utf8(c.in), c.in == c.out);
+    }
+}

@@ -1,0 +1,156 @@
+#include "vorn-ipc/io.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace vorn_ipc {
+
+namespace {
+
+vorn::Result<std::size_t> raw_read(int fd, std::uint8_t* dst, std::size_t n) {
+    for (;;) {
+        ssize_t r = ::read(fd, dst, n);
+        if (r >= 0) return static_cast<std::size_t>(r);
+        if (errno != EINTR) return vorn::fail_errno(errno);
+    }
+}
+
+// Writes with SIGPIPE held back for this thread, so that a peer that went away is a broken-pipe error and
+// not the end of the process. A SIGPIPE raised by this write is consumed; one that was already pending
+// before it stays pending.
+class SigpipeHold {
+  public:
+    SigpipeHold() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    }
+    ~SigpipeHold() {
+        if (raised_ && !was_pending_) {
+            timespec zero{0, 0};
+            while (sigtimedwait(&pipe_, nullptr, &zero) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    void raised() { raised_ = true; }
+
+  private:
+    sigset_t pipe_;
+    sigset_t old_;
+    bool was_pending_ = false;
+    bool raised_ = false;
+};
+
+vorn::Status raw_write_all(int fd, const std::uint8_t* src, std::size_t n) {
+    if (n == 0) return {};
+    SigpipeHold hold;
+    while (n > 0) {
+        ssize_t w = ::write(fd, src, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            int code = errno;
+            if (code == EPIPE) hold.raised();
+            return vorn::fail_errno(code);
+        }
+        if (w == 0) return vorn::fail(vorn::ErrorKind::WriteZero, "failed to write whole buffer");
+        src += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return {};
+}
+
+}  // namespace
+
+vorn::Status Reader::read_exact(std::uint8_t* dst, std::size_t n) {
+    while (n > 0) {
+        auto r = read(dst, n);
+        if (!r) return vorn::fail(std::move(r.error()));
+        if (*r == 0) return vorn::fail(vorn::ErrorKind::UnexpectedEof, "failed to fill whole buffer");
+        dst += *r;
+        n -= *r;
+    }
+    return {};
+}
+
+FdReader::FdReader(int fd, std::size_t capacity) : fd_(fd), buf_(std::max<std::size_t>(capacity, 1)) {}
+
+vorn::Status FdReader::fill() {
+    auto r = raw_read(fd_, buf_.data(), buf_.size());
+    if (!r) return vorn::fail(std::move(r.error()));
+    pos_ = 0;
+    end_ = *r;
+    return {};
+}
+
+vorn::Result<std::size_t> FdReader::read(std::uint8_t* dst, std::size_t n) {
+    if (n == 0) return 0;
+    if (pos_ == end_) {
+        if (n >= buf_.size()) return raw_read(fd_, dst, n);
+        if (auto f = fill(); !f) return vorn::fail(std::move(f.error()));
+        if (end_ == 0) return 0;
+    }
+    std::size_t k = std::min(n, end_ - pos_);
+    std::memcpy(dst, buf_.data() + pos_, k);
+    pos_ += k;
+    return k;
+}
+
+vorn::Result<std::size_t> FdReader::read_line(std::string& line) {
+    std::size_t appended = 0;
+    for (;;) {
+        if (pos_ == end_) {
+            if (auto f = fill(); !f) return vorn::fail(std::move(f.error()));
+            if (end_ == 0) return appended;
+        }
+        const std::uint8_t* start = buf_.data() + pos_;
+        const void* lf = std::memchr(start, '\n', end_ - pos_);
+        std::size_t k = lf ? static_cast<const std::uint8_t*>(lf) - start + 1 : end_ - pos_;
+        line.append(reinterpret_cast<const char*>(start), k);
+        pos_ += k;
+        appended += k;
+        if (lf) return appended;
+    }
+}
+
+FdWriter::FdWriter(int fd, std::size_t capacity) : fd_(fd), capacity_(std::max<std::size_t>(capacity, 1)) {
+    buf_.reserve(capacity_);
+}
+
+vorn::Status FdWriter::write_all(const std::uint8_t* src, std::size_t n) {
+    if (buf_.size() + n > capacity_) {
+        if (auto f = flush(); !f) return f;
+    }
+    if (n >= capacity_) return raw_write_all(fd_, src, n);
+    buf_.insert(buf_.end(), src, src + n);
+    return {};
+}
+
+vorn::Status FdWriter::flush() {
+    auto r = raw_write_all(fd_, buf_.data(), buf_.size());
+    // What reached the descriptor is gone either way; a failed writer is not used again.
+    buf_.clear();
+    return r;
+}
+
+vorn::Result<std::size_t> SliceReader::read(std::uint8_t* dst, std::size_t n) {
+    std::size_t k = std::min(n, bytes_.size() - pos_);
+    if (k > 0) std::memcpy(dst, bytes_.data() + pos_, k);
+    pos_ += k;
+    return k;
+}
+
+vorn::Status BytesWriter::write_all(const std::uint8_t* src, std::size_t n) {
+    bytes_.insert(bytes_.end(), src, src + n);
+    return {};
+}
+
+}  // namespace vorn_ipc

@@ -1,0 +1,95 @@
+#pragma once
+// Byte streams under the frame codec: buffered readers and writers over pipe or socket descriptors, and
+// in-memory ones. Interrupted system calls are retried; an end of stream inside an exact read is the
+// unexpected-end error "failed to fill whole buffer".
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "vorn-base/error.hpp"
+
+namespace vorn_ipc {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A source of bytes. `read` gives at least one byte, or 0 at the end of the stream.
+class Reader {
+  public:
+    virtual ~Reader() = default;
+    virtual vorn::Result<std::size_t> read(std::uint8_t* dst, std::size_t n) = 0;
+
+    // Exactly n bytes, or UnexpectedEof "failed to fill whole buffer".
+    vorn::Status read_exact(std::uint8_t* dst, std::size_t n);
+};
+
+// A sink of bytes. `write_all` may keep bytes in a buffer until `flush`.
+class Writer {
+  public:
+    virtual ~Writer() = default;
+    virtual vorn::Status write_all(const std::uint8_t* src, std::size_t n) = 0;
+    virtual vorn::Status flush() = 0;
+};
+
+inline constexpr std::size_t kBufferSize = 8192;
+
+// Buffered reader over a descriptor it does not own. Reads of at least the buffer's size that find the
+// buffer empty go straight into the caller's memory.
+class FdReader final : public Reader {
+  public:
+    explicit FdReader(int fd, std::size_t capacity = kBufferSize);
+    vorn::Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override;
+    // Appends the bytes up to and including the next line feed (or up to the end of the stream) to `line`;
+    // gives the count appended, 0 at the end of the stream.
+    vorn::Result<std::size_t> read_line(std::string& line);
+    int fd() const { return fd_; }
+
+  private:
+    vorn::Status fill();
+
+    int fd_;
+    std::vector<std::uint8_t> buf_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+};
+
+// Buffered writer over a descriptor it does not own. A write to a closed pipe or socket fails with the
+// broken-pipe error and never raises SIGPIPE.
+class FdWriter final : public Writer {
+  public:
+    explicit FdWriter(int fd, std::size_t capacity = kBufferSize);
+    vorn::Status write_all(const std::uint8_t* src, std::size_t n) override;
+    vorn::Status flush() override;
+    int fd() const { return fd_; }
+
+  private:
+    int fd_;
+    std::size_t capacity_;
+    std::vector<std::uint8_t> buf_;
+};
+
+// Reads from bytes held elsewhere, which must outlive the reader.
+class SliceReader final : public Reader {
+  public:
+    explicit SliceReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    vorn::Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override;
+    std::size_t position() const { return pos_; }
+
+  private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t pos_ = 0;
+};
+
+// Appends everything written to a byte vector; flushing does nothing.
+class BytesWriter final : public Writer {
+  public:
+    vorn::Status write_all(const std::uint8_t* src, std::size_t n) override;
+    vorn::Status flush() override { return {}; }
+    Bytes& bytes() { return bytes_; }
+
+  private:
+    Bytes bytes_;
+};
+
+}  // namespace vorn_ipc

@@ -1,0 +1,84 @@
+#pragma once
+// The fields inside a frame's payload, concatenated with no tags: numbers are 8 bytes little-endian
+// (narrower values widened: signed ones sign-extended, unsigned ones zero-extended, truth values 0 or 1);
+// byte strings and texts are a u32 little-endian length and the bytes; lists are a count, then the items.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "vorn-base/error.hpp"
+#include "vorn-ipc/io.hpp"
+
+namespace vorn_ipc {
+
+class PayloadBuilder {
+  public:
+    void put_u64(std::uint64_t value);
+    void put_i32(std::int32_t value) {
+        put_u64(static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));
+    }
+    void put_u32(std::uint32_t value) { put_u64(value); }
+    void put_bool(bool value) { put_u64(value ? 1 : 0); }
+    void put_bytes(std::span<const std::uint8_t> bytes);
+    void put_text(std::string_view text);
+    // Appends bytes with no length in front (the pixel block that ends a tile reply).
+    void put_raw(std::span<const std::uint8_t> bytes);
+    // Appends n zero bytes with no length in front and gives where they start, for filling in place. The
+    // pointer holds until the next put.
+    std::uint8_t* grow(std::size_t n);
+    void reserve(std::size_t n) { buf_.reserve(n); }
+
+    const Bytes& bytes() const& { return buf_; }
+    Bytes take() { return std::move(buf_); }
+    std::size_t size() const { return buf_.size(); }
+
+  private:
+    Bytes buf_;
+};
+
+// Reads fields from a payload held elsewhere, which must outlive the reader. The position only moves forward.
+class PayloadReader {
+  public:
+    explicit PayloadReader(std::span<const std::uint8_t> payload) : bytes_(payload) {}
+
+    // InvalidData "a short frame" with fewer than 8 bytes left.
+    vorn::Result<std::uint64_t> get_u64();
+    // A copy of the next byte string; InvalidData "a short frame" when its length or bytes are missing.
+    vorn::Result<Bytes> get_bytes();
+    // get_bytes and a UTF-8 check: InvalidData "payload is no text".
+    vorn::Result<std::string> get_text();
+    // A number as a truth value: any non-zero number is true.
+    vorn::Result<bool> get_bool();
+    // A number narrowed by keeping its low 32 bits, without a range check.
+    vorn::Result<std::int32_t> get_i32_low();
+    // A number that must be a sign-extended signed 32-bit value, or a zero-extended unsigned one; else
+    // Other "out of range integral type conversion attempted".
+    vorn::Result<std::int32_t> get_i32_checked();
+    vorn::Result<std::uint32_t> get_u32_checked();
+
+    // The unread rest, without moving the position.
+    std::span<const std::uint8_t> remaining_bytes() const { return bytes_.subspan(pos_); }
+    std::size_t remaining() const { return bytes_.size() - pos_; }
+
+  private:
+    vorn::Result<std::span<const std::uint8_t>> next_string();
+
+    std::span<const std::uint8_t> bytes_;
+    std::size_t pos_ = 0;
+};
+
+vorn::Error short_frame();
+vorn::Error out_of_range();
+
+// The value when the reply's id is the request's; else InvalidData "the worker answered request {got}, not
+// {expected}".
+vorn::Error id_mismatch_error(std::uint64_t expected, std::uint64_t got);
+template <class T>
+vorn::Result<T> id_mismatch(std::uint64_t expected, std::uint64_t got, T value) {
+    if (expected != got) return vorn::fail(id_mismatch_error(expected, got));
+    return value;
+}
+
+}  // namespace vorn_ipc
