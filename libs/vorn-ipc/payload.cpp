@@ -104,4 +104,28 @@ vorn::Result<std::uint32_t> PayloadReader::get_u32_checked() {
     return static_cast<std::uint32_t>(*v);
 }
 
+std::uint64_t FieldReader::u64() { return error_ ? 0 : take(r_.get_u64()); }
+std::int32_t FieldReader::i32_low() { return error_ ? 0 : take(r_.get_i32_low()); }
+std::int32_t FieldReader::i32_checked() { return error_ ? 0 : take(r_.get_i32_checked()); }
+std::uint32_t FieldReader::u32_checked() { return error_ ? 0 : take(r_.get_u32_checked()); }
+std::string FieldReader::text() { return error_ ? std::string() : take(r_.get_text()); }
+Bytes FieldReader::bytes() { return error_ ? Bytes() : take(r_.get_bytes()); }
+
+Bytes FieldReader::rest() {
+    if (error_) return {};
+    auto s = r_.remaining_bytes();
+    Bytes out(s.begin(), s.end());
+    r_.skip(r_.remaining());
+    return out;
+}
+
+std::size_t FieldReader::reserve_hint(std::uint64_t count, std::size_t min_item) const {
+    std::size_t fit = r_.remaining() / (min_item == 0 ? 1 : min_item);
+    return count < fit ? static_cast<std::size_t>(count) : fit;
+}
+
+void FieldReader::fail(vorn::Error e) {
+    if (!error_) error_ = std::move(e);
+}
+
 }  // namespace vorn_ipc

@@ -4,6 +4,7 @@
 // byte strings and texts are a u32 little-endian length and the bytes; lists are a count, then the items.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,12 +62,57 @@ class PayloadReader {
     // The unread rest, without moving the position.
     std::span<const std::uint8_t> remaining_bytes() const { return bytes_.subspan(pos_); }
     std::size_t remaining() const { return bytes_.size() - pos_; }
+    // Moves past up to n unread bytes.
+    void skip(std::size_t n) { pos_ += n < remaining() ? n : remaining(); }
 
   private:
     vorn::Result<std::span<const std::uint8_t>> next_string();
 
     std::span<const std::uint8_t> bytes_;
     std::size_t pos_ = 0;
+};
+
+// Reads a run of fields and keeps the first failure: after it, every read gives a zero value and reads
+// nothing, and `finish` gives the failure. Lists read their count and loop while `ok()`, so a huge count in a
+// short payload costs no more than the bytes that are there.
+class FieldReader {
+  public:
+    explicit FieldReader(std::span<const std::uint8_t> payload) : r_(payload) {}
+
+    std::uint64_t u64();
+    std::int64_t i64() { return static_cast<std::int64_t>(u64()); }
+    bool flag() { return u64() != 0; }
+    std::int32_t i32_low();
+    std::int32_t i32_checked();
+    std::uint32_t u32_checked();
+    std::string text();
+    Bytes bytes();
+    // The unread rest, taken whole.
+    Bytes rest();
+
+    // How many list items to reserve room for: the count, but no more than could fit in what is left when
+    // each item takes at least `min_item` bytes.
+    std::size_t reserve_hint(std::uint64_t count, std::size_t min_item) const;
+    void fail(vorn::Error e);
+    bool ok() const { return !error_; }
+    PayloadReader& reader() { return r_; }
+
+    template <class T>
+    vorn::Result<T> finish(T value) {
+        if (error_) return vorn::fail(*error_);
+        return value;
+    }
+
+  private:
+    template <class T>
+    T take(vorn::Result<T> r) {
+        if (r) return std::move(*r);
+        fail(std::move(r.error()));
+        return T{};
+    }
+
+    PayloadReader r_;
+    std::optional<vorn::Error> error_;
 };
 
 vorn::Error short_frame();
