@@ -221,6 +221,20 @@ TEST(Frame, WritingToAClosedPipeIsABrokenPipe) {
     EXPECT_EQ(t.error().kind, ErrorKind::BrokenPipe);
 }
 
+TEST(Frame, WorkerOutputLeavesSigpipeInForce) {
+    // The worker's stdout writer: a closed reader ends the process by SIGPIPE before any error is seen.
+    EXPECT_EXIT(
+        {
+            signal(SIGPIPE, SIG_DFL);
+            Pipe p;
+            p.close_read();
+            FdWriter w(p.w, Sigpipe::Default);
+            (void)write_frame(w, 100, 1, {});
+            std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGPIPE), "");
+}
+
 TEST(Payload, FieldsRoundTrip) {
     PayloadBuilder b;
     b.put_u64(0x1122334455667788);

@@ -50,15 +50,13 @@ class SigpipeHold {
     bool raised_ = false;
 };
 
-vorn::Status raw_write_all(int fd, const std::uint8_t* src, std::size_t n) {
-    if (n == 0) return {};
-    SigpipeHold hold;
+vorn::Status write_loop(int fd, const std::uint8_t* src, std::size_t n, SigpipeHold* hold) {
     while (n > 0) {
         ssize_t w = ::write(fd, src, n);
         if (w < 0) {
             if (errno == EINTR) continue;
             int code = errno;
-            if (code == EPIPE) hold.raised();
+            if (code == EPIPE && hold) hold->raised();
             return vorn::fail_errno(code);
         }
         if (w == 0) return vorn::fail(vorn::ErrorKind::WriteZero, "failed to write whole buffer");
@@ -66,6 +64,13 @@ vorn::Status raw_write_all(int fd, const std::uint8_t* src, std::size_t n) {
         n -= static_cast<std::size_t>(w);
     }
     return {};
+}
+
+vorn::Status raw_write_all(int fd, const std::uint8_t* src, std::size_t n, Sigpipe sigpipe) {
+    if (n == 0) return {};
+    if (sigpipe == Sigpipe::Default) return write_loop(fd, src, n, nullptr);
+    SigpipeHold hold;
+    return write_loop(fd, src, n, &hold);
 }
 
 }  // namespace
@@ -121,7 +126,8 @@ vorn::Result<std::size_t> FdReader::read_line(std::string& line) {
     }
 }
 
-FdWriter::FdWriter(int fd, std::size_t capacity) : fd_(fd), capacity_(std::max<std::size_t>(capacity, 1)) {
+FdWriter::FdWriter(int fd, Sigpipe sigpipe, std::size_t capacity)
+    : fd_(fd), sigpipe_(sigpipe), capacity_(std::max<std::size_t>(capacity, 1)) {
     buf_.reserve(capacity_);
 }
 
@@ -129,13 +135,13 @@ vorn::Status FdWriter::write_all(const std::uint8_t* src, std::size_t n) {
     if (buf_.size() + n > capacity_) {
         if (auto f = flush(); !f) return f;
     }
-    if (n >= capacity_) return raw_write_all(fd_, src, n);
+    if (n >= capacity_) return raw_write_all(fd_, src, n, sigpipe_);
     buf_.insert(buf_.end(), src, src + n);
     return {};
 }
 
 vorn::Status FdWriter::flush() {
-    auto r = raw_write_all(fd_, buf_.data(), buf_.size());
+    auto r = raw_write_all(fd_, buf_.data(), buf_.size(), sigpipe_);
     // What reached the descriptor is gone either way; a failed writer is not used again.
     buf_.clear();
     return r;

@@ -54,17 +54,24 @@ class FdReader final : public Reader {
     std::size_t end_ = 0;
 };
 
-// Buffered writer over a descriptor it does not own. A write to a closed pipe or socket fails with the
-// broken-pipe error and never raises SIGPIPE.
+// What a write to a pipe or socket whose reading end is closed does.
+enum class Sigpipe {
+    Hold,     // fail with the broken-pipe error; the process never sees SIGPIPE (the window process)
+    Default,  // leave SIGPIPE to its disposition, which by default ends the process (the worker's stdout)
+};
+
+// Buffered writer over a descriptor it does not own.
 class FdWriter final : public Writer {
   public:
-    explicit FdWriter(int fd, std::size_t capacity = kBufferSize);
+    explicit FdWriter(int fd, std::size_t capacity = kBufferSize) : FdWriter(fd, Sigpipe::Hold, capacity) {}
+    FdWriter(int fd, Sigpipe sigpipe, std::size_t capacity = kBufferSize);
     vorn::Status write_all(const std::uint8_t* src, std::size_t n) override;
     vorn::Status flush() override;
     int fd() const { return fd_; }
 
   private:
     int fd_;
+    Sigpipe sigpipe_;
     std::size_t capacity_;
     std::vector<std::uint8_t> buf_;
 };

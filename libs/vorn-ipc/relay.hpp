@@ -1,0 +1,54 @@
+#pragma once
+// Relays the worker's standard error into this process's log, line by line: a worker record reappears
+// with its own level and target, a native stack address line is logged as an error, other native output
+// is withheld. The message of the last error-level record is kept for the failure text of a dead worker.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "vorn-base/named_mutex.hpp"
+#include "vorn-platform/logging/logging.hpp"
+
+namespace vorn_ipc::relay {
+
+// A worker record's "[<time> <level> <target> ...] <message>" prefix; the views point into the line.
+struct LevelPrefix {
+    vorn_platform::logging::Level level;
+    std::string_view target;
+    std::string_view message;
+};
+std::optional<LevelPrefix> parse_level_prefix(std::string_view line);
+
+// A native back-trace line: "<frame number> <name> 0x<address> ...".
+bool is_address_line(std::string_view line);
+
+// The message of the last error line, behind "the relay lock".
+using KeptText = vorn::Guarded<std::optional<std::string>>;
+
+// The body of the relay thread: reads `fd` to its end (or first read error), logging under `label`. Does
+// not close `fd`.
+void relay_lines(int fd, std::string_view label, KeptText& kept);
+
+class StderrRelay {
+  public:
+    // Starts the relay thread, which owns the read end `fd` and closes it when the stream ends.
+    static StderrRelay start(int fd, std::string label);
+
+    StderrRelay(StderrRelay&&) noexcept = default;
+    StderrRelay& operator=(StderrRelay&&) noexcept;
+    ~StderrRelay();
+
+    // Joins the relay thread unless joined before (it ends once the worker's standard error closes), then
+    // gives a copy of the kept error message, none when no error line was seen.
+    std::optional<std::string> kept_text();
+
+  private:
+    StderrRelay(std::shared_ptr<KeptText> kept, std::thread thread);
+
+    std::shared_ptr<KeptText> kept_;
+    std::thread thread_;
+};
+
+}  // namespace vorn_ipc::relay
