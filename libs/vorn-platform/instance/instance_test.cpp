@@ -1,0 +1,628 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "vorn-platform/instance/door.hpp"
+#include "vorn-platform/instance/lock.hpp"
+#include "vorn-platform/logging/logging.hpp"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace vorn_platform::instance;
+using namespace vorn_platform::instance::door;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+fs::path temp_dir() {
+    char tmpl[] = "/tmp/vorn-instance-XXXXXX";
+    return fs::path(mkdtemp(tmpl));
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void write_file(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+std::vector<std::uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+// A helper process with pipes on its three standard streams.
+class Child {
+  public:
+    Child(const std::vector<std::string>& args, const std::vector<std::string>& extra_env) {
+        int in[2], out[2], err[2];
+        EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+        EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        for (const auto& e : extra_env) env.push_back(e);
+        std::vector<char*> argv, envp;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        EXPECT_EQ(::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]), ::close(out[1]), ::close(err[1]);
+        in_ = in[1], out_ = out[0], err_ = err[0];
+    }
+    ~Child() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            wait(5s);
+        }
+        for (int fd : {in_, out_, err_})
+            if (fd >= 0) ::close(fd);
+    }
+    pid_t pid() const { return pid_; }
+
+    // The next line of standard output, none when the deadline passes or the stream ends first.
+    std::optional<std::string> line(std::chrono::milliseconds limit = 15s) {
+        auto end = Clock::now() + limit;
+        for (;;) {
+            if (auto nl = out_text_.find('\n', out_pos_); nl != std::string::npos) {
+                std::string l = out_text_.substr(out_pos_, nl - out_pos_);
+                out_pos_ = nl + 1;
+                return l;
+            }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            if (left <= 0ms || !pump(left)) return std::nullopt;
+        }
+    }
+    // Waits until the child ends; its exit status, or -1 when it is still running at the deadline.
+    int wait(std::chrono::milliseconds limit = 15s) {
+        auto end = Clock::now() + limit;
+        while (Clock::now() < end) {
+            int status = 0;
+            pid_t r = ::waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) {
+                pid_ = -1;
+                while (pump(50ms)) {
+                }
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            pump(20ms);
+        }
+        return -1;
+    }
+    void kill_hard() {
+        ::kill(pid_, SIGKILL);
+        EXPECT_EQ(wait(), 128 + SIGKILL);
+    }
+    void close_input() {
+        ::close(in_);
+        in_ = -1;
+    }
+    const std::string& err_text() {
+        while (pump(0ms)) {
+        }
+        return err_text_;
+    }
+    const std::string& out_text() {
+        while (pump(0ms)) {
+        }
+        return out_text_;
+    }
+
+  private:
+    // Reads what is there within the time; false when nothing came.
+    bool pump(std::chrono::milliseconds limit) {
+        pollfd p[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+        if (::poll(p, 2, static_cast<int>(limit.count())) <= 0) return false;
+        bool got = false;
+        for (int i = 0; i < 2; ++i) {
+            if (!(p[i].revents & (POLLIN | POLLHUP))) continue;
+            char buf[4096];
+            ssize_t n = ::read(p[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                (i == 0 ? out_text_ : err_text_).append(buf, static_cast<size_t>(n));
+                got = true;
+            }
+        }
+        return got;
+    }
+
+    pid_t pid_ = -1;
+    int in_ = -1, out_ = -1, err_ = -1;
+    std::string out_text_, err_text_;
+    size_t out_pos_ = 0;
+};
+
+// One suite data folder per test, its app folder and the helper started in it.
+struct Suite {
+    fs::path data = temp_dir();
+    fs::path app = data / "VornOffice" / "vorn-doc";
+    ~Suite() { fs::remove_all(data); }
+
+    std::unique_ptr<Child> start(std::vector<std::string> files = {}, std::string mode = "") {
+        std::vector<std::string> args{VORN_INSTANCE_HOLDER};
+        args.insert(args.end(), files.begin(), files.end());
+        return std::make_unique<Child>(
+            args, std::vector<std::string>{"XDG_DATA_HOME=" + data.string(), "VORN_TEST_HOLDER=" + mode,
+                                           "VORN_LOG=info"});
+    }
+    DoorFile door() {
+        auto parsed = parse_door_file(read_file(app / "instance.door"));
+        EXPECT_TRUE(parsed);
+        return *parsed;
+    }
+    void write_door(std::uint16_t port, std::uint32_t pid, const std::vector<std::uint8_t>& token) {
+        std::string line = fmt::format("{} {} ", port, pid);
+        for (auto b : token) line += fmt::format("{:02x}", b);
+        write_file(app / "instance.door", line + "\n");
+    }
+};
+
+std::string holding(Child& c) { return "holding " + std::to_string(c.pid()); }
+
+}  // namespace
+
+TEST(DoorFile, Reading) {
+    std::string hex;
+    for (int i = 0; i < 32; ++i) hex += fmt::format("{:02x}", i * 7);
+    std::vector<std::uint8_t> token;
+    for (int i = 0; i < 32; ++i) token.push_back(static_cast<std::uint8_t>(i * 7));
+    std::string upper = hex;
+    for (auto& c : upper) c = static_cast<char>(std::toupper(c));
+    struct Case {
+        std::string text;
+        bool ok;
+    } cases[] = {
+        {"4242 17 " + hex + "\n", true},
+        {"4242 17 " + upper + "\n", true},
+        {"  4242\n\n17\t" + hex + " extra fields 1 2\n", true},
+        {"4242 17", false},
+        {"65536 17 " + hex, false},
+        {"4242 4294967296 " + hex, false},
+        {"-1 17 " + hex, false},
+        {"4242 17 " + hex.substr(1), false},
+        {"4242 17 zz" + hex.substr(2), false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto parsed = parse_door_file(c.text);
+        ASSERT_EQ(parsed.has_value(), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(parsed->port, 4242);
+            EXPECT_EQ(parsed->pid, 17u);
+            EXPECT_EQ(parsed->token, token);
+        } else {
+            EXPECT_EQ(parsed.error().kind, vorn::ErrorKind::InvalidData);
+            EXPECT_EQ(parsed.error().message, "an unreadable instance.door");
+        }
+    }
+}
+
+TEST(DoorFrames, CutHeaderAndCaps) {
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    Fd a(sv[0]), b(sv[1]);
+    vorn_ipc::FdWriter writer(a.get());
+    vorn_ipc::FdReader reader(b.get());
+    // An answer over the caller's cap is refused before its payload is read.
+    ASSERT_TRUE(write_door_frame(writer, kAcceptedFrame, 0, std::vector<std::uint8_t>(65, 1)));
+    auto over = read_door_frame(reader, kAnswerCap);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().message, "a 65 byte frame is over the 64 byte cap");
+    EXPECT_EQ(over.error().kind, vorn::ErrorKind::InvalidData);
+
+    std::vector<std::uint8_t> huge(67'108'865);
+    auto too_big = write_door_frame(writer, kFileFrame, 0, huge);
+    ASSERT_FALSE(too_big);
+    EXPECT_EQ(too_big.error().kind, vorn::ErrorKind::InvalidInput);
+    EXPECT_EQ(too_big.error().message, "a 67108865 byte frame is over the 67108864 byte cap");
+
+    int sv2[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv2), 0);
+    Fd c(sv2[0]), d(sv2[1]);
+    ASSERT_EQ(::write(c.get(), "\x05\x00", 2), 2);
+    ::close(c.release());
+    vorn_ipc::FdReader cut(d.get());
+    auto header = read_door_frame(cut, kAnswerCap);
+    ASSERT_FALSE(header);
+    EXPECT_EQ(header.error().message, "a cut frame header");
+    EXPECT_EQ(header.error().kind, vorn::ErrorKind::UnexpectedEof);
+}
+
+namespace {
+
+struct Served {
+    vorn::Status result;
+    std::vector<std::uint8_t> answers;  // the kinds the caller got back before the close
+    std::optional<std::vector<fs::path>> sunk;
+};
+
+struct Sent {
+    std::uint8_t kind;
+    std::vector<std::uint8_t> payload;
+};
+
+// Runs serve_door_caller against a caller that sends the frames, then closes its side for writing unless
+// `hold` is set, and reads answers until the holder closes.
+Served serve(const std::vector<Sent>& frames, bool sink_answer = true, bool hold = false) {
+    int sv[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    Fd caller(sv[0]);
+    Served served;
+    std::array<std::uint8_t, kTokenSize> token{};
+    for (size_t i = 0; i < token.size(); ++i) token[i] = static_cast<std::uint8_t>(0xA0 + i);
+    std::thread holder([&, fd = sv[1]] {
+        Fd owned(fd);
+        served.result = serve_door_caller(owned.get(), token, [&](std::vector<fs::path> paths) {
+            served.sunk = std::move(paths);
+            return sink_answer;
+        });
+    });
+    vorn_ipc::FdWriter writer(caller.get());
+    for (const auto& f : frames) {
+        if (!write_door_frame(writer, f.kind, 0, f.payload)) break;
+    }
+    if (!hold) ::shutdown(caller.get(), SHUT_WR);
+    vorn_ipc::FdReader reader(caller.get());
+    for (;;) {
+        auto answer = read_door_frame(reader, kAnswerCap);
+        if (!answer || !*answer) break;
+        served.answers.push_back((*answer)->kind);
+    }
+    holder.join();
+    return served;
+}
+
+std::vector<std::uint8_t> good_token() {
+    std::vector<std::uint8_t> t;
+    for (size_t i = 0; i < kTokenSize; ++i) t.push_back(static_cast<std::uint8_t>(0xA0 + i));
+    return t;
+}
+
+}  // namespace
+
+TEST(ServeDoorCaller, Exchanges) {
+    vorn_platform::logging::capture_log::capture("info");
+    auto token = good_token();
+    auto short_token = std::vector<std::uint8_t>(token.begin(), token.end() - 1);
+    auto long_token = token;
+    long_token.push_back(0);
+    auto wrong_token = token;
+    wrong_token.back() ^= 1;
+    const std::string odd_path = "/home/u/r\xe9sum\xe9.odt";
+    struct Case {
+        const char* name;
+        std::vector<Sent> frames;
+        bool sink_answer;
+        std::vector<std::uint8_t> answers;
+        const char* error;  // null: success
+        vorn::ErrorKind kind;
+        int sunk;  // paths given to the sink, -1: not called
+    } cases[] = {
+        {"two files",
+         {{kTokenFrame, token},
+          {kFileFrame, bytes("/tmp/a.odt")},
+          {kFileFrame, bytes(odd_path)},
+          {kEndFrame, {}}},
+         true,
+         {kAcceptedFrame, kEndFrame},
+         nullptr,
+         vorn::ErrorKind::Other,
+         2},
+        {"no files",
+         {{kTokenFrame, token}, {kEndFrame, {}}},
+         true,
+         {kAcceptedFrame, kEndFrame},
+         nullptr,
+         vorn::ErrorKind::Other,
+         0},
+        {"short token",
+         {{kTokenFrame, short_token}},
+         true,
+         {kRefusedFrame},
+         "a caller without the token",
+         vorn::ErrorKind::PermissionDenied,
+         -1},
+        {"long token",
+         {{kTokenFrame, long_token}},
+         true,
+         {kRefusedFrame},
+         "a caller without the token",
+         vorn::ErrorKind::PermissionDenied,
+         -1},
+        {"wrong byte",
+         {{kTokenFrame, wrong_token}},
+         true,
+         {kRefusedFrame},
+         "a caller without the token",
+         vorn::ErrorKind::PermissionDenied,
+         -1},
+        {"token in a file frame",
+         {{kFileFrame, token}},
+         true,
+         {kRefusedFrame},
+         "a caller without the token",
+         vorn::ErrorKind::PermissionDenied,
+         -1},
+        {"foreign frame",
+         {{kTokenFrame, token}, {kFileFrame, bytes("/a")}, {7, {}}},
+         true,
+         {kAcceptedFrame},
+         "frame 7 is not a hand-over's",
+         vorn::ErrorKind::InvalidData,
+         -1},
+        {"path over the cap",
+         {{kTokenFrame, token}, {kFileFrame, std::vector<std::uint8_t>(131'073, 'a')}},
+         true,
+         {kAcceptedFrame},
+         "a 131073 byte frame is over the 131072 byte cap",
+         vorn::ErrorKind::InvalidData,
+         -1},
+        {"hung up in the list",
+         {{kTokenFrame, token}, {kFileFrame, bytes("/a")}},
+         true,
+         {kAcceptedFrame},
+         "the other copy hung up",
+         vorn::ErrorKind::UnexpectedEof,
+         -1},
+        {"hung up at once", {}, true, {}, "the other copy hung up", vorn::ErrorKind::UnexpectedEof, -1},
+        {"app quitting",
+         {{kTokenFrame, token}, {kFileFrame, bytes("/a")}, {kEndFrame, {}}},
+         false,
+         {kAcceptedFrame},
+         "the app is quitting and took no files",
+         vorn::ErrorKind::Other,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vorn_platform::logging::capture_log::clear();
+        Served s = serve(c.frames, c.sink_answer);
+        EXPECT_EQ(s.answers, c.answers);
+        if (c.error) {
+            ASSERT_FALSE(s.result);
+            EXPECT_EQ(s.result.error().message, c.error);
+            EXPECT_EQ(s.result.error().kind, c.kind);
+        } else {
+            EXPECT_TRUE(s.result) << s.result.error().message;
+        }
+        EXPECT_EQ(s.sunk ? static_cast<int>(s.sunk->size()) : -1, c.sunk);
+        if (c.sunk >= 0) {
+            auto records = vorn_platform::logging::capture_log::records();
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(records[0].message, fmt::format("instance: another copy handed over {} files", c.sunk));
+            EXPECT_EQ(records[0].target, "vorn_platform::instance::door");
+        }
+    }
+    Served two = serve(cases[0].frames);
+    ASSERT_TRUE(two.sunk);
+    EXPECT_EQ(*two.sunk, (std::vector<fs::path>{"/tmp/a.odt", odd_path}));
+}
+
+TEST(ServeDoorCaller, SilentCallerTimesOut) {
+    auto start = Clock::now();
+    Served s = serve({}, true, /*hold=*/true);
+    ASSERT_FALSE(s.result);
+    EXPECT_EQ(s.result.error().message, "a caller held the door too long");
+    EXPECT_EQ(s.result.error().kind, vorn::ErrorKind::TimedOut);
+    EXPECT_GE(Clock::now() - start, 4900ms);
+}
+
+TEST(HandOverQueue, TakesRefusesAndWithdraws) {
+    std::atomic<int> wakes{0};
+    HandOverQueue queue([&] { ++wakes; }, 200ms);
+
+    // Taken while the caller waits: yes.
+    std::atomic<bool> answered{false}, answer{false};
+    std::thread caller([&] {
+        answer = queue.hand_over_sink({"/a", "/b"});
+        answered = true;
+    });
+    auto end = Clock::now() + 5s;
+    std::vector<std::vector<fs::path>> taken;
+    while (taken.empty() && Clock::now() < end) {
+        taken = queue.take();
+        std::this_thread::yield();
+    }
+    caller.join();
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(taken, (std::vector<std::vector<fs::path>>{{"/a", "/b"}}));
+    EXPECT_EQ(wakes, 1);
+
+    // Not taken in time: no, and the paths are withdrawn so a late take never opens them.
+    EXPECT_FALSE(queue.hand_over_sink({"/late"}));
+    EXPECT_TRUE(queue.take().empty());
+
+    // Quitting withdraws what waits and refuses what comes.
+    std::thread waiting([&] { answer = queue.hand_over_sink({"/c"}); });
+    while (wakes < 3) std::this_thread::yield();
+    queue.quit();
+    waiting.join();
+    EXPECT_FALSE(answer);
+    EXPECT_FALSE(queue.hand_over_sink({"/d"}));
+    EXPECT_TRUE(queue.take().empty());
+}
+
+TEST(Instance, SecondStartHandsOverAndExits) {
+    Suite suite;
+    fs::create_directories(suite.app);
+    write_file(suite.app / "instance.lock", "left by someone\n");
+    // A leftover from an earlier start with a wide mode and another owner's content.
+    write_file(suite.app / "instance.door.new", "junk");
+    fs::permissions(suite.app / "instance.door.new", fs::perms::all);
+
+    auto holder = suite.start();
+    ASSERT_EQ(holder->line(), holding(*holder)) << holder->err_text();
+    struct stat st {};
+    ASSERT_EQ(::stat((suite.app / "instance.door").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::string door_text = read_file(suite.app / "instance.door");
+    EXPECT_EQ(std::count(door_text.begin(), door_text.end(), '\n'), 1);
+    EXPECT_EQ(door_text.back(), '\n');
+    EXPECT_EQ(suite.door().pid, static_cast<std::uint32_t>(holder->pid()));
+    EXPECT_EQ(suite.door().token.size(), kTokenSize);
+
+    auto second = suite.start({"/docs/a.odt", "/docs/b b.docx"});
+    EXPECT_EQ(second->wait(), 0) << second->err_text();
+    EXPECT_EQ(second->out_text(), "");
+    EXPECT_EQ(second->err_text(), "");  // it never started logging
+    EXPECT_EQ(holder->line(), "opened /docs/a.odt");
+    EXPECT_EQ(holder->line(), "opened /docs/b b.docx");
+    EXPECT_EQ(holder->line(), "list 2");
+
+    auto third = suite.start();
+    EXPECT_EQ(third->wait(), 0) << third->err_text();
+    EXPECT_EQ(holder->line(), "list 0");
+    EXPECT_NE(holder->err_text().find("instance: another copy handed over 2 files"), std::string::npos);
+    EXPECT_NE(holder->err_text().find("instance: another copy handed over 0 files"), std::string::npos);
+    // No descriptor of the holder leaks into programs it starts.
+    EXPECT_EQ(holder->out_text().find("leak"), std::string::npos) << holder->out_text();
+    EXPECT_EQ(read_file(suite.app / "instance.lock"), "left by someone\n");
+    holder->close_input();
+    EXPECT_EQ(holder->wait(), 0);
+}
+
+TEST(Instance, CrashedHolderIsTakenOver) {
+    Suite suite;
+    auto first = suite.start();
+    ASSERT_EQ(first->line(), holding(*first)) << first->err_text();
+    DoorFile stale = suite.door();
+    first->kill_hard();
+    // The door file and the lock file stay behind; the lock itself died with the process.
+    ASSERT_TRUE(fs::exists(suite.app / "instance.door"));
+    EXPECT_EQ(lock_holder(suite.app / "instance.lock").value(), std::nullopt);
+
+    auto next = suite.start();
+    ASSERT_EQ(next->line(), holding(*next)) << next->err_text();
+    DoorFile fresh = suite.door();
+    EXPECT_EQ(fresh.pid, static_cast<std::uint32_t>(next->pid()));
+    EXPECT_NE(fresh.token, stale.token);
+    EXPECT_EQ(lock_holder(suite.app / "instance.lock").value(), next->pid());
+
+    auto caller = suite.start({"/x.odt"});
+    EXPECT_EQ(caller->wait(), 0) << caller->err_text();
+    EXPECT_EQ(next->line(), "opened /x.odt");
+}
+
+TEST(Instance, WrongTokenIsRefused) {
+    Suite suite;
+    auto holder = suite.start();
+    ASSERT_EQ(holder->line(), holding(*holder)) << holder->err_text();
+    DoorFile real = suite.door();
+    suite.write_door(real.port, real.pid, std::vector<std::uint8_t>(kTokenSize, 0));
+    auto handed = hand_over(suite.app, {"/x.odt"}, 300ms);
+    ASSERT_FALSE(handed);
+    EXPECT_EQ(handed.error().message, "it refused the door's token");
+    EXPECT_EQ(handed.error().kind, vorn::ErrorKind::PermissionDenied);
+    EXPECT_NE(holder->err_text().find("instance: a hand-over failed: a caller without the token"),
+              std::string::npos);
+    EXPECT_EQ(holder->out_text().find("opened"), std::string::npos);
+}
+
+TEST(Instance, ForeignListenerIsNeverSpokenTo) {
+    Suite suite;
+    Fd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener.get(), 8), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&addr), &len);
+    const std::uint16_t foreign_port = ntohs(addr.sin_port);
+    auto nobody_connected = [&] {
+        pollfd p{listener.get(), POLLIN, 0};
+        return ::poll(&p, 1, 0) == 0;
+    };
+
+    auto holder = suite.start();
+    ASSERT_EQ(holder->line(), holding(*holder)) << holder->err_text();
+    DoorFile real = suite.door();
+    // The file names another process, which listens on its port: the caller keeps away.
+    suite.write_door(foreign_port, static_cast<std::uint32_t>(::getpid()), real.token);
+    auto handed = hand_over(suite.app, {"/secret.odt"}, 300ms);
+    ASSERT_FALSE(handed);
+    EXPECT_EQ(handed.error().message,
+              fmt::format("instance.door names process {} but process {} holds instance.lock", ::getpid(),
+                          holder->pid()));
+    EXPECT_TRUE(nobody_connected());
+
+    // A stale file of a holder that is gone, whose port another program took: nobody holds the lock.
+    suite.write_door(foreign_port, real.pid, real.token);
+    holder->kill_hard();
+    handed = hand_over(suite.app, {"/secret.odt"}, 300ms);
+    ASSERT_FALSE(handed);
+    EXPECT_EQ(handed.error().message,
+              fmt::format("instance.door names process {} and nobody holds instance.lock", real.pid));
+    EXPECT_TRUE(nobody_connected());
+}
+
+TEST(Instance, QuittingHolderTakesNothing) {
+    Suite suite;
+    auto holder = suite.start({}, "quitting");
+    ASSERT_EQ(holder->line(), holding(*holder)) << holder->err_text();
+    auto second = suite.start({"/a.odt"});
+    EXPECT_EQ(second->wait(), 1);
+    EXPECT_EQ(second->err_text(),
+              fmt::format("VornDoc is already running (process {}) and did not take the files: "
+                          "the other copy hung up\n",
+                          holder->pid()));
+    EXPECT_NE(holder->err_text().find("instance: a hand-over failed: the app is quitting and took no files"),
+              std::string::npos);
+}
+
+TEST(Instance, NoDoorAnsweringFailsAtTheLimit) {
+    Suite suite;
+    auto holder = suite.start();
+    ASSERT_EQ(holder->line(), holding(*holder)) << holder->err_text();
+    // The door file names a port where nothing listens (the holder's door is not in place).
+    Fd closed(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(closed.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(closed.get(), reinterpret_cast<sockaddr*>(&addr), &len);
+    suite.write_door(ntohs(addr.sin_port), static_cast<std::uint32_t>(holder->pid()), suite.door().token);
+    auto start = Clock::now();
+    auto handed = hand_over(suite.app, {}, 300ms);
+    ASSERT_FALSE(handed);
+    EXPECT_EQ(handed.error().message, "Connection refused (os error 111)");
+    EXPECT_GE(Clock::now() - start, 300ms);
+}
+
+TEST(Instance, RacingStartsLeaveOneHolder) {
+    Suite suite;
+    auto a = suite.start();
+    auto b = suite.start();
+    // Exactly one holds; the other handed its (empty) list to it and ended.
+    auto a_line = a->line(3s);
+    auto b_line = b->line(3s);
+    ASSERT_NE(a_line.has_value(), b_line.has_value()) << a->err_text() << b->err_text();
+    Child& holder = a_line ? *a : *b;
+    Child& other = a_line ? *b : *a;
+    EXPECT_EQ(a_line ? *a_line : *b_line, holding(holder));
+    EXPECT_EQ(other.wait(), 0) << other.err_text();
+    EXPECT_EQ(holder.line(), "list 0");
+}
