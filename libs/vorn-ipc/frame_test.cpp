@@ -258,6 +258,15 @@ TEST(Payload, FieldsRoundTrip) {
     EXPECT_EQ(r.remaining(), 3u);  // remaining_bytes did not move
 }
 
+TEST(Payload, GrowFillsInPlace) {
+    PayloadBuilder b;
+    b.put_u64(3);
+    std::uint8_t* px = b.grow(4);
+    EXPECT_EQ(Bytes(px, px + 4), Bytes(4, 0));  // zeroed until painted
+    px[0] = 0xb, px[3] = 0xa;
+    EXPECT_EQ(b.bytes(), (Bytes{3, 0, 0, 0, 0, 0, 0, 0, 0xb, 0, 0, 0xa}));
+}
+
 TEST(Payload, EmptyTextIsFourZeroBytes) {
     PayloadBuilder b;
     b.put_text("");
