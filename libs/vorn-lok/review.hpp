@@ -10,17 +10,12 @@
 #include <vector>
 
 #include "vorn-base/error.hpp"
+#include "vorn-lok/client/feed.hpp"
 
 namespace vorn_lok::review {
 
-// A rectangle in document twips.
-struct TwipRect {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    bool operator==(const TwipRect&) const = default;
-};
+// The document state record's rectangle in document twips.
+using TwipRect = client::TwipRect;
 
 struct CommentEntry {
     std::string id;         // decimal text
