@@ -1,8 +1,16 @@
 #include "vorn-lok/handshake.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <cstdint>
+
+#include "vorn-ipc/file_url.hpp"
+#include "vorn-lok/client/client.hpp"
+#include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_lok::handshake {
 
@@ -202,3 +210,78 @@ std::optional<std::string> version_refusal(std::string_view version_text) {
 }
 
 }  // namespace vorn_lok::handshake
+
+namespace vorn_lok::client {
+
+namespace fs = std::filesystem;
+namespace logging = vorn_platform::logging;
+
+namespace {
+
+// Writes the check document over any earlier copy and gives its canonical path.
+vorn::Result<fs::path> write_check_document(const fs::path& profile) {
+    fs::path path = profile / handshake::kCheckFileName;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return vorn::fail_errno(errno);
+    std::string_view doc = handshake::check_document();
+    while (!doc.empty()) {
+        ssize_t n = ::write(fd, doc.data(), doc.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int code = errno;
+            ::close(fd);
+            return vorn::fail_errno(code);
+        }
+        doc.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (::close(fd) != 0) return vorn::fail_errno(errno);
+    std::error_code ec;
+    fs::path canonical = fs::canonical(path, ec);
+    if (ec) return vorn::fail(vorn::Error::from_errno(ec.value()));
+    return canonical;
+}
+
+}  // namespace
+
+void EngineClient::reject(const std::string& reason) {
+    logging::warn("vorn_lok::handshake", "lok: {}", reason);
+    child_.kill();
+    (void)child_.wait();
+}
+
+vorn::Status EngineClient::handshake() {
+    if (std::holds_alternative<HandshakeState::Passed>(handshake_.state)) return {};
+    if (auto* failed = std::get_if<HandshakeState::Failed>(&handshake_.state))
+        return vorn::fail(vorn::Error::other("the worker failed its check: " + failed->text));
+    fs::path profile = std::move(std::get<HandshakeState::Unchecked>(handshake_.state).profile);
+    // Passed before anything is sent, so that the check's own requests do not start another check.
+    handshake_.state = HandshakeState::Passed{};
+
+    auto checked = [&]() -> vorn::Status {
+        auto version = version_info();
+        if (!version) return vorn::fail(version.error());
+        if (auto why = handshake::version_refusal(*version)) {
+            reject(*why);
+            return vorn::fail(vorn::Error::invalid_data(*why));
+        }
+        auto check = write_check_document(profile);
+        if (!check) return vorn::fail(check.error());
+        auto reply = request(RequestKind::SelfCheck, SelfCheckRequest{vorn_ipc::file_url(*check)}.encode());
+        if (!reply) return vorn::fail(reply.error());
+        auto red = SelfCheckReply::decode(*reply);
+        if (!red) return vorn::fail(red.error());
+        if (red->red_pixels == 0) {
+            std::string why =
+                fmt::format("the pinned build {} paints no BGRA red (unpatched, or another order)",
+                            handshake::pinned_build_id());
+            reject(why);
+            return vorn::fail(vorn::Error::invalid_data(why));
+        }
+        logging::info("vorn_lok::client", "lok: worker up, {}", *version);
+        return {};
+    }();
+    if (!checked) handshake_.state = HandshakeState::Failed{checked.error().message};
+    return checked;
+}
+
+}  // namespace vorn_lok::client

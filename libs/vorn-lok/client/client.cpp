@@ -1,0 +1,258 @@
+#include "vorn-lok/client/client.hpp"
+
+#include <signal.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "vorn-base/contract.hpp"
+#include "vorn-ipc/payload.hpp"
+#include "vorn-platform/logging/logging.hpp"
+
+namespace vorn_lok::client {
+
+namespace logging = vorn_platform::logging;
+
+namespace {
+
+constexpr std::string_view kTarget = "vorn_lok::client";
+constexpr std::string_view kFramesTarget = "vorn_lok::client::frames";
+constexpr std::uint8_t kShutdown = kind_byte(RequestKind::Shutdown);
+constexpr std::uint8_t kReplyData = kind_byte(ReplyKind::Data);
+constexpr std::uint8_t kReplyError = kind_byte(ReplyKind::Error);
+
+// The error a reply 101 stands for: its text, of category other.
+vorn::Error reply_error(const vorn_ipc::Bytes& payload) {
+    auto reply = ErrorReply::decode(payload);
+    if (!reply) return reply.error();
+    return vorn::Error::other(std::move(reply->message));
+}
+
+}  // namespace
+
+bool ReplyChannel::send(Item item) {
+    {
+        std::lock_guard g(mutex_);
+        if (!receiver_open_) return false;
+        items_.push_back(std::move(item));
+    }
+    ready_.notify_one();
+    return true;
+}
+
+void ReplyChannel::close_sender() {
+    {
+        std::lock_guard g(mutex_);
+        sender_open_ = false;
+    }
+    ready_.notify_all();
+}
+
+std::optional<ReplyChannel::Item> ReplyChannel::receive() {
+    std::unique_lock g(mutex_);
+    ready_.wait(g, [&] { return !items_.empty() || !sender_open_; });
+    if (items_.empty()) return std::nullopt;
+    Item item = std::move(items_.front());
+    items_.pop_front();
+    return item;
+}
+
+void ReplyChannel::close_receiver() {
+    std::lock_guard g(mutex_);
+    receiver_open_ = false;
+    items_.clear();
+}
+
+void reply_reader(vorn_ipc::Reader& output, Feed& feed, ReplyChannel& channel) {
+    struct CloseSender {
+        ReplyChannel& c;
+        ~CloseSender() { c.close_sender(); }
+    } close_sender{channel};
+
+    vorn::Error reason;
+    while (true) {
+        auto frame = vorn_ipc::read_frame(output, vorn_ipc::kFrameCap);
+        if (!frame) {
+            reason = frame.error();
+            logging::error(kFramesTarget, "lok: the worker output is unreadable: {}", reason.message);
+            break;
+        }
+        if (!*frame) {
+            reason = vorn::Error(vorn::ErrorKind::UnexpectedEof, "the lok worker closed its output");
+            break;
+        }
+        if ((*frame)->kind == kStateRecordKind) {
+            auto record = decode_state_record((*frame)->payload);
+            if (!record) {
+                reason = record.error();
+                logging::error(kFramesTarget, "lok: the worker output is unreadable: {}", reason.message);
+                break;
+            }
+            feed.apply(record->first, std::move(record->second));
+            continue;
+        }
+        if (!channel.send(std::move(**frame))) return;
+    }
+    feed.mark_gone();
+    channel.send(vorn::fail(std::move(reason)));
+}
+
+void WorkerProcess::kill() {
+    if (!status_) ::kill(pid_, SIGKILL);
+}
+
+vorn::Result<int> WorkerProcess::wait() {
+    if (status_) return *status_;
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0) {
+        if (errno != EINTR) return vorn::fail_errno(errno);
+    }
+    status_ = status;
+    return status;
+}
+
+vorn::Result<std::optional<int>> WorkerProcess::try_wait() {
+    if (status_) return status_;
+    int status = 0;
+    pid_t got;
+    while ((got = ::waitpid(pid_, &status, WNOHANG)) < 0) {
+        if (errno != EINTR) return vorn::fail_errno(errno);
+    }
+    if (got == 0) return std::optional<int>();
+    status_ = status;
+    return status_;
+}
+
+std::string status_text(int wait_status) {
+    if (WIFEXITED(wait_status)) return fmt::format("exit status: {}", WEXITSTATUS(wait_status));
+    if (WIFSIGNALED(wait_status)) {
+        int sig = WTERMSIG(wait_status);
+        const char* abbrev = ::sigabbrev_np(sig);
+        std::string name = abbrev ? fmt::format(" (SIG{})", abbrev) : std::string();
+        return fmt::format("signal: {}{}{}", sig, name, WCOREDUMP(wait_status) ? " (core dumped)" : "");
+    }
+    return fmt::format("unrecognised wait status: {} {:#x}", wait_status, wait_status);
+}
+
+EngineClient::EngineClient(pid_t pid, int stdin_fd, std::uint64_t number, std::filesystem::path profile)
+    : channel_(std::make_shared<ReplyChannel>()),
+      handshake_{HandshakeState::Unchecked{std::move(profile)}},
+      stdin_fd_(stdin_fd),
+      writer_(stdin_fd, vorn_ipc::kBufferSize),
+      feed_(std::make_shared<Feed>()),
+      number_(number),
+      child_(pid) {}
+
+std::unique_ptr<EngineClient> EngineClient::start(pid_t pid, int stdin_fd, int stdout_fd, int stderr_fd,
+                                                  std::uint64_t number, std::filesystem::path profile) {
+    std::unique_ptr<EngineClient> client(new EngineClient(pid, stdin_fd, number, std::move(profile)));
+    client->relay_.emplace(vorn_ipc::relay::StderrRelay::start(stderr_fd, "lok-worker"));
+    try {
+        client->reader_ = std::thread([fd = stdout_fd, feed = client->feed_, channel = client->channel_] {
+            vorn_ipc::FdReader output(fd, vorn_ipc::kBufferSize);
+            reply_reader(output, *feed, *channel);
+            ::close(fd);
+        });
+    } catch (const std::system_error&) {
+        vorn::contract_stop("failed to spawn thread");
+    }
+    return client;
+}
+
+EngineClient::~EngineClient() {
+    if (auto down = shutdown(); !down)
+        logging::warn(kTarget, "lok: shutdown failed: {}", down.error().message);
+    channel_->close_receiver();
+    ::close(stdin_fd_);
+    if (reader_.joinable()) reader_.join();
+}
+
+vorn::Result<vorn_ipc::Bytes> EngineClient::request(RequestKind kind, std::span<const std::uint8_t> payload) {
+    if (auto checked = handshake(); !checked) return vorn::fail(checked.error());
+    return send(static_cast<std::uint8_t>(kind), payload);
+}
+
+vorn::Result<vorn_ipc::Bytes> EngineClient::send(std::uint8_t kind, std::span<const std::uint8_t> payload) {
+    std::uint64_t id = ++counter_;
+    if (auto written = vorn_ipc::write_frame(writer_, kind, id, payload); !written) {
+        // A payload over the cap is refused before a byte is written: the worker is unharmed.
+        if (payload.size() > vorn_ipc::kFrameCap) return vorn::fail(written.error());
+        return vorn::fail(worker_lost(kind, written.error()));
+    }
+    auto item = channel_->receive();
+    if (!item) return vorn::fail(worker_lost(kind, vorn::Error::other("the reply reader stopped")));
+    if (!*item) return vorn::fail(worker_lost(kind, item->error()));
+    vorn_ipc::Frame& frame = **item;
+    if (frame.id != id) return vorn::fail(worker_lost(kind, vorn_ipc::id_mismatch_error(id, frame.id)));
+    if (frame.kind == kReplyData) return std::move(frame.payload);
+    if (frame.kind == kReplyError) return vorn::fail(reply_error(frame.payload));
+    return vorn::fail(vorn::Error::invalid_data(fmt::format("unknown reply {}", frame.kind)));
+}
+
+vorn::Result<std::string> EngineClient::version_info() {
+    auto reply = request(RequestKind::VersionInfo);
+    if (!reply) return vorn::fail(reply.error());
+    auto version = VersionInfoReply::decode(*reply);
+    if (!version) return vorn::fail(version.error());
+    return std::move(version->info);
+}
+
+vorn::Error EngineClient::worker_lost(std::uint8_t kind, const vorn::Error& error) {
+    child_.kill();
+    auto waited = child_.wait();
+    std::string status = waited ? status_text(*waited) : waited.error().message;
+    logging::error(kTarget, "lok: the worker failed on request {} ({})", kind, status);
+    std::optional<std::string> kept = relay_ ? relay_->kept_text() : std::nullopt;
+    std::string suffix = kept ? ": " + *kept : std::string();
+    return vorn::Error(error.kind,
+                       fmt::format("the lok worker failed: {} ({}){}", error.message, status, suffix));
+}
+
+vorn::Status EngineClient::shutdown() {
+    if (shut_down_) return {};
+    shut_down_ = true;
+    std::uint64_t id = ++counter_;
+    std::optional<vorn::Error> remembered;
+    bool answered = false;
+    if (auto written = vorn_ipc::write_frame(writer_, kShutdown, id, {}); !written) {
+        remembered = written.error();
+    } else if (auto item = channel_->receive(); !item) {
+        remembered = worker_lost(kShutdown, vorn::Error::other("the reply reader stopped"));
+    } else if (!*item) {
+        remembered = worker_lost(kShutdown, item->error());
+    } else if ((*item)->id != id) {
+        remembered = vorn_ipc::id_mismatch_error(id, (*item)->id);
+    } else if ((*item)->kind == kReplyData) {
+        answered = true;
+    } else if ((*item)->kind == kReplyError) {
+        remembered = reply_error((*item)->payload);
+    } else {
+        std::string bytes = fmt::format("{}", fmt::join((*item)->payload, ", "));
+        remembered = vorn::Error::invalid_data(
+            fmt::format("bad shutdown answer: ({}, {}, [{}])", (*item)->kind, (*item)->id, bytes));
+    }
+    if (!answered) child_.kill();
+    auto waited = child_.wait();
+    if (!waited) {
+        child_.kill();
+        return vorn::fail(waited.error().kind,
+                          "the lok worker could not be reaped: " + waited.error().message);
+    }
+    if (remembered) return vorn::fail(std::move(*remembered));
+    if (!WIFEXITED(*waited) || WEXITSTATUS(*waited) != 0)
+        return vorn::fail(vorn::Error::other("the lok worker exited as " + status_text(*waited)));
+    logging::info(kTarget, "lok: worker down ({})", status_text(*waited));
+    return {};
+}
+
+std::optional<std::string> EngineClient::exit_text() {
+    auto polled = child_.try_wait();
+    if (!polled) return polled.error().message;
+    if (!*polled) return std::nullopt;
+    return status_text(**polled);
+}
+
+}  // namespace vorn_lok::client

@@ -1,0 +1,160 @@
+// The client on the real worker and the installed engine: start from the build tree with no variable set,
+// handshake, one document, the orderly end with the profile cleaned, and the ends of a worker that dies.
+#include <signal.h>
+#include <stdlib.h>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "vorn-ipc/file_url.hpp"
+#include "vorn-lok/client/client.hpp"
+#include "vorn-lok/client/spawn.hpp"
+#include "vorn-platform/logging/logging.hpp"
+
+namespace fs = std::filesystem;
+namespace logging = vorn_platform::logging;
+using namespace vorn_lok::client;
+
+namespace {
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "vorn-client-engine-XXXXXX").string();
+        path_ = ::mkdtemp(tmpl.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+bool logged(logging::Level level, std::string_view target, std::string_view prefix) {
+    for (const auto& r : logging::capture_log::records())
+        if (r.level == level && r.target == target && r.message.starts_with(prefix)) return true;
+    return false;
+}
+
+class Environment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        // The worker logs at debug too, so that its records show up relayed with their own level and target.
+        ::setenv("VORN_LOG", "debug", 1);
+        ::unsetenv("VORN_LOK_WORKER");
+        ::unsetenv("VORN_LOK_DIR");
+        logging::capture_log::capture("trace");
+    }
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new Environment);
+
+std::unique_ptr<EngineClient> start(const fs::path& profile) {
+    if (std::string_view(VORN_LOK_WORKER_BUILT).empty()) return nullptr;
+    auto lok_dir = find_lok_dir();
+    EXPECT_TRUE(lok_dir) << lok_dir.error().message;
+    if (!lok_dir) return nullptr;
+    auto client = spawn_engine(*lok_dir, profile);
+    EXPECT_TRUE(client) << client.error().message;
+    return client ? std::move(*client) : nullptr;
+}
+
+constexpr std::string_view kDocument =
+    R"(<?xml version="1.0" encoding="UTF-8"?>)"
+    R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+    R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.3")"
+    R"( office:mimetype="application/vnd.oasis.opendocument.text">)"
+    R"(<office:body><office:text><text:p>Hello from the client.</text:p></office:text></office:body>)"
+    R"(</office:document>)";
+
+TEST(RealWorker, ChecksOpensAndEndsCleanly) {
+    TempDir dir;
+    fs::path profile = dir.path() / "profile";
+    auto client = start(profile);
+    if (std::string_view(VORN_LOK_WORKER_BUILT).empty()) GTEST_SKIP() << "this build makes no worker";
+    ASSERT_TRUE(client);
+
+    auto checked = client->handshake();
+    ASSERT_TRUE(checked) << checked.error().message;
+    EXPECT_TRUE(logged(logging::Level::Info, "vorn_lok::client", "lok: worker up, {"));
+    EXPECT_TRUE(fs::exists(profile / "lok-verify.fodt"));
+    // The worker's own records come back with the worker's level and target.
+    EXPECT_TRUE(logged(logging::Level::Info, "vorn_lok::worker", "lok-worker: tile self-check found "));
+
+    fs::path doc_path = dir.path() / "a doc.fodt";
+    std::ofstream(doc_path) << kDocument;
+    auto opened = client->request(RequestKind::Open, OpenRequest{vorn_ipc::file_url(doc_path), ""}.encode());
+    ASSERT_TRUE(opened) << opened.error().message;
+    auto doc = OpenReply::decode(*opened);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->doc_type, 0u);  // a text document
+    auto sized = client->request(RequestKind::DocumentSize, DocumentSizeRequest{doc->doc}.encode());
+    ASSERT_TRUE(sized) << sized.error().message;
+    auto size = DocumentSizeReply::decode(*sized);
+    ASSERT_TRUE(size);
+    EXPECT_GT(size->width, 10000u);  // an A4 or letter page is about 12000 twips wide
+    EXPECT_GT(size->height, 15000u);
+    ASSERT_TRUE(client->request(RequestKind::Close, CloseRequest{doc->doc}.encode()));
+
+    // What the worker cleans at its end, and what it must leave: a link in tmp to a folder outside.
+    fs::path outside = dir.path() / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "keep.txt") << "keep";
+    std::ofstream(profile / ".lock") << "";
+    fs::create_directories(profile / "tmp" / "lu123.tmp");
+    std::ofstream(profile / "tmp" / "lu123.tmp" / "inner") << "x";
+    std::ofstream(profile / "tmp" / "lufile") << "x";
+    std::ofstream(profile / "tmp" / "keep.txt") << "x";
+    fs::create_directory_symlink(outside, profile / "tmp" / "lulink");
+
+    auto down = client->shutdown();
+    ASSERT_TRUE(down) << down.error().message;
+    EXPECT_EQ(client->exit_text(), "exit status: 0");
+    EXPECT_FALSE(fs::exists(profile / ".lock"));
+    for (const auto& entry : fs::directory_iterator(profile / "tmp"))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("lu")) << entry.path();
+    EXPECT_TRUE(fs::exists(profile / "tmp" / "keep.txt"));
+    EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+}
+
+TEST(RealWorker, AFatalSignalShowsInTheLogAndTheFailure) {
+    TempDir dir;
+    auto client = start(dir.path() / "profile");
+    if (std::string_view(VORN_LOK_WORKER_BUILT).empty()) GTEST_SKIP() << "this build makes no worker";
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->handshake());
+    ASSERT_EQ(::kill(client->worker_pid(), SIGSEGV), 0);
+
+    auto lost = client->request(RequestKind::DocumentSize, DocumentSizeRequest{1}.encode());
+    ASSERT_FALSE(lost);
+    EXPECT_TRUE(lost.error().message.starts_with("the lok worker failed: ")) << lost.error().message;
+    EXPECT_TRUE(lost.error().message.ends_with(" (signal: 11 (SIGSEGV)): native stack follows") ||
+                lost.error().message.ends_with(" (signal: 11 (SIGSEGV) (core dumped)): native stack follows"))
+        << lost.error().message;
+    EXPECT_TRUE(logged(logging::Level::Error, "vorn_lok::worker::fatal", "native stack follows"));
+    EXPECT_EQ(client->feed()->watch(1, 0, [] {}).error().message, "the lok worker is gone");
+}
+
+TEST(RealWorker, AWorkerKilledFromOutsideFailsTheNextRequest) {
+    TempDir dir;
+    auto client = start(dir.path() / "profile");
+    if (std::string_view(VORN_LOK_WORKER_BUILT).empty()) GTEST_SKIP() << "this build makes no worker";
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->handshake());
+    ASSERT_EQ(::kill(client->worker_pid(), SIGKILL), 0);
+    auto lost = client->request(RequestKind::DocumentSize, DocumentSizeRequest{1}.encode());
+    ASSERT_FALSE(lost);
+    EXPECT_TRUE(lost.error().message.starts_with("the lok worker failed: ")) << lost.error().message;
+    EXPECT_NE(lost.error().message.find(" (signal: 9 (SIGKILL))"), std::string::npos) << lost.error().message;
+    EXPECT_EQ(client->exit_text(), "signal: 9 (SIGKILL)");
+}
+
+}  // namespace
