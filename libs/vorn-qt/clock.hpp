@@ -16,6 +16,8 @@ class Clock {
     virtual ~Clock() = default;
     // Monotonic time since an arbitrary start.
     virtual std::chrono::nanoseconds now() const = 0;
+    // Wall-clock time (for texts such as "5 minutes ago").
+    virtual std::chrono::system_clock::time_point wall() const = 0;
     // Runs `fn` on the UI thread once `delay` has passed, unless `context` is gone by then.
     virtual void after(std::chrono::nanoseconds delay, QObject* context, std::function<void()> fn) = 0;
 };
@@ -29,6 +31,7 @@ void set_clock(Clock* c);
 class RealClock final : public Clock {
   public:
     std::chrono::nanoseconds now() const override;
+    std::chrono::system_clock::time_point wall() const override { return std::chrono::system_clock::now(); }
     void after(std::chrono::nanoseconds delay, QObject* context, std::function<void()> fn) override;
 };
 
@@ -36,6 +39,13 @@ class RealClock final : public Clock {
 class VirtualClock final : public Clock {
   public:
     std::chrono::nanoseconds now() const override { return now_; }
+    // Wall time moves with now(), from the point set_wall() gave (the Unix epoch unless set).
+    std::chrono::system_clock::time_point wall() const override {
+        return wall_start_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(now_);
+    }
+    void set_wall(std::chrono::system_clock::time_point at) {
+        wall_start_ = at - std::chrono::duration_cast<std::chrono::system_clock::duration>(now_);
+    }
     void after(std::chrono::nanoseconds delay, QObject* context, std::function<void()> fn) override;
     // Moves time forward by `d`, running every callback that falls due on the way (including ones that
     // earlier callbacks schedule within the span), each with now() at its due time.
@@ -50,6 +60,7 @@ class VirtualClock final : public Clock {
         std::function<void()> fn;
     };
     std::chrono::nanoseconds now_{0};
+    std::chrono::system_clock::time_point wall_start_{};
     std::uint64_t next_order_ = 0;
     std::vector<Timer> timers_;
 };

@@ -1,0 +1,183 @@
+#include "vorn-widgets/primitives/icon.hpp"
+
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cmath>
+#include <numbers>
+#include <unordered_map>
+
+#include "vorn-platform/logging/logging.hpp"
+#include "vorn-qt/asset_source.hpp"
+#include "vorn-widgets/assets.hpp"
+#include "vorn-widgets/theme/theme.hpp"
+
+namespace vorn_widgets::primitives {
+
+namespace {
+
+constexpr const char* target = "vorn_widgets::primitives::icon";
+constexpr std::string_view fallback_path = "icons/image-off.svg";
+
+const vorn_qt::AssetSource& source() {
+    static const Assets kit;
+    const vorn_qt::AssetSource* s = vorn_qt::asset_source();
+    return s ? *s : kit;
+}
+
+struct MaskKey {
+    std::string path;
+    int px;
+    bool operator==(const MaskKey&) const = default;
+};
+struct MaskKeyHash {
+    std::size_t operator()(const MaskKey& k) const {
+        return std::hash<std::string>()(k.path) ^ (std::size_t(k.px) << 1);
+    }
+};
+struct TintKey {
+    std::string path;
+    int px;
+    QRgb rgba;
+    bool operator==(const TintKey&) const = default;
+};
+struct TintKeyHash {
+    std::size_t operator()(const TintKey& k) const {
+        return std::hash<std::string>()(k.path) ^ (std::size_t(k.px) << 1) ^ (std::size_t(k.rgba) << 7);
+    }
+};
+
+// Masks stay for the application's life (307 icons × a few sizes); tinted copies are dropped wholesale when
+// too many colours pile up (a theme transition passes through many).
+constexpr std::size_t tint_limit = 2048;
+std::unordered_map<MaskKey, QImage, MaskKeyHash> masks;
+std::unordered_map<TintKey, QPixmap, TintKeyHash> tints;
+
+// Icon check cache of untrusted paths: usable or not, logged once each.
+std::unordered_map<std::string, bool> checked;
+
+const QImage& mask(std::string_view path, int px) {
+    MaskKey key{std::string(path), px};
+    if (auto it = masks.find(key); it != masks.end()) return it->second;
+    QImage image;
+    auto loaded = source().load(path);
+    if (loaded && *loaded) {
+        auto bytes = **loaded;
+        QSvgRenderer svg(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<qsizetype>(bytes.size())));
+        if (svg.isValid()) {
+            image = QImage(px, px, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            svg.render(&p, QRectF(0, 0, px, px));
+        }
+    }
+    return masks.emplace(std::move(key), std::move(image)).first->second;
+}
+
+}  // namespace
+
+float icon_px(IconSize size) {
+    static constexpr float px[] = {12, 14, 16, 20, 24, 32};
+    return px[static_cast<int>(size)];
+}
+
+QPixmap icon_pixmap(std::string_view path, int side, qreal dpr, const QColor& color) {
+    const int px = std::max(1, static_cast<int>(std::lround(side * dpr)));
+    TintKey key{std::string(path), px, color.rgba()};
+    if (auto it = tints.find(key); it != tints.end()) return it->second;
+    const QImage& m = mask(path, px);
+    if (m.isNull()) return {};
+    QImage tinted = m;
+    {
+        QPainter p(&tinted);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(tinted.rect(), color);
+    }
+    QPixmap pixmap = QPixmap::fromImage(std::move(tinted));
+    pixmap.setDevicePixelRatio(dpr);
+    if (tints.size() >= tint_limit) tints.clear();
+    return tints.emplace(std::move(key), std::move(pixmap)).first->second;
+}
+
+Icon::Icon(IconName name, QWidget* parent) : QWidget(parent), path_(icon_path(name)), trusted_(true) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+Icon::Icon(std::string_view path, bool trusted, QWidget* parent)
+    : QWidget(parent), path_(path), trusted_(trusted) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void Icon::set_size(IconSize size) {
+    size_ = size;
+    updateGeometry();
+    update();
+}
+void Icon::set_color(std::optional<theme::Hsla> color) {
+    color_ = color;
+    update();
+}
+void Icon::set_rotation(std::optional<float> radians) {
+    rotation_ = radians;
+    update();
+}
+void Icon::set_scale(float scale) {
+    scale_ = scale;
+    update();
+}
+
+float Icon::side() const { return icon_px(size_) * theme::Theme::global().text_scale; }
+
+bool Icon::usable() const {
+    if (trusted_) return true;
+    if (auto it = checked.find(path_); it != checked.end()) return it->second;
+    auto loaded = source().load(path_);
+    bool ok = false;
+    if (!loaded)
+        vorn_platform::logging::error(target, "vorn: icon {} failed to load: {}", path_,
+                                      loaded.error().message);
+    else if (!*loaded)
+        vorn_platform::logging::error(target, "vorn: icon {} is not in the app's asset source", path_);
+    else
+        ok = true;
+    checked.emplace(path_, ok);
+    return ok;
+}
+
+std::string Icon::drawn_path() const { return usable() ? path_ : std::string(fallback_path); }
+
+theme::Hsla Icon::drawn_color() const {
+    const auto& palette = theme::Theme::global().palette;
+    if (!usable()) return palette.danger;
+    return color_ ? *color_ : palette.fg;
+}
+
+QSize Icon::sizeHint() const {
+    const int s = static_cast<int>(std::ceil(side()));
+    return {s, s};
+}
+
+void Icon::paintEvent(QPaintEvent*) {
+    const float s = side();
+    const int px = static_cast<int>(std::ceil(s));
+    QPixmap glyph = icon_pixmap(drawn_path(), px, devicePixelRatioF(), drawn_color().qcolor());
+    if (glyph.isNull()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPointF centre = QRectF(rect()).center();
+    if (transformed()) {
+        p.translate(centre);
+        p.rotate(rotation_.value_or(0.0f) * 180.0 / std::numbers::pi);
+        p.scale(scale_, scale_);
+        p.translate(-centre);
+    }
+    p.drawPixmap(QPointF(centre.x() - px / 2.0, centre.y() - px / 2.0), glyph);
+}
+
+}  // namespace vorn_widgets::primitives
