@@ -1,0 +1,326 @@
+#include "vorn-lok/ffi.hpp"
+
+#include <LibreOfficeKit/LibreOfficeKitEnums.h>
+#include <dlfcn.h>
+#include <fmt/format.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <type_traits>
+#include <utility>
+
+#include "vorn-base/contract.hpp"
+#include "vorn-ipc/utf8.hpp"
+#include "vorn-platform/logging/logging.hpp"
+
+namespace vorn_lok::ffi {
+
+namespace log = vorn_platform::logging;
+
+namespace {
+
+using Hook2 = LibreOfficeKit*(const char* install_path, const char* user_profile_url);
+
+// A C string of a text that holds no NUL; the error names the rule the caller broke.
+vorn::Result<std::string> c_string(std::string_view text,
+                                   std::string_view refusal = "the string holds a NUL") {
+    if (text.find('\0') != std::string_view::npos)
+        return vorn::fail(vorn::ErrorKind::InvalidInput, std::string(refusal));
+    return std::string(text);
+}
+
+std::string loader_error() {
+    const char* e = ::dlerror();
+    return e ? std::string(e) : std::string("dlopen failed");
+}
+
+vorn::Result<void*> symbol(void* library, std::string_view name) {
+    ::dlerror();
+    if (name.find('\0') != std::string_view::npos)
+        return vorn::fail(vorn::ErrorKind::InvalidInput, "bad symbol");
+    void* sym = ::dlsym(library, std::string(name).c_str());
+    if (!sym) return vorn::fail(vorn::ErrorKind::Other, loader_error());
+    return sym;
+}
+
+template <class Instance>
+using ClassOf = std::remove_pointer_t<decltype(std::declval<Instance>().pClass)>;
+
+// Whether the running engine's table reaches the member at `offset`.
+template <class Instance>
+bool fills(Instance* instance, std::size_t offset) {
+    return offset < instance->pClass->nSize;
+}
+
+// Members of the tables that a newer engine's header declares and this one's may not. The function
+// templates keep the call compiled only where the installed header has the member; nSize then tells
+// whether the running engine fills it.
+template <class Kit>
+std::optional<bool> join_threads_of(Kit* kit) {
+    if constexpr (requires { kit->pClass->joinThreads; }) {
+        if (!fills(kit, offsetof(ClassOf<Kit>, joinThreads))) return std::nullopt;
+        return kit->pClass->joinThreads(kit) != 0;
+    } else {
+        return std::nullopt;
+    }
+}
+
+template <class Kit>
+bool register_any_input_of(Kit* kit, bool (*callback)(void*), void* data) {
+    if constexpr (requires { kit->pClass->registerAnyInputCallback; }) {
+        if (!fills(kit, offsetof(ClassOf<Kit>, registerAnyInputCallback))) return false;
+        kit->pClass->registerAnyInputCallback(kit, callback, data);
+        return true;
+    } else {
+        return false;
+    }
+}
+
+template <class Doc>
+bool set_accessibility_of(Doc* doc, int view, bool enabled) {
+    if constexpr (requires { doc->pClass->setAccessibilityState; }) {
+        if (!fills(doc, offsetof(ClassOf<Doc>, setAccessibilityState))) return false;
+        doc->pClass->setAccessibilityState(doc, view, enabled);
+        return true;
+    } else {
+        return false;
+    }
+}
+
+template <class Doc>
+bool has_a11y_of(Doc* doc) {
+    if constexpr (requires { doc->pClass->getA11yFocusedParagraph; }) {
+        return fills(doc, offsetof(ClassOf<Doc>, getA11yFocusedParagraph));
+    } else {
+        return false;
+    }
+}
+
+template <class Doc>
+char* a11y_of(Doc* doc) {
+    if constexpr (requires { doc->pClass->getA11yFocusedParagraph; }) {
+        return doc->pClass->getA11yFocusedParagraph(doc);
+    } else {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+vorn::Error not_available(std::string_view function) {
+    return vorn::Error::other(fmt::format("{} is not available with LibreOffice 7.4", function));
+}
+
+std::optional<std::string> take_string(char* text) {
+    if (!text) return std::nullopt;
+    std::string owned = vorn_ipc::utf8_lossy(text);
+    std::free(text);
+    return owned;
+}
+
+vorn::Result<Office> load_office(std::string_view install_path, std::string_view profile_url) {
+    std::error_code ec;
+    auto canonical = std::filesystem::canonical(std::filesystem::path(install_path), ec);
+    if (ec) return vorn::fail(vorn::Error::from_errno(ec.value()));
+    std::string install = vorn_ipc::utf8_lossy(canonical.string());
+    auto c_install = c_string(install);
+    if (!c_install) return vorn::fail(c_install.error());
+    auto c_profile = c_string(profile_url);
+    if (!c_profile) return vorn::fail(c_profile.error());
+    auto lib_path = c_string((canonical / "libmergedlo.so").string(), "the path holds a NUL");
+    if (!lib_path) return vorn::fail(lib_path.error());
+
+    void* library = ::dlopen(lib_path->c_str(), RTLD_LAZY | RTLD_GLOBAL);
+    if (!library) {
+        const char* e = ::dlerror();
+        if (!e) return vorn::fail(vorn::ErrorKind::Other, "dlopen failed");
+        return vorn::fail(vorn::ErrorKind::Other, fmt::format("dlopen {}: {}", *lib_path, e));
+    }
+    auto hook = symbol(library, "libreofficekit_hook_2");
+    if (!hook) hook = symbol(library, "libreofficekit_hook");
+    if (!hook) return vorn::fail(vorn::ErrorKind::NotFound, hook.error().message);
+
+    // The older hook takes the install path only; the extra argument is ignored by the C calling convention.
+    LibreOfficeKit* kit = reinterpret_cast<Hook2*>(*hook)(c_install->c_str(), c_profile->c_str());
+    if (!kit) return vorn::fail(vorn::ErrorKind::Other, fmt::format("lok hook failed for {}", install_path));
+    kit->pClass->setOptionalFeatures(kit, LOK_FEATURE_DOCUMENT_PASSWORD |
+                                              LOK_FEATURE_PART_IN_INVALIDATION_CALLBACK |
+                                              LOK_FEATURE_NO_TILED_ANNOTATIONS);
+    log::info(kTarget, "lok: hooked {}", install_path);
+    return Office{kit, library};
+}
+
+void destroy_office(Office& office) {
+    if (!office.kit) return;
+    office.kit->pClass->destroy(office.kit);
+    office.kit = nullptr;
+    log::info(kTarget, "lok: destroyed");
+}
+
+vorn::Result<Document> load_with_options(const Office& office, std::string_view url,
+                                         std::string_view options) {
+    auto c_url = c_string(url);
+    if (!c_url) return vorn::fail(c_url.error());
+    auto c_options = c_string(options);
+    if (!c_options) return vorn::fail(c_options.error());
+    LibreOfficeKit* kit = office.kit;
+    LibreOfficeKitDocument* doc =
+        kit->pClass->documentLoadWithOptions(kit, c_url->c_str(), c_options->c_str());
+    if (!doc) {
+        char* e = kit->pClass->getError(kit);
+        if (!e) return vorn::fail(vorn::ErrorKind::Other, "unknown LOK error");
+        std::string text = vorn_ipc::utf8_lossy(e);
+        kit->pClass->freeError(e);
+        return vorn::fail(vorn::ErrorKind::Other, std::move(text));
+    }
+    int view = doc->pClass->getView(doc);
+    log::info(kTarget, "lok: loaded into view {}", view);
+    return Document{doc, view};
+}
+
+std::string version_info(const Office& office) {
+    return take_string(office.kit->pClass->getVersionInfo(office.kit)).value_or(std::string());
+}
+
+void register_office_callback(const Office& office, LibreOfficeKitCallback callback) {
+    office.kit->pClass->registerCallback(office.kit, callback, nullptr);
+}
+
+void set_document_password(const Office& office, std::string_view url,
+                           const std::optional<std::string>& password) {
+    if (url.find('\0') != std::string_view::npos) vorn::contract_stop("a url without NUL");
+    if (password && password->find('\0') != std::string::npos) vorn::contract_stop("no NUL");
+    std::string c_url(url);
+    office.kit->pClass->setDocumentPassword(office.kit, c_url.c_str(),
+                                            password ? password->c_str() : nullptr);
+}
+
+vorn::Status set_option(const Office& office, std::string_view name, std::string_view value) {
+    auto c_name = c_string(name);
+    if (!c_name) return vorn::fail(c_name.error());
+    auto c_value = c_string(value);
+    if (!c_value) return vorn::fail(c_value.error());
+    if (!LIBREOFFICEKIT_HAS(office.kit, setOption)) return vorn::fail(not_available("setOption"));
+    office.kit->pClass->setOption(office.kit, c_name->c_str(), c_value->c_str());
+    return {};
+}
+
+std::optional<bool> join_threads(const Office& office) { return join_threads_of(office.kit); }
+
+bool register_any_input_callback(const Office& office, bool (*callback)(void*), void* data) {
+    return register_any_input_of(office.kit, callback, data);
+}
+
+void destroy_document(Document& doc) {
+    if (!doc.doc) return;
+    doc.doc->pClass->destroy(doc.doc);
+    doc.doc = nullptr;
+}
+
+int document_type(const Document& doc) { return doc.doc->pClass->getDocumentType(doc.doc); }
+int parts(const Document& doc) { return doc.doc->pClass->getParts(doc.doc); }
+int part(const Document& doc) { return doc.doc->pClass->getPart(doc.doc); }
+void set_part(const Document& doc, int part) { doc.doc->pClass->setPart(doc.doc, part); }
+
+vorn::Result<std::string> part_name(const Document& doc, int part) {
+    auto name = take_string(doc.doc->pClass->getPartName(doc.doc, part));
+    if (!name) return vorn::fail(vorn::ErrorKind::Other, fmt::format("part {} has no name", part));
+    return *name;
+}
+
+vorn::Result<std::string> part_info(const Document& doc, int part) {
+    if (!LIBREOFFICEKIT_DOCUMENT_HAS(doc.doc, getPartInfo)) return vorn::fail(not_available("getPartInfo"));
+    auto info = take_string(doc.doc->pClass->getPartInfo(doc.doc, part));
+    if (!info) return vorn::fail(vorn::ErrorKind::Other, fmt::format("part {} has no info", part));
+    return *info;
+}
+
+std::string part_page_rectangles(const Document& doc) {
+    return take_string(doc.doc->pClass->getPartPageRectangles(doc.doc)).value_or(std::string());
+}
+
+void paint_tile(const Document& doc, std::span<std::uint8_t> buffer, int canvas_width, int canvas_height,
+                int tile_x, int tile_y, int tile_width, int tile_height) {
+    if (buffer.size() < static_cast<std::size_t>(canvas_width) * static_cast<std::size_t>(canvas_height) * 4)
+        vorn::contract_stop("a tile buffer holds its canvas");
+    doc.doc->pClass->paintTile(doc.doc, buffer.data(), canvas_width, canvas_height, tile_x, tile_y,
+                               tile_width, tile_height);
+}
+
+DocumentSize document_size(const Document& doc) {
+    long width = 0;
+    long height = 0;
+    doc.doc->pClass->getDocumentSize(doc.doc, &width, &height);
+    return {width, height};
+}
+
+void initialize_for_rendering(const Document& doc) {
+    doc.doc->pClass->initializeForRendering(doc.doc, nullptr);
+}
+
+void register_document_callback(const Document& doc, LibreOfficeKitCallback callback, void* data) {
+    doc.doc->pClass->registerCallback(doc.doc, callback, data);
+}
+
+vorn::Status post_uno_command(const Document& doc, std::string_view command,
+                              const std::optional<std::string>& arguments, bool notify_when_finished) {
+    auto c_command = c_string(command);
+    if (!c_command) return vorn::fail(c_command.error());
+    std::optional<std::string> c_arguments;
+    if (arguments) {
+        auto a = c_string(*arguments);
+        if (!a) return vorn::fail(a.error());
+        c_arguments = std::move(*a);
+    }
+    doc.doc->pClass->postUnoCommand(doc.doc, c_command->c_str(), c_arguments ? c_arguments->c_str() : nullptr,
+                                    notify_when_finished);
+    return {};
+}
+
+void set_client_zoom(const Document& doc, int tile_pixel_width, int tile_pixel_height, int tile_twip_width,
+                     int tile_twip_height) {
+    doc.doc->pClass->setClientZoom(doc.doc, tile_pixel_width, tile_pixel_height, tile_twip_width,
+                                   tile_twip_height);
+}
+
+void set_client_visible_area(const Document& doc, int x, int y, int width, int height) {
+    doc.doc->pClass->setClientVisibleArea(doc.doc, x, y, width, height);
+}
+
+void set_view(const Document& doc) { doc.doc->pClass->setView(doc.doc, doc.view); }
+int view_of(const Document& doc) { return doc.doc->pClass->getView(doc.doc); }
+
+vorn::Status complete_function(const Document& doc, std::string_view name) {
+    auto c_name = c_string(name);
+    if (!c_name) return vorn::fail(c_name.error());
+    if (!LIBREOFFICEKIT_DOCUMENT_HAS(doc.doc, completeFunction))
+        return vorn::fail(not_available("completeFunction"));
+    doc.doc->pClass->completeFunction(doc.doc, c_name->c_str());
+    return {};
+}
+
+vorn::Result<std::string> text_selection(const Document& doc) {
+    char* used_mime = nullptr;
+    auto text =
+        take_string(doc.doc->pClass->getTextSelection(doc.doc, "text/plain;charset=utf-8", &used_mime));
+    std::free(used_mime);
+    if (!text) return vorn::fail(vorn::ErrorKind::Other, "the kernel gave no selection text");
+    return *text;
+}
+
+bool set_accessibility_state(const Document& doc, int view, bool enabled) {
+    return set_accessibility_of(doc.doc, view, enabled);
+}
+
+bool has_a11y_focused_paragraph(const Document& doc) { return has_a11y_of(doc.doc); }
+
+vorn::Result<std::string> a11y_focused_paragraph(const Document& doc) {
+    if (!has_a11y_of(doc.doc)) return vorn::fail(not_available("getA11yFocusedParagraph"));
+    auto text = take_string(a11y_of(doc.doc));
+    if (!text) return vorn::fail(vorn::ErrorKind::Other, "no focused paragraph");
+    return *text;
+}
+
+}  // namespace vorn_lok::ffi

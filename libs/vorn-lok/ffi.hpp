@@ -1,0 +1,99 @@
+#pragma once
+// The worker's binding to LibreOfficeKit: loads libmergedlo.so from the engine's program folder, calls the
+// office's and each document's function tables, turns texts into C strings (refusing NUL bytes) and the
+// engine's strings into owned texts, and its failures into error values. Nothing else in the worker calls
+// the engine directly.
+//
+// The tables come from the installed header. Functions that the installed engine lacks are found absent by
+// the class table's nSize (or, when the installed header does not even declare them, at compile time); the
+// wrappers then answer "not available" instead of calling through a missing slot.
+#include <LibreOfficeKit/LibreOfficeKit.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "vorn-base/error.hpp"
+
+namespace vorn_lok::ffi {
+
+inline constexpr std::string_view kTarget = "vorn_lok::ffi";
+
+// The error for an engine function that this LibreOffice does not have.
+vorn::Error not_available(std::string_view function);
+
+// The office instance and the library it came from. The library stays loaded for the life of the process.
+struct Office {
+    LibreOfficeKit* kit = nullptr;
+    void* library = nullptr;
+};
+
+// A loaded document and the view the engine reported right after loading.
+struct Document {
+    LibreOfficeKitDocument* doc = nullptr;
+    int view = 0;
+};
+
+// Loads the library and the office for the given program folder and profile URL, and turns on document
+// passwords through the office callback, part numbers in invalidations and no tiled annotations.
+vorn::Result<Office> load_office(std::string_view install_path, std::string_view profile_url);
+// Destroys the office ("lok: destroyed").
+void destroy_office(Office& office);
+
+// ---- office functions ----
+vorn::Result<Document> load_with_options(const Office& office, std::string_view url,
+                                         std::string_view options);
+std::string version_info(const Office& office);
+void register_office_callback(const Office& office, LibreOfficeKitCallback callback);
+// Answers the engine's password question for `url`; none gives the load up.
+void set_document_password(const Office& office, std::string_view url,
+                           const std::optional<std::string>& password);
+vorn::Status set_option(const Office& office, std::string_view name, std::string_view value);
+// Whether the engine joined its threads; none when this engine has no joinThreads.
+std::optional<bool> join_threads(const Office& office);
+// Registers the any-input callback; false when this engine has no registerAnyInputCallback.
+bool register_any_input_callback(const Office& office, bool (*callback)(void*), void* data);
+
+// ---- document functions; the caller has selected the document's view ----
+void destroy_document(Document& doc);
+int document_type(const Document& doc);
+int parts(const Document& doc);
+int part(const Document& doc);
+void set_part(const Document& doc, int part);
+vorn::Result<std::string> part_name(const Document& doc, int part);
+vorn::Result<std::string> part_info(const Document& doc, int part);
+// The page rectangles text; empty when the engine gives none.
+std::string part_page_rectangles(const Document& doc);
+// Fills canvas_width x canvas_height x 4 bytes of `buffer` (blue, green, red, alpha).
+void paint_tile(const Document& doc, std::span<std::uint8_t> buffer, int canvas_width, int canvas_height,
+                int tile_x, int tile_y, int tile_width, int tile_height);
+struct DocumentSize {
+    std::int64_t width = 0;  // twips
+    std::int64_t height = 0;
+};
+DocumentSize document_size(const Document& doc);
+void initialize_for_rendering(const Document& doc);
+// A null callback unregisters.
+void register_document_callback(const Document& doc, LibreOfficeKitCallback callback, void* data);
+vorn::Status post_uno_command(const Document& doc, std::string_view command,
+                              const std::optional<std::string>& arguments, bool notify_when_finished);
+void set_client_zoom(const Document& doc, int tile_pixel_width, int tile_pixel_height, int tile_twip_width,
+                     int tile_twip_height);
+void set_client_visible_area(const Document& doc, int x, int y, int width, int height);
+void set_view(const Document& doc);
+int view_of(const Document& doc);
+vorn::Status complete_function(const Document& doc, std::string_view name);
+vorn::Result<std::string> text_selection(const Document& doc);
+// False when this engine has no setAccessibilityState.
+bool set_accessibility_state(const Document& doc, int view, bool enabled);
+// The focused paragraph; "no focused paragraph" when the engine gives none, `not_available` when it has no
+// getA11yFocusedParagraph.
+vorn::Result<std::string> a11y_focused_paragraph(const Document& doc);
+bool has_a11y_focused_paragraph(const Document& doc);
+
+// An owned text from an engine string, invalid UTF-8 replaced; the engine's string is freed. None for null.
+std::optional<std::string> take_string(char* text);
+
+}  // namespace vorn_lok::ffi

@@ -1,0 +1,28 @@
+# The worker program: the LibreOfficeKit binding, the serve loop, the dispatcher and its handlers. The
+# engine is loaded at run time; its header comes from the installed libreofficekit-dev.
+add_library(vorn-lok-worker-lib STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/ffi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/dispatch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/docs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/event_hook.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/handlers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/load.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/notes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/process.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/revisions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/serve.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/teardown.cpp)
+target_compile_definitions(vorn-lok-worker-lib PUBLIC LOK_USE_UNSTABLE_API)
+target_link_libraries(vorn-lok-worker-lib PUBLIC vorn-lok-core vorn-logging ${CMAKE_DL_LIBS} Threads::Threads)
+
+add_executable(vorn-lok-worker ${CMAKE_CURRENT_LIST_DIR}/bin/vorn-lok-worker/main.cpp)
+target_link_libraries(vorn-lok-worker PRIVATE vorn-lok-worker-lib)
+# Exported symbols let the fatal handler's native stack name the worker's own functions.
+set_target_properties(vorn-lok-worker PROPERTIES ENABLE_EXPORTS ON)
+
+vorn_test(NAME vorn-lok-worker-engine-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/worker_engine_test.cpp
+          LIBS vorn-lok-core LABELS engine TIMEOUT 180)
+target_compile_definitions(vorn-lok-worker-engine-test PRIVATE
+  VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>"
+  VORN_LOK_WORKER_TESTDATA="${CMAKE_CURRENT_LIST_DIR}/worker/testdata")
+add_dependencies(vorn-lok-worker-engine-test vorn-lok-worker)

@@ -1,0 +1,144 @@
+#include "vorn-lok/worker/load.hpp"
+
+#include <LibreOfficeKit/LibreOfficeKitEnums.h>
+
+#include <atomic>
+
+#include "vorn-base/debug_text.hpp"
+#include "vorn-base/named_mutex.hpp"
+#include "vorn-ipc/payload.hpp"
+#include "vorn-ipc/utf8.hpp"
+#include "vorn-lok/client/frames.hpp"
+#include "vorn-lok/worker/docs.hpp"
+#include "vorn-lok/worker/event_hook.hpp"
+#include "vorn-lok/worker/process.hpp"
+#include "vorn-lok/worker/revisions.hpp"
+#include "vorn-platform/logging/logging.hpp"
+
+namespace vorn_lok::worker {
+
+namespace log = vorn_platform::logging;
+
+namespace {
+
+constexpr int kSpreadsheet = LOK_DOCTYPE_SPREADSHEET;
+
+vorn::Guarded<std::optional<std::string>>& password_slot() {
+    static vorn::Guarded<std::optional<std::string>> slot("the password lock");
+    return slot;
+}
+
+std::atomic<bool> g_asked_without_password{false};
+
+// Undoes a load that failed after its document was registered: the engine's document, its event entry and
+// its revision entry all go, so nothing of it outlives the failure.
+void abandon_load(std::uint64_t id, ffi::Document& doc) {
+    unregister_document(id, doc);
+    forget_revision(id);
+    ffi::destroy_document(doc);
+}
+
+}  // namespace
+
+bool store_password(std::optional<std::string> password) {
+    return password_slot().with([&](auto& slot) {
+        slot = std::move(password);
+        return g_asked_without_password.exchange(false);
+    });
+}
+
+void password_callback(int type, const char* payload, void*) {
+    if (type != LOK_CALLBACK_DOCUMENT_PASSWORD || !payload) return;
+    std::string url = vorn_ipc::utf8_lossy(payload);
+    std::optional<std::string> password =
+        password_slot().with([](auto& slot) { return std::exchange(slot, std::nullopt); });
+    log::info("vorn_lok::worker::password", "lok-worker: a password asked, one given: {}",
+              password.has_value());
+    g_asked_without_password.store(!password.has_value());
+    if (ffi::Office* office = kept_office()) ffi::set_document_password(*office, url, password);
+}
+
+vorn::Result<std::uint64_t> load_document(const ffi::Office& office, std::string_view url,
+                                          const std::optional<std::string>& password,
+                                          std::string_view filter_options) {
+    if (password && password->find('\0') != std::string::npos)
+        return vorn::fail(vorn::ErrorKind::InvalidInput, "a password with NUL");
+    store_password(password && !password->empty() ? password : std::nullopt);
+    std::string options(kLoadOptions);
+    if (!filter_options.empty()) {
+        options += ',';
+        options += filter_options;
+    }
+    auto loaded = ffi::load_with_options(office, url, options);
+    bool asked_without_password = store_password(std::nullopt);
+    if (!loaded) {
+        if (asked_without_password)
+            return vorn::fail(vorn::ErrorKind::Other, "the document needs its password");
+        return vorn::fail(loaded.error());
+    }
+    ffi::Document doc = *loaded;
+    std::uint64_t id = new_document();
+    register_document(id, doc);
+
+    // 7.4 has no accessibility tracking; the focused paragraph is then not seeded.
+    if (ffi::has_a11y_focused_paragraph(doc)) {
+        ffi::set_accessibility_state(doc, ffi::view_of(doc), true);
+        auto paragraph = ffi::a11y_focused_paragraph(doc);
+        if (!paragraph) {
+            abandon_load(id, doc);
+            return vorn::fail(paragraph.error());
+        }
+        seed_focus_paragraph(id, std::move(*paragraph));
+    }
+    if (auto posted = ffi::post_uno_command(doc, ".uno:Repaginate", std::nullopt, false); !posted) {
+        abandon_load(id, doc);
+        return vorn::fail(posted.error());
+    }
+    if (ffi::document_type(doc) == kSpreadsheet) {
+        ffi::set_client_zoom(doc, 256, 256, 3840, 3840);
+        set_tile_zoom(id, 256, 3840);
+    }
+    add_document(id, doc);
+    log::info(kTarget, "lok-worker: loaded {}, filter options {}", url, vorn::debug_text(filter_options));
+    return id;
+}
+
+Reply serve_version(const ffi::Office& office, Payload) {
+    return client::VersionInfoReply{ffi::version_info(office)}.encode();
+}
+
+Reply serve_open(const ffi::Office& office, Payload payload) {
+    auto request = client::OpenRequest::decode(payload);
+    if (!request) return vorn::fail(request.error());
+    std::optional<std::string> password;
+    if (!request->password.empty()) password = request->password;
+    auto id = load_document(office, request->url, password, "");
+    if (!id) return vorn::fail(id.error());
+    auto type = with_document(
+        *id, [](const ffi::Document& doc) -> vorn::Result<int> { return ffi::document_type(doc); });
+    if (!type) return vorn::fail(type.error());
+    return client::OpenReply{*id, static_cast<std::uint64_t>(static_cast<std::int64_t>(*type))}.encode();
+}
+
+std::uint64_t count_red_pixels(std::span<const std::uint8_t> bgra) {
+    std::uint64_t red = 0;
+    for (std::size_t i = 0; i + 3 < bgra.size(); i += 4)
+        if (bgra[i + 2] >= 201 && bgra[i] <= 79 && bgra[i + 1] <= 79) ++red;
+    return red;
+}
+
+Reply self_check(const ffi::Office& office, Payload payload) {
+    auto request = client::SelfCheckRequest::decode(payload);
+    if (!request) return vorn::fail(request.error());
+    auto loaded = ffi::load_with_options(office, request->url, kLoadOptions);
+    if (!loaded) return vorn::fail(loaded.error());
+    ffi::Document doc = *loaded;
+    std::vector<std::uint8_t> pixels(64 * 64 * 4, 0xAB);
+    ffi::paint_tile(doc, pixels, 64, 64, 0, 0, 3000, 3000);
+    ffi::destroy_document(doc);
+    std::uint64_t red = count_red_pixels(pixels);
+    log::info(kTarget, "lok-worker: tile self-check found {} red pixels", red);
+    return client::SelfCheckReply{red}.encode();
+}
+
+}  // namespace vorn_lok::worker

@@ -1,0 +1,39 @@
+#pragma once
+// Opening documents, the password question and the handshake's two requests (version, render self-check).
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vorn-base/error.hpp"
+#include "vorn-lok/ffi.hpp"
+
+namespace vorn_lok::worker {
+
+inline constexpr std::string_view kLoadOptions = "Language=en-US,DeviceFormFactor=desktop";
+
+using Reply = vorn::Result<std::vector<std::uint8_t>>;
+using Payload = std::span<const std::uint8_t>;
+
+// Loads, registers and sets up a document; gives its new id. A load that fails after the document was
+// registered leaves no document, revision or event entry behind.
+vorn::Result<std::uint64_t> load_document(const ffi::Office& office, std::string_view url,
+                                          const std::optional<std::string>& password,
+                                          std::string_view filter_options);
+
+Reply serve_version(const ffi::Office& office, Payload payload);  // kind 1
+Reply serve_open(const ffi::Office& office, Payload payload);     // kind 2
+Reply self_check(const ffi::Office& office, Payload payload);     // kind 7
+
+// Counts the pixels of a blue-green-red-alpha buffer whose red byte is at least 201 and whose blue and
+// green bytes are at most 79.
+std::uint64_t count_red_pixels(std::span<const std::uint8_t> bgra);
+
+// Replaces the password slot's content; gives the asked-without-password flag as it was, and resets it.
+bool store_password(std::optional<std::string> password);
+// The office callback: answers the engine's password question (type 20) from the slot.
+void password_callback(int type, const char* payload, void* data);
+
+}  // namespace vorn_lok::worker

@@ -1,0 +1,363 @@
+// The worker program against the installed engine: started as a child with pipes on its three streams, a
+// temporary profile, and small documents written by the tests.
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vorn-ipc/file_url.hpp"
+#include "vorn-ipc/frame.hpp"
+#include "vorn-ipc/payload.hpp"
+#include "vorn-lok/client/frames.hpp"
+#include "vorn-lok/handshake.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vorn_lok::client;
+using namespace std::chrono_literals;
+
+constexpr const char* kWorker = VORN_LOK_WORKER_PATH;
+constexpr const char* kTestData = VORN_LOK_WORKER_TESTDATA;
+
+std::string text_document(std::string_view body) {
+    return fmt::format(
+        R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+        R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2" )"
+        R"(office:mimetype="application/vnd.oasis.opendocument.text">
+<office:body><office:text>{}</office:text></office:body></office:document>
+)",
+        body);
+}
+
+void write_file(const fs::path& path, std::string_view content) {
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+}
+
+struct Reply {
+    std::uint8_t kind = 0;
+    vorn_ipc::Bytes payload;
+    std::string error() const {
+        auto r = ErrorReply::decode(payload);
+        return r ? r->message : std::string("(no text)");
+    }
+};
+
+// One worker child. Its stderr is collected line by line on a thread of its own.
+class Worker {
+  public:
+    explicit Worker(const fs::path& profile) {
+        int in[2], out[2], err[2];
+        if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) std::abort();
+        fs::create_directories(profile / "tmp");
+        std::string tmpdir = (profile / "tmp").string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+            ::setenv("SAL_NOLOCK_PROFILE", "1", 1);
+            ::setenv("SAL_DISABLESKIA", "1", 1);
+            ::setenv("SAL_LOK_OPTIONS", "sc_print_twips_msgs", 1);
+            ::setenv("TMPDIR", tmpdir.c_str(), 1);
+            ::execl(kWorker, kWorker, VORN_LOK_DIR_DEFAULT, profile.c_str(), "--dev", nullptr);
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        ::close(err[1]);
+        in_ = in[1];
+        out_ = out[0];
+        reader_ = std::make_unique<vorn_ipc::FdReader>(out_);
+        writer_ = std::make_unique<vorn_ipc::FdWriter>(in_);
+        err_thread_ = std::thread([this, fd = err[0]] {
+            vorn_ipc::FdReader r(fd);
+            std::string line;
+            while (true) {
+                line.clear();
+                auto n = r.read_line(line);
+                if (!n || *n == 0) break;
+                std::lock_guard lock(mutex_);
+                stderr_ += line;
+                changed_.notify_all();
+            }
+            ::close(fd);
+            std::lock_guard lock(mutex_);
+            stderr_closed_ = true;
+            changed_.notify_all();
+        });
+    }
+    ~Worker() {
+        if (in_ >= 0) ::close(in_);
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            wait_exit();
+        }
+        if (err_thread_.joinable()) err_thread_.join();
+        ::close(out_);
+    }
+
+    Reply request(RequestKind kind, const vorn_ipc::Bytes& payload = {}) {
+        return request(kind_byte(kind), payload);
+    }
+    Reply request(std::uint8_t kind, const vorn_ipc::Bytes& payload = {}) {
+        std::uint64_t id = ++next_id_;
+        EXPECT_TRUE(vorn_ipc::write_frame(*writer_, kind, id, payload));
+        while (true) {
+            auto frame = vorn_ipc::read_frame(*reader_, vorn_ipc::kFrameCap);
+            if (!frame || !*frame) {
+                ADD_FAILURE() << "no reply to request kind " << int(kind);
+                return {};
+            }
+            if ((*frame)->kind == kStateRecordKind) continue;
+            EXPECT_EQ((*frame)->id, id);
+            return {(*frame)->kind, std::move((*frame)->payload)};
+        }
+    }
+    void send_raw(std::span<const std::uint8_t> bytes) {
+        EXPECT_TRUE(writer_->write_all(bytes.data(), bytes.size()));
+        EXPECT_TRUE(writer_->flush());
+    }
+    void close_stdin() {
+        ::close(in_);
+        in_ = -1;
+    }
+    // Waits until stderr holds the text; false after the deadline.
+    bool wait_for_log(std::string_view text, std::chrono::seconds limit = 60s) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] {
+            return stderr_.find(text) != std::string::npos || stderr_closed_;
+        }) && stderr_.find(text) != std::string::npos;
+    }
+    std::string log() {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, 10s, [&] { return stderr_closed_; });
+        return stderr_;
+    }
+    int wait_exit() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        reaped_ = true;
+        return status;
+    }
+    pid_t pid() const { return pid_; }
+
+  private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    int in_ = -1;
+    int out_ = -1;
+    std::uint64_t next_id_ = 0;
+    std::unique_ptr<vorn_ipc::FdReader> reader_;
+    std::unique_ptr<vorn_ipc::FdWriter> writer_;
+    std::thread err_thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string stderr_;
+    bool stderr_closed_ = false;
+};
+
+class WorkerEngine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / fmt::format("vorn-worker-test-{}-{}", ::getpid(), counter_++);
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "profile");
+        profile_ = fs::canonical(root_ / "profile");
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    fs::path root_;
+    fs::path profile_;
+    static inline int counter_ = 0;
+};
+
+std::uint64_t open_doc(Worker& w, const fs::path& path, std::string_view password = "") {
+    Reply r =
+        w.request(RequestKind::Open, OpenRequest{vorn_ipc::file_url(path), std::string(password)}.encode());
+    EXPECT_EQ(r.kind, 100) << r.error();
+    auto open = OpenReply::decode(r.payload);
+    return open ? open->doc : 0;
+}
+
+TEST_F(WorkerEngine, ServesASessionAndCleansItsProfileAtShutdown) {
+    fs::path doc = root_ / "hello.fodt";
+    write_file(doc, text_document("<text:p>Hello from the worker test</text:p>"));
+    fs::path blank = root_ / "blank.fodt";
+    write_file(blank, text_document("<text:p/>"));
+    fs::copy_file(fs::path(kTestData) / "secret.odt", root_ / "secret.odt");
+    // What the engine's temporary files look like when it ends, and a link that points out of the profile.
+    fs::create_directories(profile_ / "tmp" / "lu12345.tmp" / "inner");
+    write_file(profile_ / "tmp" / "lu12345.tmp" / "inner" / "f", "x");
+    write_file(profile_ / "tmp" / "lufile", "x");
+    write_file(profile_ / "tmp" / "keep.txt", "x");
+    fs::create_directories(root_ / "outside");
+    write_file(root_ / "outside" / "precious", "x");
+    fs::create_directory_symlink(root_ / "outside", profile_ / "tmp" / "lulink");
+    write_file(profile_ / ".lock", "stale");
+
+    Worker w(profile_);
+    ASSERT_TRUE(w.wait_for_log("lok-worker: up, profile " + profile_.string())) << w.log();
+
+    Reply version = w.request(RequestKind::VersionInfo);
+    ASSERT_EQ(version.kind, 100);
+    auto info = VersionInfoReply::decode(version.payload);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(vorn_lok::handshake::version_refusal(info->info), std::nullopt) << info->info;
+
+    // The render check: the check document shows red, a blank page none.
+    fs::path check = profile_ / std::string(vorn_lok::handshake::kCheckFileName);
+    write_file(check, vorn_lok::handshake::check_document());
+    for (auto [path, red] : {std::pair{check, true}, std::pair{blank, false}}) {
+        Reply r = w.request(RequestKind::SelfCheck, SelfCheckRequest{vorn_ipc::file_url(path)}.encode());
+        ASSERT_EQ(r.kind, 100) << r.error();
+        auto count = SelfCheckReply::decode(r.payload);
+        ASSERT_TRUE(count);
+        if (red)
+            EXPECT_GT(count->red_pixels, 0u);
+        else
+            EXPECT_EQ(count->red_pixels, 0u);
+    }
+
+    std::uint64_t id = open_doc(w, doc);
+    EXPECT_TRUE(w.wait_for_log("lok-worker: loaded " + vorn_ipc::file_url(doc) + ", filter options \"\""));
+    Reply size = w.request(RequestKind::DocumentSize, encode_doc(id));
+    ASSERT_EQ(size.kind, 100) << size.error();
+    auto dims = DocumentSizeReply::decode(size.payload);
+    ASSERT_TRUE(dims);
+    // An A4 or Letter page in twips, with no tile geometry set yet.
+    EXPECT_GT(dims->width, 11000u);
+    EXPECT_GT(dims->height, 15000u);
+    EXPECT_EQ(dims->tile_pixels, 0);
+    EXPECT_EQ(dims->tile_twips, 0);
+
+    Reply area =
+        w.request(RequestKind::ViewArea, ViewAreaRequest{id, 0, 0, 12000, 16000, 256, 3840}.encode());
+    EXPECT_EQ(area.kind, 100) << area.error();
+    dims = DocumentSizeReply::decode(w.request(RequestKind::DocumentSize, encode_doc(id)).payload);
+    ASSERT_TRUE(dims);
+    EXPECT_EQ(dims->tile_pixels, 256);
+    EXPECT_EQ(dims->tile_twips, 3840);
+
+    Reply parts = w.request(RequestKind::Parts, encode_doc(id));
+    ASSERT_EQ(parts.kind, 100) << parts.error();
+    auto list = PartsReply::decode(parts.payload);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->current, 0u);
+    EXPECT_EQ(list->parts.size(), 1u);
+    Reply rects = w.request(RequestKind::PageRects, encode_doc(id));
+    ASSERT_EQ(rects.kind, 100);
+    EXPECT_NE(PageRectsReply::decode(rects.payload)->text, "");
+
+    Reply revision = w.request(RequestKind::Revision, encode_doc(id));
+    ASSERT_EQ(revision.kind, 100);
+    EXPECT_EQ(RevisionReply::decode(revision.payload)->revision, 0u);
+
+    // A wrong password twice, then the right one; no password at all is refused the same way.
+    fs::path secret = root_ / "secret.odt";
+    for (std::string_view wrong : {"wrong", "also wrong", ""}) {
+        Reply r = w.request(RequestKind::Open,
+                            OpenRequest{vorn_ipc::file_url(secret), std::string(wrong)}.encode());
+        EXPECT_EQ(r.kind, 101);
+        EXPECT_EQ(r.error(), "the document needs its password") << wrong;
+    }
+    EXPECT_TRUE(w.wait_for_log("lok-worker: a password asked, one given: false"));
+    std::uint64_t opened = open_doc(w, secret, "secret");
+    EXPECT_TRUE(w.wait_for_log("lok-worker: a password asked, one given: true"));
+    // Ids share the process's salt and count up; the failed loads took none.
+    EXPECT_EQ(opened >> 32, id >> 32);
+    EXPECT_EQ(opened & 0xffffffffu, (id & 0xffffffffu) + 1);
+
+    for (std::uint8_t kind : {0, 9, 13, 37, 200}) {
+        Reply r = w.request(kind);
+        EXPECT_EQ(r.kind, 101);
+        EXPECT_EQ(r.error(), fmt::format("unknown request {}", kind));
+    }
+    Reply later = w.request(RequestKind::Tile, TileRequest{id, 0, 0, 3840, 3840, 256, 256}.encode());
+    EXPECT_EQ(later.error(), "request kind 12 is not served yet");
+
+    Reply closed = w.request(RequestKind::Close, encode_doc(opened));
+    EXPECT_EQ(closed.kind, 100);
+    EXPECT_TRUE(closed.payload.empty());
+    Reply gone = w.request(RequestKind::DocumentSize, encode_doc(opened));
+    EXPECT_EQ(gone.error(), "no such document");
+    EXPECT_EQ(w.request(RequestKind::Revision, encode_doc(opened)).error(), "no such document");
+
+    // Shutdown with a document still open.
+    Reply bye = w.request(RequestKind::Shutdown);
+    EXPECT_EQ(bye.kind, 100) << bye.error();
+    int status = w.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::string log = w.log();
+    for (std::string_view line :
+         {"lok-worker: threads joined=false", "lok: destroyed", "lok-worker: stale profile lock removed",
+          "lok-worker: torn down", "lok-worker: shutdown", "request 0 failed (Other)"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+
+    EXPECT_FALSE(fs::exists(profile_ / ".lock"));
+    EXPECT_FALSE(fs::exists(profile_ / "tmp" / "lu12345.tmp"));
+    EXPECT_FALSE(fs::exists(profile_ / "tmp" / "lufile"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(profile_ / "tmp" / "lulink")));
+    EXPECT_TRUE(fs::exists(profile_ / "tmp" / "keep.txt"));
+    EXPECT_TRUE(fs::exists(root_ / "outside" / "precious"));
+}
+
+TEST_F(WorkerEngine, EndOfInputAnswersQueuedRequestsThenTearsDown) {
+    Worker w(profile_);
+    ASSERT_TRUE(w.wait_for_log("lok-worker: up, profile")) << w.log();
+    vorn_ipc::BytesWriter frames;
+    ASSERT_TRUE(vorn_ipc::write_frame(frames, kind_byte(RequestKind::VersionInfo), 1, {}));
+    ASSERT_TRUE(vorn_ipc::write_frame(frames, kind_byte(RequestKind::Close), 2, encode_doc(7)));
+    w.send_raw(frames.bytes());
+    w.close_stdin();
+    int status = w.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::string log = w.log();
+    EXPECT_NE(log.find("lok-worker: stdin closed"), std::string::npos) << log;
+    EXPECT_NE(log.find("lok-worker: 0 documents open"), std::string::npos) << log;
+    EXPECT_NE(log.find("lok: destroyed"), std::string::npos) << log;
+}
+
+TEST_F(WorkerEngine, CutFrameHeaderEndsWithStatusOne) {
+    Worker w(profile_);
+    ASSERT_TRUE(w.wait_for_log("lok-worker: up, profile")) << w.log();
+    const std::uint8_t cut[] = {5, 0};
+    w.send_raw(cut);
+    w.close_stdin();
+    int status = w.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(w.log().find("lok-worker: frame read failed: a cut frame header"), std::string::npos);
+}
+
+TEST_F(WorkerEngine, FatalSignalPrintsTheNativeStack) {
+    Worker w(profile_);
+    ASSERT_TRUE(w.wait_for_log("lok-worker: up, profile")) << w.log();
+    ::kill(w.pid(), SIGSEGV);
+    int status = w.wait_exit();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    std::string log = w.log();
+    auto banner = log.find("[fatal ERROR vorn_lok::worker::fatal] native stack follows\n");
+    ASSERT_NE(banner, std::string::npos) << log;
+    // Symbolised frames follow, the worker's own among them.
+    std::string stack = log.substr(banner);
+    EXPECT_NE(stack.find("vorn-lok-worker("), std::string::npos) << stack;
+}
+
+}  // namespace
