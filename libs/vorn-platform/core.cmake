@@ -8,4 +8,5 @@ target_link_libraries(vorn-platform PUBLIC vorn-ipc)
 
 vorn_test(NAME vorn-platform-core-test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/env_test.cpp ${CMAKE_CURRENT_LIST_DIR}/storage_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/settings_test.cpp
   LIBS vorn-platform LABELS unit)
