@@ -36,8 +36,7 @@ std::set<int> open_fds() {
 int main(int argc, char** argv) {
     const std::set<int> inherited = open_fds();
     std::vector<fs::path> files(argv + 1, argv + argc);
-    const fs::path app_folder = fs::path(std::getenv("XDG_DATA_HOME")) / "VornOffice" / "vorn-doc";
-    auto started = instance::take_instance_lock_in(vorn::AppKind::Doc, app_folder, files);
+    auto started = instance::take_instance_lock(vorn::AppKind::Doc, files);
     if (!started) {
         std::fprintf(stderr, "%s\n", started.error().message.c_str());
         return 1;

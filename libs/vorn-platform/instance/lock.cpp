@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "vorn-platform/env.hpp"
+
 namespace fs = std::filesystem;
 
 namespace vorn_platform::instance {
@@ -91,6 +93,12 @@ vorn::Result<InstanceStart> take_instance_lock_in(vorn::AppKind app, const fs::p
     auto opened = door::open_door(app_folder);
     if (!opened) return vorn::fail(opened.error());
     return InstanceStart(InstanceLock{std::move(*opened)});
+}
+
+vorn::Result<InstanceStart> take_instance_lock(vorn::AppKind app, const std::vector<fs::path>& files) {
+    auto folder = env::app_data_dir(app);
+    if (!folder) return vorn::fail(vorn::ErrorKind::Other, folder.error().message);
+    return take_instance_lock_in(app, *folder, files);
 }
 
 }  // namespace vorn_platform::instance

@@ -25,7 +25,10 @@ struct HandedOver {};
 
 using InstanceStart = std::variant<InstanceLock, HandedOver>;
 
-// Called once, on the main thread, before logging starts, with the app's data folder.
+// Called once, on the main thread, before logging starts.
+vorn::Result<InstanceStart> take_instance_lock(vorn::AppKind app,
+                                               const std::vector<std::filesystem::path>& files);
+// take_instance_lock in a given app folder.
 vorn::Result<InstanceStart> take_instance_lock_in(vorn::AppKind app, const std::filesystem::path& app_folder,
                                                   const std::vector<std::filesystem::path>& files);
 

@@ -1,0 +1,296 @@
+// Runs against a real X server: the one in DISPLAY, or a private Xvfb started for this binary.
+#include "vorn-platform/clipboard.hpp"
+
+// Before Qt: its `emit` keyword macro would break the logger's header.
+#include "vorn-platform/logging/logging.hpp"
+
+#include <gtest/gtest.h>
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QThread>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "vorn-platform/apps.hpp"
+#include "vorn-platform/desktop_test_child.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace vorn_platform::clipboard;
+using vorn_platform::test_support::Child;
+using Kind = ClipboardContent::Kind;
+
+namespace {
+
+// Runs f on a thread of its own, as the document views' lanes call the clipboard, while this (the GUI)
+// thread serves the clipboard's events; gives f's result.
+template <class F>
+auto pumped(F f) {
+    std::optional<decltype(f())> result;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        result.emplace(f());
+        done = true;
+    });
+    auto end = std::chrono::steady_clock::now() + 30s;
+    while (!done && std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    return std::move(*result);
+}
+
+fs::path temp_dir() {
+    char tmpl[] = "/tmp/vorn-clip-XXXXXX";
+    return fs::path(mkdtemp(tmpl));
+}
+
+void write_file(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+// What another program reads from the clipboard as the given target.
+std::optional<std::string> xclip_out(const std::string& target) {
+    auto run = vorn_platform::apps::run_to_end("xclip", {"-o", "-selection", "clipboard", "-t", target});
+    if (!run || !run->succeeded()) return std::nullopt;
+    return run->out;
+}
+
+// The raw bytes another program reads (xclip into a file, untrimmed).
+std::optional<std::string> xclip_bytes(const std::string& target) {
+    fs::path dir = temp_dir();
+    auto run = vorn_platform::apps::run_to_end(
+        "sh", {"-c", "xclip -o -selection clipboard -t " + target + " > " + (dir / "out").string()});
+    std::optional<std::string> bytes;
+    if (run && run->succeeded()) {
+        std::ifstream in(dir / "out", std::ios::binary);
+        bytes = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::remove_all(dir);
+    return bytes;
+}
+
+// Waits until another program offers the target.
+bool offered(const std::string& target) {
+    auto end = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < end) {
+        auto targets = xclip_out("TARGETS");
+        if (targets && targets->find(target) != std::string::npos) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+// xclip offering one file as one target, in the foreground until it is stopped or loses the clipboard.
+std::unique_ptr<Child> xclip_in(const std::string& target, const fs::path& file) {
+    return std::make_unique<Child>(std::vector<std::string>{"/usr/bin/xclip", "-quiet", "-selection",
+                                                            "clipboard", "-t", target, "-i", file.string()},
+                                   std::vector<std::string>{});
+}
+
+std::unique_ptr<Child> peer(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{VORN_CLIPBOARD_PEER};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto child = std::make_unique<Child>(argv, std::vector<std::string>{});
+    EXPECT_EQ(child->line(), "ready") << child->err_text();
+    return child;
+}
+
+QImage sample_image() {
+    QImage image(3, 2, QImage::Format_RGBA8888);
+    const QColor colours[] = {Qt::red,  Qt::green, Qt::blue, QColor(10, 20, 30), QColor(200, 100, 50),
+                              Qt::white};
+    for (int i = 0; i < 6; ++i) image.setPixelColor(i % 3, i / 3, colours[i]);
+    return image;
+}
+
+std::string png_of(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+QImage decoded(const std::string& png) {
+    return QImage::fromData(QByteArray::fromStdString(png)).convertToFormat(QImage::Format_RGBA8888);
+}
+
+std::vector<std::string> logged() {
+    std::vector<std::string> out;
+    for (const auto& r : vorn_platform::logging::capture_log::records())
+        if (r.target == "vorn_platform::clipboard") out.push_back(r.message);
+    return out;
+}
+
+}  // namespace
+
+TEST(Clipboard, EmptyClipboardIsEmpty) {
+    auto read = pumped([] { return clipboard_read(); });
+    ASSERT_TRUE(read) << read.error().message;
+    EXPECT_EQ(read->kind, Kind::Empty);
+}
+
+TEST(Clipboard, ReadsWhatOtherProgramsOffer) {
+    fs::path dir = temp_dir();
+    const std::string png = png_of(sample_image());
+    write_file(dir / "image.png", png);
+    write_file(dir / "page.html", "<b>bold</b> text");
+    write_file(dir / "plain.txt", "plain \xe6\x96\x87\xe5\xad\x97");
+
+    {  // Text and HTML together: Html with both.
+        auto other = peer({"html", "bold text", "<b>bold</b> text"});
+        auto read = pumped([] { return clipboard_read(); });
+        ASSERT_TRUE(read) << read.error().message;
+        EXPECT_EQ(read->kind, Kind::Html);
+        EXPECT_EQ(read->html, "<b>bold</b> text");
+        EXPECT_EQ(read->text, "bold text");
+    }
+    {  // HTML alone: Html with an empty text.
+        auto other = xclip_in("text/html", dir / "page.html");
+        ASSERT_TRUE(offered("text/html"));
+        auto read = pumped([] { return clipboard_read(); });
+        ASSERT_TRUE(read) << read.error().message;
+        EXPECT_EQ(*read, (ClipboardContent{Kind::Html, "<b>bold</b> text", "", ""}));
+    }
+    {  // Plain text alone.
+        auto other = xclip_in("UTF8_STRING", dir / "plain.txt");
+        ASSERT_TRUE(offered("UTF8_STRING"));
+        auto read = pumped([] { return clipboard_read(); });
+        ASSERT_TRUE(read) << read.error().message;
+        EXPECT_EQ(*read, (ClipboardContent{Kind::Text, "", "plain \xe6\x96\x87\xe5\xad\x97", ""}));
+    }
+    {  // An image alone: PNG bytes that decode to the same pixels.
+        auto other = xclip_in("image/png", dir / "image.png");
+        ASSERT_TRUE(offered("image/png"));
+        auto read = pumped([] { return clipboard_read(); });
+        ASSERT_TRUE(read) << read.error().message;
+        ASSERT_EQ(read->kind, Kind::Image);
+        EXPECT_TRUE(read->png.starts_with("\x89PNG\r\n\x1a\n"));
+        EXPECT_EQ(decoded(read->png), sample_image());
+    }
+    {  // An image and text without HTML: the image wins and the text is dropped.
+        auto other = peer({"image-text", (dir / "image.png").string(), "caption"});
+        auto read = pumped([] { return clipboard_read(); });
+        ASSERT_TRUE(read) << read.error().message;
+        ASSERT_EQ(read->kind, Kind::Image);
+        EXPECT_EQ(read->text, "");
+        EXPECT_EQ(decoded(read->png), sample_image());
+    }
+    fs::remove_all(dir);
+}
+
+TEST(Clipboard, WritesForOtherPrograms) {
+    vorn_platform::logging::capture_log::capture("info");
+    auto wrote = pumped([] { return clipboard_write(ClipboardWrite::of_text("h\xc3\xa9llo")); });
+    ASSERT_TRUE(wrote) << wrote.error().message;
+    EXPECT_EQ(pumped([] { return xclip_bytes("UTF8_STRING"); }), "h\xc3\xa9llo");
+    EXPECT_EQ(logged(), std::vector<std::string>{"clipboard: wrote text"});
+
+    vorn_platform::logging::capture_log::clear();
+    wrote = pumped([] { return clipboard_write(ClipboardWrite::of_html("<i>it</i>", "it")); });
+    ASSERT_TRUE(wrote) << wrote.error().message;
+    EXPECT_EQ(pumped([] { return xclip_bytes("text/html"); }), "<i>it</i>");
+    EXPECT_EQ(pumped([] { return xclip_bytes("UTF8_STRING"); }), "it");
+    EXPECT_EQ(logged(), std::vector<std::string>{"clipboard: wrote html"});
+
+    vorn_platform::logging::capture_log::clear();
+    wrote = pumped([] { return clipboard_write(ClipboardWrite::of_png(png_of(sample_image()))); });
+    ASSERT_TRUE(wrote) << wrote.error().message;
+    auto served = pumped([] { return xclip_bytes("image/png"); });
+    ASSERT_TRUE(served);
+    EXPECT_EQ(decoded(*served), sample_image());
+    EXPECT_EQ(logged(), std::vector<std::string>{"clipboard: wrote png"});
+
+    // Bytes that are no image fail before anything is offered: the PNG stays.
+    vorn_platform::logging::capture_log::clear();
+    wrote = pumped([] { return clipboard_write(ClipboardWrite::of_png("not an image")); });
+    ASSERT_FALSE(wrote);
+    EXPECT_TRUE(wrote.error().message.starts_with("the copied png decodes: ")) << wrote.error().message;
+    EXPECT_TRUE(logged().empty());
+    served = pumped([] { return xclip_bytes("image/png"); });
+    ASSERT_TRUE(served);
+    EXPECT_EQ(decoded(*served), sample_image());
+
+    // Written on the GUI thread itself, read back by this process.
+    ASSERT_TRUE(clipboard_write(ClipboardWrite::of_html("<p>x</p>", "x")));
+    auto read = clipboard_read();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->kind, Kind::Html);
+    EXPECT_EQ(read->text, "x");
+}
+
+TEST(Clipboard, ImageSizeIsChecked) {
+    const std::string pixels(2 * 2 * 4 - 1, '\x7f');
+    auto short_pixels = encode_clipboard_image({2, 2, pixels});
+    ASSERT_FALSE(short_pixels);
+    EXPECT_EQ(short_pixels.error().message, "the clipboard image has its size");
+    auto overflowing = encode_clipboard_image({0xFFFFFFFFu, 0xFFFFFFFFu, pixels});
+    ASSERT_FALSE(overflowing);
+    EXPECT_EQ(overflowing.error().message, "the clipboard image has its size");
+    // Bytes beyond width x height x 4 are ignored.
+    auto png = encode_clipboard_image({1, 1,
+                                       std::string("\x01\x02\x03\xff"
+                                                   "extra",
+                                                   9)});
+    ASSERT_TRUE(png) << png.error().message;
+    QImage one = decoded(*png);
+    ASSERT_EQ(one.size(), QSize(1, 1));
+    EXPECT_EQ(one.pixelColor(0, 0), QColor(1, 2, 3, 255));
+}
+
+namespace {
+
+// A private X server for this binary; -displayfd lets it pick a free display, so parallel tests never clash.
+class Xvfb {
+  public:
+    Xvfb() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        const char* argv[] = {"Xvfb",    "-displayfd", "3",          "-nolisten", "tcp",
+                              "-screen", "0",          "640x480x24", nullptr};
+        int rc = ::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (rc != 0) {
+            ::close(fds[0]);
+            pid_ = -1;
+            return;
+        }
+        std::string display;
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') display += c;
+        ::close(fds[0]);
+        if (!display.empty()) setenv("DISPLAY", (":" + display).c_str(), 1);
+    }
+    ~Xvfb() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    std::optional<Xvfb> server;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) server.emplace();
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int result;
+    {
+        QGuiApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    return result;
+}
