@@ -58,9 +58,22 @@ std::optional<LevelPrefix> parse_level_prefix(std::string_view line) {
     return LevelPrefix{*level, w[2], line.substr(close + 2)};
 }
 
+namespace {
+
+// glibc's backtrace_symbols_fd writes one frame as "<module>(<symbol>+0x<offset>)[0x<address>]".
+bool is_glibc_frame_line(std::string_view line) {
+    std::size_t open = line.rfind(")[0x");
+    if (open == std::string_view::npos || !line.ends_with(']') || line.find('(') >= open) return false;
+    std::string_view hex = line.substr(open + 4, line.size() - open - 5);
+    return !hex.empty() && hex.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+}  // namespace
+
 bool is_address_line(std::string_view line) {
     auto w = words(line, 3);
-    return w.size() == 3 && is_u32(w[0]) && w[2].size() >= 2 && w[2].starts_with("0x");
+    return (w.size() == 3 && is_u32(w[0]) && w[2].size() >= 2 && w[2].starts_with("0x")) ||
+           is_glibc_frame_line(line);
 }
 
 void relay_lines(int fd, std::string_view label, KeptText& kept) {

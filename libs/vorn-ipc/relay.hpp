@@ -21,7 +21,8 @@ struct LevelPrefix {
 };
 std::optional<LevelPrefix> parse_level_prefix(std::string_view line);
 
-// A native back-trace line: "<frame number> <name> 0x<address> ...".
+// A native back-trace line: "<frame number> <name> 0x<address> ...", or glibc's
+// "<module>(<symbol>+0x<offset>)[0x<address>]", the form the worker's fatal-signal stack takes here.
 bool is_address_line(std::string_view line);
 
 // The message of the last error line, behind "the relay lock".

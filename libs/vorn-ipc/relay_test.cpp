@@ -47,6 +47,8 @@ TEST(Relay, LinesByTheirShape) {
          "vorn_lok::worker::fatal", "native stack follows"},
         {"12 libmergedlo.so 0x7f3a2b1c", Level::Error, "lok-worker", "12 libmergedlo.so 0x7f3a2b1c"},
         {"+4294967295 name 0x", Level::Error, "lok-worker", "+4294967295 name 0x"},
+        {"/usr/lib/libreoffice/program/libmergedlo.so(+0x2f1c)[0x7f3a2b1c]", Level::Error, "lok-worker",
+         "/usr/lib/libreoffice/program/libmergedlo.so(+0x2f1c)[0x7f3a2b1c]"},
         {"[t INFO x] caf\xc3\xa9 \xff!", Level::Info, "x", "café \uFFFD!"},
     };
     for (const auto& c : cases) {
@@ -73,6 +75,10 @@ TEST(Relay, WithheldLines) {
         "",
         "plain native output",
         "12 name 0",
+        "lib.so(+0x1)[0X1]",
+        "lib.so[0x1]",
+        "lib.so(+0x1)[0x]",
+        "lib.so(+0x1)[0x1] more",
     };
     std::string text;
     for (const char* l : withheld) text += std::string(l) + "\n";

@@ -140,6 +140,11 @@ TEST(RealWorker, AFatalSignalShowsInTheLogAndTheFailure) {
                 lost.error().message.ends_with(" (signal: 11 (SIGSEGV) (core dumped)): native stack follows"))
         << lost.error().message;
     EXPECT_TRUE(logged(logging::Level::Error, "vorn_lok::worker::fatal", "native stack follows"));
+    // The stack's frames follow the banner as error records of the worker's label.
+    std::size_t frames = 0;
+    for (const auto& r : logging::capture_log::records())
+        frames += r.level == logging::Level::Error && r.target == "lok-worker" && r.message.ends_with("]");
+    EXPECT_GE(frames, 2u);
     EXPECT_EQ(client->feed()->watch(1, 0, [] {}).error().message, "the lok worker is gone");
 }
 
