@@ -11,8 +11,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "vorn-platform/instance/lock.hpp"
@@ -134,6 +132,20 @@ vorn::Result<Fd> connect_loopback(std::uint16_t port) {
     return fd;
 }
 
+vorn::Result<std::string> read_door_file(const fs::path& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return vorn::fail_errno(errno);
+    std::string text;
+    char buf[256];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return vorn::fail_errno(errno);
+        if (n == 0) return text;
+        text.append(buf, static_cast<size_t>(n));
+    }
+}
+
 struct Attempt {
     vorn::Error error;
     bool retry;  // the token was not accepted yet
@@ -142,11 +154,9 @@ struct Attempt {
 // One try of the hand-over; success, or the error and whether a later try may still succeed.
 std::optional<Attempt> try_hand_over(const fs::path& app_folder, const std::vector<fs::path>& files) {
     auto retry = [](vorn::Error e) { return Attempt{std::move(e), true}; };
-    std::ifstream in(app_folder / kDoorFile, std::ios::binary);
-    if (!in) return retry(vorn::Error::from_errno(errno ? errno : ENOENT));
-    std::stringstream text;
-    text << in.rdbuf();
-    auto door = parse_door_file(text.str());
+    auto text = read_door_file(app_folder / kDoorFile);
+    if (!text) return retry(text.error());
+    auto door = parse_door_file(*text);
     if (!door) return retry(door.error());
     // Only the process that holds the lock may be the door; a file left by an earlier holder can name a port
     // that some other program listens on now, and that program must not see the token or the paths.

@@ -1,7 +1,8 @@
 // Test helper: a start of an app that takes the instance lock. Holding it, it runs the door and prints
 // "holding <pid>", then "opened <path>" for every handed-over path and "list <n>" per hand-over, until its
 // standard input closes. Handing over, it exits 0 without output; a failure goes to stderr with status 1.
-// VORN_TEST_HOLDER=quitting makes the app refuse every hand-over.
+// VORN_TEST_HOLDER=quitting makes the app refuse every hand-over; VORN_TEST_HOLDER=stuck never answers the
+// door.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -61,6 +62,15 @@ int main(int argc, char** argv) {
     });
     const char* mode = std::getenv("VORN_TEST_HOLDER");
     if (mode && std::strcmp(mode, "quitting") == 0) queue.quit();
+    if (mode && std::strcmp(mode, "stuck") == 0) {
+        // The door is open but nobody answers it: callers wait in the listener's backlog.
+        std::printf("holding %d\n", static_cast<int>(::getpid()));
+        std::fflush(stdout);
+        char buf[64];
+        while (::read(STDIN_FILENO, buf, sizeof buf) > 0) {
+        }
+        return 0;
+    }
     if (auto listening = instance::door::start_door_listener(std::move(lock.door), queue.sink());
         !listening) {
         std::fprintf(stderr, "%s\n", listening.error().message.c_str());

@@ -504,6 +504,20 @@ TEST(Instance, NoDoorAnsweringFailsAtTheLimit) {
     EXPECT_GE(Clock::now() - start, 300ms);
 }
 
+TEST(Instance, StuckHolderTimesOut) {
+    Suite suite;
+    auto holder = suite.start({}, "stuck");
+    ASSERT_EQ(holder->line(), holding(*holder)) << holder->err_text();
+    // The system accepts the connection but no answer comes: the attempt ends with its 5 s read time-out,
+    // and the limit having passed by then, that time-out is the answer.
+    auto start = Clock::now();
+    auto handed = hand_over(suite.app, {"/a.odt"}, 300ms);
+    ASSERT_FALSE(handed);
+    EXPECT_EQ(handed.error().kind, vorn::ErrorKind::TimedOut);
+    EXPECT_EQ(handed.error().message, "Resource temporarily unavailable (os error 11)");
+    EXPECT_GE(Clock::now() - start, 4900ms);
+}
+
 TEST(Instance, RacingStartsLeaveOneHolder) {
     Suite suite;
     auto a = suite.start();
