@@ -128,7 +128,9 @@ bool grab_png(QWidget* widget, const std::filesystem::path& path) {
 
 std::filesystem::path screenshot_dir() {
     const char* build = std::getenv("VORN_BUILD_DIR");
-    std::filesystem::path dir = std::filesystem::path(build ? build : "/tmp") / "screenshots";
+    std::filesystem::path base =
+        build ? std::filesystem::path(build) : QCoreApplication::applicationDirPath().toStdString();
+    std::filesystem::path dir = base / "screenshots";
     std::filesystem::create_directories(dir);
     return dir;
 }

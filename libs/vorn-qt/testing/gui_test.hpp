@@ -52,7 +52,7 @@ bool send_keys(QWidget* target, std::string_view keys);
 
 // Renders the widget (shown offscreen at its size) into a PNG file; whether it was written.
 bool grab_png(QWidget* widget, const std::filesystem::path& path);
-// Where screenshots go: $VORN_BUILD_DIR/screenshots (or the temp folder), created.
+// Where screenshots go: $VORN_BUILD_DIR/screenshots, else screenshots/ beside the test program; created.
 std::filesystem::path screenshot_dir();
 
 }  // namespace vorn_qt::testing

@@ -40,12 +40,14 @@ struct MaskKeyHash {
 struct TintKey {
     std::string path;
     int px;
+    qreal dpr;
     QRgb rgba;
     bool operator==(const TintKey&) const = default;
 };
 struct TintKeyHash {
     std::size_t operator()(const TintKey& k) const {
-        return std::hash<std::string>()(k.path) ^ (std::size_t(k.px) << 1) ^ (std::size_t(k.rgba) << 7);
+        return std::hash<std::string>()(k.path) ^ (std::size_t(k.px) << 1) ^ (std::size_t(k.rgba) << 7) ^
+               std::hash<qreal>()(k.dpr);
     }
 };
 
@@ -87,7 +89,7 @@ float icon_px(IconSize size) {
 
 QPixmap icon_pixmap(std::string_view path, int side, qreal dpr, const QColor& color) {
     const int px = std::max(1, static_cast<int>(std::lround(side * dpr)));
-    TintKey key{std::string(path), px, color.rgba()};
+    TintKey key{std::string(path), px, dpr, color.rgba()};
     if (auto it = tints.find(key); it != tints.end()) return it->second;
     const QImage& m = mask(path, px);
     if (m.isNull()) return {};
