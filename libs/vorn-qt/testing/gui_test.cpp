@@ -129,7 +129,8 @@ bool grab_png(QWidget* widget, const std::filesystem::path& path) {
 std::filesystem::path screenshot_dir() {
     const char* build = std::getenv("VORN_BUILD_DIR");
     std::filesystem::path base =
-        build ? std::filesystem::path(build) : QCoreApplication::applicationDirPath().toStdString();
+        build ? std::filesystem::path(build)
+              : std::filesystem::path(QCoreApplication::applicationDirPath().toStdString());
     std::filesystem::path dir = base / "screenshots";
     std::filesystem::create_directories(dir);
     return dir;
