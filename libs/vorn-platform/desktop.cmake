@@ -35,4 +35,5 @@ set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/diagnostics.cpp PROPERTIES
   COMPILE_DEFINITIONS VORN_VERSION="${PROJECT_VERSION}")
 vorn_test(NAME vorn-platform-probes-test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/accessibility_test.cpp ${CMAKE_CURRENT_LIST_DIR}/diagnostics_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/clipboard_open_test.cpp
   LIBS vorn-platform LABELS unit)

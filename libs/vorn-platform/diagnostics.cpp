@@ -12,6 +12,8 @@
 
 #include "vorn-ipc/utf8.hpp"
 #include "vorn-platform/env.hpp"
+#include "vorn-platform/settings.hpp"
+#include "vorn-platform/user.hpp"
 
 namespace fs = std::filesystem;
 
@@ -213,6 +215,18 @@ vorn::Result<DiagnosticsInput> diagnostics_log(vorn::AppKind app) {
     }
     return DiagnosticsInput{
         {log, std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), kLogTailLimit)}};
+}
+
+vorn::Result<std::vector<std::string>> diagnostics_names() {
+    auto full = user::full_user_name();
+    if (!full) return vorn::fail(full.error());
+    auto shared = settings::read_shared_settings();
+    if (!shared) return vorn::fail(shared.error());
+    std::vector<std::string> names{*full, shared->author};
+    for (auto variable : {"USER", "USERNAME"}) {
+        if (auto value = env::env_string(variable)) names.push_back(*value);
+    }
+    return names;
 }
 
 vorn::Result<std::string> diagnostics_report(vorn::AppKind app, const DiagnosticsInput& input,

@@ -22,6 +22,10 @@ using DiagnosticsInput = std::vector<std::pair<std::filesystem::path, std::uint6
 // The app folder's `vorn.log` with a limit of its size, at most 4 MiB; empty when there is no log.
 vorn::Result<DiagnosticsInput> diagnostics_log(vorn::AppKind app);
 
+// The user's full name, the author of the shared settings, USER and USERNAME (those that are set); a failure
+// to read the full name or the shared settings is the call's failure.
+vorn::Result<std::vector<std::string>> diagnostics_names();
+
 // The report; with names, masked.
 vorn::Result<std::string> diagnostics_report(vorn::AppKind app, const DiagnosticsInput& input,
                                              const std::optional<std::vector<std::string>>& names);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "vorn-platform/core_test_support.hpp"
+#include "vorn-platform/user.hpp"
 
 namespace fs = std::filesystem;
 using namespace vorn_platform::diagnostics;
@@ -75,6 +76,24 @@ TEST(DiagnosticsReport, LogOfTheAppFolder) {
     auto broken = diagnostics_log(AppKind::Doc);
     ASSERT_FALSE(broken);
     EXPECT_EQ(broken.error().message, log.string() + ": Not a directory (os error 20)");
+    fs::remove_all(dir);
+}
+
+TEST(DiagnosticsNames, FromAccountSettingsAndEnvironment) {
+    fs::path dir = vorn_platform::testing::make_temp_dir();
+    vorn_platform::testing::EnvScope env;
+    env.set("XDG_DATA_HOME", dir.string()).set("USER", "mira").set("USERNAME", std::nullopt);
+    auto full = vorn_platform::user::full_user_name();
+    ASSERT_TRUE(full);
+    write_file(dir / "VornOffice/settings.json", R"({"version": 1, "author": "  Mira Holt "})");
+    EXPECT_EQ(diagnostics_names().value(), (std::vector<std::string>{*full, "Mira Holt", "mira"}));
+    env.set("USERNAME", "mholt");
+    EXPECT_EQ(diagnostics_names().value().back(), "mholt");
+    // A shared settings file that cannot be read fails the names, so nothing is sent half-masked.
+    write_file(dir / "VornOffice/settings.json", R"({"author": 5})");
+    auto bad = diagnostics_names();
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().message, "settings: author cannot be 5");
     fs::remove_all(dir);
 }
 

@@ -356,6 +356,20 @@ TEST(HandOverQueue, TakesRefusesAndWithdraws) {
     EXPECT_TRUE(queue.take().empty());
 }
 
+TEST(Instance, OneTakePerProcess) {
+    fs::path folder = temp_dir() / "VornOffice" / "vorn-doc";
+    auto first = take_instance_lock_in(vorn::AppKind::Doc, folder, {});
+    ASSERT_TRUE(first) << first.error().message;
+    ASSERT_TRUE(std::holds_alternative<InstanceLock>(*first));
+    EXPECT_TRUE(fs::exists(folder / "instance.lock"));
+    EXPECT_EQ(parse_door_file(read_file(folder / "instance.door")).value().pid,
+              static_cast<std::uint32_t>(::getpid()));
+    auto second = take_instance_lock_in(vorn::AppKind::Doc, folder, {});
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().message, "this process took its instance lock twice");
+    fs::remove_all(folder.parent_path().parent_path());
+}
+
 TEST(Instance, SecondStartHandsOverAndExits) {
     Suite suite;
     fs::create_directories(suite.app);
