@@ -105,6 +105,11 @@ QPixmap icon_pixmap(std::string_view path, int side, qreal dpr, const QColor& co
     return tints.emplace(std::move(key), std::move(pixmap)).first->second;
 }
 
+void clear_icon_cache() {
+    masks.clear();
+    tints.clear();
+}
+
 Icon::Icon(IconName name, QWidget* parent) : QWidget(parent), path_(icon_path(name)), trusted_(true) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -24,6 +24,8 @@ float icon_px(IconSize size);
 // once per (path, side, dpr) into an alpha mask; tinted copies are cached per colour. Null when the asset
 // source has no such file or it is no SVG.
 QPixmap icon_pixmap(std::string_view path, int side, qreal dpr, const QColor& color);
+// Drops every rendered mask and tinted copy (the next paint renders from the SVG again).
+void clear_icon_cache();
 
 class Icon : public QWidget {
   public:

@@ -1,0 +1,3 @@
+# The UI layer's figures: icon paint (cold and cached) and one key dispatch through a 10-deep widget tree.
+add_executable(vorn-bench-ui ${CMAKE_CURRENT_LIST_DIR}/ui_bench.cpp)
+target_link_libraries(vorn-bench-ui PRIVATE vorn-widgets benchmark::benchmark)

@@ -1,0 +1,117 @@
+// Icon paint and key dispatch on the offscreen platform.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include <cstdlib>
+
+#include "vorn-qt/actions.hpp"
+#include "vorn-widgets/assets.hpp"
+#include "vorn-widgets/lib.hpp"
+#include "vorn-widgets/primitives/icon.hpp"
+#include "vorn-widgets/theme/theme.hpp"
+
+using namespace vorn_widgets;
+
+namespace {
+
+// Renders the SVG into a fresh mask and tints it: the first paint of an icon at a size.
+void IconPaintCold(benchmark::State& state) {
+    QImage target(64, 64, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&target);
+    const QColor ink = theme::Theme::global().palette.fg.qcolor();
+    for (auto _ : state) {
+        primitives::clear_icon_cache();
+        p.drawPixmap(0, 0, primitives::icon_pixmap("icons/git-pull-request-draft.svg", 16, 1.0, ink));
+    }
+}
+BENCHMARK(IconPaintCold);
+
+// A cached icon: the lookup and the blit of the tinted pixmap.
+void IconPaintCached(benchmark::State& state) {
+    QImage target(64, 64, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&target);
+    const QColor ink = theme::Theme::global().palette.fg.qcolor();
+    p.drawPixmap(0, 0, primitives::icon_pixmap("icons/git-pull-request-draft.svg", 16, 1.0, ink));
+    for (auto _ : state)
+        p.drawPixmap(0, 0, primitives::icon_pixmap("icons/git-pull-request-draft.svg", 16, 1.0, ink));
+}
+BENCHMARK(IconPaintCached);
+
+// The whole Icon widget painted through Qt's render path (paint event, painter set-up, cached glyph).
+void IconWidgetRender(benchmark::State& state) {
+    primitives::Icon icon(primitives::IconName::Bold);
+    icon.resize(icon.sizeHint());
+    QImage target(icon.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) icon.render(&target);
+}
+BENCHMARK(IconWidgetRender);
+
+// Ten nested widgets, each with its key context; the binding names the outermost and the innermost, the
+// handler sits at the root, so the press resolves across the whole tree.
+struct Tree {
+    QWidget root;
+    QWidget* leaf = nullptr;
+    long handled = 0;
+    Tree() {
+        namespace actions = vorn_qt::actions;
+        actions::declare("bench::Deep");
+        actions::declare("bench::Shallow");
+        actions::keymap().bind("secondary-shift-p", "bench::Shallow", "L0");
+        actions::keymap().bind("secondary-shift-p", "bench::Deep", "L0 > L9");
+        actions::keymap().bind("secondary-k secondary-s", "bench::Deep", "L9");
+        QWidget* at = &root;
+        for (int i = 0; i < 10; ++i) {
+            at = i == 0 ? at : new QWidget(at);
+            actions::set_key_context(at, "L" + std::to_string(i));
+        }
+        leaf = at;
+        leaf->setFocusPolicy(Qt::StrongFocus);
+        actions::on_action(&root, "bench::Deep", [this] { return ++handled > 0; });
+        root.show();
+        QApplication::setActiveWindow(&root);
+        leaf->setFocus();
+    }
+};
+
+void KeyDispatchDeep(benchmark::State& state) {
+    static Tree tree;
+    auto& dispatcher = vorn_qt::actions::Dispatcher::install();
+    const auto ks = *vorn_qt::actions::parse_keystroke("ctrl-shift-p");
+    tree.handled = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(dispatcher.press(tree.leaf, ks));
+    state.counters["handled"] = static_cast<double>(tree.handled) / static_cast<double>(state.iterations());
+}
+BENCHMARK(KeyDispatchDeep);
+
+// The same press as a key event through QApplication (event filter, keystroke conversion, dispatch).
+void KeyEventDeep(benchmark::State& state) {
+    static Tree tree;
+    tree.handled = 0;
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        benchmark::DoNotOptimize(QApplication::sendEvent(tree.leaf, &press));
+    }
+    state.counters["handled"] = static_cast<double>(tree.handled) / static_cast<double>(state.iterations());
+}
+BENCHMARK(KeyEventDeep);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    vorn_qt::set_asset_source(std::make_shared<Assets>());
+    if (auto started = init(); !started) {
+        fprintf(stderr, "%s\n", started.error().message.c_str());
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
