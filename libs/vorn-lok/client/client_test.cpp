@@ -1,5 +1,6 @@
 // The client against a scripted fake worker: discovery, the worker's environment, the handshake's outcomes,
 // request numbering, and every way a worker can fail a request or its shutdown.
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -200,6 +201,24 @@ TEST_F(FakeWorker, TwoStartsTakeConsecutiveNumbers) {
     auto second = start("plain");
     ASSERT_TRUE(first && second);
     EXPECT_EQ(second->worker_number(), first->worker_number() + 1);
+}
+
+TEST_F(FakeWorker, AWorkerInheritsOnlyItsOwnStandardStreams) {
+    // The first worker's pipes are open in this process while the second starts; none may reach it.
+    auto first = start("plain");
+    auto second = start("count-pipes");
+    ASSERT_TRUE(first && second);
+    // Pipes this process holds open across exec are not the client's to close (a test runner may pass one).
+    std::uint64_t inheritable = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        int fd = std::stoi(entry.path().filename().string());
+        auto target = fs::read_symlink(entry.path(), ec);
+        int flags = ::fcntl(fd, F_GETFD);
+        if (fd > 2 && !ec && target.string().starts_with("pipe:") && flags >= 0 && !(flags & FD_CLOEXEC))
+            ++inheritable;
+    }
+    EXPECT_EQ(number_reply(second->request(RequestKind::DocumentSize)), inheritable);
 }
 
 TEST_F(FakeWorker, AStartKeepsAnExistingProfile) {

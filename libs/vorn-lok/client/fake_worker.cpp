@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,18 @@ void err_line(std::string_view text) {
 }
 [[noreturn]] void stay_until_killed() {
     while (true) pause();
+}
+
+// Pipes open beyond the standard streams: those leaked into this process by the one that started it.
+std::uint64_t inherited_pipes() {
+    std::uint64_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        int fd = std::stoi(entry.path().filename().string());
+        auto target = std::filesystem::read_symlink(entry.path(), ec);
+        if (fd > 2 && !ec && target.string().starts_with("pipe:")) ++count;
+    }
+    return count;
 }
 
 // A state record for document 7 with one command state and every other field empty.
@@ -98,6 +111,9 @@ void misbehave(std::string_view script, std::uint64_t id) {
         ::close(0);
         ok(id);
         stay_until_killed();
+    } else if (script == "count-pipes") {
+        p.put_u64(inherited_pipes());
+        ok(id, p);
     } else if (script == "push-record") {
         reply(13, 0, state_record());
         p.put_u64(id);
