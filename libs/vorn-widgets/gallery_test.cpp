@@ -3,10 +3,13 @@
 #include <QGridLayout>
 #include <QImage>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include "vorn-widgets/kit_test.hpp"
 #include "vorn-widgets/primitives/icon.hpp"
 #include "vorn-widgets/theme/palette.hpp"
+#include "vorn-widgets/typography/formatted.hpp"
+#include "vorn-widgets/typography/inline.hpp"
 
 using namespace vorn_widgets;
 
@@ -83,6 +86,25 @@ class PaletteSheet : public QWidget {
     theme::Palette palette_;
 };
 
+// Key caps of a few bindings on the palette's background, and a relative time.
+std::unique_ptr<QWidget> caps_sheet() {
+    auto sheet = std::make_unique<QWidget>();
+    paint_background(*sheet, theme::Theme::global().palette.bg);
+    auto* column = new QVBoxLayout(sheet.get());
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    for (const char* binding :
+         {"secondary-shift-p", "ctrl-k ctrl-s", "alt-enter", "shift-f6", "super-escape"})
+        column->addWidget(new typography::KbdCombo(binding));
+    auto* when = new typography::RelativeTime("when-1", vorn_qt::clock().wall() - std::chrono::minutes(5));
+    QPalette p = when->palette();
+    p.setColor(QPalette::WindowText, theme::Theme::global().palette.fg_muted.qcolor());
+    when->setPalette(p);
+    column->addWidget(when);
+    sheet->adjustSize();
+    return sheet;
+}
+
 // Whether an image has more than one colour (something was drawn on the background).
 bool drawn(const std::filesystem::path& file) {
     QImage image(QString::fromStdString(file.string()));
@@ -96,7 +118,7 @@ bool drawn(const std::filesystem::path& file) {
 
 }  // namespace
 
-TEST_F(Gallery, IconsAndPalettesInLightAndDark) {
+TEST_F(Gallery, IconsPalettesAndKeyCapsInLightAndDark) {
     const auto dir = vorn_qt::testing::screenshot_dir();
     for (auto mode : {theme::ThemeMode::Light, theme::ThemeMode::Dark}) {
         theme::Theme::global().set_mode_now(mode);
@@ -109,5 +131,9 @@ TEST_F(Gallery, IconsAndPalettesInLightAndDark) {
         const auto palette_png = dir / ("palette-" + name + ".png");
         ASSERT_TRUE(vorn_qt::testing::grab_png(&sheet, palette_png));
         EXPECT_TRUE(drawn(palette_png));
+        auto caps = caps_sheet();
+        const auto caps_png = dir / ("keys-" + name + ".png");
+        ASSERT_TRUE(vorn_qt::testing::grab_png(caps.get(), caps_png));
+        EXPECT_TRUE(drawn(caps_png));
     }
 }
