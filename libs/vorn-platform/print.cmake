@@ -13,3 +13,17 @@ vorn_test(NAME vorn-platform-print-sheets-test
           ${CMAKE_CURRENT_LIST_DIR}/print/linux/flatten_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/print/linux/test_pdf.cpp
   LIBS vorn-platform LABELS unit)
+
+qt6_wrap_cpp(vorn_print_moc ${CMAKE_CURRENT_LIST_DIR}/print/linux/portal.hpp)
+target_sources(vorn-platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/print/linux/portal.cpp ${vorn_print_moc})
+
+vorn_test(NAME vorn-platform-print-portal-test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/print/linux/portal_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/print/linux/test_pdf.cpp
+  LIBS vorn-platform LABELS dbus)
+target_compile_definitions(vorn-platform-print-portal-test
+  PRIVATE FAKE_PORTAL="${CMAKE_CURRENT_LIST_DIR}/print/linux/fake_portal.py")
+
+vorn_test(NAME vorn-platform-print-job-test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/print/job_test.cpp ${CMAKE_CURRENT_LIST_DIR}/print/linux/test_pdf.cpp
+  LIBS vorn-platform LABELS unit)
