@@ -279,15 +279,22 @@ vorn::Result<Door> open_door(const fs::path& app_folder) {
     // A fresh file: one left behind with a wider mode, or held open by someone, must not carry the token.
     const fs::path fresh = app_folder / (std::string(kDoorFile) + ".new");
     if (::unlink(fresh.c_str()) != 0 && errno != ENOENT) return vorn::fail_errno(errno);
-    Fd file(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    Fd file(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (file.get() < 0) return vorn::fail_errno(errno);
-    if (::fchmod(file.get(), 0600) != 0) return vorn::fail_errno(errno);
-    vorn_ipc::FdWriter writer(file.get());
-    if (auto w = writer.write_all(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()); !w)
-        return vorn::fail(w.error());
-    if (auto f = writer.flush(); !f) return vorn::fail(f.error());
-    if (::close(file.release()) != 0) return vorn::fail_errno(errno);
-    if (::rename(fresh.c_str(), (app_folder / kDoorFile).c_str()) != 0) return vorn::fail_errno(errno);
+    auto written = [&]() -> vorn::Status {
+        if (::fchmod(file.get(), 0600) != 0) return vorn::fail_errno(errno);
+        vorn_ipc::FdWriter writer(file.get());
+        if (auto w = writer.write_all(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()); !w)
+            return w;
+        if (auto f = writer.flush(); !f) return f;
+        if (::close(file.release()) != 0) return vorn::fail_errno(errno);
+        if (::rename(fresh.c_str(), (app_folder / kDoorFile).c_str()) != 0) return vorn::fail_errno(errno);
+        return {};
+    }();
+    if (!written) {
+        ::unlink(fresh.c_str());  // no half-written announcement stays behind
+        return vorn::fail(written.error());
+    }
     return door;
 }
 

@@ -356,6 +356,17 @@ TEST(HandOverQueue, TakesRefusesAndWithdraws) {
     EXPECT_TRUE(queue.take().empty());
 }
 
+TEST(OpenDoor, FailureLeavesNoAnnouncement) {
+    fs::path dir = temp_dir();
+    fs::create_directory(dir / "instance.door");  // a folder where the file belongs
+    auto blocked = open_door(dir);
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.error().message, "Is a directory (os error 21)");
+    EXPECT_FALSE(fs::exists(dir / "instance.door.new"));
+    EXPECT_EQ(open_door(dir / "missing").error().kind, vorn::ErrorKind::NotFound);
+    fs::remove_all(dir);
+}
+
 TEST(Instance, OneTakePerProcess) {
     fs::path folder = temp_dir() / "VornOffice" / "vorn-doc";
     auto first = take_instance_lock_in(vorn::AppKind::Doc, folder, {});
