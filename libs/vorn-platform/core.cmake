@@ -12,3 +12,20 @@ vorn_test(NAME vorn-platform-core-test
           ${CMAKE_CURRENT_LIST_DIR}/settings_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/user_test.cpp
   LIBS vorn-platform LABELS unit)
+
+# The fatal report; its dialog is the one QtWidgets piece of the platform services.
+target_sources(vorn-platform PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/startup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/startup_dialog.cpp)
+target_link_libraries(vorn-platform PRIVATE Qt6::Widgets)
+
+add_executable(vorn-startup-child ${CMAKE_CURRENT_LIST_DIR}/startup_test_child.cpp)
+target_link_libraries(vorn-startup-child PRIVATE vorn-platform Qt6::Widgets Threads::Threads)
+vorn_test(NAME vorn-platform-startup-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_test.cpp
+          LIBS vorn-platform LABELS unit)
+vorn_test(NAME vorn-platform-startup-dialog-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_dialog_test.cpp
+          LIBS vorn-platform LABELS x11)
+foreach(t vorn-platform-startup-test vorn-platform-startup-dialog-test)
+  target_compile_definitions(${t} PRIVATE VORN_STARTUP_CHILD="$<TARGET_FILE:vorn-startup-child>")
+  add_dependencies(${t} vorn-startup-child)
+endforeach()

@@ -1,0 +1,62 @@
+// The fatal report's dialog on a real X server: the test child reports the dialog on stdout and closes it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "vorn-platform/core_test_support.hpp"
+
+namespace fs = std::filesystem;
+using vorn_platform::testing::DataHome;
+using vorn_platform::testing::read_file;
+
+namespace {
+
+struct Outcome {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+// Under the X server that DISPLAY names, or a private one from xvfb-run when none is named.
+Outcome run_child(const std::string& mode) {
+    auto dir = vorn_platform::testing::make_temp_dir();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::unsetenv("VORN_NO_DIALOG");
+        ::unsetenv("QT_QPA_PLATFORM");
+        ::unsetenv("WAYLAND_DISPLAY");
+        int out = ::open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = ::open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        std::string child = VORN_STARTUP_CHILD, message = "the main window did not open\n<b>its</b> cause";
+        if (const char* display = std::getenv("DISPLAY"); display && *display)
+            ::execl(child.c_str(), child.c_str(), mode.c_str(), message.c_str(), nullptr);
+        else
+            ::execlp("xvfb-run", "xvfb-run", "-a", child.c_str(), mode.c_str(), message.c_str(), nullptr);
+        ::_exit(127);
+    }
+    Outcome o;
+    ::waitpid(pid, &o.status, 0);
+    o.out = read_file(dir / "out");
+    o.err = read_file(dir / "err");
+    fs::remove_all(dir);
+    return o;
+}
+
+}  // namespace
+
+TEST(FatalDialog, ShowsTheReportWithOneOkButton) {
+    DataHome home;
+    const std::string report =
+        "VornDoc 无法启动。\nVornDoc could not start.\n\nthe main window did not open\n<b>its</b> cause\n\n"
+        "日志 / Log: none, logging did not start";
+    // Without an application, from the UI thread of a running one, and from another thread while it runs.
+    for (const char* mode : {"dialog-no-app", "dialog-ui-thread", "dialog-other-thread"}) {
+        auto o = run_child(mode);
+        EXPECT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 1) << mode << " " << o.status << "\n"
+                                                                       << o.err;
+        EXPECT_EQ(o.out, "dialog icon=3 buttons=1 title=VornDoc format=0\n" + report + "\n--\n") << mode;
+        EXPECT_NE(o.err.find(report + "\n"), std::string::npos) << mode;
+    }
+}
