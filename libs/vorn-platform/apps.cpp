@@ -45,8 +45,6 @@ std::optional<fs::path> parent_of(const fs::path& p) {
     return p.parent_path();
 }
 
-}  // namespace
-
 std::string trim(std::string_view text) {
     auto space = [](char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -56,6 +54,8 @@ std::string trim(std::string_view text) {
     while (e > b && space(text[e - 1])) --e;
     return std::string(text.substr(b, e - b));
 }
+
+}  // namespace
 
 bool Finished::succeeded() const { return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0; }
 

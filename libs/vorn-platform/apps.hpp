@@ -15,9 +15,6 @@
 
 namespace vorn_platform::apps {
 
-// The text without white space at either end.
-std::string trim(std::string_view text);
-
 // A program run to its end: its exit status in the wait status form, and its output as text (invalid UTF-8
 // replaced) with white space trimmed at both ends.
 struct Finished {
