@@ -421,19 +421,30 @@ std::vector<Handlers*> path_of(QWidget* focus) {
     return path;
 }
 
-bool run(const std::vector<Handlers*>& path, std::string_view action) {
-    for (Handlers* h : path)
-        for (auto& e : h->entries)
-            if (e.phase == Phase::Capture && e.action == action && e.handler()) return true;
-    for (auto it = path.rbegin(); it != path.rend(); ++it)
-        for (auto& e : (*it)->entries)
-            if (e.phase == Phase::Bubble && e.action == action && e.handler()) return true;
+// Handlers may add handlers or delete widgets (a dialog closing on Escape): each one is copied before it
+// runs and its widget is checked before the next is read.
+bool run_phase(const std::vector<QPointer<Handlers>>& path, std::string_view action, Phase phase, bool down) {
+    const std::size_t n = path.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const QPointer<Handlers>& h = path[down ? k : n - 1 - k];
+        for (std::size_t i = 0; h && i < h->entries.size(); ++i) {
+            if (h->entries[i].phase != phase || h->entries[i].action != action) continue;
+            Handler handler = h->entries[i].handler;
+            if (handler()) return true;
+        }
+    }
     return false;
 }
 
+bool run(const std::vector<QPointer<Handlers>>& path, std::string_view action) {
+    return run_phase(path, action, Phase::Capture, true) || run_phase(path, action, Phase::Bubble, false);
+}
+
+std::vector<QPointer<Handlers>> guarded(const std::vector<Handlers*>& path) { return {path.begin(), path.end()}; }
+
 }  // namespace
 
-bool dispatch(QWidget* focus, std::string_view action) { return focus && run(path_of(focus), action); }
+bool dispatch(QWidget* focus, std::string_view action) { return focus && run(guarded(path_of(focus)), action); }
 
 // ---------------------------------------------------------------------------------------------------------
 // The dispatcher
@@ -514,8 +525,9 @@ bool Dispatcher::resolve(QWidget* focus, const std::vector<Keystroke>& sequence,
     std::sort(full.begin(), full.end(), [](const Match& a, const Match& b) {
         return a.depth != b.depth ? a.depth > b.depth : a.index > b.index;
     });
+    const auto handlers = guarded(path);
     for (const Match& m : full)
-        if (run(path, bindings[m.index].action)) return true;
+        if (run(handlers, bindings[m.index].action)) return true;
     return false;
 }
 

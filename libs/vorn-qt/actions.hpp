@@ -92,7 +92,8 @@ void set_key_context(QWidget* widget, std::string_view context);  // space-separ
 Context key_context(const QWidget* widget);
 
 enum class Phase { Capture, Bubble };
-// A handler answers whether it took the action; false lets the action travel on.
+// A handler answers whether it took the action; false lets the action travel on. A handler run by a key press
+// closes widgets with deleteLater (the press's receiver must outlive its delivery).
 using Handler = std::function<bool()>;
 void on_action(QWidget* widget, std::string_view action, Handler handler, Phase phase = Phase::Bubble);
 

@@ -183,3 +183,16 @@ TEST_F(Dispatch, TabReachesTheDispatcherBeforeFocusMoves) {
     EXPECT_TRUE(ran.empty());
     EXPECT_NE(QApplication::focusWidget(), inner);
 }
+
+// Outside a key event (a menu runs an action) a handler may delete widgets of the path synchronously; inside a
+// key event it closes them with deleteLater, as Qt requires for an event's receiver.
+TEST_F(Dispatch, AHandlerMayDeleteWidgetsOfThePath) {
+    on_action(inner, "test::Inner", [this] {
+        ran.push_back("outer deleted");
+        delete outer;
+        return false;
+    });
+    on_action(root.get(), "test::Inner", record("root"));
+    EXPECT_TRUE(dispatch(inner, "test::Inner"));
+    EXPECT_EQ(ran, (std::vector<std::string>{"outer deleted", "root"}));
+}
