@@ -1,5 +1,6 @@
 #include "vorn-widgets/primitives/icon.hpp"
 
+#include <QEvent>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -105,6 +106,30 @@ QPixmap icon_pixmap(std::string_view path, int side, qreal dpr, const QColor& co
     return tints.emplace(std::move(key), std::move(pixmap)).first->second;
 }
 
+namespace {
+constexpr const char* group_property = "vornHoverGroup";
+constexpr const char* hovered_property = "vornGroupHovered";
+
+// Keeps a hover group's hovered flag from its enter and leave events.
+class GroupWatch : public QObject {
+  public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
+            watched->setProperty(hovered_property, event->type() == QEvent::Enter);
+        return false;
+    }
+};
+}  // namespace
+
+void set_hover_group(QWidget* widget, std::string_view name) {
+    widget->setProperty(group_property, QString::fromUtf8(name.data(), static_cast<int>(name.size())));
+    widget->setProperty(hovered_property, widget->underMouse());
+    widget->installEventFilter(new GroupWatch(widget));
+}
+
+bool group_hovered(const QWidget* widget) { return widget->property(hovered_property).toBool(); }
+
 void clear_icon_cache() {
     masks.clear();
     tints.clear();
@@ -134,6 +159,26 @@ void Icon::set_rotation(std::optional<float> radians) {
     rotation_ = radians;
     update();
 }
+void Icon::set_group_hover(std::string_view group, theme::Hsla color) {
+    hover_group_ = group;
+    hover_color_ = color;
+    update();
+}
+
+QWidget* Icon::group_widget() const {
+    if (hover_group_.empty()) return nullptr;
+    const QString name = QString::fromStdString(hover_group_);
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (w->property(group_property).toString() == name) return w;
+    return nullptr;
+}
+
+bool Icon::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watched_group_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
+        update();
+    return false;
+}
+
 void Icon::set_scale(float scale) {
     scale_ = scale;
     update();
@@ -162,6 +207,7 @@ std::string Icon::drawn_path() const { return usable() ? path_ : std::string(fal
 theme::Hsla Icon::drawn_color() const {
     const auto& palette = theme::Theme::global().palette;
     if (!usable()) return palette.danger;
+    if (QWidget* group = group_widget(); group && group_hovered(group)) return hover_color_;
     return color_ ? *color_ : palette.fg;
 }
 
@@ -171,6 +217,11 @@ QSize Icon::sizeHint() const {
 }
 
 void Icon::paintEvent(QPaintEvent*) {
+    if (QWidget* group = group_widget(); group != watched_group_) {
+        if (watched_group_) watched_group_->removeEventFilter(this);
+        watched_group_ = group;
+        if (group) group->installEventFilter(this);  // repaints on the group's enter and leave
+    }
     const float s = side();
     const int px = static_cast<int>(std::ceil(s));
     QPixmap glyph = icon_pixmap(drawn_path(), px, devicePixelRatioF(), drawn_color().qcolor());

@@ -3,6 +3,7 @@
 // text scale, optionally rotated and scaled. A file that cannot be loaded is drawn as `image-off` in
 // `danger`, and logged once.
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -24,6 +25,11 @@ float icon_px(IconSize size);
 // once per (path, side, dpr) into an alpha mask; tinted copies are cached per colour. Null when the asset
 // source has no such file or it is no SVG.
 QPixmap icon_pixmap(std::string_view path, int side, qreal dpr, const QColor& color);
+// Names `widget` as the hover group `name`: icons inside it with a colour for that group use it while the
+// pointer is over the widget.
+void set_hover_group(QWidget* widget, std::string_view name);
+bool group_hovered(const QWidget* widget);
+
 // Drops every rendered mask and tinted copy (the next paint renders from the SVG again).
 void clear_icon_cache();
 
@@ -36,6 +42,8 @@ class Icon : public QWidget {
     void set_size(IconSize size);
     void set_color(std::optional<theme::Hsla> color);
     void set_rotation(std::optional<float> radians);
+    // The colour used while the named hover group around the icon is hovered.
+    void set_group_hover(std::string_view group, theme::Hsla color);
     void set_scale(float scale);
 
     // The box side: the size's pixels × the theme's text scale.
@@ -51,14 +59,19 @@ class Icon : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     bool usable() const;
+    QWidget* group_widget() const;
+    QPointer<QWidget> watched_group_;
 
     std::string path_;
     bool trusted_;
     IconSize size_ = IconSize::Medium;
     std::optional<theme::Hsla> color_;
+    std::string hover_group_;
+    theme::Hsla hover_color_;
     std::optional<float> rotation_;
     float scale_ = 1.0f;
 };

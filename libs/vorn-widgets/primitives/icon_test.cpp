@@ -1,5 +1,6 @@
 #include "vorn-widgets/primitives/icon.hpp"
 
+#include <QApplication>
 #include <QImage>
 #include <QPixmap>
 
@@ -105,4 +106,25 @@ TEST_F(Icons, AnUntrustedPathThatIsMissingIsLoggedOnceAndDrawnAsImageOff) {
     EXPECT_EQ(broken.drawn_path(), "icons/image-off.svg");
     EXPECT_EQ(vorn_qt::testing::logged("vorn: icon app/broken.svg failed to load: a short read").size(), 1u);
     vorn_qt::set_asset_source(std::make_shared<Assets>());
+}
+
+TEST_F(Icons, GroupHoverColourWhileTheGroupIsHovered) {
+    QWidget row;
+    primitives::set_hover_group(&row, "row");
+    auto* icon = new Icon(IconName::Pin, &row);
+    icon->set_group_hover("row", theme::Theme::global().palette.accent);
+    icon->set_group_hover("row", theme::Theme::global().palette.danger);
+    EXPECT_EQ(icon->drawn_color(), theme::Theme::global().palette.fg);
+    row.resize(40, 40);
+    row.grab();  // first paint: the icon starts watching its group
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(&row, &enter);
+    EXPECT_TRUE(primitives::group_hovered(&row));
+    EXPECT_EQ(icon->drawn_color(), theme::Theme::global().palette.danger);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&row, &leave);
+    EXPECT_EQ(icon->drawn_color(), theme::Theme::global().palette.fg);
+    Icon other_group(IconName::Pin);
+    other_group.set_group_hover("row", theme::Theme::global().palette.danger);
+    EXPECT_EQ(other_group.drawn_color(), theme::Theme::global().palette.fg);  // not inside the group
 }
