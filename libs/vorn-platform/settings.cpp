@@ -122,39 +122,18 @@ void remove_leftover_temps(const fs::path& folder) {
     }
 }
 
-std::string random_temp_name() {
-    static constexpr std::string_view kAlphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char random[kTempRandom] = {};
-    (void)::getentropy(random, sizeof random);  // a failure gives a fixed name, whose clash is retried
-    std::string name(kTempPrefix);
-    for (unsigned char c : random) name += kAlphabet[c % kAlphabet.size()];
-    return name;
+// A failure of the write names the file; one of the flush does not.
+vorn::Status write_and_sync(storage::TempFile& file, std::string_view text, const fs::path& named_as) {
+    if (auto w = file.write_all(text); !w) return vorn::fail(at_path(w.error(), named_as));
+    return file.sync();
 }
 
-vorn::Status write_and_sync(int fd, std::string_view text, const fs::path& named_as) {
-    const char* p = text.data();
-    size_t n = text.size();
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) return vorn::fail(at_path(os_error(errno), named_as));
-        if (w == 0)
-            return vorn::fail(
-                at_path(vorn::Error(vorn::ErrorKind::WriteZero, "failed to write whole buffer"), named_as));
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    if (::fsync(fd) != 0) return vorn::fail(os_error(errno));
-    return {};
-}
-
-// The named way: a temporary file from create_temp_file, written, flushed and renamed over target.
+// The named way: a temporary file from temp_file_in, written, flushed and renamed over target.
 vorn::Status replace_through_named_file(const fs::path& folder, const fs::path& target,
                                         std::string_view text) {
-    auto temp = storage::create_temp_file(folder, kTempPrefix, "", kTempRandom);
+    auto temp = storage::temp_file_in(folder, kTempPrefix, "", kTempRandom);
     if (!temp) return vorn::fail(temp.error());
-    if (auto w = write_and_sync(temp->fd(), text, temp->path()); !w) return w;
+    if (auto w = write_and_sync(*temp, text, temp->path()); !w) return w;
     if (testing::after_temp_written) testing::after_temp_written();
     return temp->persist(target);
 }
@@ -163,33 +142,28 @@ vorn::Status replace_through_named_file(const fs::path& folder, const fs::path& 
 // over target: a writer that dies before the rename leaves nothing behind but, at worst, a file that the
 // next writer removes. Falls back to a named temporary file where the file system has no unnamed files.
 vorn::Status replace_file(const fs::path& folder, const fs::path& target, std::string_view text) {
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
             return replace_through_named_file(folder, target, text);
         return vorn::fail(at_path(os_error(errno), folder));
     }
-    std::string name = random_temp_name();
-    auto done = [&](vorn::Status s) {
-        ::close(fd);
-        return s;
-    };
-    if (auto w = write_and_sync(fd, text, folder / name); !w) return done(w);
+    storage::TempFile unnamed(fd, {});  // closed when done; it has no name to delete
+    std::string name = storage::temp_name(kTempPrefix, kTempRandom, "");
+    if (auto w = write_and_sync(unnamed, text, folder / name); !w) return w;
     if (testing::after_temp_written) testing::after_temp_written();
     std::string proc = "/proc/self/fd/" + std::to_string(fd);
-    fs::path temp;
-    for (int attempt = 0;; ++attempt) {
-        temp = folder / name;
-        if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
-        if (errno != EEXIST || attempt > 100) return done(vorn::fail(at_path(os_error(errno), folder)));
-        name = random_temp_name();
+    fs::path temp = folder / name;
+    while (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (errno != EEXIST) return vorn::fail(at_path(os_error(errno), folder));
+        temp = folder / storage::temp_name(kTempPrefix, kTempRandom, "");
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         int code = errno;
         ::unlink(temp.c_str());
-        return done(vorn::fail(os_error(code)));
+        return vorn::fail(os_error(code));
     }
-    return done({});
+    return {};
 }
 
 vorn::Result<bool> write_key(const fs::path& path, std::string_view key, const Json& value,

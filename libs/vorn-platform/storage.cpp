@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "vorn-base/contract.hpp"
 #include "vorn-platform/logging/logging.hpp"
 #include "vorn-platform/settings.hpp"
 
@@ -18,7 +19,7 @@ namespace vorn_platform::storage {
 namespace {
 
 constexpr std::string_view kTarget = "vorn_platform::storage";
-// Tries of create_temp_file before it gives up on finding a free name.
+// Tries of temp_file_in before it gives up on finding a free name.
 constexpr int kTempTries = 1 << 16;
 
 vorn::Error os_error(int code) { return vorn::Error::from_errno(code); }
@@ -94,28 +95,40 @@ vorn::Status TempFile::persist(const fs::path& target) {
     return {};
 }
 
-vorn::Result<TempFile> create_temp_file(const fs::path& folder, std::string_view prefix,
-                                        std::string_view suffix, std::size_t random_chars) {
+std::string temp_name(std::string_view prefix, std::size_t random_chars, std::string_view suffix) {
     static constexpr std::string_view kAlphabet =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    // Bytes from 248 up are drawn again, so that each of the 62 characters is equally likely.
+    constexpr unsigned kUnbiased = 248;
+    std::string name(prefix);
+    unsigned char pool[64];
+    size_t left = 0;
+    while (name.size() < prefix.size() + random_chars) {
+        if (left == 0) {
+            ssize_t got = ::getrandom(pool, sizeof pool, 0);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) vorn::contract_stop("system randomness failed");
+            left = static_cast<size_t>(got);
+        }
+        unsigned char c = pool[--left];
+        if (c < kUnbiased) name += kAlphabet[c % kAlphabet.size()];
+    }
+    name += suffix;
+    return name;
+}
+
+vorn::Result<TempFile> temp_file_in(const fs::path& folder_in, std::string_view prefix,
+                                    std::string_view suffix, std::size_t random_chars) {
+    std::error_code ec;
+    const fs::path folder = folder_in.is_absolute() ? folder_in : fs::absolute(folder_in, ec);
+    if (ec) return vorn::fail(at_path(os_error(ec), folder_in));
     const int tries = random_chars == 0 ? 1 : kTempTries;
     for (int attempt = 0; attempt < tries; ++attempt) {
-        std::string name(prefix);
-        std::string random(random_chars, '\0');
-        size_t got = 0;
-        while (got < random.size()) {
-            ssize_t r = ::getrandom(random.data() + got, random.size() - got, 0);
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0) return vorn::fail(at_path(os_error(errno), folder));
-            got += static_cast<size_t>(r);
-        }
-        // 62 letters and digits; the slight bias of the modulo does not matter for a file name.
-        for (char c : random) name += kAlphabet[static_cast<unsigned char>(c) % kAlphabet.size()];
-        name += suffix;
-        fs::path path = folder / name;
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        fs::path path = folder / temp_name(prefix, random_chars, suffix);
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return TempFile(fd, std::move(path));
-        if (errno == EEXIST || errno == EINTR) continue;
+        if ((errno == EEXIST || errno == EADDRINUSE) && random_chars != 0) continue;
+        if (errno == EEXIST) break;
         return vorn::fail(at_path(os_error(errno), folder));
     }
     return vorn::fail(

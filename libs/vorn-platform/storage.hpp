@@ -4,6 +4,7 @@
 // limits; also the temporary files that writers replace their targets with.
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -45,12 +46,16 @@ class TempFile {
     std::filesystem::path path_;
 };
 
-// A new file in folder named prefix + `random_chars` random letters and digits + suffix, created
-// exclusively (close-on-exec, mode 0600) and retried under a new name while the name exists ("too many
-// temporary files exist" when every try clashes). A failure keeps its kind and reads "{} at path {}" with
-// the folder.
-vorn::Result<TempFile> create_temp_file(const std::filesystem::path& folder, std::string_view prefix,
-                                        std::string_view suffix, std::size_t random_chars);
+// A name made of prefix, `random_chars` letters and digits drawn uniformly from the system's random source,
+// and suffix.
+std::string temp_name(std::string_view prefix, std::size_t random_chars, std::string_view suffix);
+
+// A new file in folder (a relative one is taken from the working folder) named by temp_name, created
+// exclusively (close-on-exec, mode 0666 less the umask, open for reading and writing) and retried under a new
+// name while the name exists, at most 65536 times ("too many temporary files exist"; without random
+// characters there is one try). A failure keeps its kind and reads "{} at path {}" with the folder.
+vorn::Result<TempFile> temp_file_in(const std::filesystem::path& folder, std::string_view prefix,
+                                    std::string_view suffix, std::size_t random_chars);
 
 enum class StorageKind : std::uint8_t { Log = 0, Recovery = 1 };
 

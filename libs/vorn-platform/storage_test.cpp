@@ -39,7 +39,7 @@ TEST(TempFile, NameCloseOnExecAndDeletedWhenDropped) {
     fs::create_directories(home.app());
     fs::path kept;
     {
-        auto file = create_temp_file(home.app(), ".tmp", ".part", 6);
+        auto file = temp_file_in(home.app(), ".tmp", ".part", 6);
         ASSERT_TRUE(file.has_value()) << file.error().message;
         kept = file->path();
         EXPECT_TRUE(std::regex_match(kept.filename().string(), std::regex(R"(\.tmp[A-Za-z0-9]{6}\.part)")));
@@ -47,7 +47,9 @@ TEST(TempFile, NameCloseOnExecAndDeletedWhenDropped) {
         EXPECT_NE(::fcntl(file->fd(), F_GETFD) & FD_CLOEXEC, 0);
         struct stat st {};
         ASSERT_EQ(::stat(kept.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
         ASSERT_TRUE(file->write_all("abc").has_value());
         TempFile moved = std::move(*file);
         EXPECT_TRUE(fs::exists(kept));
@@ -61,7 +63,7 @@ TEST(TempFile, PersistReplacesTheTargetAndKeepsTheFile) {
     fs::create_directories(home.app());
     write_file(home.app() / "target", "old");
     {
-        auto file = create_temp_file(home.app(), "t", "", 4);
+        auto file = temp_file_in(home.app(), "t", "", 4);
         ASSERT_TRUE(file.has_value());
         ASSERT_TRUE(file->write_all("new").has_value());
         ASSERT_TRUE(file->sync().has_value());
@@ -74,7 +76,7 @@ TEST(TempFile, PersistReplacesTheTargetAndKeepsTheFile) {
 TEST(TempFile, CreationFailuresNameTheFolder) {
     DataHome home;
     fs::create_directories(home.app());
-    auto missing = create_temp_file(home.app() / "missing", ".tmp", "", 6);
+    auto missing = temp_file_in(home.app() / "missing", ".tmp", "", 6);
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().kind, vorn::ErrorKind::NotFound);
     EXPECT_EQ(missing.error().message,
@@ -82,11 +84,31 @@ TEST(TempFile, CreationFailuresNameTheFolder) {
 
     // Without random characters there is one name only; when it exists every try clashes.
     write_file(home.app() / "fixed", "");
-    auto clash = create_temp_file(home.app(), "fixed", "", 0);
+    auto clash = temp_file_in(home.app(), "fixed", "", 0);
     ASSERT_FALSE(clash.has_value());
     EXPECT_EQ(clash.error().kind, vorn::ErrorKind::AlreadyExists);
     EXPECT_EQ(clash.error().message, "too many temporary files exist at path " + home.app().string());
     EXPECT_EQ(read_file(home.app() / "fixed"), "");
+}
+
+TEST(TempFile, ATakenNameIsRetriedUnderAnother) {
+    DataHome home;
+    fs::create_directories(home.app());
+    // One random character: 61 of the 62 names are taken, so only the last one can be made.
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (char c : alphabet.substr(1)) write_file(home.app() / (std::string("x") + c), "");
+    auto file = temp_file_in(home.app(), "x", "", 1);
+    ASSERT_TRUE(file.has_value()) << file.error().message;
+    EXPECT_EQ(file->path().filename(), "xA");
+
+    // A relative folder is taken from the working folder.
+    auto old = fs::current_path();
+    fs::current_path(home.app());
+    auto relative = temp_file_in(".", ".tmp", "", 6);
+    fs::current_path(old);
+    ASSERT_TRUE(relative.has_value());
+    EXPECT_TRUE(relative->path().is_absolute());
+    EXPECT_TRUE(fs::exists(relative->path()));
 }
 
 TEST(PathSize, DoesNotFollowLinks) {
