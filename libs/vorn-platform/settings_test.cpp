@@ -1,5 +1,6 @@
 #include "vorn-platform/settings.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -260,6 +261,15 @@ TEST(FileLock, TryLockIsBusyWhileAnotherHolds) {
     auto lock = home.app() / "key.lock";
     auto held = lock_file(lock);
     ASSERT_TRUE(held.has_value());
+    // The lock's descriptor does not reach programs this process starts.
+    int found = 0;
+    for (auto& e : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(e.path(), ec) != lock) continue;
+        ++found;
+        EXPECT_NE(::fcntl(std::stoi(e.path().filename().string()), F_GETFD) & FD_CLOEXEC, 0);
+    }
+    EXPECT_EQ(found, 1);
     int status = run_in_child([&] {
         auto tried = try_lock_file(lock);
         return tried && !tried->has_value() ? 0 : 1;
