@@ -85,7 +85,7 @@ std::optional<std::string> too_deep(std::string_view text) {
 }
 
 // The parser's description without its exception tag: "parse error at line 1, column 5: ...".
-std::string parse_description(const nlohmann::json::parse_error& e) {
+std::string parse_description(const nlohmann::json::exception& e) {
     std::string_view what = e.what();
     if (what.starts_with("[json.exception.")) {
         auto end = what.find("] ");
@@ -190,6 +190,8 @@ vorn::Result<bool> write_key(const fs::path& path, std::string_view key, const J
     return true;
 }
 
+std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 template <class E>
 struct Choice {
     std::string_view text;
@@ -209,7 +211,7 @@ vorn::Status read_choice(const Json& object, std::string_view key, const Choice<
         }
     }
     return vorn::fail(vorn::ErrorKind::InvalidData,
-                      fmt::format("settings: {} cannot be {}", key, it->dump()));
+                      fmt::format("settings: {} cannot be {}", key, compact(*it)));
 }
 
 vorn::Status read_bool(const Json& object, std::string_view key, bool& out) {
@@ -217,7 +219,7 @@ vorn::Status read_bool(const Json& object, std::string_view key, bool& out) {
     if (it == object.end()) return {};
     if (!it->is_boolean())
         return vorn::fail(vorn::ErrorKind::InvalidData,
-                          fmt::format("settings: {} cannot be {}", key, it->dump()));
+                          fmt::format("settings: {} cannot be {}", key, compact(*it)));
     out = it->get<bool>();
     return {};
 }
@@ -250,7 +252,7 @@ vorn::Result<Json> read_settings_object(const fs::path& path) {
     Json object;
     try {
         object = Json::parse(*text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {  // a syntax error, or a number out of range
         return vorn::fail(settings_error(path, parse_description(e)));
     }
     if (!object.is_object()) return vorn::fail(settings_error(path, "not a JSON object"));
@@ -324,7 +326,7 @@ vorn::Result<SharedSettings> parse_shared_settings(const Json& object) {
     if (auto it = object.find("author"); it != object.end()) {
         if (!it->is_string())
             return vorn::fail(vorn::ErrorKind::InvalidData,
-                              fmt::format("settings: author cannot be {}", it->dump()));
+                              fmt::format("settings: author cannot be {}", compact(*it)));
         s.author = QString::fromStdString(it->get<std::string>()).trimmed().toStdString();
     }
     return s;

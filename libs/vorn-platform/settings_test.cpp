@@ -83,6 +83,13 @@ TEST(ReadSettings, VersionsAndBrokenFiles) {
         EXPECT_NE(object.error().message.find("column"), std::string::npos) << object.error().message;
     }
 
+    write_file(path, R"({"a": 1e400})");
+    auto overflow = read_settings_object(path);
+    ASSERT_FALSE(overflow.has_value());
+    EXPECT_EQ(overflow.error().kind, vorn::ErrorKind::InvalidData);
+    EXPECT_NE(overflow.error().message.find("number overflow"), std::string::npos)
+        << overflow.error().message;
+
     // Nesting: 128 levels read, 129 are refused.
     write_file(path, "{\"a\": " + std::string(127, '[') + std::string(127, ']') + "}");
     EXPECT_TRUE(read_settings_object(path).has_value());
