@@ -6,6 +6,11 @@ namespace vorn_qt {
 
 void Synchronizer::add(QFuture<void> future) {
     std::lock_guard lock(mutex_);
+    // The quit hook is made with the first future spawned while an application exists.
+    if (!hooked_ && QCoreApplication::instance()) {
+        hooked_ = true;
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] { wait(); });
+    }
     futures_.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
     futures_.append(std::move(future));
 }
@@ -36,12 +41,7 @@ std::size_t Synchronizer::pending() {
 }
 
 Synchronizer& synchronizer() {
-    static Synchronizer* s = [] {
-        auto* sync = new Synchronizer;
-        if (auto* app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [sync] { sync->wait(); });
-        return sync;
-    }();
+    static Synchronizer* s = new Synchronizer;
     return *s;
 }
 

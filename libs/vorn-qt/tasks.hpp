@@ -33,6 +33,7 @@ class Synchronizer {
   private:
     std::mutex mutex_;
     QList<QFuture<void>> futures_;
+    bool hooked_ = false;
 };
 
 Synchronizer& synchronizer();

@@ -1,6 +1,7 @@
 #include "vorn-qt/tasks.hpp"
 
 #include <QThread>
+#include <QTimer>
 
 #include "vorn-qt/testing/gui_test.hpp"
 
@@ -63,5 +64,29 @@ TEST_F(Tasks, SerialPoolRunsOneJobAtATimeAndTheSynchronizerWaits) {
     vorn_qt::synchronizer().wait();
     EXPECT_EQ(done, 4);
     EXPECT_EQ(most, 1);
+    EXPECT_EQ(vorn_qt::synchronizer().pending(), 0u);
+}
+
+TEST_F(Tasks, QuittingWaitsForPendingWork) {
+    std::atomic<bool> release{false}, done{false};
+    QObject view;
+    bool continued = false;
+    vorn_qt::spawn(vorn_qt::general_pool(),
+                   [&] {
+                       while (!release) QThread::yieldCurrentThread();
+                       for (int k = 0; k < 20000; ++k) QThread::yieldCurrentThread();
+                       done = true;
+                       return 7;
+                   })
+        .then(
+            &view, [&](QObject*, int) { continued = true; }, [] {});
+    // The work is still running when the loop quits; its continuation can only have run inside the wait.
+    QTimer::singleShot(0, qApp, [&] {
+        release = true;
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();  // emits aboutToQuit on the way out
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(continued);
     EXPECT_EQ(vorn_qt::synchronizer().pending(), 0u);
 }
