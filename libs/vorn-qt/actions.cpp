@@ -356,7 +356,6 @@ KeyMap& keymap() {
 
 namespace {
 
-constexpr const char* context_property = "vornKeyContext";
 constexpr const char* handlers_property = "vornActionHandlers";
 
 // The handlers of one widget, a child object so that they go with it.
@@ -396,8 +395,6 @@ void set_key_context(QWidget* widget, std::string_view context) {
         i = j;
     }
     ensure_handlers(widget).context = std::move(ids);
-    widget->setProperty(context_property,
-                        QString::fromUtf8(context.data(), static_cast<int>(context.size())));
 }
 
 Context key_context(const QWidget* widget) {
@@ -440,11 +437,15 @@ bool run(const std::vector<QPointer<Handlers>>& path, std::string_view action) {
     return run_phase(path, action, Phase::Capture, true) || run_phase(path, action, Phase::Bubble, false);
 }
 
-std::vector<QPointer<Handlers>> guarded(const std::vector<Handlers*>& path) { return {path.begin(), path.end()}; }
+std::vector<QPointer<Handlers>> guarded(const std::vector<Handlers*>& path) {
+    return {path.begin(), path.end()};
+}
 
 }  // namespace
 
-bool dispatch(QWidget* focus, std::string_view action) { return focus && run(guarded(path_of(focus)), action); }
+bool dispatch(QWidget* focus, std::string_view action) {
+    return focus && run(guarded(path_of(focus)), action);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // The dispatcher

@@ -109,6 +109,10 @@ class Dispatch : public vorn_qt::testing::GuiTest {
 }  // namespace
 
 TEST_F(Dispatch, DeeperContextWins) {
+    set_key_context(other, "  Editor   Vim ");
+    EXPECT_EQ(key_context(other), (Context{"Editor", "Vim"}));
+    set_key_context(other, "");
+    EXPECT_TRUE(key_context(other).empty());
     keymap().bind("secondary-b", "test::Outer", "Outer");
     keymap().bind("secondary-b", "test::Inner", "Outer > Inner");
     on_action(root.get(), "test::Outer", record("outer"));
@@ -184,8 +188,8 @@ TEST_F(Dispatch, TabReachesTheDispatcherBeforeFocusMoves) {
     EXPECT_NE(QApplication::focusWidget(), inner);
 }
 
-// Outside a key event (a menu runs an action) a handler may delete widgets of the path synchronously; inside a
-// key event it closes them with deleteLater, as Qt requires for an event's receiver.
+// Outside a key event (a menu runs an action) a handler may delete widgets of the path synchronously; inside
+// a key event it closes them with deleteLater, as Qt requires for an event's receiver.
 TEST_F(Dispatch, AHandlerMayDeleteWidgetsOfThePath) {
     on_action(inner, "test::Inner", [this] {
         ran.push_back("outer deleted");
