@@ -1,5 +1,7 @@
 # Printing: page imposition into PDF, the print dialog's settings, the print job threads and the desktop
 # portal's Print conversation.
+# qpdf 11 warns in every file that includes it unless told which PointerHolder stage the code is at.
+target_compile_definitions(vorn-platform PUBLIC POINTERHOLDER_TRANSITION=4)
 target_sources(vorn-platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/print/job.cpp
   ${CMAKE_CURRENT_LIST_DIR}/print/linux/settings.cpp

@@ -53,7 +53,9 @@ struct Annotations : ::testing::Test {
         for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it)
             lines.push_back(it->str());
         // Drawn after the page's own content, outside its q/Q pair.
-        if (!lines.empty()) EXPECT_NE(text.find("Q\n" + lines[0]), std::string::npos) << text;
+        if (!lines.empty()) {
+            EXPECT_NE(text.find("Q\n" + lines[0]), std::string::npos) << text;
+        }
         return lines;
     }
 };

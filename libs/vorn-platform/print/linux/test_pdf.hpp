@@ -1,5 +1,7 @@
 #pragma once
 // Test fixtures: small real PDFs written with qpdf, and the checks every imposed output must pass.
+// Page specs are written with designated initializers, for which GCC 12 warns about every member left out.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
