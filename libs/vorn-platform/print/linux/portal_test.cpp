@@ -30,6 +30,16 @@ QCoreApplication& app() {
     return *instance;
 }
 
+// Memory files named "vorn-print" this process still has open.
+int open_job_files() {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(e.path(), ec).string().starts_with("/memfd:vorn-print")) ++n;
+    }
+    return n;
+}
+
 bool wait_until(const std::function<bool()>& done, int ms = 20000) {
     QElapsedTimer timer;
     timer.start();
@@ -193,6 +203,7 @@ TEST_F(Portal, PrintsTheImposedPdf) {
     EXPECT_TRUE(logged("print: paper 612x792 points"));
     EXPECT_TRUE(logged("print: 2 copies, 100%, 2 up"));
     EXPECT_TRUE(logged("print: the portal took the job, printed true"));
+    EXPECT_EQ(open_job_files(), 0);
 }
 
 TEST_F(Portal, TokenTypes) {
@@ -269,6 +280,7 @@ TEST_F(Portal, FailuresOfTheConversation) {
         auto printed = print();
         ASSERT_FALSE(printed);
         EXPECT_EQ(printed.error().message, c.error);
+        EXPECT_EQ(open_job_files(), 0);
         fake.kill();
         fake.waitForFinished(5000);
     }
@@ -320,4 +332,29 @@ TEST(PortalNoBus, FailsAfterThePageSizes) {
             _exit(0);
         },
         ::testing::ExitedWithCode(0), "no session bus for the print portal: ");
+}
+
+TEST_F(Portal, DroppingTheJobWhileTheDialogIsOpenAbandonsIt) {
+    // The fake answers only after a long delay; the job is dropped before that.
+    QJsonObject slow = ok({"u", 1});
+    QJsonObject config{{"record", QString::fromStdString((dir / "record.jsonl").string())},
+                       {"pdf", QString::fromStdString((dir / "received.pdf").string())},
+                       {"prepare", slow},
+                       {"delay_ms", 60000}};
+    QFile file(QString::fromStdString((dir / "config.json").string()));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(config).toJson());
+    file.close();
+    fake.start("/usr/bin/python3", {FAKE_PORTAL, file.fileName()});
+    ASSERT_TRUE(fake.waitForStarted(5000));
+    ASSERT_TRUE(fake.waitForReadyRead(10000));
+
+    auto job = std::make_unique<PortalPrint>(print_file.string());
+    bool finished = false;
+    QObject::connect(job.get(), &PortalPrint::finished, [&] { finished = true; });
+    ASSERT_TRUE(wait_until([&] { return calls().size() == 1; }));
+    job.reset();
+    wait_until([] { return false; }, 100);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(open_job_files(), 0);
 }
