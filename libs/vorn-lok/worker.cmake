@@ -26,3 +26,8 @@ target_compile_definitions(vorn-lok-worker-engine-test PRIVATE
   VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>"
   VORN_LOK_WORKER_TESTDATA="${CMAKE_CURRENT_LIST_DIR}/worker/testdata")
 add_dependencies(vorn-lok-worker-engine-test vorn-lok-worker)
+
+vorn_test(NAME vorn-lok-worker-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/worker_test.cpp
+          LIBS vorn-lok-worker-lib LABELS unit)
+target_compile_definitions(vorn-lok-worker-test PRIVATE VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
+add_dependencies(vorn-lok-worker-test vorn-lok-worker)

@@ -30,15 +30,13 @@ vorn::Guarded<std::optional<std::string>>& password_slot() {
 
 std::atomic<bool> g_asked_without_password{false};
 
-// Undoes a load that failed after its document was registered: the engine's document, its event entry and
-// its revision entry all go, so nothing of it outlives the failure.
-void abandon_load(std::uint64_t id, ffi::Document& doc) {
+}  // namespace
+
+void forget_failed_load(std::uint64_t id, ffi::Document& doc) {
     unregister_document(id, doc);
     forget_revision(id);
     ffi::destroy_document(doc);
 }
-
-}  // namespace
 
 bool store_password(std::optional<std::string> password) {
     return password_slot().with([&](auto& slot) {
@@ -85,13 +83,13 @@ vorn::Result<std::uint64_t> load_document(const ffi::Office& office, std::string
         ffi::set_accessibility_state(doc, ffi::view_of(doc), true);
         auto paragraph = ffi::a11y_focused_paragraph(doc);
         if (!paragraph) {
-            abandon_load(id, doc);
+            forget_failed_load(id, doc);
             return vorn::fail(paragraph.error());
         }
         seed_focus_paragraph(id, std::move(*paragraph));
     }
     if (auto posted = ffi::post_uno_command(doc, ".uno:Repaginate", std::nullopt, false); !posted) {
-        abandon_load(id, doc);
+        forget_failed_load(id, doc);
         return vorn::fail(posted.error());
     }
     if (ffi::document_type(doc) == kSpreadsheet) {

@@ -23,6 +23,10 @@ vorn::Result<std::uint64_t> load_document(const ffi::Office& office, std::string
                                           const std::optional<std::string>& password,
                                           std::string_view filter_options);
 
+// Undoes a load that failed after its document was registered: the engine's document, its event entry and
+// its revision entry all go.
+void forget_failed_load(std::uint64_t id, ffi::Document& doc);
+
 Reply serve_version(const ffi::Office& office, Payload payload);  // kind 1
 Reply serve_open(const ffi::Office& office, Payload payload);     // kind 2
 Reply self_check(const ffi::Office& office, Payload payload);     // kind 7

@@ -1,0 +1,470 @@
+// The worker's parts that need no engine: revisions, the red-pixel count, the notes channel, the profile
+// clean-up, the dispatcher's table and handlers over a stand-in document, and the command line.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vorn-ipc/frame.hpp"
+#include "vorn-ipc/payload.hpp"
+#include "vorn-lok/client/frames.hpp"
+#include "vorn-lok/worker/dispatch.hpp"
+#include "vorn-lok/worker/docs.hpp"
+#include "vorn-lok/worker/event_hook.hpp"
+#include "vorn-lok/worker/load.hpp"
+#include "vorn-lok/worker/notes.hpp"
+#include "vorn-lok/worker/process.hpp"
+#include "vorn-lok/worker/revisions.hpp"
+#include "vorn-lok/worker/teardown.hpp"
+#include "vorn-platform/logging/logging.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace w = vorn_lok::worker;
+namespace capture_log = vorn_platform::logging::capture_log;
+using namespace vorn_lok::client;
+using namespace std::chrono_literals;
+
+vorn_ipc::Bytes numbers(std::initializer_list<std::uint64_t> values) {
+    vorn_ipc::PayloadBuilder b;
+    for (auto v : values) b.put_u64(v);
+    return b.take();
+}
+
+std::uint64_t revision(std::uint64_t doc) { return w::revision_of(doc).value(); }
+
+// ---- revisions ----
+
+TEST(Revisions, IdsShareTheSaltAndCountUp) {
+    std::uint64_t a = w::new_document();
+    std::uint64_t b = w::new_document();
+    EXPECT_EQ(a >> 32, b >> 32);
+    EXPECT_EQ((b & 0xffffffffu), (a & 0xffffffffu) + 1);
+    EXPECT_EQ(revision(a), 0u);
+}
+
+TEST(Revisions, EditingKindsBumpBeforeTheyAreHandled) {
+    std::uint64_t doc = w::new_document();
+    constexpr std::uint64_t kNoButton = 0;
+    struct Case {
+        std::uint8_t kind;
+        vorn_ipc::Bytes payload;
+        std::uint64_t bump;
+    };
+    const Case cases[] = {
+        {11, numbers({doc, 'a', 0}), 1},
+        {14, numbers({doc}), 1},
+        {36, numbers({doc, 1, 0, 0}), 1},
+        {8, numbers({doc, 2, 10, 10, 0, kNoButton, 0}), 0},  // a pointer move with no button held
+        {8, numbers({doc, 2, 10, 10, 0, 1, 0}), 1},          // a drag
+        {8, numbers({doc, 0, 10, 10, 1, 1, 0}), 1},          // a press
+        {8, numbers({doc, 2}), 1},                           // too short to tell: bumps, the handler fails
+        {3, numbers({doc}), 0},
+        {12, numbers({doc}), 0},
+        {19, numbers({doc}), 0},
+        {34, numbers({doc}), 0},
+        {37, numbers({doc}), 0},
+        {200, numbers({doc}), 0},
+        {11, {1, 2, 3}, 0},  // no document id at all
+    };
+    for (const Case& c : cases) {
+        std::uint64_t before = revision(doc);
+        w::bump_revision(c.kind, c.payload);
+        EXPECT_EQ(revision(doc), before + c.bump) << "kind " << int(c.kind);
+    }
+    // An id that was never made changes nothing and makes no entry.
+    w::bump_revision(11, numbers({doc + 1000, 'a', 0}));
+    EXPECT_FALSE(w::revision_of(doc + 1000));
+}
+
+TEST(Revisions, RequireAndReadRevisions) {
+    std::uint64_t doc = w::new_document();
+    w::bump_revision(14, numbers({doc}));
+    EXPECT_EQ(RevisionReply::decode(w::serve_revision(numbers({doc})).value())->revision, 1u);
+    EXPECT_TRUE(w::require_revision(numbers({doc, 1})));
+    auto stale = w::require_revision(numbers({doc, 0}));
+    ASSERT_FALSE(stale);
+    EXPECT_EQ(stale.error().message, fmt::format("stale: document {} is at 1, not 0", doc));
+    w::forget_revision(doc);
+    auto gone = w::serve_revision(numbers({doc}));
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error().kind, vorn::ErrorKind::NotFound);
+    EXPECT_EQ(gone.error().message, "no such document");
+    EXPECT_EQ(w::require_revision(numbers({doc, 1})).error().message, "no such document");
+    w::forget_revision(doc);  // twice is harmless
+}
+
+// ---- the render self-check's count ----
+
+TEST(SelfCheck, CountsOnlyClearlyRedPixels) {
+    struct Case {
+        std::uint8_t b, g, r;
+        std::uint64_t red;
+    };
+    const Case cases[] = {{0, 0, 255, 1},  {79, 79, 201, 1}, {0, 0, 200, 0},
+                          {80, 0, 255, 0}, {0, 80, 255, 0},  {0xAB, 0xAB, 0xAB, 0}};
+    for (const Case& c : cases) {
+        const std::uint8_t pixel[] = {c.b, c.g, c.r, 255};
+        EXPECT_EQ(w::count_red_pixels(pixel), c.red) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+    }
+    std::vector<std::uint8_t> all(64 * 64 * 4, 0);
+    for (std::size_t i = 2; i < all.size(); i += 4) all[i] = 255;
+    EXPECT_EQ(w::count_red_pixels(all), 4096u);
+}
+
+// ---- notes ----
+
+TEST(Notes, TimeoutsWakesAndTheEndOfSenders) {
+    auto [sender, receiver] = w::notes_channel();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(receiver->receive(w::poll_wait(0)).status, w::NoteReceiver::Status::Empty);
+    EXPECT_EQ(receiver->receive(w::poll_wait(20'000)).status, w::NoteReceiver::Status::Empty);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 20ms);
+    EXPECT_EQ(w::poll_wait(-1), std::nullopt);
+    EXPECT_EQ(w::poll_wait(1'500'000), std::chrono::nanoseconds(1'500'000'000));
+
+    // A wake sent from another thread ends an unlimited wait.
+    std::thread waker([s = sender] { w::NoteSender(s).send(w::Note{w::Note::What::Wake, 0, 0, {}}); });
+    auto woken = receiver->receive(std::nullopt);
+    waker.join();
+    EXPECT_EQ(woken.status, w::NoteReceiver::Status::Received);
+    EXPECT_EQ(woken.note.what, w::Note::What::Wake);
+
+    // Notes keep their order; once every sender is gone the queue drains, then reports the end.
+    {
+        w::NoteSender last(sender);
+        last.send(w::Note{w::Note::What::Frame, 1, 7, {1, 2}});
+        last.send(w::Note{w::Note::What::Closed, 0, 0, {}});
+    }
+    auto first = receiver->receive(std::nullopt);
+    EXPECT_EQ(first.note.what, w::Note::What::Frame);
+    EXPECT_EQ(first.note.id, 7u);
+    EXPECT_EQ(first.note.payload, (vorn_ipc::Bytes{1, 2}));
+    EXPECT_EQ(receiver->receive(std::nullopt).note.what, w::Note::What::Closed);
+}
+
+TEST(Notes, NoSenderLeftEndsTheWait) {
+    std::unique_ptr<w::NoteReceiver> receiver;
+    {
+        auto channel = w::notes_channel();
+        receiver = std::move(channel.second);
+    }
+    EXPECT_EQ(receiver->receive(std::nullopt).status, w::NoteReceiver::Status::Disconnected);
+}
+
+// ---- profile clean-up ----
+
+class Profile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / fmt::format("vorn-worker-unit-{}-{}", ::getpid(), counter_++);
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "profile");
+        capture_log::capture("info");
+        capture_log::clear();
+    }
+    void TearDown() override { fs::remove_all(root_); }
+    static void touch(const fs::path& p) { std::ofstream(p) << "x"; }
+    bool logged(std::string_view message) {
+        for (const auto& r : capture_log::records())
+            if (r.message == message) return true;
+        return false;
+    }
+    fs::path root_;
+    static inline int counter_ = 0;
+};
+
+TEST_F(Profile, RemovesTheLockAndTheEnginesTemporaryEntriesOnly) {
+    fs::path profile = root_ / "profile";
+    touch(profile / ".lock");
+    fs::create_directories(profile / "tmp" / "lu12345.tmp" / "sub");
+    touch(profile / "tmp" / "lu12345.tmp" / "sub" / "f");
+    touch(profile / "tmp" / "lufile");
+    touch(profile / "tmp" / "keep.txt");
+    touch(profile / "tmp" / "l");
+    fs::create_directories(root_ / "outside");
+    touch(root_ / "outside" / "precious");
+    touch(root_ / "outside-file");
+    fs::create_directory_symlink(root_ / "outside", profile / "tmp" / "lu-dir-link");
+    fs::create_symlink(root_ / "outside-file", profile / "tmp" / "lu-file-link");
+
+    ASSERT_TRUE(w::clean_profile(profile));
+    EXPECT_FALSE(fs::exists(profile / ".lock"));
+    EXPECT_FALSE(fs::exists(profile / "tmp" / "lu12345.tmp"));
+    EXPECT_FALSE(fs::exists(profile / "tmp" / "lufile"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(profile / "tmp" / "lu-dir-link")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(profile / "tmp" / "lu-file-link")));
+    EXPECT_TRUE(fs::exists(profile / "tmp" / "keep.txt"));
+    EXPECT_TRUE(fs::exists(profile / "tmp" / "l"));
+    EXPECT_TRUE(fs::exists(root_ / "outside" / "precious"));
+    EXPECT_TRUE(fs::exists(root_ / "outside-file"));
+    EXPECT_TRUE(logged("lok-worker: stale profile lock removed"));
+    EXPECT_TRUE(logged("lok-worker: torn down"));
+}
+
+TEST_F(Profile, WithoutLockOrTempFolderNothingIsReported) {
+    ASSERT_TRUE(w::clean_profile(root_ / "profile"));
+    EXPECT_FALSE(logged("lok-worker: stale profile lock removed"));
+    EXPECT_FALSE(logged("lok-worker: torn down"));
+}
+
+TEST_F(Profile, ALockThatIsAFolderStays) {
+    fs::create_directories(root_ / "profile" / ".lock");
+    auto cleaned = w::clean_profile(root_ / "profile");
+    ASSERT_FALSE(cleaned);
+    EXPECT_EQ(cleaned.error().message, "profile lock stays: Is a directory (os error 21)");
+    EXPECT_TRUE(fs::is_directory(root_ / "profile" / ".lock"));
+}
+
+TEST_F(Profile, ATempFileInsteadOfAFolderIsUnreadable) {
+    touch(root_ / "profile" / "tmp");
+    auto cleaned = w::clean_profile(root_ / "profile");
+    ASSERT_FALSE(cleaned);
+    EXPECT_EQ(cleaned.error().message, "temp dir unreadable: Not a directory (os error 20)");
+}
+
+// ---- the dispatcher over a stand-in document ----
+
+// A document whose function table answers like a one-page text document and records the calls it gets.
+struct FakeDocument {
+    static inline std::vector<std::string> calls;
+    static inline int zoom_pixels = 0;
+    LibreOfficeKitDocumentClass cls{};
+    LibreOfficeKitDocument doc{};
+
+    FakeDocument() {
+        cls.nSize = sizeof cls;
+        cls.destroy = [](LibreOfficeKitDocument*) { calls.push_back("destroy"); };
+        cls.getDocumentType = [](LibreOfficeKitDocument*) { return 0; };
+        cls.getDocumentSize = [](LibreOfficeKitDocument*, long* w, long* h) {
+            *w = 12240;
+            *h = 15840;
+        };
+        cls.setView = [](LibreOfficeKitDocument*, int view) {
+            calls.push_back(fmt::format("setView {}", view));
+        };
+        cls.getView = [](LibreOfficeKitDocument*) { return 4; };
+        cls.initializeForRendering = [](LibreOfficeKitDocument*, const char*) {
+            calls.push_back("initialize");
+        };
+        cls.registerCallback = [](LibreOfficeKitDocument*, LibreOfficeKitCallback cb, void*) {
+            calls.push_back(cb ? "register" : "unregister");
+        };
+        cls.setClientZoom = [](LibreOfficeKitDocument*, int px, int, int tw, int) {
+            zoom_pixels = px;
+            calls.push_back(fmt::format("zoom {} {}", px, tw));
+        };
+        cls.setClientVisibleArea = [](LibreOfficeKitDocument*, int x, int y, int width, int height) {
+            calls.push_back(fmt::format("area {} {} {} {}", x, y, width, height));
+        };
+        cls.getParts = [](LibreOfficeKitDocument*) { return 2; };
+        cls.getPart = [](LibreOfficeKitDocument*) { return 1; };
+        cls.getPartName = [](LibreOfficeKitDocument*, int part) {
+            return strdup(fmt::format("Page {}", part).c_str());
+        };
+        cls.getPartInfo = [](LibreOfficeKitDocument*, int part) -> char* {
+            return part == 0 ? strdup("{\"visible\":\"1\"}") : nullptr;
+        };
+        cls.getPartPageRectangles = [](LibreOfficeKitDocument*) -> char* { return nullptr; };
+        doc.pClass = &cls;
+    }
+    vorn_lok::ffi::Document handle() { return {&doc, 4}; }
+};
+
+class Dispatcher : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        auto writer = std::make_unique<vorn_ipc::BytesWriter>();
+        out_ = writer.get();
+        w::set_output(std::move(writer));
+    }
+    void SetUp() override {
+        capture_log::capture("info");
+        capture_log::clear();
+        FakeDocument::calls.clear();
+    }
+
+    struct Answer {
+        std::uint8_t kind;
+        vorn_ipc::Bytes payload;
+        std::string error() const { return ErrorReply::decode(payload).value().message; }
+    };
+    Answer ask(std::uint8_t kind, const vorn_ipc::Bytes& payload) {
+        std::size_t from = out_->bytes().size();
+        w::dispatch_request(office_, kind, 42, payload);
+        vorn_ipc::SliceReader r(std::span(out_->bytes()).subspan(from));
+        auto frame = vorn_ipc::read_frame(r, vorn_ipc::kFrameCap);
+        EXPECT_TRUE(frame && *frame);
+        EXPECT_EQ((*frame)->id, 42u);
+        EXPECT_EQ(r.position(), out_->bytes().size() - from) << "exactly one reply";
+        return {(*frame)->kind, (*frame)->payload};
+    }
+    std::uint64_t open_fake(FakeDocument& fake) {
+        std::uint64_t id = w::new_document();
+        w::register_document(id, fake.handle());
+        w::add_document(id, fake.handle());
+        return id;
+    }
+
+    static inline vorn_ipc::BytesWriter* out_ = nullptr;
+    vorn_lok::ffi::Office office_{};
+};
+
+TEST_F(Dispatcher, UnknownAndLaterKinds) {
+    for (std::uint8_t kind : {0, 9, 13, 37, 200}) {
+        Answer a = ask(kind, {});
+        EXPECT_EQ(a.kind, 101);
+        EXPECT_EQ(a.error(), fmt::format("unknown request {}", kind));
+    }
+    EXPECT_EQ(ask(12, numbers({1})).error(), "request kind 12 is not served yet");
+    EXPECT_EQ(ask(10, {}).error(), "a short frame");
+    vorn_ipc::PayloadBuilder macro;
+    macro.put_text("macro:///Standard.Module1.Main");
+    EXPECT_EQ(ask(10, macro.bytes()).error(), "run_macro is a dev-only probe");
+    bool warned = false;
+    for (const auto& r : capture_log::records())
+        warned |= r.level == vorn_platform::logging::Level::Warn &&
+                  r.message == "lok-worker: request 9 failed (Other)";
+    EXPECT_TRUE(warned);
+}
+
+TEST_F(Dispatcher, UnknownDocumentsAndRangeChecksComeFirst) {
+    constexpr std::uint64_t kNever = 0xdead;
+    EXPECT_EQ(ask(3, numbers({kNever})).error(), "no such document");
+    Answer closed = ask(5, numbers({kNever}));
+    EXPECT_EQ(closed.kind, 100);
+    EXPECT_TRUE(closed.payload.empty());
+    // The part index and the view area are checked before the document is looked up.
+    EXPECT_EQ(ask(24, numbers({kNever, 2'147'483'648})).error(),
+              "out of range integral type conversion attempted");
+    EXPECT_EQ(ask(24, numbers({kNever, 5})).error(), "no such document");
+    EXPECT_EQ(ask(25, numbers({kNever, 0, 0, ~0ull, 100, 256, 3840})).error(), "no such document");
+    EXPECT_EQ(ask(25, numbers({kNever, 0, 0, 2'147'483'648, 100, 256, 3840})).error(),
+              "out of range integral type conversion attempted");
+    // The function name is read before the lookup.
+    EXPECT_EQ(ask(28, numbers({kNever})).error(), "a short frame");
+}
+
+TEST_F(Dispatcher, SizeViewAreaPartsAndClose) {
+    FakeDocument fake;
+    std::uint64_t id = open_fake(fake);
+
+    auto size = DocumentSizeReply::decode(ask(3, numbers({id})).payload).value();
+    EXPECT_EQ(size, (DocumentSizeReply{12240, 15840, 0, 0}));
+    Answer area = ask(25, numbers({id, 0, 0, ~0ull, 100, 256, 3840}));
+    EXPECT_EQ(area.kind, 100) << area.error();
+    EXPECT_NE(std::find(FakeDocument::calls.begin(), FakeDocument::calls.end(), "area 0 0 -1 100"),
+              FakeDocument::calls.end());
+    size = DocumentSizeReply::decode(ask(3, numbers({id})).payload).value();
+    EXPECT_EQ(size, (DocumentSizeReply{12240, 15840, 256, 3840}));
+    EXPECT_EQ(FakeDocument::calls.front(), "initialize");
+
+    // Every part's name and information; the second part has none, which fails the whole answer.
+    Answer parts = ask(23, numbers({id}));
+    EXPECT_EQ(parts.error(), "part 1 has no info");
+    Answer rects = ask(20, numbers({id}));
+    EXPECT_EQ(PageRectsReply::decode(rects.payload).value().text, "");
+    // Every engine call went to the document's own view.
+    EXPECT_NE(std::find(FakeDocument::calls.begin(), FakeDocument::calls.end(), "setView 4"),
+              FakeDocument::calls.end());
+
+    FakeDocument::calls.clear();
+    EXPECT_EQ(ask(5, numbers({id})).kind, 100);
+    EXPECT_EQ(FakeDocument::calls, (std::vector<std::string>{"unregister", "destroy"}));
+    EXPECT_FALSE(w::is_registered(id));
+    EXPECT_FALSE(w::revision_of(id));
+    EXPECT_EQ(ask(3, numbers({id})).error(), "no such document");
+}
+
+TEST_F(Dispatcher, RevisionsMoveWithEditingRequests) {
+    FakeDocument fake;
+    std::uint64_t id = open_fake(fake);
+    // A key is refused for now, and still counts as an edit.
+    EXPECT_EQ(ask(11, numbers({id, 'a', 0})).error(), "request kind 11 is not served yet");
+    EXPECT_EQ(RevisionReply::decode(ask(34, numbers({id})).payload).value().revision, 1u);
+    EXPECT_EQ(ask(33, numbers({id, 1})).kind, 100);
+    EXPECT_EQ(ask(33, numbers({id, 0})).error(), fmt::format("stale: document {} is at 1, not 0", id));
+    ask(5, numbers({id}));
+}
+
+TEST_F(Dispatcher, AFailedLoadLeavesNothingBehind) {
+    FakeDocument fake;
+    std::uint64_t id = w::new_document();
+    vorn_lok::ffi::Document doc = fake.handle();
+    w::register_document(id, doc);
+    ASSERT_TRUE(w::is_registered(id));
+    w::forget_failed_load(id, doc);
+    EXPECT_FALSE(w::is_registered(id));
+    EXPECT_FALSE(w::revision_of(id));
+    EXPECT_EQ(FakeDocument::calls,
+              (std::vector<std::string>{"initialize", "register", "unregister", "destroy"}));
+    EXPECT_EQ(ask(34, numbers({id})).error(), "no such document");
+}
+
+// ---- the command line, before any engine is loaded ----
+
+struct ProgramRun {
+    int status;
+    std::string err;
+};
+
+ProgramRun run_worker_program(std::vector<std::string> args) {
+    int err[2];
+    if (::pipe(err)) std::abort();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(err[1], 2);
+        ::close(err[0]);
+        std::vector<char*> argv{const_cast<char*>(VORN_LOK_WORKER_PATH)};
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(VORN_LOK_WORKER_PATH, argv.data());
+        ::_exit(127);
+    }
+    ::close(err[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+TEST(CommandLine, MissingArgumentsAndBadFolders) {
+    const char* kUsage = "ERROR vorn_lok_worker] usage: vorn-lok-worker <install-path> <profile-dir>";
+    for (auto args : {std::vector<std::string>{}, std::vector<std::string>{"/usr/lib/libreoffice/program"}}) {
+        ProgramRun r = run_worker_program(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(kUsage), std::string::npos) << r.err;
+    }
+    ProgramRun no_profile =
+        run_worker_program({"/usr/lib/libreoffice/program", "/nonexistent/profile", "--dev"});
+    EXPECT_EQ(no_profile.status, 1);
+    EXPECT_NE(no_profile.err.find("lok-worker: No such file or directory (os error 2)"), std::string::npos)
+        << no_profile.err;
+
+    // An engine folder without the library: the loader's text names the library's path.
+    fs::path empty = fs::temp_directory_path() / fmt::format("vorn-worker-nolib-{}", ::getpid());
+    fs::create_directories(empty);
+    ProgramRun no_lib = run_worker_program({empty.string(), empty.string()});
+    EXPECT_EQ(no_lib.status, 1);
+    std::string lib = (empty / "libmergedlo.so").string();
+    EXPECT_NE(
+        no_lib.err.find(fmt::format("lok-worker: dlopen {}: {}: cannot open shared object file", lib, lib)),
+        std::string::npos)
+        << no_lib.err;
+    fs::remove_all(empty);
+}
+
+}  // namespace
