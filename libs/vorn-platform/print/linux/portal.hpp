@@ -26,7 +26,8 @@ QString request_path(const QString& unique_name, const std::string& token);
 // One print job with the portal, started at construction on the caller's thread (which runs an event loop);
 // `finished` is emitted once with the outcome in result(): true when the portal printed, false when the user
 // cancelled, or the failure. Deleting the object abandons the job: its bus connection goes, the job file is
-// closed, and a job thread that still runs finishes with its answer unheard.
+// closed, and a job thread that still runs finishes with its answer unheard. A receiver of `finished` that
+// wants the object gone uses deleteLater().
 class PortalPrint : public QObject {
     Q_OBJECT
   public:
