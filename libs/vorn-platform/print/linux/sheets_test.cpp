@@ -375,3 +375,33 @@ TEST_F(Fixture, BrokenEmptyAndTooDeepDocuments) {
     EXPECT_EQ(too_deep.error().message, "the page tree is deeper than 64");
     EXPECT_EQ(page_sizes(deep).error().message, "the page tree is deeper than 64");
 }
+
+TEST_F(Fixture, FormsTakeInheritedResourcesGroupsAndEmptyPages) {
+    std::vector<PageSpec> pages{{.label = "Inherited"}, {}};
+    pages[0].edit = [](QPDF&, H& page) {
+        page.removeKey("/Resources");
+        page.replaceKey("/Group", H::parse("<< /S /Transparency /CS /DeviceRGB >>"));
+    };
+    fs::path p = pdf("inherit.pdf", pages, [](QPDF& pdf) {
+        H tree = pdf.getRoot().getKey("/Pages");
+        H font = pdf.makeIndirectObject(H::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"));
+        tree.replaceKey("/Resources", H::newDictionary({{"/Font", H::newDictionary({{"/F1", font}})}}));
+    });
+    auto bytes = impose_pages(p, on_sheet(612, 792));
+    ASSERT_TRUE(bytes) << bytes.error().message;
+    checked(*bytes, 2);
+    QPDF out;
+    out.processMemoryFile("out", reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    auto all = out.getAllPages();
+    H first = all[0].getKey("/Resources").getKey("/XObject").getKey("/P0");
+    EXPECT_EQ(
+        first.getDict().getKey("/Resources").getKey("/Font").getKey("/F1").getKey("/BaseFont").getName(),
+        "/Courier");
+    EXPECT_EQ(first.getDict().getKey("/Group").getKey("/S").getName(), "/Transparency");
+    // A page without content streams: "q", "Q", and too short to gain from compression.
+    H empty = all[1].getKey("/Resources").getKey("/XObject").getKey("/P1");
+    EXPECT_FALSE(empty.getDict().hasKey("/Filter"));
+    auto raw = empty.getRawStreamData();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()), "q\nQ\n");
+    EXPECT_FALSE(empty.getDict().hasKey("/Group"));
+}
