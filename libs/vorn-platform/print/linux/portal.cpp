@@ -120,6 +120,7 @@ PortalPrint::~PortalPrint() {
 }
 
 void PortalPrint::sizes_arrived() {
+    if (!sizes_) return;  // the job ended meanwhile
     auto answer = sizes_->wait();
     sizes_.reset();
     if (!answer) return fail(vorn::Error::other("the print thread ended without an answer"));
@@ -200,6 +201,7 @@ void PortalPrint::dialog_answered(std::uint32_t response, const QVariantMap& res
 }
 
 void PortalPrint::pdf_arrived() {
+    if (!pdf_) return;  // the job ended meanwhile
     auto answer = pdf_->wait();
     pdf_.reset();
     if (!answer) return fail(vorn::Error::other("the print thread ended without an answer"));
