@@ -118,14 +118,14 @@ std::string temp_name(std::string_view prefix, std::size_t random_chars, std::st
 }
 
 vorn::Result<TempFile> temp_file_in(const fs::path& folder_in, std::string_view prefix,
-                                    std::string_view suffix, std::size_t random_chars) {
+                                    std::string_view suffix, std::size_t random_chars, unsigned mode) {
     std::error_code ec;
     const fs::path folder = folder_in.is_absolute() ? folder_in : fs::absolute(folder_in, ec);
     if (ec) return vorn::fail(at_path(os_error(ec), folder_in));
     const int tries = random_chars == 0 ? 1 : kTempTries;
     for (int attempt = 0; attempt < tries; ++attempt) {
         fs::path path = folder / temp_name(prefix, random_chars, suffix);
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) return TempFile(fd, std::move(path));
         if ((errno == EEXIST || errno == EADDRINUSE) && random_chars != 0) continue;
         if (errno == EEXIST) break;

@@ -51,11 +51,11 @@ class TempFile {
 std::string temp_name(std::string_view prefix, std::size_t random_chars, std::string_view suffix);
 
 // A new file in folder (a relative one is taken from the working folder) named by temp_name, created
-// exclusively (close-on-exec, mode 0666 less the umask, open for reading and writing) and retried under a new
+// exclusively (close-on-exec, `mode` less the umask, open for reading and writing) and retried under a new
 // name while the name exists, at most 65536 times ("too many temporary files exist"; without random
 // characters there is one try). A failure keeps its kind and reads "{} at path {}" with the folder.
 vorn::Result<TempFile> temp_file_in(const std::filesystem::path& folder, std::string_view prefix,
-                                    std::string_view suffix, std::size_t random_chars);
+                                    std::string_view suffix, std::size_t random_chars, unsigned mode = 0666);
 
 enum class StorageKind : std::uint8_t { Log = 0, Recovery = 1 };
 

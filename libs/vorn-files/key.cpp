@@ -1,0 +1,309 @@
+#include "vorn-files/key.hpp"
+
+#include <openssl/crypto.h>
+#include <pwd.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "vorn-base/contract.hpp"
+#include "vorn-platform/logging/logging.hpp"
+#include "vorn-platform/settings.hpp"
+
+// After the logging header: Qt defines `emit` as a macro.
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QMap>
+#include <QString>
+#include <QUuid>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A Secret Service secret: (session, parameters, value, content type).
+struct Secret {
+    QDBusObjectPath session;
+    QByteArray parameters;
+    QByteArray value;
+    QString content_type;
+};
+
+QDBusArgument& operator<<(QDBusArgument& arg, const Secret& s) {
+    arg.beginStructure();
+    arg << s.session << s.parameters << s.value << s.content_type;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& arg, Secret& s) {
+    arg.beginStructure();
+    arg >> s.session >> s.parameters >> s.value >> s.content_type;
+    arg.endStructure();
+    return arg;
+}
+
+}  // namespace
+
+using StringMap = QMap<QString, QString>;
+Q_DECLARE_METATYPE(Secret)
+Q_DECLARE_METATYPE(StringMap)
+
+namespace vorn_files::key {
+
+namespace {
+
+constexpr std::string_view kTarget = "vorn_files::key";
+namespace logging = vorn_platform::logging;
+
+constexpr auto kLockWait = std::chrono::seconds(1);
+constexpr auto kLockRetry = std::chrono::milliseconds(20);
+constexpr int kCallTimeoutMs = 5000;
+
+const QString kBusName = QStringLiteral("org.freedesktop.secrets");
+const QString kServicePath = QStringLiteral("/org/freedesktop/secrets");
+const QString kServiceIface = QStringLiteral("org.freedesktop.Secret.Service");
+
+StringMap item_attributes() {
+    return {{QStringLiteral("service"), QStringLiteral("VornOffice Recovery")},
+            {QStringLiteral("username"), QStringLiteral("recovery-key")}};
+}
+
+vorn::Status random_bytes(std::uint8_t* out, std::size_t n) {
+    while (n > 0) {
+        ssize_t got = ::getrandom(out, n, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return vorn::fail(vorn::ErrorKind::Other, "system randomness failed");
+        out += got;
+        n -= static_cast<std::size_t>(got);
+    }
+    return {};
+}
+
+// One private connection per use, so any thread may ask, and a session opened on it with the plain
+// algorithm (the secret stays on the user's own session bus). Closed when done.
+class Entry {
+  public:
+    static vorn::Result<std::unique_ptr<Entry>> open() {
+        static const bool registered = [] {
+            qDBusRegisterMetaType<Secret>();
+            qDBusRegisterMetaType<StringMap>();
+            return true;
+        }();
+        (void)registered;
+        auto entry = std::unique_ptr<Entry>(new Entry());
+        if (!entry->bus_.isConnected())
+            return vorn::fail(vorn::ErrorKind::Other,
+                              "no credential entry: " + entry->bus_.lastError().message().toStdString());
+        auto reply = entry->call(kServicePath, kServiceIface, "OpenSession",
+                                 {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
+        if (!reply) return vorn::fail(reply.error().context("no credential entry"));
+        if (reply->arguments().size() < 2)
+            return vorn::fail(vorn::ErrorKind::Other, "no credential entry: the key store gave no session");
+        entry->session_ = reply->arguments().at(1).value<QDBusObjectPath>();
+        return entry;
+    }
+
+    ~Entry() {
+        if (!session_.path().isEmpty())
+            (void)call(session_.path(), QStringLiteral("org.freedesktop.Secret.Session"), "Close", {});
+        bus_ = QDBusConnection(QString());
+        QDBusConnection::disconnectFromBus(name_);
+    }
+
+    // The reply, or the bus error's text.
+    vorn::Result<QDBusMessage> call(const QString& path, const QString& iface, const char* method,
+                                    const QList<QVariant>& args) {
+        QDBusMessage msg = QDBusMessage::createMethodCall(kBusName, path, iface, QString::fromLatin1(method));
+        msg.setArguments(args);
+        QDBusMessage reply = bus_.call(msg, QDBus::Block, kCallTimeoutMs);
+        if (reply.type() == QDBusMessage::ErrorMessage)
+            return vorn::fail(vorn::ErrorKind::Other,
+                              (reply.errorName() + ": " + reply.errorMessage()).toStdString());
+        return reply;
+    }
+
+    const QDBusObjectPath& session() const { return session_; }
+
+  private:
+    Entry()
+        : name_(QStringLiteral("vorn-recovery-key-") + QUuid::createUuid().toString(QUuid::Id128)),
+          bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name_)) {}
+
+    QString name_;
+    QDBusConnection bus_;
+    QDBusObjectPath session_;
+};
+
+QList<QDBusObjectPath> paths_of(const QVariant& v) {
+    return qdbus_cast<QList<QDBusObjectPath>>(v.value<QDBusArgument>());
+}
+
+bool no_prompt(const QDBusObjectPath& prompt) { return prompt.path() == QStringLiteral("/"); }
+
+vorn::Result<std::optional<std::vector<std::uint8_t>>> get_secret(Entry& entry) {
+    auto found =
+        entry.call(kServicePath, kServiceIface, "SearchItems", {QVariant::fromValue(item_attributes())});
+    if (!found) return vorn::fail(found.error());
+    if (found->arguments().size() < 2) return vorn::fail(vorn::ErrorKind::Other, "the search gave no answer");
+    QList<QDBusObjectPath> items = paths_of(found->arguments().at(0));
+    QList<QDBusObjectPath> locked = paths_of(found->arguments().at(1));
+    if (items.isEmpty() && !locked.isEmpty()) {
+        auto unlocked = entry.call(kServicePath, kServiceIface, "Unlock", {QVariant::fromValue(locked)});
+        if (!unlocked) return vorn::fail(unlocked.error());
+        if (unlocked->arguments().size() < 2 ||
+            !no_prompt(unlocked->arguments().at(1).value<QDBusObjectPath>()))
+            return vorn::fail(vorn::ErrorKind::Other, "the item is locked");
+        items = paths_of(unlocked->arguments().at(0));
+    }
+    if (items.isEmpty()) return std::optional<std::vector<std::uint8_t>>();
+    auto reply = entry.call(items.first().path(), QStringLiteral("org.freedesktop.Secret.Item"), "GetSecret",
+                            {QVariant::fromValue(entry.session())});
+    if (!reply) return vorn::fail(reply.error());
+    if (reply->arguments().isEmpty()) return vorn::fail(vorn::ErrorKind::Other, "the item gave no secret");
+    Secret secret = qdbus_cast<Secret>(reply->arguments().at(0).value<QDBusArgument>());
+    std::vector<std::uint8_t> bytes(secret.value.begin(), secret.value.end());
+    OPENSSL_cleanse(secret.value.data(), static_cast<std::size_t>(secret.value.size()));
+    return std::optional<std::vector<std::uint8_t>>(std::move(bytes));
+}
+
+vorn::Status set_secret(Entry& entry, const KeyBytes& key) {
+    auto alias = entry.call(kServicePath, kServiceIface, "ReadAlias", {QStringLiteral("default")});
+    if (!alias) return vorn::fail(alias.error());
+    QDBusObjectPath collection = alias->arguments().isEmpty()
+                                     ? QDBusObjectPath("/")
+                                     : alias->arguments().at(0).value<QDBusObjectPath>();
+    if (no_prompt(collection)) return vorn::fail(vorn::ErrorKind::Other, "there is no default collection");
+    QVariantMap props{
+        {QStringLiteral("org.freedesktop.Secret.Item.Label"), QStringLiteral("VornOffice recovery key")},
+        {QStringLiteral("org.freedesktop.Secret.Item.Attributes"), QVariant::fromValue(item_attributes())}};
+    Secret secret{entry.session(), QByteArray(),
+                  QByteArray(reinterpret_cast<const char*>(key.data()), static_cast<qsizetype>(key.size())),
+                  QStringLiteral("application/octet-stream")};
+    auto created = entry.call(collection.path(), QStringLiteral("org.freedesktop.Secret.Collection"),
+                              "CreateItem", {props, QVariant::fromValue(secret), true});
+    OPENSSL_cleanse(secret.value.data(), static_cast<std::size_t>(secret.value.size()));
+    if (!created) return vorn::fail(created.error());
+    if (created->arguments().size() < 2 || !no_prompt(created->arguments().at(1).value<QDBusObjectPath>()))
+        return vorn::fail(vorn::ErrorKind::Other, "the collection is locked");
+    return {};
+}
+
+const KeyBytes& process_key() {
+    static const KeyBytes key = [] {
+        KeyBytes k{};
+        if (!random_bytes(k.data(), k.size())) vorn::contract_stop("system randomness");
+        return k;
+    }();
+    return key;
+}
+
+RecoveryKey init_recovery_key() {
+    auto key = [&]() -> vorn::Result<KeyBytes> {
+        fs::path folder;
+        if (testing::lock_dir) {
+            folder = *testing::lock_dir;
+        } else {
+            auto home = account_home();
+            if (!home) return vorn::fail(home.error());
+            folder = key_lock_dir(*home);
+        }
+        SecretServiceStore store;
+        return load_or_create_recovery_key(store, folder);
+    }();
+    if (key) return RecoveryKey{true, *key};
+    logging::warn(kTarget, "recovery: no system key store, this session's key only: {}", key.error().message);
+    return RecoveryKey{false, process_key()};
+}
+
+vorn::Result<KeyBytes> key_of(const std::vector<std::uint8_t>& secret) {
+    if (secret.size() != KeyBytes().size())
+        return vorn::fail(vorn::ErrorKind::InvalidData, "recovery key length");
+    KeyBytes key{};
+    std::copy(secret.begin(), secret.end(), key.begin());
+    return key;
+}
+
+vorn::Result<KeyBytes> get_or_create(KeyStore& store) {
+    auto secret = store.get();
+    if (!secret) return vorn::fail(secret.error());
+    if (*secret) return key_of(**secret);
+    KeyBytes fresh{};
+    if (auto r = random_bytes(fresh.data(), fresh.size()); !r) return vorn::fail(r.error());
+    auto stored = store.set(fresh);
+    OPENSSL_cleanse(fresh.data(), fresh.size());
+    if (!stored) return vorn::fail(stored.error());
+    logging::info(kTarget, "recovery: a new recovery key in the system store");
+    auto again = store.get();
+    if (!again) return vorn::fail(again.error());
+    if (!*again)
+        return vorn::fail(vorn::ErrorKind::PermissionDenied, "the key store did not keep the new key");
+    return key_of(**again);
+}
+
+}  // namespace
+
+vorn::Result<std::optional<std::vector<std::uint8_t>>> SecretServiceStore::get() {
+    auto entry = Entry::open();
+    if (!entry) return vorn::fail(entry.error());
+    auto secret = get_secret(**entry);
+    if (!secret)
+        return vorn::fail(vorn::ErrorKind::PermissionDenied,
+                          "the key store keeps the recovery key: " + secret.error().message);
+    return secret;
+}
+
+vorn::Status SecretServiceStore::set(const KeyBytes& key) {
+    auto entry = Entry::open();
+    if (!entry) return vorn::fail(entry.error());
+    if (auto r = set_secret(**entry, key); !r)
+        return vorn::fail(vorn::ErrorKind::Other, "the key store refused the key: " + r.error().message);
+    return {};
+}
+
+RecoveryKey recovery_key() {
+    static const RecoveryKey key = init_recovery_key();
+    return key;
+}
+
+vorn::Result<KeyBytes> load_or_create_recovery_key(KeyStore& store, const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return vorn::fail_errno(ec.value());
+    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    const fs::path lock_path = folder / ".recovery-key.lock";
+    for (;;) {
+        auto lock = vorn_platform::settings::try_lock_file(lock_path);
+        if (!lock) return vorn::fail(lock.error());
+        // Held to the end of this scope: released (unlocked and closed) whatever the store answers.
+        if (*lock) return get_or_create(store);
+        if (std::chrono::steady_clock::now() >= deadline)
+            return vorn::fail(vorn::ErrorKind::TimedOut,
+                              "another process still initializes the recovery key");
+        std::this_thread::sleep_for(kLockRetry);
+    }
+}
+
+vorn::Result<fs::path> account_home() {
+    std::vector<char> buf(1024);
+    passwd entry{};
+    passwd* found = nullptr;
+    int rc;
+    while ((rc = ::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found)) == ERANGE)
+        buf.resize(buf.size() * 2);
+    if (rc != 0) return vorn::fail_errno(rc);
+    if (!found || !found->pw_dir)
+        return vorn::fail(vorn::ErrorKind::NotFound, "no account home for this uid");
+    return fs::path(found->pw_dir);
+}
+
+fs::path key_lock_dir(const fs::path& home) { return home / ".local" / "share" / "VornOffice"; }
+
+}  // namespace vorn_files::key
