@@ -260,6 +260,13 @@ void initialize_for_rendering(const Document& doc) {
     doc.doc->pClass->initializeForRendering(doc.doc, nullptr);
 }
 
+vorn::Status initialize_for_rendering_with(const Document& doc, std::string_view arguments) {
+    auto c_arguments = c_string(arguments);
+    if (!c_arguments) return vorn::fail(c_arguments.error());
+    doc.doc->pClass->initializeForRendering(doc.doc, c_arguments->c_str());
+    return {};
+}
+
 void register_document_callback(const Document& doc, LibreOfficeKitCallback callback, void* data) {
     doc.doc->pClass->registerCallback(doc.doc, callback, data);
 }

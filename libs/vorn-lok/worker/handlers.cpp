@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <nlohmann/json.hpp>
+#include <optional>
+
 #include "vorn-lok/client/frames.hpp"
 #include "vorn-lok/worker/docs.hpp"
 #include "vorn-lok/worker/event_hook.hpp"
@@ -24,7 +27,19 @@ vorn::Error no_value(std::string_view what) {
     return vorn::Error::other(fmt::format("the kernel gives no {}", what));
 }
 
+// The author of kind 27, kept for documents loaded later. Only the main thread touches it.
+std::optional<std::string> g_author;
+
+std::string author_arguments(const std::string& name) {
+    return nlohmann::json{{".uno:Author", {{"type", "string"}, {"value", name}}}}.dump();
+}
+
 }  // namespace
+
+vorn::Status apply_author(const ffi::Document& doc) {
+    if (!g_author) return {};
+    return ffi::initialize_for_rendering_with(doc, author_arguments(*g_author));
+}
 
 Reply serve_document_size(const ffi::Office&, Payload payload) {
     auto doc = client::decode_doc(payload);
@@ -141,7 +156,17 @@ Reply serve_author(const ffi::Office& office, Payload payload) {
     auto request = client::AuthorRequest::decode(payload);
     if (!request) return vorn::fail(request.error());
     if (auto set = ffi::set_option(office, "author", request->name); !set) return vorn::fail(set.error());
-    return Bytes{};
+    // 7.4 ignores the office option: the author goes to every open document's view, and to later loads.
+    g_author = request->name;
+    std::string arguments = author_arguments(*g_author);
+    return worker_docs().with([&](DocTable& docs) -> Reply {
+        for (const auto& [id, doc] : docs) {
+            ffi::set_view(doc);
+            if (auto done = ffi::initialize_for_rendering_with(doc, arguments); !done)
+                return vorn::fail(done.error());
+        }
+        return Bytes{};
+    });
 }
 
 Reply serve_complete_function(const ffi::Office&, Payload payload) {

@@ -11,6 +11,7 @@
 #include "vorn-lok/client/frames.hpp"
 #include "vorn-lok/worker/docs.hpp"
 #include "vorn-lok/worker/event_hook.hpp"
+#include "vorn-lok/worker/handlers.hpp"
 #include "vorn-lok/worker/process.hpp"
 #include "vorn-lok/worker/revisions.hpp"
 #include "vorn-platform/logging/logging.hpp"
@@ -91,6 +92,10 @@ vorn::Result<std::uint64_t> load_document(const ffi::Office& office, std::string
     if (auto posted = ffi::post_uno_command(doc, ".uno:Repaginate", std::nullopt, false); !posted) {
         forget_failed_load(id, doc);
         return vorn::fail(posted.error());
+    }
+    if (auto authored = apply_author(doc); !authored) {
+        forget_failed_load(id, doc);
+        return vorn::fail(authored.error());
     }
     if (ffi::document_type(doc) == kSpreadsheet) {
         ffi::set_client_zoom(doc, 256, 256, 3840, 3840);

@@ -232,6 +232,8 @@ TEST_F(WorkerEngine, ServesASessionAndCleansItsProfileAtShutdown) {
             EXPECT_EQ(count->red_pixels, 0u);
     }
 
+    Reply author = w.request(RequestKind::Author, AuthorRequest{"Worker Test"}.encode());
+    EXPECT_EQ(author.kind, 100) << author.error();
     std::uint64_t id = open_doc(w, doc);
     EXPECT_TRUE(w.wait_for_log("lok-worker: loaded " + vorn_ipc::file_url(doc) + ", filter options \"\""));
     Reply size = w.request(RequestKind::DocumentSize, encode_doc(id));
@@ -331,6 +333,19 @@ TEST_F(WorkerEngine, EndOfInputAnswersQueuedRequestsThenTearsDown) {
     EXPECT_NE(log.find("lok-worker: stdin closed"), std::string::npos) << log;
     EXPECT_NE(log.find("lok-worker: 0 documents open"), std::string::npos) << log;
     EXPECT_NE(log.find("lok: destroyed"), std::string::npos) << log;
+}
+
+TEST_F(WorkerEngine, ALockThatCannotGoFailsTheShutdown) {
+    fs::create_directories(profile_ / ".lock" / "inside");
+    Worker w(profile_);
+    ASSERT_TRUE(w.wait_for_log("lok-worker: up, profile")) << w.log();
+    Reply bye = w.request(RequestKind::Shutdown);
+    EXPECT_EQ(bye.kind, 101);
+    EXPECT_EQ(bye.error(), "profile lock stays: Is a directory (os error 21)");
+    int status = w.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(w.log().find("lok: destroyed"), std::string::npos);
 }
 
 TEST_F(WorkerEngine, CutFrameHeaderEndsWithStatusOne) {

@@ -254,8 +254,8 @@ struct FakeDocument {
             calls.push_back(fmt::format("setView {}", view));
         };
         cls.getView = [](LibreOfficeKitDocument*) { return 4; };
-        cls.initializeForRendering = [](LibreOfficeKitDocument*, const char*) {
-            calls.push_back("initialize");
+        cls.initializeForRendering = [](LibreOfficeKitDocument*, const char* arguments) {
+            calls.push_back(arguments ? fmt::format("initialize {}", arguments) : std::string("initialize"));
         };
         cls.registerCallback = [](LibreOfficeKitDocument*, LibreOfficeKitCallback cb, void*) {
             calls.push_back(cb ? "register" : "unregister");
@@ -279,6 +279,20 @@ struct FakeDocument {
         doc.pClass = &cls;
     }
     vorn_lok::ffi::Document handle() { return {&doc, 4}; }
+};
+
+// An office that only takes options.
+struct FakeOffice {
+    static inline std::vector<std::string> options;
+    LibreOfficeKitClass cls{};
+    LibreOfficeKit kit{};
+    FakeOffice() {
+        cls.nSize = sizeof cls;
+        cls.setOption = [](LibreOfficeKit*, const char* name, const char* value) {
+            options.push_back(fmt::format("{}={}", name, value));
+        };
+        kit.pClass = &cls;
+    }
 };
 
 class Dispatcher : public ::testing::Test {
@@ -317,7 +331,8 @@ class Dispatcher : public ::testing::Test {
     }
 
     static inline vorn_ipc::BytesWriter* out_ = nullptr;
-    vorn_lok::ffi::Office office_{};
+    FakeOffice fake_office_;
+    vorn_lok::ffi::Office office_{&fake_office_.kit, nullptr};
 };
 
 TEST_F(Dispatcher, UnknownAndLaterKinds) {
@@ -409,6 +424,27 @@ TEST_F(Dispatcher, AFailedLoadLeavesNothingBehind) {
     EXPECT_EQ(FakeDocument::calls,
               (std::vector<std::string>{"initialize", "register", "unregister", "destroy"}));
     EXPECT_EQ(ask(34, numbers({id})).error(), "no such document");
+}
+
+TEST_F(Dispatcher, APasswordWithNulIsRefusedBeforeTheEngine) {
+    Answer a = ask(2, OpenRequest{"file:///tmp/x.odt", std::string("se\0cret", 7)}.encode());
+    EXPECT_EQ(a.error(), "a password with NUL");
+    EXPECT_EQ(ask(2, numbers({1})).error(), "a short frame");
+}
+
+TEST_F(Dispatcher, TheAuthorReachesEveryOpenDocumentsView) {
+    FakeDocument fake;
+    std::uint64_t id = open_fake(fake);
+    FakeDocument::calls.clear();
+    FakeOffice::options.clear();
+    EXPECT_EQ(ask(27, AuthorRequest{"Ada \"Q\" Lovelace"}.encode()).kind, 100);
+    EXPECT_EQ(FakeOffice::options, (std::vector<std::string>{"author=Ada \"Q\" Lovelace"}));
+    EXPECT_EQ(
+        FakeDocument::calls,
+        (std::vector<std::string>{
+            "setView 4", R"(initialize {".uno:Author":{"type":"string","value":"Ada \"Q\" Lovelace"}})"}));
+    EXPECT_EQ(ask(27, AuthorRequest{std::string("a\0b", 3)}.encode()).error(), "the string holds a NUL");
+    ask(5, numbers({id}));
 }
 
 // ---- the command line, before any engine is loaded ----
