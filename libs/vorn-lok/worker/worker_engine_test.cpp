@@ -107,7 +107,7 @@ class Worker {
             wait_exit();
         }
         if (err_thread_.joinable()) err_thread_.join();
-        ::close(out_);
+        if (out_ >= 0) ::close(out_);
     }
 
     Reply request(RequestKind kind, const vorn_ipc::Bytes& payload = {}) {
@@ -130,6 +130,10 @@ class Worker {
     void send_raw(std::span<const std::uint8_t> bytes) {
         EXPECT_TRUE(writer_->write_all(bytes.data(), bytes.size()));
         EXPECT_TRUE(writer_->flush());
+    }
+    void close_stdout() {
+        ::close(out_);
+        out_ = -1;
     }
     void close_stdin() {
         ::close(in_);
@@ -346,6 +350,21 @@ TEST_F(WorkerEngine, ALockThatCannotGoFailsTheShutdown) {
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(w.log().find("lok: destroyed"), std::string::npos);
+}
+
+// The engine ignores SIGPIPE from its start, so a closed output is a write error on 7.4, not the signal.
+TEST_F(WorkerEngine, AClosedOutputEndsTheWorkerAtItsNextReply) {
+    Worker w(profile_);
+    ASSERT_TRUE(w.wait_for_log("lok-worker: up, profile")) << w.log();
+    w.close_stdout();
+    vorn_ipc::BytesWriter frame;
+    ASSERT_TRUE(vorn_ipc::write_frame(frame, kind_byte(RequestKind::VersionInfo), 1, {}));
+    w.send_raw(frame.bytes());
+    int status = w.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(w.log().find("lok-worker: frame write failed: Broken pipe (os error 32)"), std::string::npos)
+        << w.log();
 }
 
 TEST_F(WorkerEngine, CutFrameHeaderEndsWithStatusOne) {
