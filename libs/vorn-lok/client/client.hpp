@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "vorn-base/error.hpp"
@@ -23,6 +24,8 @@
 #include "vorn-lok/handshake.hpp"
 
 namespace vorn_lok::client {
+
+struct DocHandle;
 
 // The queue from the reply reader to the client: frames and the reader's final error, first in first out.
 // The reader is its only sender, so it reads as closed once the reader has ended.
@@ -95,6 +98,16 @@ class EngineClient {
     // line.
     vorn::Error worker_lost(std::uint8_t kind, const vorn::Error& error);
 
+    // Documents and the author (defined with DocHandle, client/doc.cpp). An open enters the feed.
+    vorn::Result<DocHandle> open_with_password(std::string_view url, std::string_view password);
+    vorn::Result<DocHandle> open(std::string_view url);
+    vorn::Result<DocHandle> open_delimited(std::string_view url, char32_t separator,
+                                           std::optional<char32_t> quote, std::uint64_t encoding,
+                                           std::span<const std::uint64_t> column_types);
+    // The name is kept even when the worker refuses it.
+    vorn::Status set_author(std::string name);
+    const std::optional<std::string>& author() const { return author_; }
+
     std::uint64_t worker_number() const { return number_; }
     const std::shared_ptr<Feed>& feed() const { return feed_; }
     pid_t worker_pid() const { return child_.pid(); }
@@ -115,6 +128,7 @@ class EngineClient {
     std::uint64_t number_;
     WorkerProcess child_;
     bool shut_down_ = false;
+    std::optional<std::string> author_;
     std::thread reader_;
 };
 
