@@ -297,6 +297,10 @@ void set_client_visible_area(const Document& doc, int x, int y, int width, int h
 }
 
 void set_view(const Document& doc) { doc.doc->pClass->setView(doc.doc, doc.view); }
+
+void post_window(const Document& doc, unsigned window_id, int action) {
+    doc.doc->pClass->postWindow(doc.doc, window_id, action, nullptr);
+}
 int view_of(const Document& doc) { return doc.doc->pClass->getView(doc.doc); }
 
 vorn::Status complete_function(const Document& doc, std::string_view name) {

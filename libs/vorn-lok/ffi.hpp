@@ -85,6 +85,8 @@ void set_client_zoom(const Document& doc, int tile_pixel_width, int tile_pixel_h
                      int tile_twip_height);
 void set_client_visible_area(const Document& doc, int x, int y, int width, int height);
 void set_view(const Document& doc);
+// Acts on one of the document's windows with no data; LOK_WINDOW_CLOSE closes a dialog. Needs no view.
+void post_window(const Document& doc, unsigned window_id, int action);
 int view_of(const Document& doc);
 vorn::Status complete_function(const Document& doc, std::string_view name);
 vorn::Result<std::string> text_selection(const Document& doc);

@@ -1,8 +1,7 @@
 #pragma once
-// The least of the event store that loading, closing and teardown need: an entry per registered document
-// (made before its callback is registered, dropped after it is unregistered) with the tile geometry last
-// passed to setClientZoom and the focused paragraph seeded at load. The callback's reports are kept once
-// the full event store lands.
+// What loading, closing and teardown ask of the event store (vorn_lok::events): an entry per registered
+// document (made before its callback is registered, dropped after it is unregistered) with the tile geometry
+// last passed to setClientZoom and the focused paragraph seeded at load.
 #include <cstdint>
 #include <string>
 #include <utility>

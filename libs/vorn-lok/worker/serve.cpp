@@ -11,6 +11,7 @@
 #include "vorn-base/named_mutex.hpp"
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-ipc/frame.hpp"
+#include "vorn-lok/events/writer.hpp"
 #include "vorn-lok/worker/dispatch.hpp"
 #include "vorn-lok/worker/docs.hpp"
 #include "vorn-lok/worker/load.hpp"
@@ -79,6 +80,7 @@ vorn::Error serve(std::unique_ptr<ffi::Office> office) {
     fresh.release();
 
     std::thread(stdin_reader, reader_end).detach();
+    std::thread(events::event_writer).detach();
     // 7.4 serves nothing through runLoop without "unipoll", and spins with it, so the engine keeps its own
     // main-loop thread and this thread serves requests with an unlimited wait.
     while (true) poll_callback(&g_pending_input, -1);

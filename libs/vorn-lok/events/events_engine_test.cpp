@@ -1,0 +1,261 @@
+// The event side against the installed engine: the built worker runs as a child with pipes on its three
+// streams, and every frame it writes is kept in arrival order, so a test can tell where a document's state
+// records fall relative to the replies.
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vorn-ipc/file_url.hpp"
+#include "vorn-ipc/frame.hpp"
+#include "vorn-lok/client/feed.hpp"
+#include "vorn-lok/client/frames.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vorn_lok::client;
+using namespace std::chrono_literals;
+
+constexpr const char* kWorker = VORN_LOK_WORKER_PATH;
+
+// A text document with modified and plain text, a table and a second page.
+constexpr const char* kDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:automatic-styles>
+ <style:style style:name="B" style:family="text"><style:text-properties fo:font-weight="modified"/></style:style>
+ <style:style style:name="P" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style>
+</office:automatic-styles>
+<office:body><office:text>
+ <text:p><text:span text:style-name="B">Bold start</text:span> then plain text.</text:p>
+ <table:table table:name="T"><table:table-column table:number-columns-repeated="2"/>
+  <table:table-row><table:table-cell><text:p>a</text:p></table:table-cell><table:table-cell><text:p>b</text:p></table:table-cell></table:table-row>
+ </table:table>
+ <text:p text:style-name="P">Second page.</text:p>
+</office:text></office:body></office:document>
+)";
+
+struct Seen {
+    std::uint8_t kind;
+    std::uint64_t id;
+    vorn_ipc::Bytes payload;
+};
+
+// One worker child; a thread keeps every frame of its output, another its stderr.
+class Worker {
+  public:
+    explicit Worker(const fs::path& profile) {
+        int in[2], out[2], err[2];
+        if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) std::abort();
+        fs::create_directories(profile / "tmp");
+        std::string tmpdir = (profile / "tmp").string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+            ::setenv("SAL_NOLOCK_PROFILE", "1", 1);
+            ::setenv("SAL_DISABLESKIA", "1", 1);
+            ::setenv("TMPDIR", tmpdir.c_str(), 1);
+            ::execl(kWorker, kWorker, VORN_LOK_DIR_DEFAULT, profile.c_str(), nullptr);
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        ::close(err[1]);
+        in_ = in[1];
+        writer_ = std::make_unique<vorn_ipc::FdWriter>(in_);
+        out_thread_ = std::thread([this, fd = out[0]] {
+            vorn_ipc::FdReader r(fd);
+            while (true) {
+                auto frame = vorn_ipc::read_frame(r, vorn_ipc::kFrameCap);
+                std::lock_guard lock(mutex_);
+                if (!frame || !*frame) break;
+                frames_.push_back({(*frame)->kind, (*frame)->id, std::move((*frame)->payload)});
+                changed_.notify_all();
+            }
+            ::close(fd);
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+            changed_.notify_all();
+        });
+        err_thread_ = std::thread([this, fd = err[0]] {
+            vorn_ipc::FdReader r(fd);
+            std::string line;
+            while (true) {
+                line.clear();
+                auto n = r.read_line(line);
+                if (!n || *n == 0) break;
+                std::lock_guard lock(mutex_);
+                stderr_ += line;
+                changed_.notify_all();
+            }
+            ::close(fd);
+        });
+    }
+    ~Worker() {
+        if (in_ >= 0) ::close(in_);
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        out_thread_.join();
+        err_thread_.join();
+    }
+
+    // Sends a request and waits for its reply; gives the reply's place among the frames.
+    std::size_t request(RequestKind kind, const vorn_ipc::Bytes& payload) {
+        std::uint64_t id = ++next_id_;
+        EXPECT_TRUE(vorn_ipc::write_frame(*writer_, kind_byte(kind), id, payload));
+        std::size_t at = 0;
+        bool found = wait(60s, [&] {
+            for (at = 0; at < frames_.size(); ++at)
+                if (frames_[at].kind != kStateRecordKind && frames_[at].id == id) return true;
+            return false;
+        });
+        EXPECT_TRUE(found) << "no reply to request kind " << int(kind_byte(kind)) << "\n" << log();
+        return at;
+    }
+    Seen frame(std::size_t at) {
+        std::lock_guard lock(mutex_);
+        return frames_.at(at);
+    }
+    // The document's state as a feed holds it after the records from frame `from` on, once `done` holds.
+    std::optional<DocState> records_after(std::size_t from, std::uint64_t doc,
+                                          const std::function<bool(const DocState&)>& done) {
+        std::optional<DocState> merged;
+        wait(30s, [&] {
+            Feed feed;
+            feed.insert(doc);
+            for (std::size_t i = from; i < frames_.size(); ++i) {
+                if (frames_[i].kind != kStateRecordKind) continue;
+                EXPECT_EQ(frames_[i].id, 0u);
+                auto record = decode_state_record(frames_[i].payload);
+                EXPECT_TRUE(record) << record.error().message;
+                if (record) feed.apply(record->first, std::move(record->second));
+            }
+            auto watched = feed.watch(doc, 0, [] {});
+            merged = watched ? *watched : std::nullopt;
+            return merged && done(*merged);
+        });
+        return merged;
+    }
+    // Records for the document before frame `before`.
+    std::size_t records_before(std::size_t before, std::uint64_t doc) {
+        std::lock_guard lock(mutex_);
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < before && i < frames_.size(); ++i) {
+            if (frames_[i].kind != kStateRecordKind) continue;
+            auto record = decode_state_record(frames_[i].payload);
+            if (record && record->first == doc) ++n;
+        }
+        return n;
+    }
+    bool wait_for_log(std::string_view text) {
+        return wait(60s, [&] { return stderr_.find(text) != std::string::npos; });
+    }
+    std::string log() {
+        std::lock_guard lock(mutex_);
+        return stderr_;
+    }
+    int wait_exit() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        reaped_ = true;
+        return status;
+    }
+
+  private:
+    template <class Pred>
+    bool wait(std::chrono::seconds limit, Pred pred) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] { return pred() || ended_; }) && pred();
+    }
+
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    int in_ = -1;
+    std::uint64_t next_id_ = 0;
+    std::unique_ptr<vorn_ipc::FdWriter> writer_;
+    std::thread out_thread_;
+    std::thread err_thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Seen> frames_;
+    std::string stderr_;
+    bool ended_ = false;
+};
+
+TEST(EventsEngine, RecordsFollowTheRepliesThatCausedThem) {
+    fs::path root = fs::temp_directory_path() / fmt::format("vorn-events-test-{}", ::getpid());
+    fs::remove_all(root);
+    fs::create_directories(root / "profile");
+    fs::path doc_path = root / "events.fodt";
+    std::ofstream(doc_path) << kDocument;
+    {
+        Worker w(fs::canonical(root / "profile"));
+        ASSERT_TRUE(w.wait_for_log("lok-worker: up, profile")) << w.log();
+
+        std::size_t opened =
+            w.request(RequestKind::Open, OpenRequest{vorn_ipc::file_url(doc_path), ""}.encode());
+        Seen reply = w.frame(opened);
+        ASSERT_EQ(reply.kind, 100);
+        std::uint64_t doc = OpenReply::decode(reply.payload).value().doc;
+        EXPECT_EQ(w.records_before(opened, doc), 0u);
+
+        // Loading paints and reports the commands' states: all of it comes after the open reply.
+        auto modified_status = [](const DocState& s) {
+            return std::find_if(s.state_changes.begin(), s.state_changes.end(),
+                                [](const StateChange& c) { return c.command == ".uno:ModifiedStatus"; });
+        };
+        auto loaded = w.records_after(opened, doc, [&](const DocState& s) {
+            return s.invalidations > 0 && modified_status(s) != s.state_changes.end();
+        });
+        ASSERT_TRUE(loaded) << w.log();
+        EXPECT_TRUE(loaded->invalidate_all || !loaded->invalid_rects.empty());
+        EXPECT_TRUE(loaded->notices.empty()) << loaded->notices.front();
+        EXPECT_EQ(loaded->revision, 0u);
+        auto modified = modified_status(*loaded);
+        EXPECT_EQ(modified->state, "false");
+
+        // A new tile geometry is a size change, pushed after the reply; the revision is the table's.
+        std::size_t area =
+            w.request(RequestKind::ViewArea, ViewAreaRequest{doc, 0, 0, 12000, 16000, 256, 3840}.encode());
+        ASSERT_EQ(w.frame(area).kind, 100);
+        auto zoomed = w.records_after(
+            area, doc, [&](const DocState& s) { return s.size_changes == loaded->size_changes + 1; });
+        ASSERT_TRUE(zoomed) << w.log();
+        std::size_t revision = w.request(RequestKind::Revision, encode_doc(doc));
+        EXPECT_EQ(zoomed->revision, RevisionReply::decode(w.frame(revision).payload).value().revision);
+
+        // No record of a closed document follows its close reply.
+        std::size_t closed = w.request(RequestKind::Close, encode_doc(doc));
+        ASSERT_EQ(w.frame(closed).kind, 100);
+        std::size_t bye = w.request(RequestKind::Shutdown, {});
+        EXPECT_EQ(w.frame(bye).kind, 100);
+        EXPECT_EQ(w.records_before(bye, doc), w.records_before(closed, doc));
+        int status = w.wait_exit();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << w.log();
+    }
+    fs::remove_all(root);
+}
+
+}  // namespace

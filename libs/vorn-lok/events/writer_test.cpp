@@ -1,0 +1,186 @@
+#include "vorn-lok/events/writer.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+#include <thread>
+
+#include "vorn-ipc/frame.hpp"
+#include "vorn-lok/client/frames.hpp"
+#include "vorn-lok/events/fake_document.hpp"
+#include "vorn-platform/logging/logging.hpp"
+
+namespace {
+
+using namespace vorn_lok::events;
+using vorn_lok::events::testing::FakeDocument;
+using vorn_lok::worker::Output;
+
+constexpr std::uint64_t kDoc = 0x1234'0000'0001;
+constexpr std::uint64_t kOther = 0x1234'0000'0002;
+
+// A real pipe: the writer's output on one end, a frame reader on the other.
+class Pipe {
+  public:
+    Pipe() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC)) std::abort();
+        read_fd_ = fds[0];
+        write_fd_ = fds[1];
+        out.writer = std::make_unique<vorn_ipc::FdWriter>(write_fd_);
+        reader_ = std::make_unique<vorn_ipc::FdReader>(read_fd_);
+    }
+    ~Pipe() {
+        ::close(write_fd_);
+        if (read_fd_ >= 0) ::close(read_fd_);
+    }
+    vorn_ipc::Frame next() {
+        auto frame = vorn_ipc::read_frame(*reader_, vorn_ipc::kFrameCap);
+        EXPECT_TRUE(frame && *frame);
+        return frame && *frame ? **frame : vorn_ipc::Frame{};
+    }
+    void close_reader() {
+        ::close(read_fd_);
+        read_fd_ = -1;
+    }
+
+    Output out;
+
+  private:
+    int read_fd_ = -1;
+    int write_fd_ = -1;
+    std::unique_ptr<vorn_ipc::FdReader> reader_;
+};
+
+std::uint64_t revision_of(std::uint64_t doc) { return doc == kDoc ? 5 : 0; }
+
+std::pair<std::uint64_t, DocState> record(const vorn_ipc::Frame& frame) {
+    EXPECT_EQ(frame.kind, vorn_lok::client::kStateRecordKind);
+    EXPECT_EQ(frame.id, 0u);
+    auto decoded = vorn_lok::client::decode_state_record(frame.payload);
+    EXPECT_TRUE(decoded) << decoded.error().message;
+    return decoded ? *decoded : std::pair<std::uint64_t, DocState>{};
+}
+
+class Writer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        store.register_document(kDoc, doc.handle());
+        store.register_document(kOther, other.handle());
+    }
+    EventStore store;
+    FakeDocument doc;
+    FakeDocument other;
+    Pipe pipe;
+};
+
+TEST_F(Writer, NothingChangedWritesNothing) {
+    ASSERT_TRUE(write_changed(store, pipe.out, revision_of));
+    // The next frame on the pipe is the one written after the empty pass.
+    ASSERT_TRUE(vorn_ipc::write_frame(*pipe.out.writer, 100, 9, {}));
+    EXPECT_EQ(pipe.next().id, 9u);
+}
+
+TEST_F(Writer, AnEmptyStateIsA309ByteFrameWithTheTablesRevision) {
+    store.seed_focus_paragraph(kOther, "not json");
+    doc.fire(14, "0");
+    ASSERT_TRUE(write_changed(store, pipe.out, revision_of));
+    std::map<std::uint64_t, std::pair<DocState, std::size_t>> got;
+    for (int i = 0; i < 2; ++i) {
+        vorn_ipc::Frame frame = pipe.next();
+        auto [id, state] = record(frame);
+        got[id] = {state, frame.payload.size()};
+    }
+    ASSERT_EQ(got.size(), 2u);
+    // Everything empty, zero or absent; the seed counted as a change.
+    EXPECT_EQ(got[kOther].second, 296u);
+    EXPECT_EQ(got[kOther].first.events, 1u);
+    EXPECT_EQ(got[kOther].first.revision, 0u);
+    EXPECT_FALSE(got[kOther].first.a11y_caret);
+    EXPECT_FALSE(got[kOther].first.cell_cursor);
+    EXPECT_EQ(got[kDoc].first.revision, 5u);
+    EXPECT_EQ(got[kDoc].first.part_changes, 1u);
+    EXPECT_TRUE(got[kDoc].first.cursor_visible);
+}
+
+TEST_F(Writer, TheRecordFollowsTheReplyOfTheRequestThatCausedIt) {
+    std::thread writer([&] {
+        store.wait_for_change();
+        EXPECT_TRUE(write_changed(store, pipe.out, revision_of));
+    });
+    {
+        // The dispatcher's hold of the output lock for one request: the engine reports from its own thread
+        // while the command runs, and the reply is written before the lock is let go.
+        auto guard = pipe.out.lock.lock();
+        std::thread engine([&] {
+            doc.fire(8, ".uno:Bold=true");
+            doc.fire(0, "0, 0, 100, 100");
+        });
+        engine.join();
+        ASSERT_EQ(store.wait_for_state(kDoc, ".uno:Bold", "true", std::chrono::seconds(10)), "true");
+        ASSERT_TRUE(vorn_ipc::write_frame(*pipe.out.writer, 100, 42, {}));
+    }
+    writer.join();
+    vorn_ipc::Frame reply = pipe.next();
+    EXPECT_EQ(reply.kind, 100);
+    EXPECT_EQ(reply.id, 42u);
+    auto [id, state] = record(pipe.next());
+    EXPECT_EQ(id, kDoc);
+    EXPECT_EQ(state.state_changes.size(), 1u);
+    EXPECT_EQ(state.invalid_rects.size(), 1u);
+    EXPECT_EQ(state.events, 2u);
+}
+
+TEST_F(Writer, AnUnreadablePayloadBecomesANoticeAndWritingGoesOn) {
+    doc.fire(1, "1, 2, 3, 4");
+    doc.fire(45, R"({"marks": [{"rectangle": "1,2,3,4", "color": "ff", "part": "0"}]})");
+    ASSERT_TRUE(write_changed(store, pipe.out, revision_of));
+    DocState first = record(pipe.next()).second;
+    EXPECT_EQ(first.cursor, (TwipRect{1, 2, 3, 4}));
+    ASSERT_EQ(first.reference_marks.size(), 1u);
+
+    doc.fire(1, "1, 2, x, 4");
+    doc.fire(45, "{\"marks\": [");
+    ASSERT_TRUE(write_changed(store, pipe.out, revision_of));
+    DocState s = record(pipe.next()).second;
+    EXPECT_EQ(s.notices, (std::vector<std::string>{"an unreadable cursor: 1, 2, x, 4",
+                                                   "unreadable marks: {\"marks\": ["}));
+    EXPECT_EQ(s.reference_marks, first.reference_marks);
+    // A cursor that cannot be read is no cursor, as a reading without a rectangle leaves it.
+    EXPECT_FALSE(s.cursor);
+
+    doc.fire(18, "text");
+    ASSERT_TRUE(write_changed(store, pipe.out, revision_of));
+    s = record(pipe.next()).second;
+    EXPECT_TRUE(s.notices.empty());
+    EXPECT_EQ(s.mouse_pointer, "text");
+}
+
+TEST_F(Writer, AFailedWriteEndsThePass) {
+    pipe.close_reader();
+    doc.fire(14, "0");
+    auto pass = write_changed(store, pipe.out, revision_of);
+    ASSERT_FALSE(pass);
+    EXPECT_EQ(pass.error().kind, vorn::ErrorKind::BrokenPipe);
+}
+
+TEST(WriterDeathTest, AFailedWriteEndsTheWorkerWithStatusOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            (void)vorn_platform::logging::init_stderr_logger();
+            int fds[2];
+            if (::pipe(fds)) std::abort();
+            ::close(fds[0]);
+            vorn_lok::worker::set_output(std::make_unique<vorn_ipc::FdWriter>(fds[1]));
+            FakeDocument fake;
+            event_store().register_document(kDoc, fake.handle());
+            fake.fire(12, "");
+            event_writer();
+        },
+        ::testing::ExitedWithCode(1), "lok-worker: event write failed: ");
+}
+
+}  // namespace
