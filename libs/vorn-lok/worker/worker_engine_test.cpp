@@ -367,16 +367,26 @@ TEST_F(WorkerEngine, AClosedOutputEndsTheWorkerAtItsNextReply) {
         << w.log();
 }
 
-TEST_F(WorkerEngine, CutFrameHeaderEndsWithStatusOne) {
-    Worker w(profile_);
-    ASSERT_TRUE(w.wait_for_log("lok-worker: up, profile")) << w.log();
-    const std::uint8_t cut[] = {5, 0};
-    w.send_raw(cut);
-    w.close_stdin();
-    int status = w.wait_exit();
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(w.log().find("lok-worker: frame read failed: a cut frame header"), std::string::npos);
+TEST_F(WorkerEngine, UnreadableInputEndsWithStatusOneAndNoReply) {
+    // A header cut inside its length, and one that announces a payload one byte over the cap.
+    const std::vector<std::uint8_t> cut = {5, 0};
+    const std::vector<std::uint8_t> over = {0x01, 0x00, 0x00, 0x04, 1, 1, 0, 0, 0, 0, 0, 0, 0};
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        std::string line;
+    };
+    for (const Case& c :
+         {Case{cut, "lok-worker: frame read failed: a cut frame header"},
+          Case{over, "lok-worker: frame read failed: a 67108865 byte frame is over the 67108864 byte cap"}}) {
+        Worker w(profile_);
+        ASSERT_TRUE(w.wait_for_log("lok-worker: up, profile")) << w.log();
+        w.send_raw(c.bytes);
+        w.close_stdin();
+        int status = w.wait_exit();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(w.log().find(c.line), std::string::npos) << w.log();
+    }
 }
 
 TEST_F(WorkerEngine, FatalSignalPrintsTheNativeStack) {
