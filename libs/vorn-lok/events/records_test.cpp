@@ -1,5 +1,6 @@
 #include "vorn-lok/events/records.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -144,6 +145,18 @@ TEST(TextSelection, PiecesStayInOrderAndBadOnesAreReported) {
     EXPECT_EQ(s.rects, (std::vector<TwipRect>{{1, 2, 3, 4}, {5, 6, 7, 8}}));
     EXPECT_EQ(s.unreadable, (std::vector<std::string>{"9,9,9"}));
     EXPECT_TRUE(read_text_selection("").rects.empty());
+}
+
+TEST(TextSelection, HugeInputs) {
+    std::string many;
+    for (int i = 0; i < 100'000; ++i) many += fmt::format("{},0,10,10;", i);
+    auto s = read_text_selection(many);
+    ASSERT_EQ(s.rects.size(), 100'000u);
+    EXPECT_EQ(s.rects.back().x, 99'999);
+    // A number of a million digits is no 32-bit value, and no rectangle.
+    std::string long_number(1'000'000, '9');
+    EXPECT_FALSE(read_rect_text("1,2,3," + long_number));
+    EXPECT_FALSE(int_field(Json(long_number)));
 }
 
 TEST(ElementReaders, ReferenceMarks) {
