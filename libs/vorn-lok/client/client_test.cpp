@@ -328,6 +328,18 @@ TEST_F(FakeWorker, ARecordBeforeAReplyGoesToTheFeed) {
               vorn::Error(vorn::ErrorKind::BrokenPipe, "the lok worker is gone"));
 }
 
+TEST_F(FakeWorker, AnOversizedRequestIsRefusedWithoutLosingTheWorker) {
+    auto client = start("plain");
+    ASSERT_TRUE(client);
+    std::vector<std::uint8_t> huge(vorn_ipc::kFrameCap + 1);
+    EXPECT_EQ(client->request(RequestKind::Paste, huge).error(),
+              vorn::Error::invalid_input("a 67108865 byte frame is over the 67108864 byte cap"));
+    // Nothing reached the pipe: the worker, and every document it holds, stays in service.
+    EXPECT_EQ(client->exit_text(), std::nullopt);
+    EXPECT_EQ(number_reply(client->request(RequestKind::DocumentSize)), 4u);
+    EXPECT_TRUE(client->shutdown());
+}
+
 TEST_F(FakeWorker, ABadShutdownIsReportedAndTheWorkerReaped) {
     struct Case {
         const char* script;
