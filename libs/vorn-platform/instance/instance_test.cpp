@@ -378,6 +378,16 @@ TEST(Instance, OneTakePerProcess) {
     auto second = take_instance_lock_in(vorn::AppKind::Doc, folder, {});
     ASSERT_FALSE(second);
     EXPECT_EQ(second.error().message, "this process took its instance lock twice");
+    // The refused second take leaves the first lock in place: another process still sees this one hold it.
+    pid_t self = ::getpid();
+    pid_t probe = ::fork();
+    if (probe == 0) {
+        auto holder = lock_holder(folder / "instance.lock");
+        ::_exit(holder && *holder == self ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(probe, &status, 0), probe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the instance lock was dropped";
     fs::remove_all(folder.parent_path().parent_path());
 }
 

@@ -46,6 +46,10 @@ vorn::Result<std::optional<pid_t>> lock_holder(const fs::path& lock_file) {
 
 vorn::Result<InstanceStart> take_instance_lock_in(vorn::AppKind app, const fs::path& app_folder,
                                                   const std::vector<fs::path>& files) {
+    // A record lock belongs to the process, and closing any descriptor of the file drops it: a second take
+    // must not open (and close) the lock file at all.
+    if (holder_slot.load() >= 0)
+        return vorn::fail(vorn::ErrorKind::Other, "this process took its instance lock twice");
     std::error_code ec;
     fs::create_directories(app_folder, ec);
     if (ec) return vorn::fail_errno(ec.value());
@@ -87,7 +91,7 @@ vorn::Result<InstanceStart> take_instance_lock_in(vorn::AppKind app, const fs::p
 
     int empty = -1;
     if (!holder_slot.compare_exchange_strong(empty, fd)) {
-        ::close(fd);
+        // Another thread filled the slot meanwhile; closing fd would drop that take's lock, so it stays open.
         return vorn::fail(vorn::ErrorKind::Other, "this process took its instance lock twice");
     }
     auto opened = door::open_door(app_folder);

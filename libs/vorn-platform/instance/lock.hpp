@@ -32,7 +32,8 @@ vorn::Result<InstanceStart> take_instance_lock(vorn::AppKind app,
 vorn::Result<InstanceStart> take_instance_lock_in(vorn::AppKind app, const std::filesystem::path& app_folder,
                                                   const std::vector<std::filesystem::path>& files);
 
-// The process that holds a write-conflicting lock on the file; none when nobody does.
+// The process that holds a write-conflicting lock on the file; none when nobody does. Not for the process
+// that holds the instance lock: closing the probe's descriptor would drop that lock.
 vorn::Result<std::optional<pid_t>> lock_holder(const std::filesystem::path& lock_file);
 
 }  // namespace vorn_platform::instance
