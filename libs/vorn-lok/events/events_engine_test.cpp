@@ -221,17 +221,21 @@ TEST(EventsEngine, RecordsFollowTheRepliesThatCausedThem) {
         std::uint64_t doc = OpenReply::decode(reply.payload).value().doc;
         EXPECT_EQ(w.records_before(opened, doc), 0u);
 
-        // Loading paints and reports the commands' states: all of it comes after the open reply.
+        // Loading paints, places the cursor and reports the commands' states: all of it after the open reply.
         auto modified_status = [](const DocState& s) {
             return std::find_if(s.state_changes.begin(), s.state_changes.end(),
                                 [](const StateChange& c) { return c.command == ".uno:ModifiedStatus"; });
         };
         auto loaded = w.records_after(opened, doc, [&](const DocState& s) {
-            return s.invalidations > 0 && modified_status(s) != s.state_changes.end();
+            return s.invalidations > 0 && s.cursor && modified_status(s) != s.state_changes.end();
         });
         ASSERT_TRUE(loaded) << w.log();
         EXPECT_TRUE(loaded->invalidate_all || !loaded->invalid_rects.empty());
         EXPECT_TRUE(loaded->notices.empty()) << loaded->notices.front();
+        // The sidebar's many dialog-channel updates are no dialogs; the empty table report is no table.
+        EXPECT_TRUE(loaded->closed_dialogs.empty()) << loaded->closed_dialogs.front();
+        EXPECT_FALSE(loaded->table);
+        EXPECT_GT(loaded->cursor->height, 0);
         EXPECT_EQ(loaded->revision, 0u);
         auto modified = modified_status(*loaded);
         EXPECT_EQ(modified->state, "false");
