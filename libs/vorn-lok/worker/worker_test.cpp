@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -238,7 +239,7 @@ TEST_F(Profile, ATempFileInsteadOfAFolderIsUnreadable) {
 // A document whose function table answers like a one-page text document and records the calls it gets.
 struct FakeDocument {
     static inline std::vector<std::string> calls;
-    static inline int zoom_pixels = 0;
+    static inline std::size_t rects_size = 0;  // the page rectangles text is that many bytes, none when 0
     LibreOfficeKitDocumentClass cls{};
     LibreOfficeKitDocument doc{};
 
@@ -261,7 +262,6 @@ struct FakeDocument {
             calls.push_back(cb ? "register" : "unregister");
         };
         cls.setClientZoom = [](LibreOfficeKitDocument*, int px, int, int tw, int) {
-            zoom_pixels = px;
             calls.push_back(fmt::format("zoom {} {}", px, tw));
         };
         cls.setClientVisibleArea = [](LibreOfficeKitDocument*, int x, int y, int width, int height) {
@@ -275,7 +275,13 @@ struct FakeDocument {
         cls.getPartInfo = [](LibreOfficeKitDocument*, int part) -> char* {
             return part == 0 ? strdup("{\"visible\":\"1\"}") : nullptr;
         };
-        cls.getPartPageRectangles = [](LibreOfficeKitDocument*) -> char* { return nullptr; };
+        cls.getPartPageRectangles = [](LibreOfficeKitDocument*) -> char* {
+            if (rects_size == 0) return nullptr;
+            char* text = static_cast<char*>(std::malloc(rects_size + 1));
+            std::memset(text, '0', rects_size);
+            text[rects_size] = '\0';
+            return text;
+        };
         doc.pClass = &cls;
     }
     vorn_lok::ffi::Document handle() { return {&doc, 4}; }
@@ -399,6 +405,21 @@ TEST_F(Dispatcher, SizeViewAreaPartsAndClose) {
     EXPECT_FALSE(w::is_registered(id));
     EXPECT_FALSE(w::revision_of(id));
     EXPECT_EQ(ask(3, numbers({id})).error(), "no such document");
+}
+
+TEST_F(Dispatcher, AReplyOverTheCapBecomesAnError) {
+    FakeDocument fake;
+    std::uint64_t id = open_fake(fake);
+    FakeDocument::rects_size = vorn_ipc::kFrameCap;  // with its length field, four bytes over
+    Answer a = ask(20, numbers({id}));
+    FakeDocument::rects_size = 0;
+    EXPECT_EQ(a.kind, 101);
+    EXPECT_EQ(a.error(), "a 67108868 byte frame is over the 67108864 byte cap");
+    bool warned = false;
+    for (const auto& r : capture_log::records())
+        warned |= r.message == "lok-worker: request 20: a 67108868 byte frame is over the 67108864 byte cap";
+    EXPECT_TRUE(warned);
+    ask(5, numbers({id}));
 }
 
 TEST_F(Dispatcher, RevisionsMoveWithEditingRequests) {
