@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <regex>
 
 #include "vorn-platform/env.hpp"
 #include "vorn-platform/logging/logging.hpp"
@@ -111,17 +110,6 @@ vorn::Result<HeldLock> take_lock(const fs::path& path, bool wait, bool& busy) {
     }
 }
 
-// Temporary files of writers that died between creating and renaming them. Every writer holds the folder's
-// lock while its temporary file exists, so under the lock any such file is a leftover.
-void remove_leftover_temps(const fs::path& folder) {
-    static const std::regex kName(R"(\.tmp[A-Za-z0-9]{6})");
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_regular_file(ec) && std::regex_match(it->path().filename().string(), kName))
-            fs::remove(it->path(), ec);
-    }
-}
-
 // A failure of the write names the file; one of the flush does not.
 vorn::Status write_and_sync(storage::TempFile& file, std::string_view text, const fs::path& named_as) {
     if (auto w = file.write_all(text); !w) return vorn::fail(at_path(w.error(), named_as));
@@ -139,8 +127,8 @@ vorn::Status replace_through_named_file(const fs::path& folder, const fs::path& 
 }
 
 // Writes text into a file without a name in folder, flushes it, gives it a temporary name and renames that
-// over target: a writer that dies before the rename leaves nothing behind but, at worst, a file that the
-// next writer removes. Falls back to a named temporary file where the file system has no unnamed files.
+// over target at once: a writer that dies before the rename leaves nothing behind (short of dying between
+// the two calls). Falls back to a named temporary file where the file system has no unnamed files.
 vorn::Status replace_file(const fs::path& folder, const fs::path& target, std::string_view text) {
     int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -183,7 +171,6 @@ vorn::Result<bool> write_key(const fs::path& path, std::string_view key, const J
     if (!object) return vorn::fail(object.error());
     (*object)[std::string(key)] = value;
     (*object)["version"] = 1;
-    remove_leftover_temps(folder);
     if (auto replaced = replace_file(folder, path, written_form(*object)); !replaced)
         return vorn::fail(replaced.error());
     logging::info(kTarget, "settings: {} saved in {}", key, path.string());

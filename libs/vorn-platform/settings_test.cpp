@@ -198,14 +198,24 @@ TEST(UpdateSettingsKey, AWriterKilledBeforeTheRenameLeavesNothingBehind) {
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
     EXPECT_EQ(read_file(path), R"({"keep": "me"})");
     EXPECT_EQ(leftovers(home.suite(), "settings.json"), std::vector<std::string>{});
+}
 
-    // A temporary file that a writer left (killed between naming and renaming it) goes with the next write;
-    // other files stay.
-    write_file(home.suite() / ".tmpAb12Cd", "half");
-    write_file(home.suite() / ".tmpAb12Cd.part", "other");
+TEST(UpdateSettingsKey, AnotherWritersTemporaryFileIsLeftAlone) {
+    // Other state files of the folder (the session lock of the app folder) are replaced through temporary
+    // files with the same kind of name, written without the settings lock; a settings write in between must
+    // not take such a file away before its writer renames it.
+    DataHome home;
+    fs::create_directories(home.app());
+    auto other = storage::temp_file_in(home.app(), ".tmp", "", 6, 0600);
+    ASSERT_TRUE(other) << other.error().message;
+    ASSERT_TRUE(other->write_all("open 42"));
+    auto path = home.app() / "settings.json";
     ASSERT_TRUE(update_settings_key(path, "a", 1).has_value());
-    EXPECT_EQ(leftovers(home.suite(), "settings.json"), std::vector<std::string>{".tmpAb12Cd.part"});
-    EXPECT_EQ(read_file(path), "{\n  \"keep\": \"me\",\n  \"a\": 1,\n  \"version\": 1\n}");
+    EXPECT_EQ(leftovers(home.app(), "settings.json"),
+              std::vector<std::string>{other->path().filename().string()});
+    ASSERT_TRUE(other->persist(home.app() / "session.lock")) << "the other writer lost its file";
+    EXPECT_EQ(read_file(home.app() / "session.lock"), "open 42");
+    EXPECT_EQ(read_file(path), "{\n  \"a\": 1,\n  \"version\": 1\n}");
 }
 
 TEST(UpdateSettingsKey, TwoProcessesKeepEachOthersKeys) {
