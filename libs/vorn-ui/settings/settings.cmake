@@ -1,0 +1,19 @@
+# The settings store: shared and per-app settings, the watch on the suite folder, window place, side-panel
+# widths, autosave and the app switch list.
+target_sources(vorn-ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/mod.hpp ${CMAKE_CURRENT_LIST_DIR}/mod.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/watch.hpp ${CMAKE_CURRENT_LIST_DIR}/watch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame.hpp ${CMAKE_CURRENT_LIST_DIR}/frame.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/panels.hpp ${CMAKE_CURRENT_LIST_DIR}/panels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/autosave.hpp ${CMAKE_CURRENT_LIST_DIR}/autosave.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/app_switch.cpp)
+
+add_executable(vorn-settings-child ${CMAKE_CURRENT_LIST_DIR}/settings_test_child.cpp)
+target_link_libraries(vorn-settings-child PRIVATE vorn-ui Threads::Threads)
+
+vorn_test(NAME vorn-ui-settings-unit-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_unit_test.cpp
+          LIBS vorn-ui LABELS unit)
+vorn_test(NAME vorn-ui-settings-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_test.cpp
+          LIBS vorn-ui vorn-qt-testing LABELS gui)
+target_compile_definitions(vorn-ui-settings-test PRIVATE VORN_SETTINGS_CHILD="$<TARGET_FILE:vorn-settings-child>")
+add_dependencies(vorn-ui-settings-test vorn-settings-child)
