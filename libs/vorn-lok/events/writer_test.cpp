@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
+#include <atomic>
 #include <map>
 #include <thread>
 
@@ -156,6 +159,44 @@ TEST_F(Writer, AnUnreadablePayloadBecomesANoticeAndWritingGoesOn) {
     s = record(pipe.next()).second;
     EXPECT_TRUE(s.notices.empty());
     EXPECT_EQ(s.mouse_pointer, "text");
+}
+
+TEST_F(Writer, NoInvalidationIsLostWhileCallbacksRaceTheWriter) {
+    constexpr int kThreads = 4;
+    constexpr int kEach = 500;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        while (!done) {
+            store.wait_for_change();
+            EXPECT_TRUE(write_changed(store, pipe.out, revision_of));
+        }
+    });
+    std::vector<std::thread> engine;
+    for (int t = 0; t < kThreads; ++t)
+        engine.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) doc.fire(0, fmt::format("{}, {}, 10, 10", t, i).c_str());
+        });
+    std::vector<int> next(kThreads, 0);
+    std::uint64_t last_events = 0;
+    int seen = 0;
+    while (seen < kThreads * kEach) {
+        auto [id, state] = record(pipe.next());
+        ASSERT_EQ(id, kDoc);
+        EXPECT_GT(state.events, last_events);
+        last_events = state.events;
+        // Every thread's rectangles arrive once each, in that thread's order.
+        for (const auto& r : state.invalid_rects) {
+            ASSERT_EQ(r.y, next[static_cast<std::size_t>(r.x)]++);
+            ++seen;
+        }
+    }
+    for (auto& t : engine) t.join();
+    doc.fire(12, "");
+    EXPECT_EQ(record(pipe.next()).second.invalidations, std::uint64_t{kThreads * kEach});
+    // One more change wakes the writer to see that it is done.
+    done = true;
+    doc.fire(12, "");
+    writer.join();
 }
 
 TEST_F(Writer, AFailedWriteEndsThePass) {
