@@ -148,6 +148,29 @@ TEST(WorkerEnvironment, SetsTheEngineOnTopOfTheInheritedOnes) {
     }
 }
 
+TEST(SpawnWorker, FailsWithoutAWorkerOrAProfile) {
+    TempDir dir;
+    fs::path not_a_folder = dir.path() / "file";
+    std::ofstream(not_a_folder) << "";
+    fs::path not_a_program = dir.path() / "script";
+    std::ofstream(not_a_program) << "no execute bit";
+    {
+        EnvGuard env("VORN_LOK_WORKER", VORN_FAKE_WORKER);
+        auto started = spawn_worker("plain", not_a_folder / "profile", false);
+        ASSERT_FALSE(started);
+        EXPECT_EQ(started.error().message, "Not a directory (os error 20)");
+    }
+    {
+        EnvGuard env("VORN_LOK_WORKER", not_a_program.c_str());
+        auto started = spawn_worker("plain", dir.path() / "profile", false);
+        ASSERT_FALSE(started);
+        EXPECT_EQ(started.error(), vorn::Error(vorn::ErrorKind::PermissionDenied,
+                                               "lok-worker spawn: Permission denied (os error 13)", EACCES));
+        // The folders come first; a start that failed later leaves them for the next try.
+        EXPECT_TRUE(fs::is_directory(dir.path() / "profile" / "tmp"));
+    }
+}
+
 TEST(StatusText, NamesExitsAndSignals) {
     EXPECT_EQ(status_text(0), "exit status: 0");
     EXPECT_EQ(status_text(1 << 8), "exit status: 1");
