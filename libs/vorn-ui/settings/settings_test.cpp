@@ -253,6 +253,22 @@ TEST_F(SettingsStore, FollowsTheFileWhenAnotherProcessReplacesIt) {
     EXPECT_FALSE(s::current_settings().shared_problem);
 }
 
+// The suite folder's place is taken by a file: nothing can be read or followed, the app runs on defaults
+// and says why, and nothing is written over the file.
+TEST_F(SettingsStore, WithoutASuiteFolderTheAppRunsOnDefaults) {
+    write_file(home_.suite(), "not a folder");
+    s::load_settings(vorn::AppKind::Doc);
+    const auto& c = s::current_settings();
+    EXPECT_EQ(c.shared, s::SharedSettings{});
+    ASSERT_TRUE(c.shared_problem);
+    EXPECT_EQ(c.unreadable.size(), 2u);
+    EXPECT_EQ(count_starting("settings: changes from other apps are not followed: "), 1u);
+    auto f = s::set_shared_setting("motion", "reduce");
+    EXPECT_FALSE(result_of(f));
+    EXPECT_TRUE(c.unsaved.count("shared"));
+    EXPECT_EQ(read_file(home_.suite()), "not a folder");
+}
+
 TEST_F(SettingsStore, PanelWidthsLoadDragAndWriteOnce) {
     write_file(app_file(), R"({"panels": {"right": 280}})");
     s::load_settings(vorn::AppKind::Doc);
@@ -410,8 +426,7 @@ TEST_F(SettingsStore, QuitWritesWhatIsStillOwed) {
     EXPECT_EQ((*object)["panels"].dump(), R"({"left":310.0})");
     auto place = s::frame::parse_window_place((*object)["window"]);
     ASSERT_TRUE(place);
-    EXPECT_EQ(place->width, 500.0f);
-    EXPECT_EQ(place->height, 320.0f);
+    EXPECT_EQ(*place, (s::frame::WindowPlace{s::frame::WindowMode::Windowed, 40, 50, 500, 320}));
 }
 
 // The switch list asks where the siblings lie beside the running program: a copy of the child in a folder
