@@ -77,6 +77,27 @@ TEST_F(Store, RegistrationOrderAndLateCallbacks) {
     EXPECT_FALSE(store.is_registered(kDoc + 1));
 }
 
+TEST_F(Store, ClosingWhileTheEngineReports) {
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> calls{0};
+    std::thread engine([&] {
+        while (!stop) {
+            fake.fire_late(0, "1, 2, 3, 4");
+            ++calls;
+        }
+    });
+    while (store.invalidation_count(kDoc) < 100) std::this_thread::yield();
+    store.unregister_document(kDoc, fake.handle());
+    // Calls that began before the removal are done or find no entry: nothing is written any more.
+    std::uint64_t at_close = calls;
+    while (calls < at_close + 100) std::this_thread::yield();
+    EXPECT_FALSE(store.is_registered(kDoc));
+    EXPECT_TRUE(store.take_changed().empty());
+    EXPECT_EQ(store.invalidation_count(kDoc), 0u);
+    stop = true;
+    engine.join();
+}
+
 TEST_F(Store, UnhandledTypesAndNullDataTakeNothing) {
     for (int type : {3, 4, 7, 9, 20, 22, 37, 48, 56, 58, 61, 65, 70, 72, 1000, -1})
         fake.fire(type, "1,2,3,4");
