@@ -221,8 +221,9 @@ TEST_F(SettingsStore, TwoProcessesWritingDifferentKeysBothLand) {
     }));
 }
 
-// Another process replaces the file by a rename; this app follows shortly after the 150 ms quiet time, once
-// for the burst of events, and the same way when the file turns unreadable, is mended and is removed.
+// Another process replaces the file by a rename three times in a row; this app follows shortly after the
+// 150 ms quiet time, once for the whole burst, and the same way when the file turns unreadable, is mended and
+// is removed.
 TEST_F(SettingsStore, FollowsTheFileWhenAnotherProcessReplacesIt) {
     vorn_qt::set_clock(nullptr);
     write_file(shared(), R"({"appearance": "light"})");
@@ -231,7 +232,8 @@ TEST_F(SettingsStore, FollowsTheFileWhenAnotherProcessReplacesIt) {
 
     QElapsedTimer since;
     since.start();
-    EXPECT_EQ(finish(start_child({"replace", shared().string(), R"({"appearance": "dark", "other": 1})"})),
+    EXPECT_EQ(finish(start_child({"replace", shared().string(), R"({"appearance": "dark"})",
+                                  R"({"appearance": "light"})", R"({"appearance": "dark", "other": 1})"})),
               0);
     ASSERT_TRUE(wait_until([] { return s::current_settings().shared.appearance == s::Appearance::Dark; },
                            std::chrono::seconds(3)));

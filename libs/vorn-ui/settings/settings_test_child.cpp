@@ -1,6 +1,7 @@
 // A second app of the suite for the settings tests, run as a child process:
 //   set KEY JSON...      loads the settings and writes the values of one shared key in order, all at once
-//   replace PATH TEXT    replaces the file at PATH by TEXT the way an editor does: a new file, then a rename
+//   replace PATH TEXT... replaces the file at PATH by each TEXT in turn the way an editor does: a new file,
+//                        then a rename
 //   quit-soon            tracks a window, moves it and drags the left panel, then quits at once
 //   switch-list KIND     prints the app switch items, one "label action" a line
 #include <unistd.h>
@@ -36,14 +37,18 @@ int set_values(int argc, char** argv) {
     return failed == 0 ? 0 : 1;
 }
 
-int replace(const char* path, const char* text) {
-    std::string temp = std::string(path) + ".child-" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary);
-        out << text;
-        if (!out.flush()) return 1;
+int replace(int argc, char** argv) {
+    const std::string path = argv[2];
+    const std::string temp = path + ".child-" + std::to_string(::getpid());
+    for (int i = 3; i < argc; ++i) {
+        {
+            std::ofstream out(temp, std::ios::binary);
+            out << argv[i];
+            if (!out.flush()) return 1;
+        }
+        if (std::rename(temp.c_str(), path.c_str()) != 0) return 1;
     }
-    return std::rename(temp.c_str(), path) == 0 ? 0 : 1;
+    return 0;
 }
 
 int quit_soon(QApplication& app) {
@@ -75,9 +80,9 @@ int main(int argc, char** argv) {
     vorn_platform::logging::init_stderr_logger();
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "set" && argc > 3) return set_values(argc, argv);
-    if (mode == "replace" && argc == 4) return replace(argv[2], argv[3]);
+    if (mode == "replace" && argc > 3) return replace(argc, argv);
     if (mode == "quit-soon") return quit_soon(app);
     if (mode == "switch-list" && argc == 3) return switch_list(std::stoi(argv[2]));
-    std::fprintf(stderr, "usage: set KEY JSON... | replace PATH TEXT | quit-soon | switch-list KIND\n");
+    std::fprintf(stderr, "usage: set KEY JSON... | replace PATH TEXT... | quit-soon | switch-list KIND\n");
     return 2;
 }
