@@ -335,3 +335,208 @@ vorn::Result<std::string> a11y_focused_paragraph(const Document& doc) {
 }
 
 }  // namespace vorn_lok::ffi
+
+namespace vorn_lok::ffi {
+
+namespace {
+
+// 7.4's paintPartTile takes no mode; a newer table's takes it after the part.
+template <class Doc>
+void paint_part_tile_of(Doc* doc, unsigned char* buffer, int part, int mode, int width, int height, int x,
+                        int y, int tile_width, int tile_height) {
+    if constexpr (requires { doc->pClass->paintPartTile(doc, buffer, part, mode, 0, 0, 0, 0, 0, 0); }) {
+        doc->pClass->paintPartTile(doc, buffer, part, mode, width, height, x, y, tile_width, tile_height);
+    } else {
+        (void)mode;
+        doc->pClass->paintPartTile(doc, buffer, part, width, height, x, y, tile_width, tile_height);
+    }
+}
+
+template <class Doc>
+bool has_presentation_info_of(Doc* doc) {
+    if constexpr (requires { doc->pClass->getPresentationInfo; }) {
+        return fills(doc, offsetof(ClassOf<Doc>, getPresentationInfo));
+    } else {
+        return false;
+    }
+}
+
+template <class Doc>
+char* presentation_info_of(Doc* doc) {
+    if constexpr (requires { doc->pClass->getPresentationInfo; }) {
+        return doc->pClass->getPresentationInfo(doc);
+    } else {
+        return nullptr;
+    }
+}
+
+template <class Doc>
+bool has_slide_renderer_of(Doc* doc) {
+    if constexpr (requires { doc->pClass->postSlideshowCleanup; }) {
+        return fills(doc, offsetof(ClassOf<Doc>, postSlideshowCleanup));
+    } else {
+        return false;
+    }
+}
+
+template <class Doc>
+vorn::Result<SlideRender> render_slide_layers_of(Doc* doc, int slide, const std::string& hash, int width,
+                                                 int height, std::uint64_t budget) {
+    if constexpr (requires {
+                      doc->pClass->createSlideRenderer;
+                      doc->pClass->renderNextSlideLayer;
+                      doc->pClass->postSlideshowCleanup;
+                  }) {
+        if (!has_slide_renderer_of(doc)) return vorn::fail(not_available("createSlideRenderer"));
+        if (!doc->pClass->createSlideRenderer(doc, hash.c_str(), slide, &width, &height, true, true))
+            return vorn::fail(vorn::ErrorKind::Other, fmt::format("no slide renderer for slide {}", slide));
+        SlideRender out{width, height, {}};
+        std::uint64_t layer_bytes =
+            static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4;
+        std::uint64_t total = 0;
+        vorn::Result<SlideRender> result = vorn::fail(vorn::ErrorKind::Other, "");
+        while (true) {
+            std::vector<std::uint8_t> buffer(layer_bytes, 0);
+            bool is_bitmap = false;
+            double scale = 1.0;
+            char* message = nullptr;
+            if (doc->pClass->renderNextSlideLayer(doc, buffer.data(), &is_bitmap, &scale, &message)) {
+                result = std::move(out);
+                break;
+            }
+            auto text = take_string(message);
+            if (!text) {
+                result = vorn::fail(vorn::ErrorKind::Other, "no text from the kernel");
+                break;
+            }
+            total += text->size() + (is_bitmap ? layer_bytes : 0);
+            if (total > budget) {
+                result = vorn::fail(vorn::ErrorKind::Other,
+                                    fmt::format("slide {}'s layers pass {} bytes", slide, budget));
+                break;
+            }
+            out.layers.push_back(
+                {std::move(*text), is_bitmap ? std::move(buffer) : std::vector<std::uint8_t>{}, is_bitmap});
+        }
+        doc->pClass->postSlideshowCleanup(doc);
+        return result;
+    } else {
+        (void)doc, (void)slide, (void)hash, (void)width, (void)height, (void)budget;
+        return vorn::fail(not_available("createSlideRenderer"));
+    }
+}
+
+}  // namespace
+
+void post_key_event(const Document& doc, int type, int char_code, int key_code) {
+    doc.doc->pClass->postKeyEvent(doc.doc, type, char_code, key_code);
+}
+
+void post_mouse_event(const Document& doc, int type, int x, int y, int count, int buttons, int modifier) {
+    doc.doc->pClass->postMouseEvent(doc.doc, type, x, y, count, buttons, modifier);
+}
+
+void set_graphic_selection(const Document& doc, int type, int x, int y) {
+    doc.doc->pClass->setGraphicSelection(doc.doc, type, x, y);
+}
+
+vorn::Status post_ext_text_input(const Document& doc, int type, std::string_view text) {
+    auto c_text = c_string(text);
+    if (!c_text) return vorn::fail(c_text.error());
+    doc.doc->pClass->postWindowExtTextInputEvent(doc.doc, 0, type, c_text->c_str());
+    return {};
+}
+
+vorn::Result<std::string> command_values(const Document& doc, std::string_view query) {
+    auto c_query = c_string(query);
+    if (!c_query) return vorn::fail(c_query.error());
+    auto text = take_string(doc.doc->pClass->getCommandValues(doc.doc, c_query->c_str()));
+    if (!text) return vorn::fail(vorn::ErrorKind::Other, fmt::format("no values for {}", query));
+    return *text;
+}
+
+int selection_type(const Document& doc) { return doc.doc->pClass->getSelectionType(doc.doc); }
+
+vorn::Result<std::vector<ClipboardFlavour>> get_clipboard(const Document& doc,
+                                                          std::span<const std::string_view> mime_types) {
+    std::vector<std::string> owned;
+    for (auto mime : mime_types) {
+        auto c = c_string(mime);
+        if (!c) return vorn::fail(c.error());
+        owned.push_back(std::move(*c));
+    }
+    std::vector<const char*> list;
+    for (const auto& m : owned) list.push_back(m.c_str());
+    list.push_back(nullptr);
+    std::size_t count = 0;
+    char** out_mimes = nullptr;
+    std::size_t* out_sizes = nullptr;
+    char** out_streams = nullptr;
+    if (!doc.doc->pClass->getClipboard(doc.doc, list.data(), &count, &out_mimes, &out_sizes, &out_streams))
+        return vorn::fail(vorn::ErrorKind::Other, "getClipboard failed");
+    std::vector<ClipboardFlavour> flavours;
+    for (std::size_t i = 0; i < count; ++i) {
+        char* mime = out_mimes ? out_mimes[i] : nullptr;
+        char* stream = out_streams ? out_streams[i] : nullptr;
+        std::size_t size = out_sizes ? out_sizes[i] : 0;
+        if (mime && stream && size > 0)
+            flavours.push_back({vorn_ipc::utf8_lossy(mime), std::string(stream, size)});
+        std::free(mime);
+        std::free(stream);
+    }
+    std::free(out_mimes);
+    std::free(out_sizes);
+    std::free(out_streams);
+    return flavours;
+}
+
+vorn::Status set_clipboard(const Document& doc, std::string_view mime, std::span<const std::uint8_t> data) {
+    auto c_mime = c_string(mime);
+    if (!c_mime) return vorn::fail(c_mime.error());
+    const char* mimes[] = {c_mime->c_str()};
+    const std::size_t sizes[] = {data.size()};
+    const char* streams[] = {reinterpret_cast<const char*>(data.data())};
+    if (!doc.doc->pClass->setClipboard(doc.doc, 1, mimes, sizes, streams))
+        return vorn::fail(vorn::ErrorKind::Other, "setClipboard failed");
+    return {};
+}
+
+vorn::Status save_as(const Document& doc, std::string_view url, std::string_view format,
+                     std::string_view filter_options) {
+    auto c_url = c_string(url);
+    if (!c_url) return vorn::fail(c_url.error());
+    auto c_format = c_string(format);
+    if (!c_format) return vorn::fail(c_format.error());
+    auto c_options = c_string(filter_options);
+    if (!c_options) return vorn::fail(c_options.error());
+    if (!doc.doc->pClass->saveAs(doc.doc, c_url->c_str(), c_format->c_str(), c_options->c_str()))
+        return vorn::fail(vorn::ErrorKind::Other, fmt::format("saveAs failed for {}", url));
+    return {};
+}
+
+void paint_part_tile(const Document& doc, std::span<std::uint8_t> buffer, int part, int mode,
+                     int canvas_width, int canvas_height, int tile_x, int tile_y, int tile_width,
+                     int tile_height) {
+    if (buffer.size() < static_cast<std::size_t>(canvas_width) * static_cast<std::size_t>(canvas_height) * 4)
+        vorn::contract_stop("a tile buffer holds its canvas");
+    paint_part_tile_of(doc.doc, buffer.data(), part, mode, canvas_width, canvas_height, tile_x, tile_y,
+                       tile_width, tile_height);
+}
+
+vorn::Result<std::string> presentation_info(const Document& doc) {
+    if (!has_presentation_info_of(doc.doc)) return vorn::fail(not_available("getPresentationInfo"));
+    auto text = take_string(presentation_info_of(doc.doc));
+    if (!text) return vorn::fail(vorn::ErrorKind::Other, "no text from the kernel");
+    return *text;
+}
+
+bool has_slide_renderer(const Document& doc) { return has_slide_renderer_of(doc.doc); }
+
+vorn::Result<SlideRender> render_slide_layers(const Document& doc, int slide, std::string_view hash,
+                                              int width, int height, std::uint64_t budget) {
+    auto c_hash = c_string(hash);
+    if (!c_hash) return vorn::fail(c_hash.error());
+    return render_slide_layers_of(doc.doc, slide, *c_hash, width, height, budget);
+}
+
+}  // namespace vorn_lok::ffi

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vorn-base/error.hpp"
 
@@ -99,5 +100,49 @@ bool has_a11y_focused_paragraph(const Document& doc);
 
 // An owned text from an engine string, invalid UTF-8 replaced; the engine's string is freed. None for null.
 std::optional<std::string> take_string(char* text);
+
+// ---- input, commands, clipboard, save and pixels; the caller has selected the document's view ----
+void post_key_event(const Document& doc, int type, int char_code, int key_code);
+void post_mouse_event(const Document& doc, int type, int x, int y, int count, int buttons, int modifier);
+void set_graphic_selection(const Document& doc, int type, int x, int y);
+// Text input into the document's window (window 0).
+vorn::Status post_ext_text_input(const Document& doc, int type, std::string_view text);
+// The command values text of a query; "no values for {}" when the engine answers none.
+vorn::Result<std::string> command_values(const Document& doc, std::string_view query);
+int selection_type(const Document& doc);
+struct ClipboardFlavour {
+    std::string mime;
+    std::string data;
+};
+// The flavours that came back with content, in the engine's order; "getClipboard failed".
+vorn::Result<std::vector<ClipboardFlavour>> get_clipboard(const Document& doc,
+                                                          std::span<const std::string_view> mime_types);
+// Puts one flavour on the view's clipboard; "setClipboard failed".
+vorn::Status set_clipboard(const Document& doc, std::string_view mime, std::span<const std::uint8_t> data);
+// "saveAs failed for {}" naming the URL.
+vorn::Status save_as(const Document& doc, std::string_view url, std::string_view format,
+                     std::string_view filter_options);
+void paint_part_tile(const Document& doc, std::span<std::uint8_t> buffer, int part, int mode,
+                     int canvas_width, int canvas_height, int tile_x, int tile_y, int tile_width,
+                     int tile_height);
+// The slides' JSON; `not_available` when this engine has no getPresentationInfo.
+vorn::Result<std::string> presentation_info(const Document& doc);
+
+struct SlideLayerOut {
+    std::string message;
+    std::vector<std::uint8_t> pixels;  // bitmap layers only
+    bool bitmap = false;
+};
+struct SlideRender {
+    int width = 0;
+    int height = 0;
+    std::vector<SlideLayerOut> layers;
+};
+// Whether this engine has the slide renderer that render_slide_layers needs.
+bool has_slide_renderer(const Document& doc);
+// Renders a slide layer by layer within `budget` bytes of messages and kept pixels; `not_available` when
+// this engine has no slide renderer.
+vorn::Result<SlideRender> render_slide_layers(const Document& doc, int slide, std::string_view hash,
+                                              int width, int height, std::uint64_t budget);
 
 }  // namespace vorn_lok::ffi

@@ -11,9 +11,17 @@ add_library(vorn-lok-worker-lib STATIC
   ${CMAKE_CURRENT_LIST_DIR}/worker/process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/revisions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/serve.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/worker/teardown.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/worker/teardown.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/named.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/clipboard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/save.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/tiles.cpp)
 target_compile_definitions(vorn-lok-worker-lib PUBLIC LOK_USE_UNSTABLE_API)
 target_link_libraries(vorn-lok-worker-lib PUBLIC vorn-lok-core vorn-logging ${CMAKE_DL_LIBS} Threads::Threads)
+# QtGui decodes pasted images only; the worker never starts a QGuiApplication.
+target_link_libraries(vorn-lok-worker-lib PRIVATE Qt6::Gui)
+target_compile_definitions(vorn-lok-worker-lib PRIVATE QT_NO_KEYWORDS)
 
 add_executable(vorn-lok-worker ${CMAKE_CURRENT_LIST_DIR}/bin/vorn-lok-worker/main.cpp)
 target_link_libraries(vorn-lok-worker PRIVATE vorn-lok-worker-lib)
@@ -31,3 +39,10 @@ vorn_test(NAME vorn-lok-worker-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/wor
           LIBS vorn-lok-worker-lib LABELS unit)
 target_compile_definitions(vorn-lok-worker-test PRIVATE VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
 add_dependencies(vorn-lok-worker-test vorn-lok-worker)
+
+# The request handlers against the installed engine: one worker per test binary.
+vorn_test(NAME vorn-lok-worker-named-engine-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/named_engine_test.cpp
+          LIBS vorn-lok-core Qt6::Gui LABELS engine TIMEOUT 180)
+target_compile_definitions(vorn-lok-worker-named-engine-test PRIVATE
+  VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
+add_dependencies(vorn-lok-worker-named-engine-test vorn-lok-worker)

@@ -7,12 +7,17 @@
 #include "vorn-ipc/frame.hpp"
 #include "vorn-ipc/payload.hpp"
 #include "vorn-lok/client/frames.hpp"
+#include "vorn-lok/worker/clipboard.hpp"
 #include "vorn-lok/worker/docs.hpp"
 #include "vorn-lok/worker/handlers.hpp"
+#include "vorn-lok/worker/input.hpp"
 #include "vorn-lok/worker/load.hpp"
+#include "vorn-lok/worker/named.hpp"
 #include "vorn-lok/worker/process.hpp"
 #include "vorn-lok/worker/revisions.hpp"
+#include "vorn-lok/worker/save.hpp"
 #include "vorn-lok/worker/teardown.hpp"
+#include "vorn-lok/worker/tiles.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_lok::worker {
@@ -22,11 +27,6 @@ namespace log = vorn_platform::logging;
 namespace {
 
 using Handler = Reply (*)(const ffi::Office&, Payload);
-
-template <std::uint8_t Kind>
-Reply not_served_yet(const ffi::Office&, Payload) {
-    return vorn::fail(vorn::ErrorKind::Other, fmt::format("request kind {} is not served yet", Kind));
-}
 
 Reply revision(const ffi::Office&, Payload payload) { return serve_revision(payload); }
 Reply required_revision(const ffi::Office&, Payload payload) { return require_revision(payload); }
@@ -38,39 +38,39 @@ constexpr std::array<Handler, 37> kHandlers = {
     serve_version,            // 1
     serve_open,               // 2
     serve_document_size,      // 3
-    not_served_yet<4>,        // 4 save as
+    save_as,                  // 4
     serve_close,              // 5
     nullptr,                  // 6 shutdown
     self_check,               // 7
-    not_served_yet<8>,        // 8 mouse
+    post_mouse,               // 8
     nullptr,                  // 9
     refuse_run_macro,         // 10
-    not_served_yet<11>,       // 11 key
-    not_served_yet<12>,       // 12 tile
+    post_key,                 // 11
+    paint_tile,               // 12
     nullptr,                  // 13
-    not_served_yet<14>,       // 14 named command
-    not_served_yet<15>,       // 15 text input
-    not_served_yet<16>,       // 16 copy
-    not_served_yet<17>,       // 17 paste
-    not_served_yet<18>,       // 18 cut
-    not_served_yet<19>,       // 19 command values
+    run_named_command,        // 14
+    post_text_input,          // 15
+    copy_flavours,            // 16
+    paste_flavour,            // 17
+    cut_selection,            // 18
+    serve_command_values,     // 19
     serve_page_rects,         // 20
-    not_served_yet<21>,       // 21 graphic selection
-    not_served_yet<22>,       // 22 PDF export
+    set_graphic_selection,    // 21
+    export_pdf,               // 22
     serve_parts,              // 23
     serve_set_part,           // 24
     serve_view_area,          // 25
     serve_selection_text,     // 26
     serve_author,             // 27
     serve_complete_function,  // 28
-    not_served_yet<29>,       // 29 delimited load
-    not_served_yet<30>,       // 30 text export
-    not_served_yet<31>,       // 31 part picture
-    not_served_yet<32>,       // 32 slide layers
+    open_delimited_text,      // 29
+    export_delimited_text,    // 30
+    paint_part_picture,       // 31
+    serve_slide_layers,       // 32
     required_revision,        // 33
     revision,                 // 34
-    not_served_yet<35>,       // 35 layer piece
-    not_served_yet<36>,       // 36 step part
+    take_layer_piece,         // 35
+    step_part,                // 36
 };
 
 vorn_ipc::Bytes error_payload(const std::string& text) {

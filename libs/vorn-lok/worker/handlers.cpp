@@ -9,6 +9,7 @@
 #include "vorn-lok/worker/docs.hpp"
 #include "vorn-lok/worker/event_hook.hpp"
 #include "vorn-lok/worker/revisions.hpp"
+#include "vorn-lok/worker/tiles.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_lok::worker {
@@ -65,6 +66,7 @@ Reply serve_close(const ffi::Office&, Payload payload) {
             ffi::destroy_document(d);
         }
         forget_revision(*doc);
+        drop_slide_layers(*doc);
         log::info(kTarget, "lok-worker: {} documents open", docs.size());
     });
     return Bytes{};

@@ -292,8 +292,8 @@ TEST_F(WorkerEngine, ServesASessionAndCleansItsProfileAtShutdown) {
         EXPECT_EQ(r.kind, 101);
         EXPECT_EQ(r.error(), fmt::format("unknown request {}", kind));
     }
-    Reply later = w.request(RequestKind::Tile, TileRequest{id, 0, 0, 3840, 3840, 256, 256}.encode());
-    EXPECT_EQ(later.error(), "request kind 12 is not served yet");
+    Reply tile = w.request(RequestKind::Tile, TileRequest{id, 0, 0, 3840, 3840, 256, 256}.encode());
+    EXPECT_EQ(tile.payload.size(), 8u + 256 * 256 * 4) << tile.error();
 
     Reply closed = w.request(RequestKind::Close, encode_doc(opened));
     EXPECT_EQ(closed.kind, 100);

@@ -347,7 +347,7 @@ TEST_F(Dispatcher, UnknownAndLaterKinds) {
         EXPECT_EQ(a.kind, 101);
         EXPECT_EQ(a.error(), fmt::format("unknown request {}", kind));
     }
-    EXPECT_EQ(ask(12, numbers({1})).error(), "request kind 12 is not served yet");
+    EXPECT_EQ(ask(12, numbers({1})).error(), "a short frame");
     EXPECT_EQ(ask(10, {}).error(), "a short frame");
     vorn_ipc::PayloadBuilder macro;
     macro.put_text("macro:///Standard.Module1.Main");
@@ -425,8 +425,8 @@ TEST_F(Dispatcher, AReplyOverTheCapBecomesAnError) {
 TEST_F(Dispatcher, RevisionsMoveWithEditingRequests) {
     FakeDocument fake;
     std::uint64_t id = open_fake(fake);
-    // A key is refused for now, and still counts as an edit.
-    EXPECT_EQ(ask(11, numbers({id, 'a', 0})).error(), "request kind 11 is not served yet");
+    // A refused key (Ctrl+Q) still counts as an edit.
+    EXPECT_EQ(ask(11, numbers({id, 0, 0x2210})).error(), "key 8720 closes the kernel's frame");
     EXPECT_EQ(RevisionReply::decode(ask(34, numbers({id})).payload).value().revision, 1u);
     EXPECT_EQ(ask(33, numbers({id, 1})).kind, 100);
     EXPECT_EQ(ask(33, numbers({id, 0})).error(), fmt::format("stale: document {} is at 1, not 0", id));

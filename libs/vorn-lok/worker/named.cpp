@@ -1,0 +1,302 @@
+#include "vorn-lok/worker/named.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <thread>
+
+#include "vorn-base/debug_text.hpp"
+#include "vorn-lok/client/frames.hpp"
+#include "vorn-lok/events/parse.hpp"
+#include "vorn-lok/events/store.hpp"
+#include "vorn-lok/values.hpp"
+#include "vorn-lok/white_space.hpp"
+#include "vorn-lok/worker/docs.hpp"
+#include "vorn-platform/logging/logging.hpp"
+
+namespace vorn_lok::worker {
+
+namespace log = vorn_platform::logging;
+using commands::ArgKind;
+using commands::CommandCheck;
+using commands::CommandSpec;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::string_view kTargetInput = "vorn_lok::worker::input";
+
+constexpr std::array<std::string_view, 29> kReadable = {
+    ".uno:CharFontName",
+    ".uno:StyleApply",
+    ".uno:Undo",
+    ".uno:Redo",
+    ".uno:ViewAnnotations",
+    ".uno:AcceptTrackedChanges",
+    ".uno:Bookmarks",
+    ".uno:Formula",
+    ".uno:WordCount",
+    ".uno:Outline",
+    ".uno:SheetGeometryData?columns=true&rows=true&sizes=true&hidden=true&filtered=false&groups=false",
+    ".uno:DefinedNames",
+    ".uno:SelectedRange",
+    ".uno:Validation",
+    ".uno:ConditionalFormats",
+    ".uno:NumberFormatCode",
+    ".uno:Chart",
+    ".uno:PivotTable",
+    ".uno:PrintLayout",
+    ".uno:SheetProtection",
+    ".uno:ExternalLinks",
+    ".uno:SlideDesign",
+    ".uno:SlideObjects",
+    ".uno:SlideNotes",
+    ".uno:SlideTransition",
+    ".uno:SlideAnimations",
+    ".uno:SlideMedia",
+    ".uno:SlideShow",
+    ".uno:SlideCheck",
+};
+
+constexpr std::array<std::string_view, 6> kWithParameters = {
+    ".uno:DefinedNames",     ".uno:CommandStates",    ".uno:SheetReferences",
+    ".uno:NumberFormatCode", ".uno:AutoFilterValues", ".uno:DataSelectValues",
+};
+
+events::EventStore& store() { return events::event_store(); }
+
+// The engine reports a command's result from its own thread, on 7.4 mostly after the post returned; the
+// result is waited for up to the check's limit.
+std::optional<events::CommandResult> wait_for_result(std::uint64_t id) {
+    auto deadline = std::chrono::steady_clock::now() + kCheckWait;
+    while (true) {
+        if (auto result = store().take_command_result(id)) return result;
+        if (std::chrono::steady_clock::now() >= deadline || !store().is_registered(id)) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+std::string reported_text(const std::optional<events::CommandResult>& result) {
+    if (!result) return "None";
+    return fmt::format("Some(({}, {}))", vorn::debug_text(result->command), result->success);
+}
+
+std::string count_query(const CommandSpec& spec) { return fmt::format("{}Count", spec.uno); }
+
+// Undo or redo on a spreadsheet: a cell being edited takes the step without moving the count.
+vorn::Status sheet_undo(std::uint64_t id, const ffi::Document& doc, const CommandSpec& spec,
+                        const std::optional<std::string>& arguments) {
+    std::string query = count_query(spec);
+    auto before = read_count(doc, query);
+    if (!before) return vorn::fail(before.error());
+    auto edit = store().cell_edit_text(id);
+    if (!edit) return vorn::fail(vorn::ErrorKind::Other, "the document left the event watch");
+    if (auto posted = ffi::post_uno_command(doc, spec.uno, arguments, false); !posted) return posted;
+    auto after = read_count(doc, query);
+    if (!after) return vorn::fail(after.error());
+    if (*before > 0 && *after == *before - 1) return {};
+    if (!store().is_registered(id))
+        return vorn::fail(vorn::ErrorKind::Other, "the document left the event watch");
+    auto changed = store().wait_for_cell_edit_change(id, *edit, kCheckWait);
+    if (!changed) return vorn::fail(vorn::ErrorKind::Other, "the document left the event watch");
+    if (*changed != *edit) {
+        log::info(kTargetInput, "lok-worker: {} in a cell edit", spec.id);
+        return {};
+    }
+    return vorn::fail(vorn::ErrorKind::Other,
+                      fmt::format("{}: neither {} nor the cell edit moved", spec.id, query));
+}
+
+// The check of the record's kind; an outer error is a read failure (no rollback), an inner one the
+// check's own failure.
+vorn::Result<std::optional<vorn::Error>> run_check(std::uint64_t id, const ffi::Document& doc,
+                                                   const CommandSpec& spec, std::span<const std::string> args,
+                                                   std::optional<std::uint64_t> count_before,
+                                                   std::span<const UndoAction> steps_before) {
+    using Outcome = std::optional<vorn::Error>;
+    switch (spec.check) {
+        case CommandCheck::Succeeds: {
+            auto result = wait_for_result(id);
+            if (result && result->success) return Outcome{};
+            return Outcome{command_error(spec, fmt::format("the kernel reported {}", reported_text(result)))};
+        }
+        case CommandCheck::UndoMoves: {
+            std::string query = count_query(spec);
+            auto after = read_count(doc, query);
+            if (!after) return vorn::fail(after.error());
+            if (*count_before > 0 && *after == *count_before - 1) return Outcome{};
+            return Outcome{
+                command_error(spec, fmt::format("{} went {} to {}", query, *count_before, *after))};
+        }
+        case CommandCheck::StateShows: {
+            std::string expected =
+                expected_state_text(spec.args.empty() ? ArgKind::Text : spec.args[0].kind,
+                                    args.empty() ? std::string_view{} : std::string_view(args[0]));
+            auto seen = store().wait_for_state(id, spec.uno, expected, kCheckWait);
+            if (seen && *seen == expected) return Outcome{};
+            return Outcome{command_error(
+                spec, fmt::format("the kernel reports {}, not {}", vorn::debug_option(seen), expected))};
+        }
+        case CommandCheck::Undoable: {
+            auto after = read_undo_steps(doc);
+            if (!after) return vorn::fail(after.error());
+            if (count_new_steps(steps_before, *after) > 0) return Outcome{};
+            return Outcome{command_error(spec, "the undo history did not move")};
+        }
+        case CommandCheck::StyleListed: {
+            auto values = ffi::command_values(doc, ".uno:StyleApply");
+            if (!values) return vorn::fail(values.error());
+            std::string_view family = args.size() > 1 ? std::string_view(args[1]) : std::string_view{};
+            auto styles = values::read_style_families(*values, family);
+            if (!styles) return vorn::fail(styles.error());
+            std::string_view name = args.empty() ? std::string_view{} : std::string_view(args[0]);
+            if (std::find(styles->begin(), styles->end(), name) != styles->end()) return Outcome{};
+            return Outcome{command_error(spec, fmt::format("the style list lacks {}", name))};
+        }
+        case CommandCheck::CropMode:
+            if (store().wait_for_crop_mode(id, kCheckWait)) return Outcome{};
+            return Outcome{command_error(spec, "the image did not enter crop mode")};
+        case CommandCheck::Reported:
+            if (wait_for_result(id)) return Outcome{};
+            return Outcome{command_error(spec, "the kernel reported no completion")};
+    }
+    return Outcome{};
+}
+
+}  // namespace
+
+vorn::Error command_error(const CommandSpec& spec, std::string_view message) {
+    return vorn::Error::other(fmt::format("{}: {}", spec.id, message));
+}
+
+vorn::Result<std::uint64_t> parse_count(std::string_view query, std::string_view values) {
+    std::string_view text = white_space::trim(values);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    std::uint64_t count = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size())
+        return vorn::fail(vorn::ErrorKind::Other, fmt::format("a bad {}: {}", query, values));
+    return count;
+}
+
+std::string expected_state_text(ArgKind kind, std::string_view value) {
+    if (kind != ArgKind::Float) return std::string(value);
+    double number = 0;
+    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (ec != std::errc{} || end != value.data() + value.size()) return std::string(value);
+    return fmt::format("{}", number);
+}
+
+std::size_t count_new_steps(std::span<const UndoAction> earlier, std::span<const UndoAction> later) {
+    if (earlier.empty()) return later.size();
+    auto it = std::find(later.begin(), later.end(), earlier.front());
+    return static_cast<std::size_t>(it - later.begin());
+}
+
+bool is_readable_query(std::string_view query) {
+    if (std::find(kReadable.begin(), kReadable.end(), query) != kReadable.end()) return true;
+    std::string_view name = query.substr(0, query.find('?'));
+    return std::find(kWithParameters.begin(), kWithParameters.end(), name) != kWithParameters.end();
+}
+
+vorn::Result<std::vector<UndoAction>> read_undo_steps(const ffi::Document& doc) {
+    auto values = ffi::command_values(doc, ".uno:Undo");
+    if (!values) return vorn::fail(values.error());
+    return events::parse::read_undo_list(*values);
+}
+
+vorn::Result<std::uint64_t> read_count(const ffi::Document& doc, std::string_view query) {
+    auto values = ffi::command_values(doc, query);
+    if (values) return parse_count(query, *values);
+    constexpr std::string_view kSuffix = "Count";
+    if (!query.ends_with(kSuffix)) return vorn::fail(values.error());
+    auto list = ffi::command_values(doc, query.substr(0, query.size() - kSuffix.size()));
+    if (!list) return vorn::fail(values.error());
+    auto actions = events::parse::read_undo_list(*list);
+    if (!actions) return vorn::fail(actions.error());
+    return actions->size();
+}
+
+vorn::Status post_and_wait(std::uint64_t id, const ffi::Document& doc, std::string_view command,
+                           const std::optional<std::string>& arguments) {
+    store().clear_command_result(id);
+    if (auto posted = ffi::post_uno_command(doc, command, arguments, true); !posted) return posted;
+    (void)wait_for_result(id);
+    return {};
+}
+
+vorn::Status post_and_check(std::uint64_t id, const ffi::Document& doc, const CommandSpec& spec,
+                            std::span<const std::string> args, const std::optional<std::string>& arguments) {
+    std::size_t checked = std::min(args.size(), spec.args.size());
+    for (std::size_t i = 0; i < checked; ++i) {
+        if (spec.args[i].kind != ArgKind::FontName) continue;
+        auto values = ffi::command_values(doc, ".uno:CharFontName");
+        if (!values) return vorn::fail(values.error());
+        auto fonts = values::read_font_list(*values);
+        if (!fonts) return vorn::fail(fonts.error());
+        if (std::find(fonts->begin(), fonts->end(), args[i]) == fonts->end())
+            return vorn::fail(command_error(spec, fmt::format("the kernel lists no font {}", args[i])));
+    }
+
+    if (spec.check == CommandCheck::UndoMoves && ffi::document_type(doc) == 1)
+        return sheet_undo(id, doc, spec, arguments);
+
+    std::optional<std::uint64_t> count_before;
+    if (spec.check == CommandCheck::UndoMoves) {
+        std::string query = count_query(spec);
+        auto count = read_count(doc, query);
+        if (!count) return vorn::fail(count.error());
+        if (*count == 0) return vorn::fail(command_error(spec, fmt::format("{} is 0", query)));
+        count_before = *count;
+    }
+    auto steps_before = read_undo_steps(doc);
+    if (!steps_before) return vorn::fail(steps_before.error());
+
+    store().clear_command_result(id);
+    if (auto posted = ffi::post_uno_command(doc, spec.uno, arguments, true); !posted) return posted;
+
+    auto outcome = run_check(id, doc, spec, args, count_before, *steps_before);
+    if (!outcome) return vorn::fail(outcome.error());
+    if (!*outcome) return {};
+    if (spec.check == CommandCheck::UndoMoves) return vorn::fail(std::move(**outcome));
+
+    auto steps_after = read_undo_steps(doc);
+    if (!steps_after) return vorn::fail(steps_after.error());
+    std::size_t added = count_new_steps(*steps_before, *steps_after);
+    for (std::size_t i = 0; i < added; ++i)
+        if (auto undone = ffi::post_uno_command(doc, ".uno:Undo", std::nullopt, false); !undone)
+            return undone;
+    log::warn(kTargetInput, "lok-worker: {} failed, {} steps undone", spec.id, added);
+    return vorn::fail(std::move(**outcome));
+}
+
+Reply run_named_command(const ffi::Office&, Payload payload) {
+    auto request = client::CommandRequest::decode(payload);
+    if (!request) return vorn::fail(request.error());
+    auto spec = commands::find_command(request->command);
+    if (!spec) return vorn::fail(spec.error());
+    auto arguments = commands::build_command_arguments(**spec, request->args);
+    if (!arguments) return vorn::fail(arguments.error());
+    auto done = with_document(request->doc, [&](const ffi::Document& d) {
+        return post_and_check(request->doc, d, **spec, request->args, *arguments);
+    });
+    if (!done) return vorn::fail(done.error());
+    log::info(kTargetInput, "lok-worker: ran {}", request->command);
+    return Bytes{};
+}
+
+Reply serve_command_values(const ffi::Office&, Payload payload) {
+    auto request = client::CommandValuesRequest::decode(payload);
+    if (!request) return vorn::fail(request.error());
+    if (!is_readable_query(request->query))
+        return vorn::fail(vorn::ErrorKind::InvalidInput,
+                          fmt::format("{} is not a readable list", request->query));
+    auto values = with_document(
+        request->doc, [&](const ffi::Document& d) { return ffi::command_values(d, request->query); });
+    if (!values) return vorn::fail(values.error());
+    return client::CommandValuesReply{std::move(*values)}.encode();
+}
+
+}  // namespace vorn_lok::worker

@@ -1,0 +1,35 @@
+#pragma once
+// Saving and exporting through the engine's saveAs (save as, PDF, delimited text), and the load of a
+// delimited text file as a sheet.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "vorn-base/error.hpp"
+#include "vorn-lok/ffi.hpp"
+#include "vorn-lok/worker/load.hpp"
+
+namespace vorn_lok::worker {
+
+inline constexpr std::string_view kTextTarget = "vorn_lok::worker::text";
+
+// The PDF filter options: members in key order, "PageRange" only for a first page above 0.
+std::string pdf_options(std::uint64_t first_page, std::uint64_t last_page, bool comments_in_margin,
+                        bool tracked_changes, std::uint64_t handouts);
+// The delimited-text export options for a separator code point.
+std::string text_export_options(std::uint32_t separator);
+// The load options of a delimited text; the caller has tested every value.
+std::string delimited_load_options(std::uint32_t separator, std::uint32_t quote, std::uint64_t encoding,
+                                   std::span<const std::uint64_t> column_kinds);
+// A code point in its quoted, escaped form: '\t', ','.
+std::string quoted_char(char32_t c);
+
+// The id and the document type of an open document.
+Reply open_reply(std::uint64_t id);
+
+Reply save_as(const ffi::Office& office, Payload payload);                // 4
+Reply export_pdf(const ffi::Office& office, Payload payload);             // 22
+Reply open_delimited_text(const ffi::Office& office, Payload payload);    // 29
+Reply export_delimited_text(const ffi::Office& office, Payload payload);  // 30
+
+}  // namespace vorn_lok::worker
