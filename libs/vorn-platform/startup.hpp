@@ -38,7 +38,8 @@ void install_early_panic_hook(vorn::AppKind app);
 // The first frame was drawn: from now on a panic takes the ordinary path.
 void mark_first_frame();
 
-// The error dialog of the report; blocks until it is closed, or returns at once when none can be shown.
+// The error dialog of the report; blocks until it is closed, or returns at once when none can be shown. Shown
+// for another thread by a running application's UI thread, its closing ends the process with status 1.
 void show_fatal_dialog(std::string_view title, std::string_view body);
 
 }  // namespace vorn_platform::startup

@@ -76,6 +76,10 @@ void show_fatal_dialog(std::string_view title_text, std::string_view body_text) 
             set(1);
             show_box(title, body);
             set(2);
+            // The UI thread must not go back to its loop: closing the last window quits it, and the program's
+            // main would then end the process with a status of its own before the failing thread exits
+            // with 1.
+            ::_exit(1);
         },
         Qt::QueuedConnection);
     std::unique_lock g(shared->mutex);
