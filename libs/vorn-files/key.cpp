@@ -143,7 +143,9 @@ class Entry {
 };
 
 QList<QDBusObjectPath> paths_of(const QVariant& v) {
-    return qdbus_cast<QList<QDBusObjectPath>>(v.value<QDBusArgument>());
+    if (v.userType() == qMetaTypeId<QDBusArgument>())
+        return qdbus_cast<QList<QDBusObjectPath>>(v.value<QDBusArgument>());
+    return v.value<QList<QDBusObjectPath>>();
 }
 
 bool no_prompt(const QDBusObjectPath& prompt) { return prompt.path() == QStringLiteral("/"); }

@@ -1,0 +1,172 @@
+// The recovery key against a private dbus-daemon with the fake Secret Service of fake_secret_service.py,
+// asked for by separate processes (vorn-files-key-probe) as two starts of suite apps would.
+#include <gtest/gtest.h>
+
+#include "vorn-files/files_test_support.hpp"
+#include "vorn-files/key.hpp"
+
+// After the logging header: Qt defines `emit` as a macro.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+namespace fs = std::filesystem;
+using namespace vorn_files::testing;
+
+namespace {
+
+// One private bus for the whole program: the bus library reads its address once per process.
+struct Bus {
+    QProcess daemon;
+    std::string address;
+    Bus() {
+        daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
+        EXPECT_TRUE(daemon.waitForStarted(5000));
+        QByteArray line;
+        QElapsedTimer timer;
+        timer.start();
+        while (!line.contains('\n') && timer.elapsed() < 5000 && daemon.waitForReadyRead(5000))
+            line += daemon.readAllStandardOutput();
+        address = line.trimmed().toStdString();
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    }
+    ~Bus() {
+        daemon.kill();
+        daemon.waitForFinished(5000);
+    }
+};
+
+QCoreApplication& app() {
+    static int argc = 1;
+    static char name[] = "vorn-files-key-dbus-test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* instance = new QCoreApplication(argc, argv);
+    return *instance;
+}
+
+Bus& bus() {
+    static Bus* b = new Bus();
+    return *b;
+}
+
+struct BusEnvironment : ::testing::Environment {
+    void TearDown() override { delete &bus(); }
+};
+[[maybe_unused]] auto* const env = ::testing::AddGlobalTestEnvironment(new BusEnvironment);
+
+struct Probe {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+struct KeyStoreBus : ::testing::Test {
+    TempDir dir;
+    QProcess fake;
+
+    void SetUp() override {
+        app();
+        bus();
+    }
+    void TearDown() override {
+        if (fake.state() != QProcess::NotRunning) {
+            fake.kill();
+            fake.waitForFinished(5000);
+        }
+    }
+    void start_fake(QStringList options = {}) {
+        fake.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        fake.start("/usr/bin/python3",
+                   QStringList{FAKE_SECRET_SERVICE, QString::fromStdString((dir / "record.jsonl").string())} +
+                       options);
+        ASSERT_TRUE(fake.waitForStarted(5000));
+        QByteArray out;
+        QElapsedTimer timer;
+        timer.start();
+        while (!out.contains("ready") && timer.elapsed() < 10000 && fake.waitForReadyRead(10000))
+            out += fake.readAllStandardOutput();
+        ASSERT_TRUE(out.contains("ready")) << out.toStdString();
+    }
+    Probe probe() {
+        QProcess p;
+        p.start(KEY_PROBE, {QString::fromStdString((dir / "lock").string())});
+        EXPECT_TRUE(p.waitForFinished(20000));
+        return {p.readAllStandardOutput().trimmed().toStdString(), p.readAllStandardError().toStdString(),
+                p.exitCode()};
+    }
+    std::vector<QJsonObject> calls(const QString& name) {
+        std::vector<QJsonObject> out;
+        for (const auto& line : QByteArray::fromStdString(read_file(dir / "record.jsonl")).split('\n')) {
+            auto call = QJsonDocument::fromJson(line).object();
+            if (call.value("call").toString() == name) out.push_back(call);
+        }
+        return out;
+    }
+};
+
+TEST_F(KeyStoreBus, CreatedOnceAndReadBackByASecondProcess) {
+    start_fake();
+    Probe first = probe();
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_TRUE(first.out.starts_with("store ")) << first.out << first.err;
+    EXPECT_NE(first.err.find("recovery: a new recovery key in the system store"), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir / "lock" / ".recovery-key.lock"));
+
+    Probe second = probe();
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, first.out);
+    EXPECT_EQ(second.err.find("a new recovery key"), std::string::npos);
+
+    auto created = calls("CreateItem");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].value("length").toInt(), 32);
+    EXPECT_EQ(created[0].value("attributes").toObject().value("service").toString(), "VornOffice Recovery");
+    EXPECT_EQ(created[0].value("attributes").toObject().value("username").toString(), "recovery-key");
+    // Every session opened is closed again.
+    EXPECT_EQ(calls("OpenSession").size(), calls("Close").size());
+}
+
+TEST_F(KeyStoreBus, TheStoreClientInThisProcess) {
+    start_fake();
+    vorn_files::key::SecretServiceStore store;
+    auto none = store.get();
+    ASSERT_TRUE(none) << none.error().message;
+    EXPECT_FALSE(*none);
+    vorn_files::key::KeyBytes key{};
+    for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(255 - i);
+    ASSERT_TRUE(store.set(key));
+    auto back = store.get();
+    ASSERT_TRUE(back && *back);
+    EXPECT_TRUE(std::equal(key.begin(), key.end(), (*back)->begin()));
+    EXPECT_EQ((*back)->size(), 32u);
+}
+
+TEST_F(KeyStoreBus, WithoutAUsableStoreTheProcessSealsWithItsOwnKey) {
+    struct Case {
+        QStringList options;
+        bool running;
+        std::string reason;
+    } cases[] = {
+        {{}, false, "no credential entry: org.freedesktop.DBus.Error.ServiceUnknown"},
+        {{"--preload", "16"}, true, "recovery key length"},
+        {{"--forget"}, true, "the key store did not keep the new key"},
+        {{"--locked", "--preload", "32"}, true, "the key store keeps the recovery key: the item is locked"},
+    };
+    for (const auto& c : cases) {
+        if (c.running) start_fake(c.options);
+        Probe p = probe();
+        EXPECT_EQ(p.status, 0) << p.err;
+        EXPECT_TRUE(p.out.starts_with("own ")) << p.out;
+        EXPECT_NE(p.err.find("recovery: no system key store, this session's key only: " + c.reason),
+                  std::string::npos)
+            << p.err;
+        // Two processes without a store have two keys.
+        Probe other = probe();
+        EXPECT_NE(other.out, p.out);
+        TearDown();
+    }
+}
+
+}  // namespace
