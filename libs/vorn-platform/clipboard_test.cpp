@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 #include <QBuffer>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <thread>
@@ -22,6 +25,13 @@ using namespace std::chrono_literals;
 using namespace vorn_platform::clipboard;
 using vorn_platform::test_support::Child;
 using Kind = ClipboardContent::Kind;
+
+namespace vorn_platform::clipboard {
+void PrintTo(const ClipboardContent& c, std::ostream* os) {
+    *os << "kind " << static_cast<int>(c.kind) << " html \"" << c.html << "\" text \"" << c.text << "\" png "
+        << c.png.size() << " bytes";
+}
+}  // namespace vorn_platform::clipboard
 
 namespace {
 
@@ -77,6 +87,24 @@ bool offered(const std::string& target) {
         auto targets = xclip_out("TARGETS");
         if (targets && targets->find(target) != std::string::npos) return true;
         std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+// Waits until this process's own view of the clipboard lists the formats of the new owner and none of the
+// others: it learns of a new owner from an X event that only its event loop takes in, so another program's
+// word that the owner is there is not enough.
+bool seen_here(const QStringList& formats, const QStringList& not_formats = {}) {
+    auto end = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+        if (!data) continue;
+        const QStringList listed = data->formats();
+        auto has = [&](const QString& f) { return listed.contains(f); };
+        if (std::all_of(formats.begin(), formats.end(), has) &&
+            std::none_of(not_formats.begin(), not_formats.end(), has))
+            return true;
     }
     return false;
 }
@@ -140,6 +168,7 @@ TEST(Clipboard, ReadsWhatOtherProgramsOffer) {
 
     {  // Text and HTML together: Html with both.
         auto other = peer({"html", "bold text", "<b>bold</b> text"});
+        ASSERT_TRUE(seen_here({"text/html", "text/plain"}));
         auto read = pumped([] { return clipboard_read(); });
         ASSERT_TRUE(read) << read.error().message;
         EXPECT_EQ(read->kind, Kind::Html);
@@ -149,6 +178,7 @@ TEST(Clipboard, ReadsWhatOtherProgramsOffer) {
     {  // HTML alone: Html with an empty text.
         auto other = xclip_in("text/html", dir / "page.html");
         ASSERT_TRUE(offered("text/html"));
+        ASSERT_TRUE(seen_here({"text/html"}, {"text/plain"}));
         auto read = pumped([] { return clipboard_read(); });
         ASSERT_TRUE(read) << read.error().message;
         EXPECT_EQ(*read, (ClipboardContent{Kind::Html, "<b>bold</b> text", "", ""}));
@@ -156,6 +186,7 @@ TEST(Clipboard, ReadsWhatOtherProgramsOffer) {
     {  // Plain text alone.
         auto other = xclip_in("UTF8_STRING", dir / "plain.txt");
         ASSERT_TRUE(offered("UTF8_STRING"));
+        ASSERT_TRUE(seen_here({"text/plain"}, {"text/html"}));
         auto read = pumped([] { return clipboard_read(); });
         ASSERT_TRUE(read) << read.error().message;
         EXPECT_EQ(*read, (ClipboardContent{Kind::Text, "", "plain \xe6\x96\x87\xe5\xad\x97", ""}));
@@ -163,6 +194,7 @@ TEST(Clipboard, ReadsWhatOtherProgramsOffer) {
     {  // An image alone: PNG bytes that decode to the same pixels.
         auto other = xclip_in("image/png", dir / "image.png");
         ASSERT_TRUE(offered("image/png"));
+        ASSERT_TRUE(seen_here({"image/png"}, {"text/plain"}));
         auto read = pumped([] { return clipboard_read(); });
         ASSERT_TRUE(read) << read.error().message;
         ASSERT_EQ(read->kind, Kind::Image);
@@ -171,6 +203,7 @@ TEST(Clipboard, ReadsWhatOtherProgramsOffer) {
     }
     {  // An image and text without HTML: the image wins and the text is dropped.
         auto other = peer({"image-text", (dir / "image.png").string(), "caption"});
+        ASSERT_TRUE(seen_here({"image/png", "text/plain"}));
         auto read = pumped([] { return clipboard_read(); });
         ASSERT_TRUE(read) << read.error().message;
         ASSERT_EQ(read->kind, Kind::Image);
