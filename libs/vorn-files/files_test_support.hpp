@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vorn-platform/logging/logging.hpp"
 
@@ -64,6 +65,20 @@ inline bool logged_prefix(std::string_view target, std::string_view prefix) {
     for (const auto& r : vorn_platform::logging::capture_log::records())
         if (r.target == target && r.message.starts_with(prefix)) return true;
     return false;
+}
+
+// The descriptors of this process open on files under folder that would survive an exec.
+inline std::vector<std::string> inheritable_fds_under(const std::filesystem::path& folder) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        auto target = std::filesystem::read_symlink(e.path(), ec);
+        if (ec || !target.string().starts_with(folder.string())) continue;
+        int fd = std::stoi(e.path().filename().string());
+        int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC)) found.push_back(target.string());
+    }
+    return found;
 }
 
 // Runs body in a forked child; its wait status.

@@ -28,8 +28,11 @@ struct MemoryStore : KeyStore {
     std::optional<vorn::Error> get_error;
     int gets = 0;
     int sets = 0;
+    std::optional<fs::path> watched;  // a folder whose open descriptors must not survive an exec
+    std::vector<std::string> inheritable;
     vorn::Result<std::optional<std::vector<std::uint8_t>>> get() override {
         ++gets;
+        if (watched) inheritable = inheritable_fds_under(*watched);
         if (get_error) return vorn::fail(*get_error);
         return item;
     }
@@ -86,6 +89,7 @@ struct Key : ::testing::Test {
 };
 
 TEST_F(Key, CreatedOnceThenReadBack) {
+    store.watched = folder;
     auto first = load_or_create_recovery_key(store, folder);
     ASSERT_TRUE(first) << first.error().message;
     EXPECT_EQ(store.sets, 1);
@@ -93,6 +97,7 @@ TEST_F(Key, CreatedOnceThenReadBack) {
     EXPECT_TRUE(std::equal(first->begin(), first->end(), store.item->begin()));
     EXPECT_TRUE(logged(kTarget, kNewKeyLine));
     EXPECT_TRUE(fs::exists(folder / ".recovery-key.lock"));
+    EXPECT_TRUE(store.inheritable.empty());
 
     capture_log::clear();
     auto second = load_or_create_recovery_key(store, folder);

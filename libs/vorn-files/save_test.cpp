@@ -264,6 +264,28 @@ TEST_F(Save, NetworkVolumesKeepTheNewestBackupOnly) {
     EXPECT_FALSE(fresh->backup);
 }
 
+// Checked while a network save holds its backup, its source and its temporary file open.
+std::vector<std::string> g_inheritable;
+std::size_t g_open_under = 0;
+
+TEST_F(Save, EveryDescriptorIsCloseOnExec) {
+    seams::volume_type = [](const fs::path&) { return 0x517BL; };
+    fs::path target = dir / "report.odt";
+    write_file(target, "first");
+    static fs::path folder;
+    folder = dir.path();
+    seams::at_step = [](seams::Step s, const fs::path&) {
+        if (s != seams::Step::Written) return;
+        g_inheritable = inheritable_fds_under(folder);
+        g_open_under = 0;
+        for (const auto& e : fs::directory_iterator("/proc/self/fd"))
+            g_open_under += fs::read_symlink(e.path()).string().starts_with(folder.string());
+    };
+    ASSERT_TRUE(backup_then_overwrite(target, "second", 0));
+    EXPECT_EQ(g_open_under, 3u);
+    EXPECT_TRUE(g_inheritable.empty()) << g_inheritable.front();
+}
+
 TEST_F(Save, AFailedNetworkSaveKeepsItsBackup) {
     seams::volume_type = [](const fs::path&) { return static_cast<long>(0xFF534D42); };
     fs::path target = dir / "report.odt";
