@@ -189,6 +189,10 @@ TEST_F(Save, AFullDiskKeepsTheOldFile) {
     fs::create_directories(mount_point);
     if (::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=256k") != 0)
         GTEST_SKIP() << "no tmpfs mount here; the file-size limit case covers the full disk";
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount(at.c_str()); }
+    } unmount{mount_point};
     fs::path target = mount_point / "doc.odt";
     write_file(target, pattern(64 << 10, 'o'));
     auto r = atomic_save(target, pattern(1 << 20, 'n'), 0);
@@ -197,7 +201,6 @@ TEST_F(Save, AFullDiskKeepsTheOldFile) {
     EXPECT_TRUE(r.error().message.starts_with(target.string() + ": "));
     EXPECT_EQ(read_file(target), pattern(64 << 10, 'o'));
     EXPECT_EQ(temps_in(mount_point), 0u);
-    ::umount(mount_point.c_str());
 }
 
 TEST_F(Save, AFileSizeLimitKeepsTheOldFile) {
