@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/client/client.hpp"
@@ -43,6 +44,16 @@ bool logged(logging::Level level, std::string_view target, std::string_view pref
     for (const auto& r : logging::capture_log::records())
         if (r.level == level && r.target == target && r.message.starts_with(prefix)) return true;
     return false;
+}
+
+// The worker's lines reach the log through the relay thread, which may still be behind the reply.
+bool relayed(logging::Level level, std::string_view target, std::string_view prefix) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!logged(level, target, prefix)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 class Environment : public ::testing::Environment {
@@ -87,7 +98,7 @@ TEST(RealWorker, ChecksOpensAndEndsCleanly) {
     EXPECT_TRUE(logged(logging::Level::Info, "vorn_lok::client", "lok: worker up, {"));
     EXPECT_TRUE(fs::exists(profile / "lok-verify.fodt"));
     // The worker's own records come back with the worker's level and target.
-    EXPECT_TRUE(logged(logging::Level::Info, "vorn_lok::worker", "lok-worker: tile self-check found "));
+    EXPECT_TRUE(relayed(logging::Level::Info, "vorn_lok::worker", "lok-worker: tile self-check found "));
 
     fs::path doc_path = dir.path() / "a doc.fodt";
     std::ofstream(doc_path) << kDocument;
