@@ -1,5 +1,7 @@
 // The recovery key against a private dbus-daemon with the fake Secret Service of fake_secret_service.py,
 // asked for by separate processes (vorn-files-key-probe) as two starts of suite apps would.
+#include <sys/file.h>
+
 #include <gtest/gtest.h>
 
 #include "vorn-files/files_test_support.hpp"
@@ -89,12 +91,16 @@ struct KeyStoreBus : ::testing::Test {
             out += fake.readAllStandardOutput();
         ASSERT_TRUE(out.contains("ready")) << out.toStdString();
     }
-    Probe probe() {
-        QProcess p;
-        p.start(KEY_PROBE, {QString::fromStdString((dir / "lock").string())});
+    void start_probe(QProcess& p) { p.start(KEY_PROBE, {QString::fromStdString((dir / "lock").string())}); }
+    static Probe finish(QProcess& p) {
         EXPECT_TRUE(p.waitForFinished(20000));
         return {p.readAllStandardOutput().trimmed().toStdString(), p.readAllStandardError().toStdString(),
                 p.exitCode()};
+    }
+    Probe probe() {
+        QProcess p;
+        start_probe(p);
+        return finish(p);
     }
     std::vector<QJsonObject> calls(const QString& name) {
         std::vector<QJsonObject> out;
@@ -126,6 +132,36 @@ TEST_F(KeyStoreBus, CreatedOnceAndReadBackByASecondProcess) {
     EXPECT_EQ(created[0].value("attributes").toObject().value("username").toString(), "recovery-key");
     // Every session opened is closed again.
     EXPECT_EQ(calls("OpenSession").size(), calls("Close").size());
+}
+
+TEST_F(KeyStoreBus, TwoFirstStartsAtOnceAgreeOnOneKey) {
+    start_fake();
+    QProcess a, b;
+    start_probe(a);
+    start_probe(b);
+    Probe pa = finish(a);
+    Probe pb = finish(b);
+    ASSERT_TRUE(pa.out.starts_with("store ")) << pa.err;
+    EXPECT_EQ(pa.out, pb.out);
+    EXPECT_EQ(calls("CreateItem").size(), 1u);
+}
+
+TEST_F(KeyStoreBus, ALockHeldPastOneSecondLeavesTheStoreUnasked) {
+    start_fake();
+    fs::create_directories(dir / "lock");
+    int fd = ::open((dir / "lock" / ".recovery-key.lock").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    Probe p = probe();
+    ::close(fd);
+    EXPECT_TRUE(p.out.starts_with("own ")) << p.out;
+    EXPECT_NE(p.err.find("recovery: no system key store, this session's key only: another process still "
+                         "initializes the recovery key"),
+              std::string::npos)
+        << p.err;
+    EXPECT_TRUE(calls("SearchItems").empty());
+    // Once the holder has let go, the next start creates the key.
+    EXPECT_TRUE(probe().out.starts_with("store "));
 }
 
 TEST_F(KeyStoreBus, TheStoreClientInThisProcess) {
