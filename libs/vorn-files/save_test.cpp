@@ -153,6 +153,8 @@ TEST_F(Save, BadTargetsFailAndLoseNothing) {
 
     auto no_name = resolve_target(dir / "nope" / "..");
     ASSERT_FALSE(no_name);
+    EXPECT_EQ(no_name.error().kind, vorn::ErrorKind::InvalidInput);
+    EXPECT_EQ(no_name.error().message, (dir / "nope" / "..").string() + " has no file name");
     auto nul = is_atomic_volume(fs::path(std::string("a\0b/c", 5)));
     ASSERT_FALSE(nul);
     EXPECT_EQ(nul.error().message, "the path holds a NUL");

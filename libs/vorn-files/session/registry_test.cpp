@@ -85,15 +85,16 @@ TEST_F(Registry, AnUnreadableEntryFailsOnlyWithoutAMatch) {
     fs::path locked = dir / "locked";
     fs::create_directories(locked);
     write_file(locked / "b.odt", "b");
-    std::uint64_t second = opened(locked / "b.odt");
+    opened(locked / "b.odt");
     // A path through a file where a folder should be: ENOTDIR, not "not found".
     registry.entries[1].key.path = file / "b.odt";
     fs::path other = dir / "other.odt";
     write_file(other, "o");
     auto failed = registry_open_check(registry, other, false);
-    EXPECT_FALSE(failed);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().os_code, ENOTDIR);
+    EXPECT_EQ(registry.entries.size(), 2u);
     EXPECT_EQ(focused(file), first);
-    (void)second;
 }
 
 }  // namespace
