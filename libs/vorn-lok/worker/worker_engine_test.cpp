@@ -322,6 +322,58 @@ TEST_F(WorkerEngine, ServesASessionAndCleansItsProfileAtShutdown) {
     EXPECT_TRUE(fs::exists(root_ / "outside" / "precious"));
 }
 
+// Spreadsheets and text documents holding a comment need the engine's full Writer and Calc builds.
+TEST_F(WorkerEngine, SpreadsheetsAndCommentedTextsOpen) {
+    fs::path sheet = root_ / "sheet.fods";
+    write_file(sheet, R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+                      R"(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )"
+                      R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2" )"
+                      R"(office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:body><office:spreadsheet><table:table table:name="Data"><table:table-row>)"
+                      R"(<table:table-cell><text:p>42</text:p></table:table-cell>)"
+                      R"(</table:table-row></table:table></office:spreadsheet></office:body></office:document>
+)");
+    fs::path noted = root_ / "noted.fodt";
+    write_file(noted, R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+                      R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )"
+                      R"(xmlns:dc="http://purl.org/dc/elements/1.1/" office:version="1.2" )"
+                      R"(office:mimetype="application/vnd.oasis.opendocument.text">
+<office:body><office:text><text:p>Reviewed<office:annotation><dc:creator>Ann</dc:creator>)"
+                      R"(<dc:date>2024-01-02T03:04:05</dc:date><text:p>a note</text:p></office:annotation>)"
+                      R"(</text:p></office:text></office:body></office:document>
+)");
+
+    Worker w(profile_);
+    ASSERT_TRUE(w.wait_for_log("lok-worker: up, profile")) << w.log();
+    struct Case {
+        fs::path path;
+        std::uint64_t type;
+        std::int64_t tile_pixels;
+        std::int64_t tile_twips;
+    };
+    // LibreOfficeKit's document types: 0 text, 1 spreadsheet.
+    for (const Case& c : {Case{sheet, 1, 256, 3840}, Case{noted, 0, 0, 0}}) {
+        SCOPED_TRACE(c.path.filename().string());
+        Reply r = w.request(RequestKind::Open, OpenRequest{vorn_ipc::file_url(c.path), ""}.encode());
+        ASSERT_EQ(r.kind, 100) << r.error();
+        auto open = OpenReply::decode(r.payload);
+        ASSERT_TRUE(open);
+        EXPECT_EQ(open->doc_type, c.type);
+        // A spreadsheet's tile geometry is set at its load, before any view area.
+        auto size =
+            DocumentSizeReply::decode(w.request(RequestKind::DocumentSize, encode_doc(open->doc)).payload);
+        ASSERT_TRUE(size);
+        EXPECT_EQ(size->tile_pixels, c.tile_pixels);
+        EXPECT_EQ(size->tile_twips, c.tile_twips);
+    }
+    EXPECT_EQ(w.request(RequestKind::Shutdown).kind, 100);
+    int status = w.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(WorkerEngine, EndOfInputAnswersQueuedRequestsThenTearsDown) {
     Worker w(profile_);
     ASSERT_TRUE(w.wait_for_log("lok-worker: up, profile")) << w.log();
