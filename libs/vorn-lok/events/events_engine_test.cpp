@@ -143,20 +143,15 @@ class Worker {
                                           const std::function<bool(const DocState&)>& done) {
         std::optional<DocState> merged;
         wait(30s, [&] {
-            Feed feed;
-            feed.insert(doc);
-            for (std::size_t i = from; i < frames_.size(); ++i) {
-                if (frames_[i].kind != kStateRecordKind) continue;
-                EXPECT_EQ(frames_[i].id, 0u);
-                auto record = decode_state_record(frames_[i].payload);
-                EXPECT_TRUE(record) << record.error().message;
-                if (record) feed.apply(record->first, std::move(record->second));
-            }
-            auto watched = feed.watch(doc, 0, [] {});
-            merged = watched ? *watched : std::nullopt;
+            merged = merge(from, frames_.size(), doc);
             return merged && done(*merged);
         });
         return merged;
+    }
+    // The document's records in frames [from, to), merged as a feed merges them.
+    std::optional<DocState> records_between(std::size_t from, std::size_t to, std::uint64_t doc) {
+        std::lock_guard lock(mutex_);
+        return merge(from, to, doc);
     }
     // Records for the document before frame `before`.
     std::size_t records_before(std::size_t before, std::uint64_t doc) {
@@ -184,6 +179,20 @@ class Worker {
     }
 
   private:
+    std::optional<DocState> merge(std::size_t from, std::size_t to, std::uint64_t doc) {
+        Feed feed;
+        feed.insert(doc);
+        for (std::size_t i = from; i < to && i < frames_.size(); ++i) {
+            if (frames_[i].kind != kStateRecordKind) continue;
+            EXPECT_EQ(frames_[i].id, 0u);
+            auto record = decode_state_record(frames_[i].payload);
+            EXPECT_TRUE(record) << record.error().message;
+            if (record) feed.apply(record->first, std::move(record->second));
+        }
+        auto watched = feed.watch(doc, 0, [] {});
+        return watched ? *watched : std::nullopt;
+    }
+
     template <class Pred>
     bool wait(std::chrono::seconds limit, Pred pred) {
         std::unique_lock lock(mutex_);
@@ -203,6 +212,11 @@ class Worker {
     std::string stderr_;
     bool ended_ = false;
 };
+
+std::string error_text(const Seen& reply) {
+    auto error = ErrorReply::decode(reply.payload);
+    return error ? error->message : std::string();
+}
 
 TEST(EventsEngine, RecordsFollowTheRepliesThatCausedThem) {
     fs::path root = fs::temp_directory_path() / fmt::format("vorn-events-test-{}", ::getpid());
@@ -240,6 +254,32 @@ TEST(EventsEngine, RecordsFollowTheRepliesThatCausedThem) {
         auto modified = modified_status(*loaded);
         EXPECT_EQ(modified->state, "false");
 
+        // A command's effects come after its reply: selecting everything reports a text selection, making it
+        // bold the new state of ".uno:Bold" and a repaint, and the records carry the raised revision.
+        std::size_t selected =
+            w.request(RequestKind::Command, CommandRequest{doc, "edit.select_all", {}}.encode());
+        ASSERT_EQ(w.frame(selected).kind, 100) << error_text(w.frame(selected));
+        auto selection =
+            w.records_after(selected, doc, [](const DocState& s) { return !s.selection.empty(); });
+        ASSERT_TRUE(selection) << w.log();
+        std::size_t bold = w.request(RequestKind::Command, CommandRequest{doc, "format.bold", {}}.encode());
+        ASSERT_EQ(w.frame(bold).kind, 100) << error_text(w.frame(bold));
+        auto bold_on = [](const DocState& s) {
+            return std::find(s.state_changes.begin(), s.state_changes.end(),
+                             StateChange{".uno:Bold", "true"}) != s.state_changes.end();
+        };
+        auto bolded = w.records_after(bold, doc, [&](const DocState& s) {
+            return s.invalidations > selection->invalidations && bold_on(s);
+        });
+        ASSERT_TRUE(bolded) << w.log();
+        auto before_bold = w.records_between(opened, bold, doc);
+        ASSERT_TRUE(before_bold);
+        EXPECT_FALSE(bold_on(*before_bold));
+        std::size_t revision = w.request(RequestKind::Revision, encode_doc(doc));
+        std::uint64_t now = RevisionReply::decode(w.frame(revision).payload).value().revision;
+        EXPECT_GT(now, 0u);
+        EXPECT_EQ(bolded->revision, now);
+
         // A new tile geometry is a size change, pushed after the reply; the revision is the table's.
         std::size_t area =
             w.request(RequestKind::ViewArea, ViewAreaRequest{doc, 0, 0, 12000, 16000, 256, 3840}.encode());
@@ -247,7 +287,7 @@ TEST(EventsEngine, RecordsFollowTheRepliesThatCausedThem) {
         auto zoomed = w.records_after(
             area, doc, [&](const DocState& s) { return s.size_changes == loaded->size_changes + 1; });
         ASSERT_TRUE(zoomed) << w.log();
-        std::size_t revision = w.request(RequestKind::Revision, encode_doc(doc));
+        revision = w.request(RequestKind::Revision, encode_doc(doc));
         EXPECT_EQ(zoomed->revision, RevisionReply::decode(w.frame(revision).payload).value().revision);
 
         // No record of a closed document follows its close reply.
