@@ -2,9 +2,11 @@
 // for a person to look at.
 #include <QGridLayout>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "vorn-widgets/i18n/i18n.hpp"
 #include "vorn-widgets/kit_test.hpp"
 #include "vorn-widgets/primitives/icon.hpp"
 #include "vorn-widgets/theme/palette.hpp"
@@ -86,7 +88,17 @@ class PaletteSheet : public QWidget {
     theme::Palette palette_;
 };
 
-// Key caps of a few bindings on the palette's background, and a relative time.
+// A text in `fg_muted`.
+template <typename W>
+W* muted(W* w) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, theme::Theme::global().palette.fg_muted.qcolor());
+    w->setPalette(p);
+    return w;
+}
+
+// Key caps of a few bindings on the palette's background, and a relative time and a built-in text in en-US
+// and in zh-CN.
 std::unique_ptr<QWidget> caps_sheet() {
     auto sheet = std::make_unique<QWidget>();
     paint_background(*sheet, theme::Theme::global().palette.bg);
@@ -96,11 +108,13 @@ std::unique_ptr<QWidget> caps_sheet() {
     for (const char* binding :
          {"secondary-shift-p", "ctrl-k ctrl-s", "alt-enter", "shift-f6", "super-escape"})
         column->addWidget(new typography::KbdCombo(binding));
-    auto* when = new typography::RelativeTime("when-1", vorn_qt::clock().wall() - std::chrono::minutes(5));
-    QPalette p = when->palette();
-    p.setColor(QPalette::WindowText, theme::Theme::global().palette.fg_muted.qcolor());
-    when->setPalette(p);
-    column->addWidget(when);
+    for (const char* tag : {"en-US", "zh-CN"}) {
+        i18n::install(i18n::I18n(tag));
+        column->addWidget(muted(new typography::RelativeTime(
+            std::string("when-") + tag, vorn_qt::clock().wall() - std::chrono::minutes(5))));
+        column->addWidget(muted(new QLabel(i18n::tr("theme.size.sample"))));
+    }
+    i18n::uninstall();
     sheet->adjustSize();
     return sheet;
 }

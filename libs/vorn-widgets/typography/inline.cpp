@@ -15,6 +15,19 @@ namespace vorn_widgets::typography {
 
 namespace {
 theme::Theme& th() { return theme::Theme::global(); }
+
+// The "+" between two caps, in `fg_subtle` read at every paint so that a theme change recolours it.
+class Plus : public QLabel {
+  public:
+    explicit Plus(QWidget* parent) : QLabel(QStringLiteral("+"), parent) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(th().palette.fg_subtle.qcolor());
+        p.drawText(contentsRect(), static_cast<int>(alignment()), text());
+    }
+};
 }  // namespace
 
 Kbd::Kbd(std::string caption, QWidget* parent) : QWidget(parent), caption_(std::move(caption)) {
@@ -32,8 +45,8 @@ QFont Kbd::cap_font() const {
 QSize Kbd::sizeHint() const {
     QFontMetricsF m(cap_font());
     const qreal text = 11 * th().text_scale;
-    const qreal w = std::max(1.8 * text, m.horizontalAdvance(QString::fromStdString(caption_)) + 8);
-    // 1 px border on top, 2 px at the bottom.
+    // 4 px padding and a 1 px border on either side; 1 px border on top, 2 px at the bottom.
+    const qreal w = std::max(1.8 * text, m.horizontalAdvance(QString::fromStdString(caption_)) + 8 + 2);
     return QSize(static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(m.height() + 3 + 2)));
 }
 
@@ -51,7 +64,7 @@ void Kbd::paintEvent(QPaintEvent*) {
     p.fillPath(inner, pal.surface.qcolor());
     p.setFont(cap_font());
     p.setPen(pal.fg_muted.qcolor());
-    p.drawText(r.adjusted(4, 1, -4, -2), Qt::AlignCenter, QString::fromStdString(caption_));
+    p.drawText(r.adjusted(5, 1, -5, -2), Qt::AlignCenter, QString::fromStdString(caption_));
 }
 
 KbdCombo::KbdCombo(std::string_view binding, QWidget* parent) : QWidget(parent) {
@@ -71,11 +84,7 @@ KbdCombo::KbdCombo(std::string_view binding, QWidget* parent) : QWidget(parent) 
         for (std::size_t i = 0; i < captions.size(); ++i) {
             caps->addWidget(new Kbd(captions[i], group), 0, Qt::AlignVCenter);
             if (separated && i + 1 < captions.size()) {
-                auto* plus = new QLabel(QStringLiteral("+"), group);
-                QPalette lp = plus->palette();
-                lp.setColor(QPalette::WindowText, th().palette.fg_subtle.qcolor());
-                plus->setPalette(lp);
-                caps->addWidget(plus, 0, Qt::AlignVCenter);
+                caps->addWidget(new Plus(group), 0, Qt::AlignVCenter);
             }
         }
         row->addWidget(group, 0, Qt::AlignVCenter);

@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLabel>
 
 #include "vorn-widgets/i18n/i18n.hpp"
 #include "vorn-widgets/kit_test.hpp"
@@ -48,4 +51,45 @@ TEST_F(Typography, KeyCombinationsAsCaps) {
     theme::Theme::global().platform = theme::Platform::Linux;
     typography::KbdCombo combo("ctrl-k ctrl-s");
     ASSERT_NE(vorn_qt::testing::find_by_id(&combo, "chord[1]"), nullptr);
+}
+
+TEST_F(Typography, KeyCapsKeepTheirPaddingAndTheirMinimumWidth) {
+    typography::Kbd wide("Backspace"), narrow("P");
+    QFont font("Inter");
+    font.setPixelSize(11);
+    font.setWeight(QFont::Medium);
+    const qreal advance = QFontMetricsF(font).horizontalAdvance("Backspace");
+    // 4 px padding and a 1 px border on either side of the caption.
+    EXPECT_EQ(wide.sizeHint().width(), static_cast<int>(std::ceil(advance + 10)));
+    EXPECT_EQ(narrow.sizeHint().width(), 20);  // 1.8 × 11 px
+}
+
+TEST_F(Typography, SeparatorsFollowTheTheme) {
+    typography::KbdCombo combo("ctrl-k");
+    combo.adjustSize();
+    auto* plus = combo.findChild<QLabel*>();
+    ASSERT_NE(plus, nullptr);
+    // The pixel of the "+" that stands out most from the corner's background is the glyph's colour.
+    auto ink = [&] {
+        QImage image = combo.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QRect at = plus->geometry();
+        const QColor bg = image.pixelColor(0, 0);
+        QColor best = bg;
+        int most = -1;
+        for (int y = at.top(); y <= at.bottom(); ++y)
+            for (int x = at.left(); x <= at.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                const int d = std::abs(c.red() - bg.red()) + std::abs(c.green() - bg.green()) +
+                              std::abs(c.blue() - bg.blue());
+                if (d > most) most = d, best = c;
+            }
+        return best;
+    };
+    auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <
+               24;
+    };
+    EXPECT_TRUE(near(ink(), theme::Palette::light().fg_subtle.qcolor()));
+    theme::Theme::global().set_mode_now(theme::ThemeMode::Dark);
+    EXPECT_TRUE(near(ink(), theme::Palette::dark().fg_subtle.qcolor()));
 }
