@@ -131,6 +131,11 @@ class Worker {
         EXPECT_TRUE(writer_->write_all(bytes.data(), bytes.size()));
         EXPECT_TRUE(writer_->flush());
     }
+    // True when standard output ends with no further frame.
+    bool output_ended() {
+        auto frame = vorn_ipc::read_frame(*reader_, vorn_ipc::kFrameCap);
+        return frame && !*frame;
+    }
     void close_stdout() {
         ::close(out_);
         out_ = -1;
@@ -239,6 +244,8 @@ TEST_F(WorkerEngine, ServesASessionAndCleansItsProfileAtShutdown) {
     Reply author = w.request(RequestKind::Author, AuthorRequest{"Worker Test"}.encode());
     EXPECT_EQ(author.kind, 100) << author.error();
     std::uint64_t id = open_doc(w, doc);
+    // The self-checks before took no id: this is the first document the worker counted.
+    EXPECT_EQ(id & 0xffffffffu, 1u);
     EXPECT_TRUE(w.wait_for_log("lok-worker: loaded " + vorn_ipc::file_url(doc) + ", filter options \"\""));
     Reply size = w.request(RequestKind::DocumentSize, encode_doc(id));
     ASSERT_EQ(size.kind, 100) << size.error();
@@ -438,6 +445,7 @@ TEST_F(WorkerEngine, UnreadableInputEndsWithStatusOneAndNoReply) {
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 1);
         EXPECT_NE(w.log().find(c.line), std::string::npos) << w.log();
+        EXPECT_TRUE(w.output_ended()) << "no reply";
     }
 }
 
