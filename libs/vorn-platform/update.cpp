@@ -94,8 +94,15 @@ std::string latest_release_endpoint() {
 }
 
 std::string without_credentials(const std::string& url) {
-    auto [start, end] = authority_span(url);
+    // The URL parser takes "https:/u:p@host" (any count of slashes after the scheme) as an authority with
+    // user information too, so the authority here starts after every slash that follows the first colon.
+    auto colon = url.find(':');
+    if (colon == std::string::npos) return url;
+    auto start = url.find_first_not_of("/\\", colon + 1);
     if (start == std::string::npos) return url;
+    auto end = url.find_first_of("/?#", start);
+    if (end == std::string::npos) end = url.size();
+    if (end == start) return url;
     auto at = url.rfind('@', end - 1);
     if (at == std::string::npos || at < start) return url;
     return url.substr(0, start) + url.substr(at + 1);

@@ -216,6 +216,11 @@ TEST(AddressRule, Cases) {
         {"http://me@localhost/m.json", "http://localhost/m.json carries credentials"},
         {"no address", "no address is not a URL"},
         {"https:///m.json", "https:///m.json has no host"},
+        // The URL parser reads user information after any count of slashes.
+        {"https:/user:secret@example.org/m.json", "https:/example.org/m.json carries credentials"},
+        {"https:user:secret@example.org/m.json", "https:example.org/m.json is not a URL"},
+        {"https:///user:secret@example.org/m.json", "https:///example.org/m.json carries credentials"},
+        {"https://user:secret@host\\x", "https://host\\x is not a URL"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
@@ -225,6 +230,7 @@ TEST(AddressRule, Cases) {
         } else {
             ASSERT_FALSE(r);
             EXPECT_EQ(r.error().message, c.error);
+            EXPECT_EQ(r.error().message.find("secret"), std::string::npos);
         }
     }
     EXPECT_EQ(latest_release_endpoint(),
