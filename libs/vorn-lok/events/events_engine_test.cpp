@@ -280,6 +280,20 @@ TEST(EventsEngine, RecordsFollowTheRepliesThatCausedThem) {
         EXPECT_GT(now, 0u);
         EXPECT_EQ(bolded->revision, now);
 
+        // The cursor moved up into the two-column table reports the table's geometry (one column border), and
+        // moved down out of it the empty table report, which is no table.
+        std::size_t up = w.request(RequestKind::Key, KeyRequest{doc, 0, 1025}.encode());
+        ASSERT_EQ(w.frame(up).kind, 100) << error_text(w.frame(up));
+        auto in_table = w.records_after(up, doc, [](const DocState& s) { return s.table.has_value(); });
+        ASSERT_TRUE(in_table && in_table->table) << w.log();
+        EXPECT_EQ(in_table->table->columns.entries.size(), 1u);
+        EXPECT_GT(in_table->table->columns.right, in_table->table->columns.left);
+        EXPECT_TRUE(in_table->notices.empty()) << in_table->notices.front();
+        std::size_t down = w.request(RequestKind::Key, KeyRequest{doc, 0, 1024}.encode());
+        ASSERT_EQ(w.frame(down).kind, 100) << error_text(w.frame(down));
+        auto left_table = w.records_after(down, doc, [](const DocState& s) { return !s.table; });
+        ASSERT_TRUE(left_table && !left_table->table) << w.log();
+
         // A new tile geometry is a size change, pushed after the reply; the revision is the table's.
         std::size_t area =
             w.request(RequestKind::ViewArea, ViewAreaRequest{doc, 0, 0, 12000, 16000, 256, 3840}.encode());
