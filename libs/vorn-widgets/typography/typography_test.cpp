@@ -66,6 +66,9 @@ TEST_F(Typography, KeyCapsKeepTheirPaddingAndTheirMinimumWidth) {
 
 TEST_F(Typography, SeparatorsFollowTheTheme) {
     typography::KbdCombo combo("ctrl-k");
+    QFont large = combo.font();
+    large.setPixelSize(48);  // strokes wide enough for fully covered pixels
+    combo.setFont(large);
     combo.adjustSize();
     auto* plus = combo.findChild<QLabel*>();
     ASSERT_NE(plus, nullptr);
