@@ -74,6 +74,13 @@ TEST(LookupDeathTest, ProgrammingErrorsStop) {
     EXPECT_DEATH(I18n("en-US").catalog("en-US", en).text("app.quit"), "app.quit in en-US: no argument app");
     EXPECT_DEATH(tr("time.ago"), "time.ago: no argument span");
     EXPECT_DEATH(builtin::message("en-US", "Dialog.cancel"), "no builtin message Dialog.cancel");
+    // A key that neither the installed catalog nor the kit's texts hold.
+    EXPECT_DEATH(
+        {
+            install(I18n("zh-CN").catalog("zh-CN", en));
+            tr("app.nope");
+        },
+        "no builtin message app.nope");
 }
 
 TEST(Builtin, TablesAndFallback) {
