@@ -45,6 +45,16 @@ Error type_error(const char* expected, QPDFObjectHandle found) {
     return bad(fmt::format("{}expected {}, found {}", where, expected, found.getTypeName()));
 }
 
+ClassicNumbers::ClassicNumbers()
+    : classic_(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0))),
+      previous_(classic_ ? uselocale(classic_) : static_cast<locale_t>(0)) {}
+
+ClassicNumbers::~ClassicNumbers() {
+    if (!classic_) return;
+    uselocale(previous_);
+    freelocale(classic_);
+}
+
 Matrix Matrix::then(const Matrix& n) const {
     return {a * n.a + b * n.c, a * n.b + b * n.d,       c * n.a + d * n.c,
             c * n.b + d * n.d, e * n.a + f * n.c + n.e, e * n.b + f * n.d + n.f};
@@ -126,6 +136,7 @@ vorn::Result<PageBox> page_box(QPDFObjectHandle page) {
 }
 
 vorn::Result<std::vector<std::pair<double, double>>> page_sizes(const std::string& path) {
+    ClassicNumbers numbers;
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -46,9 +47,11 @@ vorn::Result<std::uint32_t> parse_u32(std::string_view s) {
 vorn::Result<double> parse_f64(std::string_view s) {
     std::string text(s);
     if (text.empty()) return vorn::fail(bad("cannot parse float from empty string"));
+    // Read with the "C" locale's decimal point: the dialog writes "87.5" whatever the app's locale is.
+    static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     char* end = nullptr;
     errno = 0;
-    double v = std::strtod(text.c_str(), &end);
+    double v = strtod_l(text.c_str(), &end, classic);
     if (end != text.c_str() + text.size()) return vorn::fail(bad("invalid float literal"));
     return v;
 }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "vorn-platform/print/linux/test_pdf.hpp"
+
 using namespace vorn_platform::print::linux;
 
 namespace {
@@ -158,6 +160,14 @@ TEST(DialogSettings, ValuesAndTheirErrors) {
     EXPECT_TRUE(s->bottom_to_top);
     EXPECT_TRUE(s->reverse);
     EXPECT_FALSE(s->collate);
+}
+
+TEST(DialogSettings, ScaleReadsAlikeInACommaLocale) {
+    vorn_test_pdf::CommaLocale comma;
+    if (!comma.active) GTEST_SKIP() << "no locale with a decimal comma";
+    auto s = read_print_dialog_settings({{"scale", QString("87.5")}}, a4_portrait());
+    ASSERT_TRUE(s) << s.error().message;
+    EXPECT_EQ(s->scale, 0.875);
 }
 
 TEST(DialogSettings, PageSetupOrientationAndSize) {

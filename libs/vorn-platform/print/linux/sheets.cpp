@@ -240,6 +240,7 @@ vorn::Result<std::vector<std::uint8_t>> impose_pages(const std::string& path,
     if (!in) return vorn::fail(Error::from_errno(errno, fmt::format("cannot open {}", path)));
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return vorn::fail(Error::from_errno(errno, fmt::format("cannot read {}", path)));
+    ClassicNumbers numbers;
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);

@@ -6,6 +6,7 @@
 #include <qpdf/QPDFObjGen.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <clocale>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -89,6 +90,20 @@ vorn::Status draw_annotations(QPDF& pdf, std::string& content, QPDFObjectHandle 
 // The complete imposed PDF; the file at path is only read.
 vorn::Result<std::vector<std::uint8_t>> impose_pages(const std::string& path,
                                                      const PrintDialogSettings& settings);
+
+// qpdf reads real numbers with the C library, which follows the process locale (the app takes it from LANG,
+// and a comma locale reads 595.28 as 595); the PDF work runs under the "C" locale on its thread meanwhile.
+class ClassicNumbers {
+  public:
+    ClassicNumbers();
+    ~ClassicNumbers();
+    ClassicNumbers(const ClassicNumbers&) = delete;
+    ClassicNumbers& operator=(const ClassicNumbers&) = delete;
+
+  private:
+    locale_t classic_;
+    locale_t previous_;
+};
 
 // The reader's failures as values: a type mismatch names the expected and the found kind.
 vorn::Error type_error(const char* expected, QPDFObjectHandle found);

@@ -405,3 +405,30 @@ TEST_F(Fixture, FormsTakeInheritedResourcesGroupsAndEmptyPages) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()), "q\nQ\n");
     EXPECT_FALSE(empty.getDict().hasKey("/Group"));
 }
+
+TEST_F(Fixture, RealNumbersReadAlikeInACommaLocale) {
+    // Written before the switch: the fixture writer formats numbers with the C library too.
+    std::vector<PageSpec> pages{{.media = {0, 0, 595.5, 842.25}, .label = "Comma"}};
+    pages[0].edit = [](QPDF& pdf, H& page) {
+        H a = H::parse("<< /Type /Annot /Subtype /Square /F 4 /Rect [100 200 110.5 210.5] >>");
+        a.replaceKey("/AP", H::newDictionary({{"/N", appearance(pdf, {0, 0, 0.5, 0.5}, "1 0 0")}}));
+        page.replaceKey("/Annots", H::newArray({pdf.makeIndirectObject(a)}));
+    };
+    fs::path p = pdf("comma.pdf", pages);
+    CommaLocale comma;
+    if (!comma.active) GTEST_SKIP() << "no locale with a decimal comma";
+    auto sizes = page_sizes(p.string());
+    ASSERT_TRUE(sizes) << sizes.error().message;
+    EXPECT_EQ(*sizes, (std::vector<std::pair<double, double>>{{595.5, 842.25}}));
+    auto bytes = impose_pages(p, on_sheet(595.5, 842.25));
+    ASSERT_TRUE(bytes) << bytes.error().message;
+    QPDF out;
+    out.processMemoryFile("out", reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    H page = out.getAllPages()[0];
+    H form = page.getKey("/Resources").getKey("/XObject").getKey("/P0");
+    EXPECT_EQ(form.getDict().getKey("/BBox").unparse(), "[ 0 0 595.5 842.25 ]");
+    auto data = form.getStreamData(qpdf_dl_all);
+    std::string text(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    EXPECT_TRUE(text.ends_with("q 21.0000 0.0000 0.0000 21.0000 100.0000 200.0000 cm /VornAnnot0 Do Q\n"))
+        << text;
+}

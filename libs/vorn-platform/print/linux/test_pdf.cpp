@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 #include <array>
+#include <clocale>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -86,6 +87,31 @@ ShellRun shell(const std::string& command) {
 fs::path write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return path;
+}
+
+namespace {
+// A German locale built once per process where the system has none, removed at exit.
+struct BuiltLocale {
+    fs::path dir = temp_dir("vorn-locale");
+    BuiltLocale() { shell("localedef -i de_DE -f UTF-8 " + (dir / "de_DE.UTF-8").string()); }
+    ~BuiltLocale() { fs::remove_all(dir); }
+};
+}  // namespace
+
+CommaLocale::CommaLocale() {
+    if (setlocale(LC_ALL, "de_DE.UTF-8")) {
+        active = true;
+        return;
+    }
+    static const BuiltLocale built;
+    setenv("LOCPATH", built.dir.c_str(), 1);
+    own_path = true;
+    active = setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+}
+
+CommaLocale::~CommaLocale() {
+    setlocale(LC_ALL, "C");
+    if (own_path) unsetenv("LOCPATH");
 }
 
 std::vector<std::string> page_contents(const std::vector<std::uint8_t>& bytes) {

@@ -40,6 +40,18 @@ ShellRun shell(const std::string& command);
 
 std::filesystem::path write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
+// The process in a locale whose decimal mark is a comma while this lives, as the app's Qt start sets it from
+// LANG; built with localedef into a temporary folder when the system has none. `active` is false when no such
+// locale can be had.
+struct CommaLocale {
+    CommaLocale();
+    ~CommaLocale();
+    bool active = false;
+
+  private:
+    bool own_path = false;  // LOCPATH set to the built locale
+};
+
 // The content streams of each page of an output, decoded.
 std::vector<std::string> page_contents(const std::vector<std::uint8_t>& bytes);
 
