@@ -381,6 +381,32 @@ TEST_F(WorkerEngine, SpreadsheetsAndCommentedTextsOpen) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A file that is missing or no document is refused with the engine's text; the worker serves on.
+TEST_F(WorkerEngine, UnloadableFilesAreRefusedAndTheWorkerServesOn) {
+    fs::path broken = root_ / "broken.odt";
+    write_file(broken, "PK\x03\x04 this is no zip archive");
+    fs::path cut = root_ / "cut.fodt";
+    write_file(cut, text_document("<text:p>").substr(0, 300));
+    fs::path fine = root_ / "fine.fodt";
+    write_file(fine, text_document("<text:p>still here</text:p>"));
+
+    Worker w(profile_);
+    ASSERT_TRUE(w.wait_for_log("lok-worker: up, profile")) << w.log();
+    for (const fs::path& path : {root_ / "missing.odt", broken, cut}) {
+        Reply r = w.request(RequestKind::Open, OpenRequest{vorn_ipc::file_url(path), ""}.encode());
+        EXPECT_EQ(r.kind, 101) << path;
+        EXPECT_FALSE(r.error().empty()) << path;
+        EXPECT_NE(r.error(), "the document needs its password") << path;
+    }
+    // No id was spent on the failed loads.
+    std::uint64_t id = open_doc(w, fine);
+    EXPECT_EQ(id & 0xffffffffu, 1u);
+    EXPECT_EQ(w.request(RequestKind::Shutdown).kind, 100);
+    int status = w.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(WorkerEngine, EndOfInputAnswersQueuedRequestsThenTearsDown) {
     Worker w(profile_);
     ASSERT_TRUE(w.wait_for_log("lok-worker: up, profile")) << w.log();
