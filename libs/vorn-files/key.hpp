@@ -30,7 +30,8 @@ class KeyStore {
 };
 
 // The desktop's Secret Service on the session bus: the item with service "VornOffice Recovery" and user
-// "recovery-key", in the default collection.
+// "recovery-key", in the default collection. Secrets cross the bus only inside the service's encrypted
+// transport ("dh-ietf1024-sha256-aes128-cbc-pkcs7"); a service that refuses it is no key store.
 class SecretServiceStore final : public KeyStore {
   public:
     vorn::Result<std::optional<std::vector<std::uint8_t>>> get() override;

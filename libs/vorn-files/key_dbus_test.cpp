@@ -132,6 +132,10 @@ TEST_F(KeyStoreBus, CreatedOnceAndReadBackByASecondProcess) {
     EXPECT_EQ(created[0].value("attributes").toObject().value("username").toString(), "recovery-key");
     // Every session opened is closed again.
     EXPECT_EQ(calls("OpenSession").size(), calls("Close").size());
+    // The key crossed the bus only inside the encrypted transport: 32 bytes padded to 48 under AES-CBC.
+    for (const auto& open : calls("OpenSession"))
+        EXPECT_EQ(open.value("algorithm").toString(), "dh-ietf1024-sha256-aes128-cbc-pkcs7");
+    EXPECT_EQ(created[0].value("wire_length").toInt(), 48);
 }
 
 TEST_F(KeyStoreBus, TwoFirstStartsAtOnceAgreeOnOneKey) {
@@ -189,8 +193,15 @@ TEST_F(KeyStoreBus, WithoutAUsableStoreTheProcessSealsWithItsOwnKey) {
         {{"--preload", "16"}, true, "recovery key length"},
         {{"--forget"}, true, "the key store did not keep the new key"},
         {{"--locked", "--preload", "32"}, true, "the key store keeps the recovery key: the item is locked"},
+        // A service without the encrypted transport is no key store: the key never travels in the clear.
+        {{"--plain-only", "--preload", "32"},
+         true,
+         "no credential entry: the key store refuses the encrypted transport: "
+         "org.freedesktop.DBus.Error.NotSupported"},
+        {{"--bad-public"}, true, "no credential entry: the key store's public key is out of range"},
     };
     for (const auto& c : cases) {
+        fs::remove(dir / "record.jsonl");
         if (c.running) start_fake(c.options);
         Probe p = probe();
         EXPECT_EQ(p.status, 0) << p.err;
@@ -201,6 +212,8 @@ TEST_F(KeyStoreBus, WithoutAUsableStoreTheProcessSealsWithItsOwnKey) {
         // Two processes without a store have two keys.
         Probe other = probe();
         EXPECT_NE(other.out, p.out);
+        for (const auto& open : calls("OpenSession"))
+            EXPECT_EQ(open.value("algorithm").toString(), "dh-ietf1024-sha256-aes128-cbc-pkcs7");
         TearDown();
     }
 }
