@@ -18,6 +18,7 @@
 #include "vorn-ipc/frame.hpp"
 #include "vorn-ipc/payload.hpp"
 #include "vorn-lok/client/frames.hpp"
+#include "vorn-lok/ffi.hpp"
 #include "vorn-lok/worker/dispatch.hpp"
 #include "vorn-lok/worker/docs.hpp"
 #include "vorn-lok/worker/event_hook.hpp"
@@ -466,6 +467,35 @@ TEST_F(Dispatcher, TheAuthorReachesEveryOpenDocumentsView) {
             "setView 4", R"(initialize {".uno:Author":{"type":"string","value":"Ada \"Q\" Lovelace"}})"}));
     EXPECT_EQ(ask(27, AuthorRequest{std::string("a\0b", 3)}.encode()).error(), "the string holds a NUL");
     ask(5, numbers({id}));
+}
+
+// ---- loading the office: the refusals before the engine runs ----
+
+TEST(LoadOffice, RefusalsBeforeTheEngineRuns) {
+    // A profile URL with a NUL is refused before the library is opened.
+    auto nul = vorn_lok::ffi::load_office(VORN_LOK_DIR_DEFAULT, std::string_view("file:///tmp/a\0b", 15));
+    ASSERT_FALSE(nul);
+    EXPECT_EQ(nul.error().kind, vorn::ErrorKind::InvalidInput);
+    EXPECT_EQ(nul.error().message, "the string holds a NUL");
+
+    auto missing = vorn_lok::ffi::load_office("/nonexistent/program", "file:///tmp/p");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind, vorn::ErrorKind::NotFound);
+    EXPECT_EQ(missing.error().message, "No such file or directory (os error 2)");
+
+    // A library without either hook: NotFound with the loader's text for the older hook's name.
+    fs::path folder = fs::temp_directory_path() / fmt::format("vorn-worker-nohook-{}", ::getpid());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::create_symlink("/lib/x86_64-linux-gnu/libz.so.1", folder / "libmergedlo.so");
+    auto no_hook = vorn_lok::ffi::load_office(folder.string(), "file:///tmp/p");
+    fs::remove_all(folder);
+    ASSERT_FALSE(no_hook);
+    EXPECT_EQ(no_hook.error().kind, vorn::ErrorKind::NotFound);
+    EXPECT_NE(no_hook.error().message.find("undefined symbol: libreofficekit_hook"), std::string::npos)
+        << no_hook.error().message;
+    EXPECT_EQ(no_hook.error().message.find("libreofficekit_hook_2"), std::string::npos)
+        << no_hook.error().message;
 }
 
 // ---- the command line, before any engine is loaded ----
