@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace vorn_files::crash {
 
 namespace {
-constexpr std::string_view kTarget = "vorn_files::crash";
+constexpr std::string_view kTarget = "vorn_files::recovery";
 }
 
 vorn::Status write_file_atomically(const fs::path& path, std::string_view bytes) {

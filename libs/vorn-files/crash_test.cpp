@@ -11,7 +11,7 @@ namespace capture_log = vorn_platform::logging::capture_log;
 
 namespace {
 
-constexpr std::string_view kTarget = "vorn_files::crash";
+constexpr std::string_view kTarget = "vorn_files::recovery";
 
 struct SessionLock : ::testing::Test {
     TempDir dir;
