@@ -1,15 +1,17 @@
 #!/usr/bin/python3
 """A stand-in for the desktop portal's Print interface on a private session bus, for tests.
 
-Usage: fake_portal.py CONFIG.json. The config says how PreparePrint and Print answer; every call is appended
-to the record file as one JSON line, and the bytes behind Print's descriptor are saved to the pdf file.
-Prints "ready" once the portal's bus name is owned.
+Usage: fake_portal.py CONFIG.json. The config says how PreparePrint and Print answer ("spoof" sends a first
+Response from another connection, "early" sends each Response before the method's reply); every call is
+appended to the record file as one JSON line, and the bytes behind Print's descriptor are saved to the pdf
+file. Prints "ready" once the portal's bus name is owned.
 """
 import json
 import os
 import sys
 
 import dbus
+import dbus.bus
 import dbus.lowlevel
 import dbus.service
 from dbus.mainloop.glib import DBusGMainLoop
@@ -59,13 +61,29 @@ def text_dict(d):
     return dbus.Dictionary({k: dbus.String(v) for k, v in d.items()}, signature="sv")
 
 
+def response_message(path, response, results):
+    message = dbus.lowlevel.SignalMessage(path, "org.freedesktop.portal.Request", "Response")
+    message.append(dbus.UInt32(response), dbus.Dictionary(results, signature="sv"), signature="ua{sv}")
+    return message
+
+
 def respond(path, response, results):
+    """Sends the Response later, or at once (before the method's reply) when the config says "early"."""
     def send():
-        message = dbus.lowlevel.SignalMessage(path, "org.freedesktop.portal.Request", "Response")
-        message.append(dbus.UInt32(response), dbus.Dictionary(results, signature="sv"), signature="ua{sv}")
-        bus.send_message(message)
+        bus.send_message(response_message(path, response, results))
         return False
-    GLib.timeout_add(int(config.get("delay_ms", 5)), send)
+    if config.get("early"):
+        send()
+    else:
+        GLib.timeout_add(int(config.get("delay_ms", 5)), send)
+
+
+def spoof(path, response):
+    """A Response on the request path from a connection that does not own the portal's name."""
+    other = dbus.bus.BusConnection(os.environ["DBUS_SESSION_BUS_ADDRESS"])
+    other.send_message(response_message(path, response, {}))
+    other.flush()
+    other.close()
 
 
 def handle_of(sender, token):
@@ -83,6 +101,8 @@ class Print(dbus.service.Object):
         if answer.get("vanish"):
             GLib.timeout_add(5, loop.quit)
         handle = handle_of(sender, options["handle_token"])
+        if answer.get("spoof") is not None:
+            spoof(handle, answer["spoof"])
         if answer.get("wrong_handle"):
             respond(handle + "x", 0, {})
             return dbus.ObjectPath(handle + "x")

@@ -101,11 +101,12 @@ struct Portal : ::testing::Test {
         fs::remove_all(dir);
     }
 
-    void start_fake(QJsonObject prepare, QJsonObject print = {{"response", 0}}) {
+    void start_fake(QJsonObject prepare, QJsonObject print = {{"response", 0}}, QJsonObject more = {}) {
         QJsonObject config{{"record", QString::fromStdString((dir / "record.jsonl").string())},
                            {"pdf", QString::fromStdString((dir / "received.pdf").string())},
                            {"prepare", prepare},
                            {"print", print}};
+        for (auto it = more.begin(); it != more.end(); ++it) config.insert(it.key(), it.value());
         QFile file(QString::fromStdString((dir / "config.json").string()));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QJsonDocument(config).toJson());
@@ -297,6 +298,24 @@ TEST_F(Portal, ResponseOnAnotherHandle) {
                                         c[0]["options"].toObject()["handle_token"].toString().toStdString())
                                .toStdString();
     EXPECT_EQ(printed.error().message, "the portal answers at " + expected + "x, not " + expected);
+}
+
+TEST_F(Portal, AResponseFromAnotherConnectionIsNotThePortals) {
+    // Another peer answers "failed" on the request path first; the portal itself then reports a cancel.
+    start_fake({{"response", 1}, {"spoof", 2}});
+    auto printed = print();
+    ASSERT_TRUE(printed) << printed.error().message;
+    EXPECT_FALSE(*printed);
+    EXPECT_TRUE(logged("print: the dialog was cancelled"));
+}
+
+TEST_F(Portal, AResponseBeforeItsCallsReplyCounts) {
+    start_fake(ok({"u", 5}), {{"response", 0}}, {{"early", true}});
+    auto printed = print();
+    ASSERT_TRUE(printed) << printed.error().message;
+    EXPECT_TRUE(*printed);
+    EXPECT_EQ(calls().size(), 2u);
+    EXPECT_EQ(open_job_files(), 0);
 }
 
 TEST_F(Portal, NoPagesFailsBeforeAnyBusTraffic) {
