@@ -382,16 +382,16 @@ vorn::Result<KeyBytes> key_of(const std::vector<std::uint8_t>& secret) {
 }
 
 vorn::Result<KeyBytes> get_or_create(KeyStore& store) {
-    auto secret = store.get();
+    auto secret = store.key_store_get();
     if (!secret) return vorn::fail(secret.error());
     if (*secret) return key_of(**secret);
     KeyBytes fresh{};
     if (auto r = random_bytes(fresh.data(), fresh.size()); !r) return vorn::fail(r.error());
-    auto stored = store.set(fresh);
+    auto stored = store.key_store_set(fresh);
     OPENSSL_cleanse(fresh.data(), fresh.size());
     if (!stored) return vorn::fail(stored.error());
     logging::info(kTarget, "recovery: a new recovery key in the system store");
-    auto again = store.get();
+    auto again = store.key_store_get();
     if (!again) return vorn::fail(again.error());
     if (!*again)
         return vorn::fail(vorn::ErrorKind::PermissionDenied, "the key store did not keep the new key");
@@ -400,7 +400,7 @@ vorn::Result<KeyBytes> get_or_create(KeyStore& store) {
 
 }  // namespace
 
-vorn::Result<std::optional<std::vector<std::uint8_t>>> SecretServiceStore::get() {
+vorn::Result<std::optional<std::vector<std::uint8_t>>> SecretServiceStore::key_store_get() {
     auto entry = Entry::open();
     if (!entry) return vorn::fail(entry.error());
     auto secret = get_secret(**entry);
@@ -410,7 +410,7 @@ vorn::Result<std::optional<std::vector<std::uint8_t>>> SecretServiceStore::get()
     return secret;
 }
 
-vorn::Status SecretServiceStore::set(const KeyBytes& key) {
+vorn::Status SecretServiceStore::key_store_set(const KeyBytes& key) {
     auto entry = Entry::open();
     if (!entry) return vorn::fail(entry.error());
     if (auto r = set_secret(**entry, key); !r)

@@ -25,8 +25,8 @@ class KeyStore {
   public:
     virtual ~KeyStore() = default;
     // The item's secret; none when there is no item.
-    virtual vorn::Result<std::optional<std::vector<std::uint8_t>>> get() = 0;
-    virtual vorn::Status set(const KeyBytes& key) = 0;
+    virtual vorn::Result<std::optional<std::vector<std::uint8_t>>> key_store_get() = 0;
+    virtual vorn::Status key_store_set(const KeyBytes& key) = 0;
 };
 
 // The desktop's Secret Service on the session bus: the item with service "VornOffice Recovery" and user
@@ -34,8 +34,8 @@ class KeyStore {
 // transport ("dh-ietf1024-sha256-aes128-cbc-pkcs7"); a service that refuses it is no key store.
 class SecretServiceStore final : public KeyStore {
   public:
-    vorn::Result<std::optional<std::vector<std::uint8_t>>> get() override;
-    vorn::Status set(const KeyBytes& key) override;
+    vorn::Result<std::optional<std::vector<std::uint8_t>>> key_store_get() override;
+    vorn::Status key_store_set(const KeyBytes& key) override;
 };
 
 // The key of this process; the first call gets it (concurrent first calls wait for that one run), later

@@ -171,13 +171,13 @@ TEST_F(KeyStoreBus, ALockHeldPastOneSecondLeavesTheStoreUnasked) {
 TEST_F(KeyStoreBus, TheStoreClientInThisProcess) {
     start_fake();
     vorn_files::key::SecretServiceStore store;
-    auto none = store.get();
+    auto none = store.key_store_get();
     ASSERT_TRUE(none) << none.error().message;
     EXPECT_FALSE(*none);
     vorn_files::key::KeyBytes key{};
     for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(255 - i);
-    ASSERT_TRUE(store.set(key));
-    auto back = store.get();
+    ASSERT_TRUE(store.key_store_set(key));
+    auto back = store.key_store_get();
     ASSERT_TRUE(back && *back);
     EXPECT_TRUE(std::equal(key.begin(), key.end(), (*back)->begin()));
     EXPECT_EQ((*back)->size(), 32u);

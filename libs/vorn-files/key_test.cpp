@@ -30,13 +30,13 @@ struct MemoryStore : KeyStore {
     int sets = 0;
     std::optional<fs::path> watched;  // a folder whose open descriptors must not survive an exec
     std::vector<std::string> inheritable;
-    vorn::Result<std::optional<std::vector<std::uint8_t>>> get() override {
+    vorn::Result<std::optional<std::vector<std::uint8_t>>> key_store_get() override {
         ++gets;
         if (watched) inheritable = inheritable_fds_under(*watched);
         if (get_error) return vorn::fail(*get_error);
         return item;
     }
-    vorn::Status set(const KeyBytes& key) override {
+    vorn::Status key_store_set(const KeyBytes& key) override {
         ++sets;
         if (!forget) item = std::vector<std::uint8_t>(key.begin(), key.end());
         return {};
