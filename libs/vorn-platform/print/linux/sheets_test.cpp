@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <QImage>
 #include <qpdf/QPDFWriter.hh>
 
 #include <fstream>
@@ -207,6 +208,23 @@ TEST_F(Fixture, TwoUpAndFourUp) {
     contents = checked(*four, 2);
     EXPECT_EQ(drawn(contents[0]), "P0 P1 P2 P3");
     EXPECT_EQ(drawn(contents[1]), "P4");
+}
+
+TEST_F(Fixture, ScaleShrinksOneUpAtTheCornerAndNUpInTheCell) {
+    fs::path two = pdf("two.pdf", letters(2));
+    auto s = on_sheet(612, 792);
+    s.scale = 0.5;
+    auto one_up = impose_pages(two, s);
+    ASSERT_TRUE(one_up) << one_up.error().message;
+    auto contents = checked(*one_up, 2);
+    EXPECT_EQ(contents[1], "q 0.5000 0.0000 0.0000 0.5000 0.0000 396.0000 cm /P1 Do Q\n");
+    s.number_up = 2;
+    auto two_up = impose_pages(two, s);
+    ASSERT_TRUE(two_up) << two_up.error().message;
+    contents = checked(*two_up, 1);
+    EXPECT_EQ(contents[0],
+              "q 0.2500 0.0000 0.0000 0.2500 76.5000 297.0000 cm /P0 Do Q\n"
+              "q 0.2500 0.0000 0.0000 0.2500 382.5000 297.0000 cm /P1 Do Q\n");
 }
 
 TEST_F(Fixture, ChoiceSetReverseAndCopies) {
@@ -431,4 +449,45 @@ TEST_F(Fixture, RealNumbersReadAlikeInACommaLocale) {
     std::string text(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
     EXPECT_TRUE(text.ends_with("q 21.0000 0.0000 0.0000 21.0000 100.0000 200.0000 cm /VornAnnot0 Do Q\n"))
         << text;
+}
+
+TEST_F(Fixture, EveryTurnPrintsAsTheViewerShowsThePage) {
+    // Offset media and crop boxes and an off-centre drawing, so that a wrong turn or shift shows.
+    std::vector<PageSpec> pages;
+    for (int turn : {0, 90, 180, 270}) {
+        PageSpec spec{.media = {100, 50, 712, 842}, .rotate = turn, .label = "Turn"};
+        spec.edit = [](QPDF&, H& page) { page.replaceKey("/CropBox", H::parse("[110 60 650 800]")); };
+        pages.push_back(spec);
+    }
+    fs::path p = pdf("turns.pdf", pages);
+    auto render = [&](const fs::path& file, int page, const std::string& stem) {
+        ShellRun r = shell(fmt::format("pdftoppm -cropbox -r 24 -png -singlefile -f {} -l {} {} {}", page,
+                                       page, file.string(), (dir / stem).string()));
+        EXPECT_EQ(r.status, 0) << r.out;
+        return QImage(QString::fromStdString((dir / (stem + ".png")).string()));
+    };
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k * 90);
+        bool quarter = k % 2 == 1;
+        auto s = on_sheet(quarter ? 740 : 540, quarter ? 540 : 740);
+        s.pages = {{{static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(k)}}};
+        auto bytes = impose_pages(p, s);
+        ASSERT_TRUE(bytes) << bytes.error().message;
+        checked(*bytes, 1);
+        QImage want = render(p, k + 1, "want"), got = render(dir / "out.pdf", 1, "got");
+        ASSERT_FALSE(want.isNull());
+        ASSERT_EQ(got.size(), want.size());
+        int differ = 0, dark = 0;
+        for (int y = 0; y < want.height(); ++y)
+            for (int x = 0; x < want.width(); ++x) {
+                QColor a = want.pixelColor(x, y), b = got.pixelColor(x, y);
+                if (a.red() + a.green() + a.blue() < 600) ++dark;  // ink, not paper
+                if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                        std::abs(a.blue() - b.blue()) >
+                    96)
+                    ++differ;
+            }
+        EXPECT_GT(dark, 500);  // the box and the label are there to compare
+        EXPECT_LT(differ, dark / 20);
+    }
 }
