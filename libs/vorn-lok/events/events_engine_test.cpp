@@ -289,6 +289,18 @@ TEST(EventsEngine, RecordsFollowTheRepliesThatCausedThem) {
         EXPECT_EQ(in_table->table->columns.entries.size(), 1u);
         EXPECT_GT(in_table->table->columns.right, in_table->table->columns.left);
         EXPECT_TRUE(in_table->notices.empty()) << in_table->notices.front();
+        // The caption command opens the engine's dialog: it is closed at once, once, and its title comes in
+        // the record after the reply.
+        std::size_t caption =
+            w.request(RequestKind::Command, CommandRequest{doc, "caption.insert", {"Table", "x"}}.encode());
+        auto closed_dialog =
+            w.records_after(caption, doc, [](const DocState& s) { return !s.closed_dialogs.empty(); });
+        ASSERT_TRUE(closed_dialog) << w.log();
+        EXPECT_EQ(closed_dialog->closed_dialogs, std::vector<std::string>{"Insert Caption"});
+        EXPECT_TRUE(w.wait_for_log("lok: closed kernel dialog ")) << w.log();
+        EXPECT_NE(w.log().find(" (Insert Caption)\n"), std::string::npos) << w.log();
+        EXPECT_TRUE(w.records_between(opened, caption, doc)->closed_dialogs.empty());
+
         std::size_t down = w.request(RequestKind::Key, KeyRequest{doc, 0, 1024}.encode());
         ASSERT_EQ(w.frame(down).kind, 100) << error_text(w.frame(down));
         auto left_table = w.records_after(down, doc, [](const DocState& s) { return !s.table; });
