@@ -226,17 +226,26 @@ vorn::Status remove_point(const RecoveryFolder& folder, Stem stem) {
 vorn::Status prune_points(const RecoveryFolder& folder, SystemTime now) {
     const Stem now_ns = now_stem(now);
     const auto max_age = static_cast<Stem>(folder.max_age.count());
+    // A stem still listed after its removal comes from a name that only parses to it ("+5.bin", "05.bin");
+    // removing its stem again would never end, so it no longer counts.
+    std::vector<Stem> removed;
+    auto remove = [&](Stem stem) {
+        removed.push_back(stem);
+        return remove_point(folder, stem);
+    };
     for (;;) {
         auto stems = list_point_stems(folder);
         if (!stems) return vorn::fail(stems.error());
+        std::erase_if(*stems,
+                      [&](Stem s) { return std::find(removed.begin(), removed.end(), s) != removed.end(); });
         if (stems->size() > folder.keep) {
-            if (auto r = remove_point(folder, stems->back()); !r) return r;
+            if (auto r = remove(stems->back()); !r) return r;
             continue;
         }
         if (stems->empty()) return {};
         Stem oldest = static_cast<std::uint64_t>(stems->back());
         if (now_ns >= oldest && now_ns - oldest > max_age) {
-            if (auto r = remove_point(folder, stems->back()); !r) return r;
+            if (auto r = remove(stems->back()); !r) return r;
             continue;
         }
         std::uint64_t total = 0;
@@ -251,7 +260,7 @@ vorn::Status prune_points(const RecoveryFolder& folder, SystemTime now) {
             }
         }
         if (total <= folder.cap) return {};
-        if (auto r = remove_point(folder, stems->back()); !r) return r;
+        if (auto r = remove(stems->back()); !r) return r;
     }
 }
 

@@ -198,6 +198,28 @@ TEST_F(Recovery, PruningByCountAgeAndSize) {
     EXPECT_TRUE(fs::exists(newer));
 }
 
+// Names such as "+5.bin" or "05.bin" count as stem 5, but removing stem 5 deletes only "5.*": pruning leaves
+// such a file alone and keeps pruning the others instead of trying the same stem for ever.
+TEST_F(Recovery, PruningPassesOverFilesItDidNotName) {
+    RecoveryFolder f = recovery_folder(tab, {.keep = 1, .megabytes = 64}, std::nullopt);
+    fs::create_directories(tab / "points");
+    write_file(tab / "points" / "+5.bin", "odd");
+    write_file(tab / "points" / "0006.bin", "odd");
+    write(f, "older", std::nullopt, now - 1s);
+    fs::path newest = write(f, "new", std::nullopt, now);
+    EXPECT_TRUE(fs::exists(newest));
+    EXPECT_FALSE(fs::exists(tab / "points" / (stem_text(stem_at(now - 1s)) + ".bin")));
+    EXPECT_TRUE(fs::exists(tab / "points" / "+5.bin"));
+    EXPECT_TRUE(fs::exists(tab / "points" / "0006.bin"));
+
+    // The age rule meets the same names.
+    RecoveryFolder aged = recovery_folder(dir / "tab-2", {}, std::nullopt);
+    fs::create_directories(dir / "tab-2" / "points");
+    write_file(dir / "tab-2" / "points" / "+5.bin", "odd");
+    fs::path kept = write(aged, "new", std::nullopt, now);
+    EXPECT_TRUE(fs::exists(kept));
+}
+
 TEST_F(Recovery, CapsRunningFlagTimeAndMarker) {
     RecoveryFolder f = recovery_folder(tab, {.keep = 20, .megabytes = 1}, std::nullopt);
     fs::create_directories(tab);
