@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <limits>
 
 #include "vorn-platform/print/linux/sheets.hpp"
 
@@ -256,7 +257,8 @@ void PortalPrint::unsubscribe() {
 }
 
 void PortalPrint::call(const QDBusMessage& message) {
-    QDBusPendingCall pending = QDBusConnection(bus_name_).asyncCall(message, -1);
+    // No time limit: the bus's default one (25 s) would fail a portal that is slow to start or to answer.
+    QDBusPendingCall pending = QDBusConnection(bus_name_).asyncCall(message, std::numeric_limits<int>::max());
     auto* watcher = new QDBusPendingCallWatcher(pending, this);
     const QString expected = request_;
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, expected](QDBusPendingCallWatcher* w) {
