@@ -451,6 +451,10 @@ TEST_F(Dispatcher, AFailedLoadLeavesNothingBehind) {
 TEST_F(Dispatcher, APasswordWithNulIsRefusedBeforeTheEngine) {
     Answer a = ask(2, OpenRequest{"file:///tmp/x.odt", std::string("se\0cret", 7)}.encode());
     EXPECT_EQ(a.error(), "a password with NUL");
+    // A URL with a NUL never reaches the engine either, for a load or for the self-check.
+    std::string nul_url("file:///tmp/a\0b.odt", 19);
+    EXPECT_EQ(ask(2, OpenRequest{nul_url, ""}.encode()).error(), "the string holds a NUL");
+    EXPECT_EQ(ask(7, SelfCheckRequest{nul_url}.encode()).error(), "the string holds a NUL");
     EXPECT_EQ(ask(2, numbers({1})).error(), "a short frame");
 }
 
