@@ -77,8 +77,9 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
         }
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
         std::string name(line.substr(0, colon));
+        // ASCII only: the C library's tolower follows the app's locale, and a Turkish one keeps "I".
         std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return std::tolower(c); });
+                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
         if (name == "location") h->t->location = trim_line(line.substr(colon + 1));
     }
     return size * n;

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -352,6 +354,25 @@ TEST_F(Server, Redirects) {
     auto refused = get_with_redirects({}, fmt::format("http://127.0.0.1:{}/x", 1));
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.error().message.starts_with(fmt::format("cannot fetch http://127.0.0.1:{}/x: ", 1)));
+}
+
+TEST_F(Server, RedirectHeaderNamesMatchInATurkishLocale) {
+    // The app runs in the user's locale; in a Turkish one the C library lowers "I" to itself.
+    fs::path built = dir / "locale";
+    fs::create_directories(built);
+    if (!setlocale(LC_ALL, "tr_TR.UTF-8")) {
+        std::system(
+            ("localedef -i tr_TR -f UTF-8 " + (built / "tr_TR.UTF-8").string() + " 2>/dev/null").c_str());
+        setenv("LOCPATH", built.c_str(), 1);
+        if (!setlocale(LC_ALL, "tr_TR.UTF-8")) GTEST_SKIP() << "no Turkish locale";
+    }
+    route("/r0", {{"body", "arrived"}});
+    route("/shout", {{"status", 302}, {"headers", {{"LOCATION", "/r0"}}}});
+    auto r = get_with_redirects({}, url("/shout"));
+    setlocale(LC_ALL, "C");
+    unsetenv("LOCPATH");
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_EQ((*r)->status(), 200);
 }
 
 TEST_F(Server, ADownloadThatFailsLeavesNoFile) {
