@@ -148,7 +148,9 @@ vorn::Result<std::vector<CommentEntry>> read_comments(std::string_view json) {
         auto id = unsigned_of(e, "id");
         if (!id) return std::unexpected(std::move(id.error()));
         c.id = std::to_string(*id);
-        auto parent = unsigned_of(e, "parentId");
+        // LibreOffice 7.4 names the parent's id "parent"; a reply that has "parentId" is read by it.
+        const bool parent_of_74 = !has_member(e, "parentId") && member(e, "parent").is_number_unsigned();
+        auto parent = unsigned_of(e, parent_of_74 ? "parent" : "parentId");
         if (!parent) return std::unexpected(std::move(parent.error()));
         c.parent_id = std::to_string(*parent);
         auto author = string_of(e, "author");

@@ -69,13 +69,25 @@ TEST(Comments, ReadsEntriesInOrder) {
     EXPECT_TRUE(empty->empty());
 }
 
-TEST(Comments, PlainTextWhenTheEngineSendsNoHtml) {
-    // LibreOffice 7.4 answers with "text" and no "html".
+TEST(Comments, TheShapeOfLibreOffice74) {
+    // As 7.4 answers: "parent" for the parent's id, the plain "text" and no "html".
     auto comments = read_comments(
-        R"({"comments":[{"id":1,"parentId":0,"author":"Bob","text":"a <b> & c","resolved":"false",)"
-        R"("dateTime":"2024-01-02T03:04:05","anchorPos":"1, 2, 3, 4"}]})");
+        R"({ "comments": [ { "id": 1, "parent": 0, "author": "Cara Example", "text": "First <note> & more\nsecond)"
+        R"( line", "resolved": "false", "dateTime": "2024-03-04T05:06:07", "anchorPos": "3532, 1418, 1, 280", )"
+        R"("textRange": "2110, 1418, 1422, 279"}, { "id": 2, "parent": 1, "author": "Dan Example", "text": "a )"
+        R"(reply", "resolved": "true", "dateTime": "2024-03-05T06:07:08", "anchorPos": "3532, 1418, 1, 280", )"
+        R"("textRange": ""}]})");
     ASSERT_TRUE(comments.has_value()) << comments.error().message;
-    EXPECT_EQ((*comments)[0].text, "a <b> & c");
+    EXPECT_EQ(*comments,
+              (std::vector<CommentEntry>{
+                  {"1",
+                   "0",
+                   "Cara Example",
+                   "First <note> & more\nsecond line",
+                   false,
+                   "2024-03-04T05:06:07",
+                   {3532, 1418, 1, 280}},
+                  {"2", "1", "Dan Example", "a reply", true, "2024-03-05T06:07:08", {3532, 1418, 1, 280}}}));
 }
 
 TEST(Comments, ResolvedIsTrueOnlyForTheTextTrue) {
@@ -103,6 +115,10 @@ TEST(Comments, Failures) {
         {R"({"id":-7,"parentId":0})", "id"},
         {R"({"id":7.5,"parentId":0})", "id"},
         {R"({"id":7,"parentId":null})", "parentId"},
+        {R"({"id":7,"parentId":null,"parent":0})",
+         "parentId"},  // "parent" stands in only for a missing "parentId"
+        {R"({"id":7,"parent":"0"})", "parentId"},
+        {R"({"id":7})", "parentId"},
         {R"({"id":7,"parentId":0,"author":null})", "author"},
         {R"({"id":7,"parentId":0,"author":"a"})", "html"},
         {R"({"id":7,"parentId":0,"author":"a","html":5,"text":"t"})", "html"},

@@ -55,7 +55,7 @@ bool EngineMenu::command_flag(std::string_view command) const {
 vorn::Result<Json> parse_engine_json(std::string_view text, vorn::ErrorKind kind) {
     try {
         return Json::parse(text);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // a number too large for a double is out_of_range, not parse_error
         return vorn::fail(bad(kind, fmt::format("a bad kernel list: {}", e.what())));
     }
 }

@@ -196,6 +196,20 @@ TEST(ContextMenu, Failures) {
     EXPECT_TRUE(broken.error().message.starts_with("a bad kernel list: "));
 }
 
+TEST(EngineJson, ANumberBeyondADoubleIsABadList) {
+    // The JSON reader reports this overflow with another exception type than its syntax errors.
+    auto font = read_font_list(R"({"commandValues":{"Noto Sans":[1e400]}})");
+    auto style = read_style_families(R"({"commandValues":{"ParagraphStyles":["Standard",-1e999]}})", "2");
+    auto menu = read_context_menu(R"({"menu":[{"enabled":"true","command":".uno:Cut","x":1e400}]})");
+    ASSERT_FALSE(font.has_value());
+    ASSERT_FALSE(style.has_value());
+    ASSERT_FALSE(menu.has_value());
+    for (const vorn::Error* e : {&font.error(), &style.error(), &menu.error()})
+        EXPECT_TRUE(e->message.starts_with("a bad kernel list: ")) << e->message;
+    EXPECT_EQ(font.error().kind, vorn::ErrorKind::InvalidInput);
+    EXPECT_EQ(menu.error().kind, vorn::ErrorKind::InvalidData);
+}
+
 TEST(ContextMenu, DeepSubmenusDoNotExhaustTheStack) {
     constexpr int kDepth = 5000;
     std::string json = R"({"menu":[)";

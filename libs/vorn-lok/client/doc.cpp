@@ -275,6 +275,12 @@ vorn::Result<PartStep> DocHandle::step_part(EngineClient& client, std::int32_t s
 }
 
 vorn::Status DocHandle::paste_clipboard(WorkerLock& lock, Clipboard& clipboard) const {
+    // A foreign handle fails before the clipboard is read, as every operation refuses it first.
+    auto ours = with_client(lock, [&](EngineClient& client) -> vorn::Status {
+        VORN_CHECK_WORKER(client);
+        return {};
+    });
+    if (!ours) return ours;
     auto content = clipboard.read();
     if (!content) return vorn::fail(clipboard_error(content.error()));
     std::string_view mime;

@@ -1,6 +1,6 @@
 // Document handles on the real worker and the installed engine: open, size, view area, page rectangles, the
-// geometry read under the worker lock, the revision check of numbered commands, the author, and documents
-// that cannot be opened.
+// geometry read under the worker lock, the revision check of numbered commands, the author, documents that
+// cannot be opened, and a reviewed document's comments and tracked changes read with the readers.
 #include "vorn-lok/client/doc.hpp"
 
 #include <fmt/format.h>
@@ -14,6 +14,7 @@
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/client/client.hpp"
 #include "vorn-lok/client/spawn.hpp"
+#include "vorn-lok/review.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace fs = std::filesystem;
@@ -141,6 +142,78 @@ TEST_F(RealHandles, NumberedCommandsAreRefusedOnceTheDocumentMoved) {
 TEST_F(RealHandles, TheAuthorIsHandedToTheWorker) {
     ASSERT_TRUE(client().set_author("Ann Example"));
     EXPECT_EQ(client().author(), "Ann Example");
+}
+
+// A comment with a reply (resolved) and two tracked changes, an insertion and a deletion.
+constexpr std::string_view kReviewed =
+    R"(<?xml version="1.0" encoding="UTF-8"?>)"
+    R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+    R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:dc="http://purl.org/dc/elements/1.1/")"
+    R"( xmlns:loext="urn:org:documentfoundation:names:experimental:office:xmlns:loext:1.0")"
+    R"( office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">)"
+    R"(<office:body><office:text><text:tracked-changes>)"
+    R"(<text:changed-region text:id="ct1"><text:insertion><office:change-info><dc:creator>Ann Example</dc:creator>)"
+    R"(<dc:date>2024-01-02T03:04:05</dc:date></office:change-info></text:insertion></text:changed-region>)"
+    R"(<text:changed-region text:id="ct2"><text:deletion><office:change-info><dc:creator>Bob Example</dc:creator>)"
+    R"(<dc:date>2024-02-03T04:05:06</dc:date></office:change-info><text:p>gone</text:p></text:deletion>)"
+    R"(</text:changed-region></text:tracked-changes>)"
+    R"(<text:p>Start <office:annotation office:name="c1"><dc:creator>Cara Example</dc:creator>)"
+    R"(<dc:date>2024-03-04T05:06:07</dc:date><text:p>First &lt;note&gt; &amp; more</text:p>)"
+    R"(<text:p>second line</text:p></office:annotation>commented<office:annotation-end office:name="c1"/>)"
+    R"(<office:annotation loext:resolved="true"><dc:creator>Dan Example</dc:creator>)"
+    R"(<dc:date>2024-03-05T06:07:08</dc:date><text:p>a reply</text:p></office:annotation> text.</text:p>)"
+    R"(<text:p><text:change-start text:change-id="ct1"/>inserted<text:change-end text:change-id="ct1"/>)"
+    R"( and <text:change text:change-id="ct2"/>kept.</text:p></office:text></office:body></office:document>)";
+
+TEST_F(RealHandles, CommentsAndTrackedChangesReadThroughTheReaders) {
+    auto h = client().open(write("reviewed.fodt", kReviewed));
+    ASSERT_TRUE(h) << h.error().message;
+
+    auto annotations = h->command_values(client(), ".uno:ViewAnnotations");
+    ASSERT_TRUE(annotations) << annotations.error().message;
+    auto comments = vorn_lok::review::read_comments(*annotations);
+    ASSERT_TRUE(comments) << comments.error().message << "\n" << *annotations;
+    ASSERT_EQ(comments->size(), 2u) << *annotations;
+    const auto& first = (*comments)[0];
+    const auto& reply = (*comments)[1];
+    EXPECT_EQ(first.author, "Cara Example");
+    EXPECT_EQ(first.text, "First <note> & more\nsecond line");  // plain text, paragraphs on their own lines
+    EXPECT_FALSE(first.resolved);
+    EXPECT_EQ(first.date_time, "2024-03-04T05:06:07");
+    EXPECT_EQ(first.parent_id, "0");
+    EXPECT_GT(first.anchor.x, 0);
+    EXPECT_GT(first.anchor.y, 0);
+    EXPECT_EQ(reply.author, "Dan Example");
+    EXPECT_EQ(reply.text, "a reply");
+    EXPECT_TRUE(reply.resolved);
+    EXPECT_EQ(reply.parent_id, first.id);
+    EXPECT_NE(reply.id, first.id);
+
+    auto tracked = h->command_values(client(), ".uno:AcceptTrackedChanges");
+    ASSERT_TRUE(tracked) << tracked.error().message;
+    auto redlines = vorn_lok::review::read_redlines(*tracked);
+    ASSERT_TRUE(redlines) << redlines.error().message << "\n" << *tracked;
+    ASSERT_EQ(redlines->size(), 2u) << *tracked;
+    const auto& insert = (*redlines)[0];
+    const auto& remove = (*redlines)[1];
+    EXPECT_EQ(insert.index, 1u);
+    EXPECT_EQ(insert.author, "Ann Example");
+    EXPECT_EQ(insert.type, "Insert");
+    EXPECT_NE(insert.description.find("inserted"), std::string::npos) << insert.description;
+    EXPECT_EQ(insert.date_time, "2024-01-02T03:04:05");
+    ASSERT_TRUE(insert.range);
+    EXPECT_GT(insert.range->width, 0);
+    EXPECT_EQ(remove.index, 2u);
+    EXPECT_EQ(remove.author, "Bob Example");
+    EXPECT_EQ(remove.type, "Delete");
+    EXPECT_NE(remove.description.find("gone"), std::string::npos) << remove.description;
+    ASSERT_TRUE(remove.range);
+    EXPECT_GT(remove.range->x, insert.range->x);  // on the same line, after the insertion
+
+    // 7.4 answers these queries with nothing; the handle passes the worker's refusal on.
+    for (std::string query : {".uno:WordCount", ".uno:Outline", ".uno:Bookmarks", ".uno:Formula"})
+        EXPECT_EQ(h->command_values(client(), query).error(), vorn::Error::other("no values for " + query));
+    EXPECT_TRUE(h->close(client()));
 }
 
 }  // namespace

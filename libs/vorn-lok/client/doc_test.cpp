@@ -478,6 +478,25 @@ struct Locked {
     WorkerLock lock;
 };
 
+TEST(Clipboard, AHandleOfAnotherWorkerIsRefusedBeforeTheClipboardIsUsed) {
+    Scripted first({});
+    Scripted second({});
+    DocHandle h = first.open();
+    const auto foreign =
+        vorn::fail(vorn::Error(vorn::ErrorKind::NotFound, "a document of another lok worker"));
+    Locked locked(second);
+    UiClipboard clipboard(locked.lock);
+    for (auto kind : {ClipboardContent::Kind::Empty, ClipboardContent::Kind::Text}) {
+        clipboard.content.kind = kind;
+        EXPECT_EQ(h.paste_clipboard(locked.lock, clipboard), foreign);
+    }
+    EXPECT_EQ(h.copy_to_clipboard(locked.lock, clipboard, true), foreign);
+    EXPECT_EQ(clipboard.reads, 0);
+    EXPECT_TRUE(clipboard.writes.empty());
+    EXPECT_EQ(second.sent(), std::vector<Sent>{});
+    EXPECT_EQ(first.sent(), std::vector<Sent>{});
+}
+
 TEST(Clipboard, TheDoubleNoticesACallUnderTheWorkerLock) {
     WorkerLock lock{std::string(kWorkerLockName)};
     UiClipboard clipboard(lock);
