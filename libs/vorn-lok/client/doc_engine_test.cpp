@@ -1,12 +1,13 @@
 // Document handles on the real worker and the installed engine: open, size, view area, page rectangles, the
 // geometry read under the worker lock, the revision check of numbered commands, the author, documents that
-// cannot be opened, and a reviewed document's comments and tracked changes read with the readers.
+// cannot be opened, and the engine's comments, tracked changes, fonts and styles read with the readers.
 #include "vorn-lok/client/doc.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "vorn-lok/client/client.hpp"
 #include "vorn-lok/client/spawn.hpp"
 #include "vorn-lok/review.hpp"
+#include "vorn-lok/values.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace fs = std::filesystem;
@@ -214,6 +216,27 @@ TEST_F(RealHandles, CommentsAndTrackedChangesReadThroughTheReaders) {
     for (std::string query : {".uno:WordCount", ".uno:Outline", ".uno:Bookmarks", ".uno:Formula"})
         EXPECT_EQ(h->command_values(client(), query).error(), vorn::Error::other("no values for " + query));
     EXPECT_TRUE(h->close(client()));
+}
+
+TEST_F(RealHandles, FontAndStyleListsReadThroughTheReaders) {
+    DocHandle h = open_text();
+    auto fonts_json = h.command_values(client(), ".uno:CharFontName");
+    ASSERT_TRUE(fonts_json) << fonts_json.error().message;
+    auto fonts = vorn_lok::values::read_font_list(*fonts_json);
+    ASSERT_TRUE(fonts) << fonts.error().message;
+    EXPECT_NE(std::find(fonts->begin(), fonts->end(), "DejaVu Sans"), fonts->end());
+
+    auto styles_json = h.command_values(client(), ".uno:StyleApply");
+    ASSERT_TRUE(styles_json) << styles_json.error().message;
+    struct Case {
+        std::string_view family, style;
+    };
+    for (const Case& c : {Case{"1", "Emphasis"}, Case{"2", "Heading 1"}, Case{"8", "First Page"}}) {
+        auto styles = vorn_lok::values::read_style_families(*styles_json, c.family);
+        ASSERT_TRUE(styles) << styles.error().message;
+        EXPECT_NE(std::find(styles->begin(), styles->end(), c.style), styles->end()) << c.family;
+    }
+    EXPECT_TRUE(h.close(client()));
 }
 
 }  // namespace
