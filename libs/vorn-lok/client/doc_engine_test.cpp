@@ -8,8 +8,11 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 
 #include "vorn-ipc/file_url.hpp"
@@ -236,6 +239,51 @@ TEST_F(RealHandles, FontAndStyleListsReadThroughTheReaders) {
         ASSERT_TRUE(styles) << styles.error().message;
         EXPECT_NE(std::find(styles->begin(), styles->end(), c.style), styles->end()) << c.family;
     }
+    EXPECT_TRUE(h.close(client()));
+}
+
+// The context menu of the document's next state records, or none when none came within 10 seconds.
+std::optional<std::string> next_context_menu(EngineClient& client, const DocHandle& h) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool woke = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::uint64_t last = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto state = client.feed()->watch(h.doc, last, [&] {
+            std::lock_guard held(m);
+            woke = true;
+            cv.notify_all();
+        });
+        if (!state) return std::nullopt;
+        if (*state) {
+            if ((*state)->context_menu) return (*state)->context_menu;
+            last = (*state)->events;
+            continue;
+        }
+        std::unique_lock held(m);
+        cv.wait_until(held, deadline, [&] { return woke; });
+        woke = false;
+    }
+    return std::nullopt;
+}
+
+TEST_F(RealHandles, TheEnginesContextMenuReadsWithTheReader) {
+    DocHandle h = open_text();
+    ASSERT_TRUE(h.set_view_area(client(), 0, 0, 12240, 15840, 256, 3840));
+    // A right click (button 4) into the first line, with nothing selected.
+    ASSERT_TRUE(h.mouse(client(), 0, 2000, 1500, 1, 4, 0));
+    ASSERT_TRUE(h.mouse(client(), 1, 2000, 1500, 1, 4, 0));
+    auto json = next_context_menu(client(), h);
+    ASSERT_TRUE(json) << "no context menu arrived";
+    auto menu = vorn_lok::values::read_context_menu(*json);
+    ASSERT_TRUE(menu) << menu.error().message << "\n" << *json;
+    EXPECT_EQ(menu->kind, vorn_lok::values::MenuKind::Text);
+    EXPECT_FALSE(menu->suggestions);
+    EXPECT_TRUE(menu->command_flag(".uno:Paste"));
+    EXPECT_TRUE(menu->command_flag(".uno:PasteUnformatted"));  // from the paste-special submenu
+    EXPECT_TRUE(menu->commands.contains(".uno:Cut"));
+    EXPECT_FALSE(menu->command_flag(".uno:Cut"));  // nothing is selected
     EXPECT_TRUE(h.close(client()));
 }
 
