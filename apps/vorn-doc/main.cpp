@@ -34,7 +34,9 @@ std::vector<fs::path> launch_arguments(int argc, char** argv) {
                 kApp, "a launch argument has no place: cannot make an empty path absolute");
         std::error_code ec;
         fs::path absolute = fs::absolute(arg, ec);
-        if (ec) vorn_platform::startup::fatal(kApp, "a launch argument has no place: " + ec.message());
+        if (ec)
+            vorn_platform::startup::fatal(
+                kApp, "a launch argument has no place: " + vorn::Error::from_errno(ec.value()).message);
         files.push_back(absolute);
     }
     return files;
@@ -83,8 +85,13 @@ int main(int argc, char** argv) {
                           size->height);
             std::printf("%s: %llu x %llu twips\n", file.c_str(), static_cast<unsigned long long>(size->width),
                         static_cast<unsigned long long>(size->height));
+        } else {
+            logging::error(kTarget, "doc: {} has no size: {}", file.string(), size.error().message);
+            std::fprintf(stderr, "%s has no size: %s\n", file.c_str(), size.error().message.c_str());
+            status = 1;
         }
-        (void)doc->close(**client);
+        if (auto closed = doc->close(**client); !closed)
+            logging::warn(kTarget, "doc: {} did not close: {}", file.string(), closed.error().message);
     }
     vorn_platform::startup::mark_first_frame();
     if (auto ended = (*client)->shutdown(); !ended)

@@ -27,6 +27,7 @@ TEST(DebugText, QuotesAndEscapes) {
         {"a\"b\\c", "\"a\\\"b\\\\c\""},
         {"l1\nl2\t\r", "\"l1\\nl2\\t\\r\""},
         {std::string("\x01", 1), "\"\\u{1}\""},
+        {std::string("\0\x7f\xc2\x85", 4), "\"\\0\\u{7f}\\u{85}\""},
         {"中文", "\"中文\""},
         {"\xff", "\"\xef\xbf\xbd\""},
     };

@@ -60,7 +60,8 @@ std::string debug_text(std::string_view text) {
             case '\t': out += "\\t"; break;
             case 0: out += "\\0"; break;
             default:
-                if (cp < 0x20 || cp == 0x7f) {
+                // Control characters (C0, DEL and C1) are written as escapes.
+                if (cp < 0x20 || (cp >= 0x7f && cp <= 0x9f)) {
                     char buf[16];
                     std::snprintf(buf, sizeof buf, "\\u{%lx}", cp);
                     out += buf;

@@ -1,7 +1,10 @@
 // The client on the real worker and the installed engine: start from the build tree with no variable set,
 // handshake, one document, the orderly end with the profile cleaned, and the ends of a worker that dies.
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -46,14 +50,31 @@ bool logged(logging::Level level, std::string_view target, std::string_view pref
     return false;
 }
 
-// The worker's lines reach the log through the relay thread, which may still be behind the reply.
-bool relayed(logging::Level level, std::string_view target, std::string_view prefix) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!logged(level, target, prefix)) {
+// Polls `done` until it holds or the deadline passes, without taking a core from the worker on a busy
+// machine.
+template <class Done>
+bool eventually(Done done, std::chrono::seconds limit = std::chrono::seconds(10)) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// The worker's lines reach the log through the relay thread, which may still be behind the reply.
+bool relayed(logging::Level level, std::string_view target, std::string_view prefix) {
+    return eventually([&] { return logged(level, target, prefix); });
+}
+
+// The bytes waiting unread in the worker's standard input, or -1 when they cannot be counted.
+int unread_input(pid_t worker) {
+    int fd = ::open(fmt::format("/proc/{}/fd/0", worker).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int n = -1;
+    if (::ioctl(fd, FIONREAD, &n) != 0) n = -1;
+    ::close(fd);
+    return n;
 }
 
 class Environment : public ::testing::Environment {
@@ -156,6 +177,35 @@ TEST(RealWorker, AFatalSignalShowsInTheLogAndTheFailure) {
     for (const auto& r : logging::capture_log::records())
         frames += r.level == logging::Level::Error && r.target == "lok-worker" && r.message.ends_with("]");
     EXPECT_GE(frames, 2u);
+    EXPECT_EQ(client->feed()->watch(1, 0, [] {}).error().message, "the lok worker is gone");
+}
+
+TEST(RealWorker, AWorkerKilledWhileARequestWaitsFailsThatRequest) {
+    TempDir dir;
+    auto client = start(dir.path() / "profile");
+    if (std::string_view(VORN_LOK_WORKER_BUILT).empty()) GTEST_SKIP() << "this build makes no worker";
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->handshake());
+    pid_t worker = client->worker_pid();
+    // A stopped worker cannot answer, so the request is surely waiting for its reply when the kill comes.
+    ASSERT_EQ(::kill(worker, SIGSTOP), 0);
+    auto pending = std::async(std::launch::async, [&] {
+        return client->request(RequestKind::DocumentSize, DocumentSizeRequest{1}.encode());
+    });
+    // The whole frame (13 header bytes and the 8-byte document id) lies in the worker's input.
+    ASSERT_TRUE(eventually([&] { return unread_input(worker) >= 21; })) << unread_input(worker);
+    ASSERT_EQ(::kill(worker, SIGKILL), 0);
+    if (pending.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "the waiting request hangs after its worker was killed";
+        std::_Exit(1);
+    }
+    auto lost = pending.get();
+    ASSERT_FALSE(lost);
+    EXPECT_EQ(lost.error().kind, vorn::ErrorKind::UnexpectedEof);
+    EXPECT_TRUE(lost.error().message.starts_with(
+        "the lok worker failed: the lok worker closed its output (signal: 9 (SIGKILL))"))
+        << lost.error().message;
+    EXPECT_EQ(client->exit_text(), "signal: 9 (SIGKILL)");
     EXPECT_EQ(client->feed()->watch(1, 0, [] {}).error().message, "the lok worker is gone");
 }
 

@@ -113,12 +113,13 @@ TEST(FindLokDir, FollowsTheVariableThenTheInstalledEngine) {
         EnvGuard env("VORN_LOK_DIR", dir.path().c_str());
         EXPECT_EQ(find_lok_dir(), dir.path());
     }
-    {
-        std::string missing = (dir.path() / "missing").string();
+    std::ofstream(dir.path() / "file") << "";
+    for (const fs::path& missing :
+         {dir.path() / "missing", dir.path() / "file", dir.path() / "file" / "sub"}) {
         EnvGuard env("VORN_LOK_DIR", missing.c_str());
-        EXPECT_EQ(
-            find_lok_dir().error(),
-            vorn::Error(vorn::ErrorKind::NotFound, fmt::format("VORN_LOK_DIR {} does not exist", missing)));
+        EXPECT_EQ(find_lok_dir().error(),
+                  vorn::Error(vorn::ErrorKind::NotFound,
+                              fmt::format("VORN_LOK_DIR {} does not exist", missing.string())));
     }
     {
         EnvGuard env("VORN_LOK_DIR", nullptr);

@@ -96,7 +96,9 @@ vorn::Result<fs::path> find_lok_dir() {
     if (auto v = env_text("VORN_LOK_DIR")) {
         std::error_code ec;
         bool dir = fs::is_directory(*v, ec);
-        if (ec && ec != std::errc::no_such_file_or_directory) return vorn::fail(fs_error(ec));
+        // A path through a file names no folder either.
+        if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+            return vorn::fail(fs_error(ec));
         if (!dir)
             return vorn::fail(vorn::ErrorKind::NotFound, fmt::format("VORN_LOK_DIR {} does not exist", *v));
         return fs::path(*v);

@@ -119,7 +119,7 @@ private:
 
 struct State {
     std::shared_mutex mutex;
-    bool installed = false;
+    std::atomic<bool> installed{false};  // read without the mutex by every record
     Filter filter;
     std::shared_ptr<spdlog::sinks::sink> sink;
     std::shared_ptr<CaptureSink> capture;
@@ -159,6 +159,7 @@ void install(std::shared_ptr<spdlog::sinks::sink> sink, Filter filter) {
     std::unique_lock g(s.mutex);
     sink->set_formatter(make_formatter());
     s.sink = std::move(sink);
+    s.capture = nullptr;  // a capture that was installed is replaced with its sink
     s.filter = std::move(filter);
     s.loggers.clear();
     s.installed = true;
@@ -311,6 +312,7 @@ namespace capture_log {
 void capture(std::string_view filter_spec) {
     auto sink = std::make_shared<CaptureSink>();
     install(sink, Filter::parse(filter_spec));
+    std::unique_lock g(state().mutex);
     state().capture = sink;
 }
 

@@ -25,13 +25,15 @@ std::string read_file(const fs::path& p) {
     return ss.str();
 }
 
-// Runs body in a child process (the logger is process-wide and set once) and returns its exit status.
+// Runs body in a child process (the logger is process-wide and set once) and returns its exit status. The
+// child's stderr goes to `err` (discarded when empty).
 template <class F>
-int in_child(F body) {
+int in_child(F body, const fs::path& err = {}) {
     pid_t pid = fork();
     if (pid == 0) {
-        int null = ::open("/dev/null", O_WRONLY);
-        dup2(null, STDERR_FILENO);
+        int fd = err.empty() ? ::open("/dev/null", O_WRONLY)
+                             : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        dup2(fd, STDERR_FILENO);
         _exit(body());
     }
     int status = 0;
@@ -96,16 +98,28 @@ TEST(LogFile, NewFileStartsWithStartedLineAndRecordLayout) {
     EXPECT_EQ(text.find("hidden"), std::string::npos);
 }
 
-TEST(LogFile, DebugFilterShowsDebugRecords) {
-    auto dir = temp_dir();
-    int rc = in_child([&] {
-        setenv("VORN_LOG", "debug", 1);
-        if (!init_logger(vorn::AppKind::Doc, dir)) return 3;
-        debug("vorn_x", "shown");
-        return 0;
-    });
-    ASSERT_EQ(rc, 0);
-    EXPECT_NE(read_file(dir / "vorn.log").find("DEBUG vorn_x] shown"), std::string::npos);
+TEST(LogFile, EveryRecordGoesToTheFileAndToStderr) {
+    struct Case {
+        const char* filter;  // VORN_LOG, unset when null
+        bool debug_shown;
+    } cases[] = {{"debug", true}, {nullptr, false}};
+    for (const auto& c : cases) {
+        auto dir = temp_dir();
+        int rc = in_child(
+            [&] {
+                c.filter ? setenv("VORN_LOG", c.filter, 1) : unsetenv("VORN_LOG");
+                if (!init_logger(vorn::AppKind::Doc, dir)) return 3;
+                debug("vorn_x", "a debug record");
+                warn("vorn_x::y", "a warn record");
+                return 0;
+            },
+            dir / "stderr.txt");
+        ASSERT_EQ(rc, 0);
+        auto file = read_file(dir / "vorn.log");
+        EXPECT_EQ(read_file(dir / "stderr.txt"), file) << "the same lines in both places";
+        EXPECT_EQ(file.find("DEBUG vorn_x] a debug record\n") != std::string::npos, c.debug_shown) << file;
+        EXPECT_NE(file.find("WARN vorn_x::y] a warn record\n"), std::string::npos) << file;
+    }
 }
 
 TEST(LogFile, TrimKeepsWholeLinesOfTheLastFourMiB) {
