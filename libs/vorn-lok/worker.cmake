@@ -46,3 +46,8 @@ vorn_test(NAME vorn-lok-worker-named-engine-test SOURCES ${CMAKE_CURRENT_LIST_DI
 target_compile_definitions(vorn-lok-worker-named-engine-test PRIVATE
   VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
 add_dependencies(vorn-lok-worker-named-engine-test vorn-lok-worker)
+vorn_test(NAME vorn-lok-worker-output-engine-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/output_engine_test.cpp
+          LIBS vorn-lok-core LABELS engine TIMEOUT 180)
+target_compile_definitions(vorn-lok-worker-output-engine-test PRIVATE
+  VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
+add_dependencies(vorn-lok-worker-output-engine-test vorn-lok-worker)

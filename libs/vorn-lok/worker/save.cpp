@@ -9,6 +9,7 @@
 #include "vorn-lok/client/frames.hpp"
 #include "vorn-lok/worker/docs.hpp"
 #include "vorn-lok/worker/handlers.hpp"
+#include "vorn-lok/worker/named.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_lok::worker {
@@ -18,6 +19,15 @@ namespace log = vorn_platform::logging;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// 7.4 queues posted keys and mouse events for its own thread, while saveAs runs at once on the caller's:
+// a save right after typing would miss the last keys. A command posted with its result awaited runs
+// after the queued input, so the save that follows sees it.
+// Text documents only: the other kinds answer no result for it.
+vorn::Status settle_input(std::uint64_t id, const ffi::Document& d) {
+    if (ffi::document_type(d) != 0) return {};
+    return post_and_wait(id, d, ".uno:Repaginate", std::nullopt);
+}
 
 bool is_scalar(std::uint64_t c) { return c <= 0x10ffff && (c < 0xd800 || c > 0xdfff); }
 
@@ -42,7 +52,10 @@ std::string pdf_options(std::uint64_t first_page, std::uint64_t last_page, bool 
     return options.dump();
 }
 
-std::string text_export_options(std::uint32_t separator) {
+std::string text_export_options(std::uint32_t separator, bool for_7_4) {
+    // 7.4 fails the whole export when the sheet piece (the twelfth) is there; without it, and without the
+    // three after it that only repeat the defaults, it writes the current sheet as asked.
+    if (for_7_4) return fmt::format("{},34,76,1,1/1,1033,false,false,true,false,false", separator);
     return fmt::format("{},34,76,1,1/1,1033,false,false,true,false,false,0,false,false,false", separator);
 }
 
@@ -55,10 +68,16 @@ std::string delimited_load_options(std::uint32_t separator, std::uint32_t quote,
         if (i > 0) columns += '/';
         columns += fmt::format("{}/{}", i + 1, kFormats.at(column_kinds[i]));
     }
-    return fmt::format(
-        "FilterName=Text - txt - csv "
-        "(StarCalc),{},{},{},1,{},1033,false,false,false,false,false,0,false,false,true",
-        separator, quote, kCharsets.at(encoding), columns);
+    std::string tokens = fmt::format("{},{},{},1,{},1033,false,false,false,false,false,0,false,false,true",
+                                     separator, quote, kCharsets.at(encoding), columns);
+    return "FilterName=Text - txt - csv (StarCalc)," + tokens;
+}
+
+bool is_engine_7_4(std::string_view version_info) {
+    auto info = nlohmann::json::parse(version_info, nullptr, false);
+    if (!info.is_object() || !info.contains("ProductVersion") || !info["ProductVersion"].is_string())
+        return false;
+    return info["ProductVersion"].get<std::string>() == "7.4";
 }
 
 std::string quoted_char(char32_t c) {
@@ -111,7 +130,8 @@ Reply save_as(const ffi::Office&, Payload payload) {
     if (!request) return vorn::fail(request.error());
     if (!request->option.empty() && request->option != "TakeOwnership")
         return vorn::fail(vorn::ErrorKind::InvalidInput, "unknown save option");
-    auto saved = with_document(request->doc, [&](const ffi::Document& d) {
+    auto saved = with_document(request->doc, [&](const ffi::Document& d) -> vorn::Status {
+        if (auto settled = settle_input(request->doc, d); !settled) return settled;
         return ffi::save_as(d, request->url, request->format, request->option);
     });
     if (!saved) return vorn::fail(saved.error());
@@ -126,8 +146,10 @@ Reply export_pdf(const ffi::Office&, Payload payload) {
         return vorn::fail(vorn::ErrorKind::InvalidInput, "a page range ends first");
     std::string options = pdf_options(request->first_page, request->last_page, request->comments_in_margin,
                                       request->tracked_changes, request->handouts);
-    auto saved = with_document(
-        request->doc, [&](const ffi::Document& d) { return ffi::save_as(d, request->url, "pdf", options); });
+    auto saved = with_document(request->doc, [&](const ffi::Document& d) -> vorn::Status {
+        if (auto settled = settle_input(request->doc, d); !settled) return settled;
+        return ffi::save_as(d, request->url, "pdf", options);
+    });
     if (!saved) return vorn::fail(saved.error());
     log::info(kTarget, "lok-worker: exported PDF pages {}-{}, comments {}, changes {}, handouts {}",
               request->first_page, request->last_page, request->comments_in_margin, request->tracked_changes,
@@ -135,13 +157,15 @@ Reply export_pdf(const ffi::Office&, Payload payload) {
     return Bytes{};
 }
 
-Reply export_delimited_text(const ffi::Office&, Payload payload) {
+Reply export_delimited_text(const ffi::Office& office, Payload payload) {
     auto request = client::ExportTextRequest::decode(payload);
     if (!request) return vorn::fail(request.error());
     if (!is_scalar(request->separator)) return vorn::fail(vorn::ErrorKind::InvalidInput, "a bad separator");
     auto separator = static_cast<std::uint32_t>(request->separator);
-    auto saved = with_document(request->doc, [&](const ffi::Document& d) {
-        return ffi::save_as(d, request->url, "csv", text_export_options(separator));
+    bool for_7_4 = is_engine_7_4(ffi::version_info(office));
+    auto saved = with_document(request->doc, [&](const ffi::Document& d) -> vorn::Status {
+        if (auto settled = settle_input(request->doc, d); !settled) return settled;
+        return ffi::save_as(d, request->url, "csv", text_export_options(separator, for_7_4));
     });
     if (!saved) return vorn::fail(saved.error());
     log::info(kTextTarget, "lok-worker: exported text split by {}", quoted_char(separator));
@@ -174,6 +198,10 @@ Reply open_delimited_text(const ffi::Office& office, Payload payload) {
         if (*kind > 5) return bad("column");
         columns.push_back(*kind);
     }
+    // 7.4 asks for the import options with its dialog whatever the load options say, and the load then
+    // waits on that dialog for ever.
+    if (is_engine_7_4(ffi::version_info(office)))
+        return vorn::fail(ffi::not_available("the delimited text import"));
     std::string options = delimited_load_options(static_cast<std::uint32_t>(*separator),
                                                  static_cast<std::uint32_t>(*quote), *encoding, columns);
     auto id = load_document(office, *url, std::nullopt, options);

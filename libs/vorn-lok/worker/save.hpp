@@ -16,11 +16,14 @@ inline constexpr std::string_view kTextTarget = "vorn_lok::worker::text";
 // The PDF filter options: members in key order, "PageRange" only for a first page above 0.
 std::string pdf_options(std::uint64_t first_page, std::uint64_t last_page, bool comments_in_margin,
                         bool tracked_changes, std::uint64_t handouts);
-// The delimited-text export options for a separator code point.
-std::string text_export_options(std::uint32_t separator);
+// The delimited-text export options for a separator code point (7.4 takes the first eleven pieces only).
+std::string text_export_options(std::uint32_t separator, bool for_7_4);
 // The load options of a delimited text; the caller has tested every value.
 std::string delimited_load_options(std::uint32_t separator, std::uint32_t quote, std::uint64_t encoding,
                                    std::span<const std::uint64_t> column_kinds);
+// Whether the version information names LibreOffice 7.4, whose import and export of delimited text
+// differ (see docs/engine-compat.md).
+bool is_engine_7_4(std::string_view version_info);
 // A code point in its quoted, escaped form: '\t', ','.
 std::string quoted_char(char32_t c);
 
