@@ -6,9 +6,7 @@
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
 #include <openssl/params.h>
-#include <pwd.h>
 #include <sys/random.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -18,6 +16,7 @@
 #include "vorn-base/contract.hpp"
 #include "vorn-platform/logging/logging.hpp"
 #include "vorn-platform/settings.hpp"
+#include "vorn-platform/user.hpp"
 
 // After the logging header: Qt defines `emit` as a macro.
 #include <QDBusArgument>
@@ -442,16 +441,11 @@ vorn::Result<KeyBytes> load_or_create_recovery_key(KeyStore& store, const fs::pa
 }
 
 vorn::Result<fs::path> account_home() {
-    std::vector<char> buf(1024);
-    passwd entry{};
-    passwd* found = nullptr;
-    int rc;
-    while ((rc = ::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found)) == ERANGE)
-        buf.resize(buf.size() * 2);
-    if (rc != 0) return vorn::fail_errno(rc);
-    if (!found || !found->pw_dir)
+    auto entry = vorn_platform::user::account_entry();
+    if (!entry) return vorn::fail(entry.error());
+    if (!*entry || !(*entry)->home)
         return vorn::fail(vorn::ErrorKind::NotFound, "no account home for this uid");
-    return fs::path(found->pw_dir);
+    return fs::path(*(*entry)->home);
 }
 
 fs::path key_lock_dir(const fs::path& home) { return home / ".local" / "share" / "VornOffice"; }

@@ -1,14 +1,10 @@
 #include "vorn-platform/env.hpp"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <vector>
 
 #include "vorn-ipc/utf8.hpp"
 #include "vorn-platform/logging/logging.hpp"
+#include "vorn-platform/user.hpp"
 
 namespace fs = std::filesystem;
 
@@ -35,15 +31,9 @@ std::optional<bool> env_flag(std::string_view name) {
 
 std::optional<fs::path> home_dir() {
     if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home);
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    int rc;
-    while ((rc = ::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found)) == ERANGE)
-        buf.resize(buf.size() * 2);  // an entry longer than the suggested size
-    if (rc != 0 || !found || !found->pw_dir || !*found->pw_dir) return std::nullopt;
-    return fs::path(found->pw_dir);
+    auto entry = user::account_entry();
+    if (!entry || !*entry || !(*entry)->home || (*entry)->home->empty()) return std::nullopt;
+    return fs::path(*(*entry)->home);
 }
 
 vorn::Result<fs::path> suite_data_dir() {

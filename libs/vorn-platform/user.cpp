@@ -26,19 +26,26 @@ vorn::Result<std::string> author_or_user(std::string_view configured) {
     return full_user_name();
 }
 
-vorn::Result<std::string> full_user_name() {
+vorn::Result<std::optional<AccountEntry>> account_entry() {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
     passwd entry{};
     passwd* found = nullptr;
     int rc;
     while ((rc = ::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found)) == ERANGE)
-        buf.resize(buf.size() * 2);
+        buf.resize(buf.size() * 2);  // an entry longer than the suggested size
     if (rc != 0) return vorn::fail_errno(rc);
+    if (!found) return std::optional<AccountEntry>();
+    auto field = [](const char* f) { return f ? std::optional<std::string>(f) : std::nullopt; };
+    return std::optional<AccountEntry>(AccountEntry{field(found->pw_dir), field(found->pw_gecos)});
+}
+
+vorn::Result<std::string> full_user_name() {
+    auto entry = account_entry();
+    if (!entry) return vorn::fail(entry.error());
     // No entry and no error code: the lookup's own answer, "not found".
-    if (!found) return vorn::fail_errno(ENOENT);
-    return name_from_comment(found->pw_gecos ? std::optional<std::string_view>(found->pw_gecos)
-                                             : std::nullopt);
+    if (!*entry) return vorn::fail_errno(ENOENT);
+    return name_from_comment((*entry)->comment);
 }
 
 vorn::Result<std::string> name_from_comment(std::optional<std::string_view> gecos) {

@@ -8,6 +8,17 @@
 
 namespace vorn_platform::user {
 
+// The two fields of an account's password-database entry that the program reads; none where the entry
+// has a null field.
+struct AccountEntry {
+    std::optional<std::string> home;     // pw_dir
+    std::optional<std::string> comment;  // pw_gecos
+};
+
+// The password-database entry of this process's real user id; none when the database has no entry for it.
+// Fails with the lookup's own errno-backed error.
+vorn::Result<std::optional<AccountEntry>> account_entry();
+
 // The configured author unchanged when it is not empty (spaces included), else full_user_name.
 vorn::Result<std::string> author_or_user(std::string_view configured);
 

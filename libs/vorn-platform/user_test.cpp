@@ -54,6 +54,17 @@ TEST(FullUserName, CommentFieldAndLoginName) {
     EXPECT_FALSE(user::name_from_comment("").has_value());
 }
 
+TEST(AccountEntry, GivesTheRealAccountsFields) {
+    passwd* pw = ::getpwuid(::getuid());
+    ASSERT_NE(pw, nullptr);
+    auto entry = user::account_entry();
+    ASSERT_TRUE(entry) << entry.error().message;
+    ASSERT_TRUE(entry->has_value());
+    auto field = [](const char* f) { return f ? std::optional<std::string>(f) : std::nullopt; };
+    EXPECT_EQ((*entry)->home, field(pw->pw_dir));
+    EXPECT_EQ((*entry)->comment, field(pw->pw_gecos));
+}
+
 TEST(FullUserName, ReadsTheRealAccount) {
     EnvScope env;
     env.set("USER", "login-fallback");
