@@ -51,3 +51,5 @@ vorn_test(NAME vorn-lok-worker-output-engine-test SOURCES ${CMAKE_CURRENT_LIST_D
 target_compile_definitions(vorn-lok-worker-output-engine-test PRIVATE
   VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
 add_dependencies(vorn-lok-worker-output-engine-test vorn-lok-worker)
+vorn_test(NAME vorn-lok-worker-ops-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/ops_test.cpp
+          LIBS vorn-lok-worker-lib Qt6::Gui LABELS unit)
