@@ -1,5 +1,6 @@
 #include "vorn-ipc/frame.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
@@ -25,20 +26,6 @@ Bytes frame_bytes(std::uint8_t kind, std::uint64_t id, const Bytes& payload) {
 }
 
 Bytes prefix(const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + n); }
-
-struct Pipe {
-    int r = -1, w = -1;
-    Pipe() {
-        int fds[2];
-        if (::pipe(fds) == 0) r = fds[0], w = fds[1];
-    }
-    ~Pipe() {
-        if (r >= 0) ::close(r);
-        if (w >= 0) ::close(w);
-    }
-    void close_read() { ::close(r), r = -1; }
-    void close_write() { ::close(w), w = -1; }
-};
 
 }  // namespace
 
@@ -147,16 +134,17 @@ TEST(Frame, CapOnWrite) {
 
 TEST(Frame, ThroughAPipeInPieces) {
     Pipe p;
+    ASSERT_TRUE(p.open());
     Bytes big(3 * kBufferSize + 17);
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7);
     std::thread writer([&] {
-        FdWriter w(p.w);
+        FdWriter w(p.write);
         for (std::uint64_t id = 1; id <= 3; ++id) {
             EXPECT_TRUE(write_frame(w, 14, id, id == 2 ? big : Bytes{9}));
         }
         p.close_write();
     });
-    FdReader r(p.r);
+    FdReader r(p.read);
     for (std::uint64_t id = 1; id <= 3; ++id) {
         auto f = read_frame(r, kFrameCap);
         ASSERT_TRUE(f && *f) << (f ? "no frame" : f.error().message);
@@ -182,21 +170,22 @@ TEST(Frame, InterruptedReadLosesNoBytes) {
     ASSERT_EQ(sigaction(SIGUSR1, &sa, &old), 0);
 
     Pipe p;
+    ASSERT_TRUE(p.open());
     Bytes wire = frame_bytes(100, 5, {1, 2, 3});
     std::atomic<bool> done{false};
     vorn::Result<std::optional<Frame>> got = std::optional<Frame>();
     std::thread reader([&] {
-        FdReader r(p.r);
+        FdReader r(p.read);
         got = read_frame(r, kFrameCap);
         done = true;
     });
-    ASSERT_EQ(::write(p.w, wire.data(), 2), 2);  // half of the length
+    ASSERT_EQ(::write(p.write, wire.data(), 2), 2);  // half of the length
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (g_signals.load() < 20 && std::chrono::steady_clock::now() < deadline) {
         pthread_kill(reader.native_handle(), SIGUSR1);
         std::this_thread::yield();
     }
-    ASSERT_EQ(::write(p.w, wire.data() + 2, wire.size() - 2), static_cast<ssize_t>(wire.size() - 2));
+    ASSERT_EQ(::write(p.write, wire.data() + 2, wire.size() - 2), static_cast<ssize_t>(wire.size() - 2));
     reader.join();
     sigaction(SIGUSR1, &old, nullptr);
     EXPECT_GE(g_signals.load(), 20);
@@ -207,8 +196,9 @@ TEST(Frame, InterruptedReadLosesNoBytes) {
 
 TEST(Frame, WritingToAClosedPipeIsABrokenPipe) {
     Pipe p;
+    ASSERT_TRUE(p.open());
     p.close_read();
-    FdWriter w(p.w);
+    FdWriter w(p.write);
     auto s = write_frame(w, 1, 1, {});
     ASSERT_FALSE(s);  // and the process is still here: SIGPIPE was not raised on it
     EXPECT_EQ(s.error().kind, ErrorKind::BrokenPipe);
@@ -227,12 +217,28 @@ TEST(Frame, WorkerOutputLeavesSigpipeInForce) {
         {
             signal(SIGPIPE, SIG_DFL);
             Pipe p;
+            if (!p.open()) std::_Exit(1);
             p.close_read();
-            FdWriter w(p.w, Sigpipe::Default);
+            FdWriter w(p.write, Sigpipe::Default);
             (void)write_frame(w, 100, 1, {});
             std::_Exit(0);
         },
         testing::KilledBySignal(SIGPIPE), "");
+}
+
+TEST(Pipe, EndsCloseOnExecAndGoWithThePipe) {
+    int read_end = -1, write_end = -1;
+    {
+        Pipe p;
+        ASSERT_TRUE(p.open());
+        for (int fd : {p.read, p.write}) EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
+        read_end = p.read;
+        write_end = p.take_write();
+        EXPECT_EQ(p.write, -1);
+    }
+    EXPECT_EQ(::fcntl(read_end, F_GETFD), -1);  // closed with the pipe
+    EXPECT_GE(::fcntl(write_end, F_GETFD), 0);  // taken: the caller's to close
+    ::close(write_end);
 }
 
 TEST(Payload, FieldsRoundTrip) {

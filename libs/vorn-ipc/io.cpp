@@ -1,5 +1,6 @@
 #include "vorn-ipc/io.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace vorn_ipc {
 
@@ -157,6 +159,30 @@ vorn::Result<std::size_t> SliceReader::read(std::uint8_t* dst, std::size_t n) {
 vorn::Status BytesWriter::write_all(const std::uint8_t* src, std::size_t n) {
     bytes_.insert(bytes_.end(), src, src + n);
     return {};
+}
+
+Pipe::~Pipe() {
+    close_read();
+    close_write();
+}
+
+vorn::Status Pipe::open() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return vorn::fail_errno(errno);
+    read = fds[0];
+    write = fds[1];
+    return {};
+}
+
+int Pipe::take_read() { return std::exchange(read, -1); }
+int Pipe::take_write() { return std::exchange(write, -1); }
+
+void Pipe::close_read() {
+    if (read >= 0) ::close(std::exchange(read, -1));
+}
+
+void Pipe::close_write() {
+    if (write >= 0) ::close(std::exchange(write, -1));
 }
 
 }  // namespace vorn_ipc

@@ -76,6 +76,25 @@ class FdWriter final : public Writer {
     std::vector<std::uint8_t> buf_;
 };
 
+// A pipe whose two ends close on exec; a child's ends become its standard streams through dup2, which
+// clears the flag on the copies only. Closes the ends it still holds when it goes.
+struct Pipe {
+    int read = -1;
+    int write = -1;
+
+    Pipe() = default;
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    ~Pipe();
+
+    // Fails with the errno-backed error of pipe2.
+    vorn::Status open();
+    int take_read();
+    int take_write();
+    void close_read();
+    void close_write();
+};
+
 // Reads from bytes held elsewhere, which must outlive the reader.
 class SliceReader final : public Reader {
   public:

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "vorn-ipc/io.hpp"
 #include "vorn-ipc/utf8.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
@@ -30,15 +31,6 @@ std::vector<char*> argv_of(const std::string& program, const std::vector<std::st
     argv.push_back(nullptr);
     return argv;
 }
-
-struct Pipe {
-    int read = -1;
-    int write = -1;
-    ~Pipe() {
-        if (read >= 0) ::close(read);
-        if (write >= 0) ::close(write);
-    }
-};
 
 std::optional<fs::path> parent_of(const fs::path& p) {
     if (!p.has_relative_path()) return std::nullopt;
@@ -73,12 +65,9 @@ std::string Finished::status_text() const {
 }
 
 vorn::Result<Finished> run_to_end(const std::string& program, const std::vector<std::string>& args) {
-    Pipe out, err;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return vorn::fail_errno(errno);
-    out.read = fds[0], out.write = fds[1];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return vorn::fail_errno(errno);
-    err.read = fds[0], err.write = fds[1];
+    vorn_ipc::Pipe out, err;
+    for (vorn_ipc::Pipe* p : {&out, &err})
+        if (auto opened = p->open(); !opened) return vorn::fail(opened.error());
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -90,8 +79,8 @@ vorn::Result<Finished> run_to_end(const std::string& program, const std::vector<
     int rc = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return vorn::fail_errno(rc);
-    ::close(out.write), out.write = -1;
-    ::close(err.write), err.write = -1;
+    out.close_write();
+    err.close_write();
 
     std::string bytes[2];
     pollfd polls[2] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}};

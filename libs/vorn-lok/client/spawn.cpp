@@ -1,6 +1,5 @@
 #include "vorn-lok/client/spawn.hpp"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "vorn-ipc/io.hpp"
 #include "vorn-ipc/utf8.hpp"
 #include "vorn-lok/client/client.hpp"
 #include "vorn-platform/logging/logging.hpp"
@@ -139,25 +139,7 @@ std::vector<std::string> worker_environment(char** inherited, const fs::path& tm
 
 namespace {
 
-// A pipe whose two ends close on exec; the child's ends become its standard streams through dup2, which
-// clears the flag on the copies only.
-struct Pipe {
-    int read = -1;
-    int write = -1;
-    ~Pipe() {
-        if (read >= 0) ::close(read);
-        if (write >= 0) ::close(write);
-    }
-    vorn::Status open() {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return vorn::fail_errno(errno);
-        read = fds[0];
-        write = fds[1];
-        return {};
-    }
-    int take_read() { return std::exchange(read, -1); }
-    int take_write() { return std::exchange(write, -1); }
-};
+using vorn_ipc::Pipe;
 
 vorn::Result<pid_t> start_child(const fs::path& program, const std::vector<std::string>& args,
                                 const std::vector<std::string>& env, Pipe& in, Pipe& out, Pipe& err) {
