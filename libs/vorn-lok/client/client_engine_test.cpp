@@ -67,6 +67,20 @@ bool relayed(logging::Level level, std::string_view target, std::string_view pre
     return eventually([&] { return logged(level, target, prefix); });
 }
 
+// Whether every thread of the process has come to a stop (SIGSTOP takes effect after kill returns).
+bool all_threads_stopped(pid_t pid) {
+    std::error_code ec;
+    std::size_t threads = 0;
+    for (const auto& task : fs::directory_iterator(fmt::format("/proc/{}/task", pid), ec)) {
+        std::ifstream in(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), {});
+        auto close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'T') return false;
+        ++threads;
+    }
+    return !ec && threads > 0;
+}
+
 // The bytes waiting unread in the worker's standard input, or -1 when they cannot be counted.
 int unread_input(pid_t worker) {
     int fd = ::open(fmt::format("/proc/{}/fd/0", worker).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -187,13 +201,24 @@ TEST(RealWorker, AWorkerKilledWhileARequestWaitsFailsThatRequest) {
     ASSERT_TRUE(client);
     ASSERT_TRUE(client->handshake());
     pid_t worker = client->worker_pid();
+    std::future<vorn::Result<vorn_ipc::Bytes>> pending;
+    // Should a step below fail, the stopped worker is killed before the waiting request is waited for.
+    struct KillUnlessKilled {
+        pid_t pid;
+        bool killed = false;
+        ~KillUnlessKilled() {
+            if (!killed) ::kill(pid, SIGKILL);
+        }
+    } killer{worker};
     // A stopped worker cannot answer, so the request is surely waiting for its reply when the kill comes.
     ASSERT_EQ(::kill(worker, SIGSTOP), 0);
-    auto pending = std::async(std::launch::async, [&] {
+    ASSERT_TRUE(eventually([&] { return all_threads_stopped(worker); }));
+    pending = std::async(std::launch::async, [&] {
         return client->request(RequestKind::DocumentSize, DocumentSizeRequest{1}.encode());
     });
     // The whole frame (13 header bytes and the 8-byte document id) lies in the worker's input.
     ASSERT_TRUE(eventually([&] { return unread_input(worker) >= 21; })) << unread_input(worker);
+    killer.killed = true;
     ASSERT_EQ(::kill(worker, SIGKILL), 0);
     if (pending.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
         ADD_FAILURE() << "the waiting request hangs after its worker was killed";
