@@ -268,13 +268,14 @@ TEST(EventsEngine, RecordsFollowTheRepliesThatCausedThem) {
             return std::find(s.state_changes.begin(), s.state_changes.end(),
                              StateChange{".uno:Bold", "true"}) != s.state_changes.end();
         };
-        auto bolded = w.records_after(bold, doc, [&](const DocState& s) {
-            return s.invalidations > selection->invalidations && bold_on(s);
-        });
-        ASSERT_TRUE(bolded) << w.log();
+        // The state as the feed held it when the reply came; late reports of the selection may still follow.
         auto before_bold = w.records_between(opened, bold, doc);
         ASSERT_TRUE(before_bold);
         EXPECT_FALSE(bold_on(*before_bold));
+        auto bolded = w.records_after(bold, doc, [&](const DocState& s) {
+            return s.invalidations > before_bold->invalidations && bold_on(s);
+        });
+        ASSERT_TRUE(bolded) << w.log();
         std::size_t revision = w.request(RequestKind::Revision, encode_doc(doc));
         std::uint64_t now = RevisionReply::decode(w.frame(revision).payload).value().revision;
         EXPECT_GT(now, 0u);
@@ -310,9 +311,14 @@ TEST(EventsEngine, RecordsFollowTheRepliesThatCausedThem) {
         std::size_t area =
             w.request(RequestKind::ViewArea, ViewAreaRequest{doc, 0, 0, 12000, 16000, 256, 3840}.encode());
         ASSERT_EQ(w.frame(area).kind, 100);
+        // Counted from the state at the reply, not at load: a slow machine may deliver a size report of the
+        // load or the edits late.
+        auto before_area = w.records_between(opened, area, doc);
+        ASSERT_TRUE(before_area);
         auto zoomed = w.records_after(
-            area, doc, [&](const DocState& s) { return s.size_changes == loaded->size_changes + 1; });
+            area, doc, [&](const DocState& s) { return s.size_changes >= before_area->size_changes + 1; });
         ASSERT_TRUE(zoomed) << w.log();
+        EXPECT_EQ(zoomed->size_changes, before_area->size_changes + 1);
         revision = w.request(RequestKind::Revision, encode_doc(doc));
         EXPECT_EQ(zoomed->revision, RevisionReply::decode(w.frame(revision).payload).value().revision);
 

@@ -161,6 +161,24 @@ TEST_F(Writer, AnUnreadablePayloadBecomesANoticeAndWritingGoesOn) {
     EXPECT_EQ(s.mouse_pointer, "text");
 }
 
+// A record that the window side cannot decode ends its reading of the worker, so every text the engine hands
+// over must reach the pipe as valid text, the mixed-state marker's NUL included.
+TEST_F(Writer, EngineTextsCrossThePipeWhole) {
+    doc.fire(8, R"({"commandName": ".uno:CharFontName", "state": "Sans", "dontcare": true})");
+    doc.fire(8, R"({"commandName": ".uno:Bold", "state": "a\u0000b"})");
+    doc.fire(18, "te\xffxt\xc3");
+    doc.fire(2, "1,2,3,\xe2\x82");
+    doc.fire(36, R"({"id": 4, "action": "created", "title": "T\u0000\u00e9"})");
+    ASSERT_TRUE(write_changed(store, pipe.out, revision_of));
+    DocState s = record(pipe.next()).second;
+    using vorn_lok::client::StateChange;
+    EXPECT_EQ(s.state_changes, (std::vector<StateChange>{{".uno:CharFontName", vorn_lok::client::kMixedState},
+                                                         {".uno:Bold", std::string("a\0b", 3)}}));
+    EXPECT_EQ(s.mouse_pointer, "te\xef\xbf\xbdxt\xef\xbf\xbd");
+    EXPECT_EQ(s.notices, (std::vector<std::string>{"an unreadable selection: 1,2,3,\xef\xbf\xbd"}));
+    EXPECT_EQ(s.closed_dialogs, (std::vector<std::string>{std::string("T\0\xc3\xa9", 4)}));
+}
+
 TEST_F(Writer, NoInvalidationIsLostWhileCallbacksRaceTheWriter) {
     constexpr int kThreads = 4;
     constexpr int kEach = 500;
