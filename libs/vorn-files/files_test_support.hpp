@@ -1,52 +1,23 @@
 #pragma once
 // Helpers of the storage tests: a private folder, whole-file reads and writes, logged lines.
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/child.hpp"
+#include "support/files.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_files::testing {
 
-// A fresh folder removed with the scope.
-class TempDir {
-  public:
-    TempDir() {
-        char tmpl[] = "/tmp/vorn-files-XXXXXX";
-        path_ = ::mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::filesystem::path& p) const { return path_ / p; }
-
-  private:
-    std::filesystem::path path_;
-};
-
-inline std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline void write_file(const std::filesystem::path& p, std::string_view bytes) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
+using vorn_test_support::read_file;
+using vorn_test_support::run_in_child;
+using vorn_test_support::TempDir;
+using vorn_test_support::write_file;
 
 inline unsigned mode_of(const std::filesystem::path& p) {
     struct stat st {};
@@ -79,16 +50,6 @@ inline std::vector<std::string> inheritable_fds_under(const std::filesystem::pat
         if (flags >= 0 && !(flags & FD_CLOEXEC)) found.push_back(target.string());
     }
     return found;
-}
-
-// Runs body in a forked child; its wait status.
-template <class F>
-int run_in_child(F body) {
-    pid_t pid = ::fork();
-    if (pid == 0) ::_exit(body());
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
 }
 
 }  // namespace vorn_files::testing

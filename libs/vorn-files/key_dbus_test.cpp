@@ -9,54 +9,16 @@
 
 // After the logging header: Qt defines `emit` as a macro.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+
+#include "support/bus.hpp"
 
 namespace fs = std::filesystem;
 using namespace vorn_files::testing;
 
 namespace {
-
-// One private bus for the whole program: the bus library reads its address once per process.
-struct Bus {
-    QProcess daemon;
-    std::string address;
-    Bus() {
-        daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
-        EXPECT_TRUE(daemon.waitForStarted(5000));
-        QByteArray line;
-        QElapsedTimer timer;
-        timer.start();
-        while (!line.contains('\n') && timer.elapsed() < 5000 && daemon.waitForReadyRead(5000))
-            line += daemon.readAllStandardOutput();
-        address = line.trimmed().toStdString();
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-    }
-    ~Bus() {
-        daemon.kill();
-        daemon.waitForFinished(5000);
-    }
-};
-
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "vorn-files-key-dbus-test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* instance = new QCoreApplication(argc, argv);
-    return *instance;
-}
-
-Bus& bus() {
-    static Bus* b = new Bus();
-    return *b;
-}
-
-struct BusEnvironment : ::testing::Environment {
-    void TearDown() override { delete &bus(); }
-};
-[[maybe_unused]] auto* const env = ::testing::AddGlobalTestEnvironment(new BusEnvironment);
 
 struct Probe {
     std::string out;
@@ -69,27 +31,15 @@ struct KeyStoreBus : ::testing::Test {
     QProcess fake;
 
     void SetUp() override {
-        app();
-        bus();
+        vorn_test_support::core_app("vorn-files-key-dbus-test");
+        vorn_test_support::private_bus();
     }
-    void TearDown() override {
-        if (fake.state() != QProcess::NotRunning) {
-            fake.kill();
-            fake.waitForFinished(5000);
-        }
-    }
+    void TearDown() override { vorn_test_support::stop_peer(fake); }
     void start_fake(QStringList options = {}) {
-        fake.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        fake.start("/usr/bin/python3",
-                   QStringList{FAKE_SECRET_SERVICE, QString::fromStdString((dir / "record.jsonl").string())} +
-                       options);
-        ASSERT_TRUE(fake.waitForStarted(5000));
-        QByteArray out;
-        QElapsedTimer timer;
-        timer.start();
-        while (!out.contains("ready") && timer.elapsed() < 10000 && fake.waitForReadyRead(10000))
-            out += fake.readAllStandardOutput();
-        ASSERT_TRUE(out.contains("ready")) << out.toStdString();
+        vorn_test_support::start_peer(
+            fake, "/usr/bin/python3",
+            QStringList{FAKE_SECRET_SERVICE, QString::fromStdString((dir / "record.jsonl").string())} +
+                options);
     }
     void start_probe(QProcess& p) { p.start(KEY_PROBE, {QString::fromStdString((dir / "lock").string())}); }
     static Probe finish(QProcess& p) {

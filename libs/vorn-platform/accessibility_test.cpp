@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "vorn-platform/core_test_support.hpp"
 #include "vorn-platform/graphics.hpp"
 #include "vorn-platform/logging/logging.hpp"

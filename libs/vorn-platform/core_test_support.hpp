@@ -1,22 +1,20 @@
 #pragma once
 // Helpers of the core services' tests: a private data folder, environment overrides and files.
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
+
+#include "support/child.hpp"
+#include "support/files.hpp"
 
 namespace vorn_platform::testing {
 
-inline std::filesystem::path make_temp_dir() {
-    char tmpl[] = "/tmp/vorn-core-XXXXXX";
-    return std::filesystem::path(::mkdtemp(tmpl));
-}
+using vorn_test_support::make_temp_dir;
+using vorn_test_support::read_file;
+using vorn_test_support::run_in_child;
 
 // Sets or unsets variables for a scope and puts the old values back.
 class EnvScope {
@@ -65,26 +63,10 @@ class DataHome {
     EnvScope env_;
 };
 
-inline std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
+// Writes the file, making its folders first.
 inline void write_file(const std::filesystem::path& p, const std::string& text) {
     std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
-}
-
-// Runs body in a forked child and gives its wait status.
-template <class F>
-int run_in_child(F body) {
-    pid_t pid = ::fork();
-    if (pid == 0) ::_exit(body());
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
+    vorn_test_support::write_file(p, text);
 }
 
 }  // namespace vorn_platform::testing

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "vorn-platform/core_test_support.hpp"
 #include "vorn-platform/user.hpp"
 

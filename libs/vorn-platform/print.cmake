@@ -22,7 +22,7 @@ target_sources(vorn-platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/print/linux/porta
 vorn_test(NAME vorn-platform-print-portal-test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/print/linux/portal_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/print/linux/test_pdf.cpp
-  LIBS vorn-platform LABELS dbus)
+  LIBS vorn-platform vorn-test-support LABELS dbus)
 target_compile_definitions(vorn-platform-print-portal-test
   PRIVATE FAKE_PORTAL="${CMAKE_CURRENT_LIST_DIR}/print/linux/fake_portal.py")
 

@@ -14,6 +14,6 @@ target_link_libraries(vorn-settings-child PRIVATE vorn-ui Threads::Threads)
 vorn_test(NAME vorn-ui-settings-unit-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_unit_test.cpp
           LIBS vorn-ui LABELS unit)
 vorn_test(NAME vorn-ui-settings-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_test.cpp
-          LIBS vorn-ui vorn-qt-testing LABELS gui)
+          LIBS vorn-ui vorn-qt-testing vorn-test-support LABELS gui)
 target_compile_definitions(vorn-ui-settings-test PRIVATE VORN_SETTINGS_CHILD="$<TARGET_FILE:vorn-settings-child>")
 add_dependencies(vorn-ui-settings-test vorn-settings-child)

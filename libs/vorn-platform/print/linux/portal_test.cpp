@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include "support/bus.hpp"
 #include "vorn-platform/print/linux/test_pdf.hpp"
 
 namespace fs = std::filesystem;
@@ -21,14 +22,6 @@ using namespace vorn_test_pdf;
 namespace capture_log = vorn_platform::logging::capture_log;
 
 namespace {
-
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "vorn-print-portal-test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* instance = new QCoreApplication(argc, argv);
-    return *instance;
-}
 
 // Memory files named "vorn-print" this process still has open.
 int open_job_files() {
@@ -47,37 +40,6 @@ bool wait_until(const std::function<bool()>& done, int ms = 20000) {
     return done();
 }
 
-// One private bus for the whole test program: the bus library reads its address once per process.
-struct Bus {
-    QProcess daemon;
-    Bus() {
-        daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
-        EXPECT_TRUE(daemon.waitForStarted(5000));
-        QByteArray line;
-        QElapsedTimer timer;
-        timer.start();
-        while (!line.contains('\n') && timer.elapsed() < 5000 && daemon.waitForReadyRead(5000))
-            line += daemon.readAllStandardOutput();
-        address = line.trimmed().toStdString();
-        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-    }
-    ~Bus() {
-        daemon.kill();
-        daemon.waitForFinished(5000);
-    }
-    std::string address;
-};
-
-Bus& bus() {
-    static Bus* b = new Bus();  // killed by the Portal environment at the end
-    return *b;
-}
-
-struct BusEnvironment : ::testing::Environment {
-    void TearDown() override { delete &bus(); }
-};
-[[maybe_unused]] auto* const env = ::testing::AddGlobalTestEnvironment(new BusEnvironment);
-
 QJsonObject letter_setup() { return {{"Width", 215.9}, {"Height", 279.4}, {"Orientation", "portrait"}}; }
 
 struct Portal : ::testing::Test {
@@ -86,18 +48,15 @@ struct Portal : ::testing::Test {
     fs::path print_file;
 
     void SetUp() override {
-        app();
-        bus();
+        vorn_test_support::core_app("vorn-print-portal-test");
+        vorn_test_support::private_bus();
         capture_log::capture("info");
         capture_log::clear();
         print_file = dir / "print.pdf";
         write_pdf(print_file, {{.label = "One"}, {.label = "Two"}});
     }
     void TearDown() override {
-        if (fake.state() != QProcess::NotRunning) {
-            fake.kill();
-            fake.waitForFinished(5000);
-        }
+        vorn_test_support::stop_peer(fake);
         fs::remove_all(dir);
     }
 
@@ -111,15 +70,7 @@ struct Portal : ::testing::Test {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QJsonDocument(config).toJson());
         file.close();
-        fake.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        fake.start("/usr/bin/python3", {FAKE_PORTAL, file.fileName()});
-        ASSERT_TRUE(fake.waitForStarted(5000));
-        QByteArray out;
-        QElapsedTimer timer;
-        timer.start();
-        while (!out.contains("ready") && timer.elapsed() < 10000 && fake.waitForReadyRead(10000))
-            out += fake.readAllStandardOutput();
-        ASSERT_TRUE(out.contains("ready")) << out.toStdString();
+        vorn_test_support::start_peer(fake, "/usr/bin/python3", {FAKE_PORTAL, file.fileName()});
     }
 
     static QJsonObject ok(QJsonArray token, QJsonObject settings = {}) {
@@ -232,8 +183,7 @@ TEST_F(Portal, TokenTypes) {
             EXPECT_EQ(printed.error().message, c.error);
             EXPECT_EQ(calls().size(), 1u);
         }
-        fake.kill();
-        fake.waitForFinished(5000);
+        vorn_test_support::stop_peer(fake);
     }
 }
 
@@ -282,8 +232,7 @@ TEST_F(Portal, FailuresOfTheConversation) {
         ASSERT_FALSE(printed);
         EXPECT_EQ(printed.error().message, c.error);
         EXPECT_EQ(open_job_files(), 0);
-        fake.kill();
-        fake.waitForFinished(5000);
+        vorn_test_support::stop_peer(fake);
     }
 }
 
@@ -340,7 +289,7 @@ TEST(PortalNoBus, FailsAfterThePageSizes) {
     EXPECT_EXIT(
         {
             setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vorn-bus", 1);
-            app();
+            vorn_test_support::core_app("vorn-print-portal-test");
             fs::path dir = temp_dir("vorn-portal-nobus");
             write_pdf(dir / "one.pdf", {{.label = "One"}});
             PortalPrint job((dir / "one.pdf").string());
