@@ -8,18 +8,15 @@
 #include <fstream>
 #include <thread>
 
+#include "support/files.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace fs = std::filesystem;
 using namespace vorn_platform::apps;
 using vorn::AppKind;
+using vorn_test_support::make_temp_dir;
 
 namespace {
-
-fs::path temp_dir() {
-    char tmpl[] = "/tmp/vorn-apps-XXXXXX";
-    return fs::path(mkdtemp(tmpl));
-}
 
 void write_script(const fs::path& path, const std::string& body) {
     fs::create_directories(path.parent_path());
@@ -53,7 +50,7 @@ std::vector<std::string> messages() {
 }  // namespace
 
 TEST(LocateApp, InstallLayouts) {
-    fs::path root = temp_dir();
+    fs::path root = make_temp_dir("vorn-apps");
     // prefix/vorn-doc/bin/vorn-doc with the table app installed the same way.
     fs::path self = root / "prefix/vorn-doc/bin/vorn-doc";
     write_script(self, "");
@@ -92,7 +89,7 @@ TEST(LaunchSibling, NotInstalledAndStartedWithoutZombie) {
     EXPECT_EQ(missing.error().message, "VornShow is not installed");
 
     // A sibling beside the test program: it records its arguments and exits at once.
-    fs::path dir = temp_dir();
+    fs::path dir = make_temp_dir("vorn-apps");
     fs::path self = fs::read_symlink("/proc/self/exe");
     fs::path sibling = self.parent_path() / "vorn-agent";
     write_script(sibling, "printf '%s\\n' \"$@\" > " + (dir / "args").string());
@@ -114,7 +111,7 @@ TEST(LaunchSibling, NotInstalledAndStartedWithoutZombie) {
 }
 
 TEST(OpenWithSystem, HandlerResults) {
-    fs::path dir = temp_dir();
+    fs::path dir = make_temp_dir("vorn-apps");
     PathOverride path(dir);
     vorn_platform::logging::capture_log::capture("info");
     // xdg-open failing with status 4 gives its trimmed error text.
@@ -138,7 +135,7 @@ TEST(OpenWithSystem, HandlerResults) {
 }
 
 TEST(GitProbe, Versions) {
-    fs::path dir = temp_dir();
+    fs::path dir = make_temp_dir("vorn-apps");
     struct Case {
         const char* script;
         const char* result;  // the version text, or the failure with {} for the program's path

@@ -4,7 +4,10 @@
 // Before Qt: its `emit` keyword macro would break the logger's header.
 #include "vorn-platform/logging/logging.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -17,13 +20,16 @@
 #include <fstream>
 #include <thread>
 
+#include "support/child.hpp"
+#include "support/files.hpp"
 #include "vorn-platform/apps.hpp"
-#include "vorn-platform/desktop_test_child.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace vorn_platform::clipboard;
-using vorn_platform::test_support::Child;
+using vorn_test_support::Child;
+using vorn_test_support::make_temp_dir;
+using vorn_test_support::write_file;
 using Kind = ClipboardContent::Kind;
 
 namespace vorn_platform::clipboard {
@@ -52,13 +58,6 @@ auto pumped(F f) {
     return std::move(*result);
 }
 
-fs::path temp_dir() {
-    char tmpl[] = "/tmp/vorn-clip-XXXXXX";
-    return fs::path(mkdtemp(tmpl));
-}
-
-void write_file(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-
 // What another program reads from the clipboard as the given target.
 std::optional<std::string> xclip_out(const std::string& target) {
     auto run = vorn_platform::apps::run_to_end("xclip", {"-o", "-selection", "clipboard", "-t", target});
@@ -68,7 +67,7 @@ std::optional<std::string> xclip_out(const std::string& target) {
 
 // The raw bytes another program reads (xclip into a file, untrimmed).
 std::optional<std::string> xclip_bytes(const std::string& target) {
-    fs::path dir = temp_dir();
+    fs::path dir = make_temp_dir("vorn-clip");
     auto run = vorn_platform::apps::run_to_end(
         "sh", {"-c", "xclip -o -selection clipboard -t " + target + " > " + (dir / "out").string()});
     std::optional<std::string> bytes;
@@ -160,7 +159,7 @@ TEST(Clipboard, EmptyClipboardIsEmpty) {
 }
 
 TEST(Clipboard, ReadsWhatOtherProgramsOffer) {
-    fs::path dir = temp_dir();
+    fs::path dir = make_temp_dir("vorn-clip");
     const std::string png = png_of(sample_image());
     write_file(dir / "image.png", png);
     write_file(dir / "page.html", "<b>bold</b> text");

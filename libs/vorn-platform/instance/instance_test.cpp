@@ -11,11 +11,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
-#include "vorn-platform/desktop_test_child.hpp"
+#include "support/child.hpp"
+#include "support/files.hpp"
 #include "vorn-platform/instance/door.hpp"
 #include "vorn-platform/instance/lock.hpp"
 #include "vorn-platform/logging/logging.hpp"
@@ -25,29 +24,18 @@ using namespace std::chrono_literals;
 using namespace vorn_platform::instance;
 using namespace vorn_platform::instance::door;
 using Clock = std::chrono::steady_clock;
-using vorn_platform::test_support::Child;
+using vorn_test_support::Child;
+using vorn_test_support::make_temp_dir;
+using vorn_test_support::read_file;
+using vorn_test_support::write_file;
 
 namespace {
-
-fs::path temp_dir() {
-    char tmpl[] = "/tmp/vorn-instance-XXXXXX";
-    return fs::path(mkdtemp(tmpl));
-}
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 std::vector<std::uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 // One suite data folder per test, its app folder and the helper started in it.
 struct Suite {
-    fs::path data = temp_dir();
+    fs::path data = make_temp_dir("vorn-instance");
     fs::path app = data / "VornOffice" / "vorn-doc";
     ~Suite() { fs::remove_all(data); }
 
@@ -357,7 +345,7 @@ TEST(HandOverQueue, TakesRefusesAndWithdraws) {
 }
 
 TEST(OpenDoor, FailureLeavesNoAnnouncement) {
-    fs::path dir = temp_dir();
+    fs::path dir = make_temp_dir("vorn-instance");
     fs::create_directory(dir / "instance.door");  // a folder where the file belongs
     auto blocked = open_door(dir);
     ASSERT_FALSE(blocked);
@@ -368,7 +356,7 @@ TEST(OpenDoor, FailureLeavesNoAnnouncement) {
 }
 
 TEST(Instance, OneTakePerProcess) {
-    fs::path folder = temp_dir() / "VornOffice" / "vorn-doc";
+    fs::path folder = make_temp_dir("vorn-instance") / "VornOffice" / "vorn-doc";
     auto first = take_instance_lock_in(vorn::AppKind::Doc, folder, {});
     ASSERT_TRUE(first) << first.error().message;
     ASSERT_TRUE(std::holds_alternative<InstanceLock>(*first));

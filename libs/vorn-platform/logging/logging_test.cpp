@@ -1,44 +1,31 @@
 #include "vorn-platform/logging/logging.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/wait.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
+
+#include "support/child.hpp"
+#include "support/files.hpp"
 
 namespace fs = std::filesystem;
 using namespace vorn_platform::logging;
+using vorn_test_support::make_temp_dir;
+using vorn_test_support::read_file;
 
 namespace {
-
-fs::path temp_dir() {
-    char tmpl[] = "/tmp/vorn-log-XXXXXX";
-    return fs::path(mkdtemp(tmpl));
-}
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // Runs body in a child process (the logger is process-wide and set once) and returns its exit status. The
 // child's stderr goes to `err` (discarded when empty).
 template <class F>
 int in_child(F body, const fs::path& err = {}) {
-    pid_t pid = fork();
-    if (pid == 0) {
+    return vorn_test_support::exit_code(vorn_test_support::run_in_child([&] {
         int fd = err.empty() ? ::open("/dev/null", O_WRONLY)
                              : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         dup2(fd, STDERR_FILENO);
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return body();
+    }));
 }
 
 }  // namespace
@@ -83,7 +70,7 @@ TEST(LogCapture, HonoursFilterAndKeepsTarget) {
 }
 
 TEST(LogFile, NewFileStartsWithStartedLineAndRecordLayout) {
-    auto dir = temp_dir() / "missing" / "vorn-doc";
+    auto dir = make_temp_dir("vorn-log") / "missing" / "vorn-doc";
     int rc = in_child([&] {
         unsetenv("VORN_LOG");
         if (!init_logger(vorn::AppKind::Doc, dir)) return 3;
@@ -104,7 +91,7 @@ TEST(LogFile, EveryRecordGoesToTheFileAndToStderr) {
         bool debug_shown;
     } cases[] = {{"debug", true}, {nullptr, false}};
     for (const auto& c : cases) {
-        auto dir = temp_dir();
+        auto dir = make_temp_dir("vorn-log");
         int rc = in_child(
             [&] {
                 c.filter ? setenv("VORN_LOG", c.filter, 1) : unsetenv("VORN_LOG");
@@ -141,7 +128,7 @@ TEST(LogFile, TrimKeepsWholeLinesOfTheLastFourMiB) {
         {no_break, "[", 0},
     };
     for (auto& c : cases) {
-        auto dir = temp_dir();
+        auto dir = make_temp_dir("vorn-log");
         std::ofstream(dir / "vorn.log", std::ios::binary) << c.content;
         ASSERT_EQ(in_child([&] { return init_logger(vorn::AppKind::Doc, dir) ? 0 : 3; }), 0);
         auto text = read_file(dir / "vorn.log");
@@ -154,7 +141,7 @@ TEST(LogFile, TrimKeepsWholeLinesOfTheLastFourMiB) {
 }
 
 TEST(LogFile, UnwritableFolderFailsWithItsContext) {
-    auto dir = temp_dir();
+    auto dir = make_temp_dir("vorn-log");
     std::ofstream(dir / "file") << "x";
     auto child = dir / "file" / "vorn-doc";
     int rc = in_child([&] {
@@ -165,7 +152,8 @@ TEST(LogFile, UnwritableFolderFailsWithItsContext) {
     fs::create_directories(dir / "app" / "vorn.log");  // a folder where the log file belongs
     rc = in_child([&] {
         auto r = init_logger(vorn::AppKind::Doc, dir / "app");
-        return !r && r.error().message.starts_with("cannot open " + (dir / "app" / "vorn.log").string()) ? 0 : 3;
+        return !r && r.error().message.starts_with("cannot open " + (dir / "app" / "vorn.log").string()) ? 0
+                                                                                                         : 3;
     });
     EXPECT_EQ(rc, 0);
 }
