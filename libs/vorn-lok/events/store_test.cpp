@@ -293,6 +293,53 @@ TEST_F(Store, FieldRules) {
     EXPECT_FALSE(take().table);
 }
 
+// The accessibility types have no names in the 7.4 header; the callback routes them by number.
+TEST_F(Store, AccessibilityReportsByNumber) {
+    using Selection = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
+    struct Case {
+        int type;
+        const char* payload;
+        std::string edit_text;
+        std::optional<std::uint64_t> caret;
+        Selection selection;
+    } cases[] = {
+        {62, R"({"content": "First", "position": 2, "start": 0, "end": 5})", "First", 2, Selection({0, 5})},
+        {63, R"({"position": "4"})", "First", 4, Selection({0, 5})},
+        {64, R"({"start": 1, "end": 3})", "First", 4, Selection({1, 3})},
+        {67, R"({"content": "top", "paragraph": {"content": "Cell", "position": 0}})", "Cell", 0,
+         Selection({1, 3})},
+        {68, R"({"paragraph": {"start": 2, "end": -1}})", "Cell", 0, Selection()},
+        {69, R"({"action": "add", "text": "Shape"})", "Shape", std::nullopt, Selection()},
+        {63, R"({"content": "Again", "position": 1, "start": 0, "end": 1})", "Again", 1, Selection({0, 1})},
+        {69, R"({"action": "remove", "text": "Shape"})", "", std::nullopt, Selection()},
+    };
+    std::uint64_t events = 0;
+    for (const auto& c : cases) {
+        fake.fire(c.type, c.payload);
+        DocState s = take();
+        EXPECT_EQ(s.events, ++events) << c.type << " " << c.payload;
+        EXPECT_EQ(s.edit_text, c.edit_text) << c.type << " " << c.payload;
+        EXPECT_EQ(s.a11y_caret, c.caret) << c.type << " " << c.payload;
+        EXPECT_EQ(s.a11y_selection, c.selection) << c.type << " " << c.payload;
+    }
+    // A payload that is no JSON changes nothing, still counts, and is told at warn.
+    fake.fire(62, R"({"content": "Kept", "position": 3})");
+    take();
+    for (int type : {62, 63, 64, 67, 68, 69}) {
+        capture_log::clear();
+        fake.fire(type, "{not json");
+        DocState s = take();
+        EXPECT_EQ(s.edit_text, "Kept") << type;
+        EXPECT_EQ(s.a11y_caret, 3u) << type;
+        EXPECT_TRUE(s.notices.empty()) << type;
+        EXPECT_TRUE(logged("lok: an a11y payload is not JSON")) << type;
+    }
+    // 65 and 66 lie between them and are not handled.
+    fake.fire(65, R"({"content": "x"})");
+    fake.fire(66, R"({"content": "x"})");
+    EXPECT_TRUE(store.take_changed().empty());
+}
+
 TEST_F(Store, DialogsAreClosedOncePerWindow) {
     fake.clear_calls();
     fake.fire(36, R"({"id": "7", "action": "created", "type": "dialog", "title": "Options"})");
