@@ -1,47 +1,28 @@
 // The fatal report's dialog on a real X server: the test child reports the dialog on stdout and closes it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include "vorn-platform/core_test_support.hpp"
 
-namespace fs = std::filesystem;
 using vorn_platform::testing::DataHome;
-using vorn_platform::testing::read_file;
 
 namespace {
 
-struct Outcome {
-    int status = 0;
-    std::string out;
-    std::string err;
-};
+using Outcome = vorn_test_support::Captured;
 
 // Under the X server that DISPLAY names, or a private one from xvfb-run when none is named.
 Outcome run_child(const std::string& mode) {
-    auto dir = vorn_platform::testing::make_temp_dir();
-    pid_t pid = ::fork();
-    if (pid == 0) {
+    return vorn_test_support::run_captured([&] {
         ::unsetenv("VORN_NO_DIALOG");
         ::unsetenv("QT_QPA_PLATFORM");
         ::unsetenv("WAYLAND_DISPLAY");
-        int out = ::open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = ::open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(err, STDERR_FILENO);
         std::string child = VORN_STARTUP_CHILD, message = "the main window did not open\n<b>its</b> cause";
         if (const char* display = std::getenv("DISPLAY"); display && *display)
             ::execl(child.c_str(), child.c_str(), mode.c_str(), message.c_str(), nullptr);
         else
             ::execlp("xvfb-run", "xvfb-run", "-a", child.c_str(), mode.c_str(), message.c_str(), nullptr);
-        ::_exit(127);
-    }
-    Outcome o;
-    ::waitpid(pid, &o.status, 0);
-    o.out = read_file(dir / "out");
-    o.err = read_file(dir / "err");
-    fs::remove_all(dir);
-    return o;
+        return 127;
+    });
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "vorn-platform/startup.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -23,29 +22,18 @@ struct Outcome {
 // Starts the test child with the arguments and the variables (a none value unsets one) and waits for it.
 Outcome run_child(const std::vector<std::string>& args,
                   const std::vector<std::pair<std::string, std::optional<std::string>>>& vars) {
-    auto dir = vorn_platform::testing::make_temp_dir();
-    pid_t pid = ::fork();
-    if (pid == 0) {
+    auto c = vorn_test_support::run_captured([&] {
         for (auto& [name, value] : vars)
             value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
-        int out = ::open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = ::open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(err, STDERR_FILENO);
         std::vector<std::string> full{VORN_STARTUP_CHILD};
         full.insert(full.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& a : full) argv.push_back(a.data());
         argv.push_back(nullptr);
         ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    Outcome o;
-    ::waitpid(pid, &o.status, 0);
-    o.out = read_file(dir / "out");
-    o.err = read_file(dir / "err");
-    fs::remove_all(dir);
-    return o;
+        return 127;
+    });
+    return {c.status, c.out, c.err};
 }
 
 std::string last_line(const std::string& text) {
