@@ -14,7 +14,7 @@ vorn_test(NAME vorn-platform-print-sheets-test
           ${CMAKE_CURRENT_LIST_DIR}/print/linux/settings_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/print/linux/flatten_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/print/linux/test_pdf.cpp
-  LIBS vorn-platform LABELS unit)
+  LIBS vorn-platform vorn-test-support LABELS unit)
 
 qt6_wrap_cpp(vorn_print_moc ${CMAKE_CURRENT_LIST_DIR}/print/linux/portal.hpp)
 target_sources(vorn-platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/print/linux/portal.cpp ${vorn_print_moc})
@@ -28,4 +28,4 @@ target_compile_definitions(vorn-platform-print-portal-test
 
 vorn_test(NAME vorn-platform-print-job-test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/print/job_test.cpp ${CMAKE_CURRENT_LIST_DIR}/print/linux/test_pdf.cpp
-  LIBS vorn-platform LABELS unit)
+  LIBS vorn-platform vorn-test-support LABELS unit)

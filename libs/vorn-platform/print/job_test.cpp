@@ -36,7 +36,7 @@ std::size_t left_warnings() {
 }  // namespace
 
 TEST(PrintJob, AnswersAndErrorsArriveAsValues) {
-    fs::path dir = vorn_test_pdf::temp_dir("vorn-job");
+    fs::path dir = vorn_test_pdf::make_temp_dir("vorn-job");
     vorn_test_pdf::write_pdf(dir / "two.pdf", {{.label = "A"}, {.media = {0, 0, 792, 612}, .label = "B"}});
     auto sizes = start_page_sizes_job((dir / "two.pdf").string());
     ASSERT_TRUE(sizes);
@@ -64,7 +64,7 @@ TEST(PrintJob, ASenderDroppedUnsentClosesTheChannelEmpty) {
 TEST(PrintJob, AnAnswerWithoutItsCallerIsDroppedWithAWarning) {
     capture_log::capture("info");
     capture_log::clear();
-    fs::path dir = vorn_test_pdf::temp_dir("vorn-job");
+    fs::path dir = vorn_test_pdf::make_temp_dir("vorn-job");
     std::vector<vorn_test_pdf::PageSpec> pages(200, {.label = "Page"});
     vorn_test_pdf::write_pdf(dir / "many.pdf", pages);
     {

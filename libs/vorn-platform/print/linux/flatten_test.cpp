@@ -22,7 +22,7 @@ PrintDialogSettings letter_sheet() {
 }
 
 struct Annotations : ::testing::Test {
-    fs::path dir = temp_dir("vorn-flatten");
+    fs::path dir = make_temp_dir("vorn-flatten");
     ~Annotations() override { fs::remove_all(dir); }
 
     // A one-page Letter PDF whose page carries the annotations built by make.

@@ -43,7 +43,7 @@ bool wait_until(const std::function<bool()>& done, int ms = 20000) {
 QJsonObject letter_setup() { return {{"Width", 215.9}, {"Height", 279.4}, {"Orientation", "portrait"}}; }
 
 struct Portal : ::testing::Test {
-    fs::path dir = temp_dir("vorn-portal");
+    fs::path dir = make_temp_dir("vorn-portal");
     QProcess fake;
     fs::path print_file;
 
@@ -290,7 +290,7 @@ TEST(PortalNoBus, FailsAfterThePageSizes) {
         {
             setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vorn-bus", 1);
             vorn_test_support::core_app("vorn-print-portal-test");
-            fs::path dir = temp_dir("vorn-portal-nobus");
+            fs::path dir = make_temp_dir("vorn-portal-nobus");
             write_pdf(dir / "one.pdf", {{.label = "One"}});
             PortalPrint job((dir / "one.pdf").string());
             wait_until([&] { return job.result().has_value(); });

@@ -28,7 +28,7 @@ PrintDialogSettings on_sheet(double w, double h) {
 }
 
 struct Fixture : ::testing::Test {
-    fs::path dir = temp_dir("vorn-sheets");
+    fs::path dir = make_temp_dir("vorn-sheets");
     ~Fixture() override { fs::remove_all(dir); }
 
     fs::path pdf(const std::string& name, const std::vector<PageSpec>& pages,

@@ -68,11 +68,6 @@ H appearance(QPDF& pdf, std::vector<double> bbox, const char* rgb) {
     return stream;
 }
 
-fs::path temp_dir(const char* stem) {
-    std::string tmpl = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
-    return fs::path(mkdtemp(tmpl.data()));
-}
-
 ShellRun shell(const std::string& command) {
     ShellRun r;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
@@ -92,7 +87,7 @@ fs::path write_bytes(const fs::path& path, const std::vector<std::uint8_t>& byte
 namespace {
 // A German locale built once per process where the system has none, removed at exit.
 struct BuiltLocale {
-    fs::path dir = temp_dir("vorn-locale");
+    fs::path dir = make_temp_dir("vorn-locale");
     BuiltLocale() { shell("localedef -i de_DE -f UTF-8 " + (dir / "de_DE.UTF-8").string()); }
     ~BuiltLocale() { fs::remove_all(dir); }
 };

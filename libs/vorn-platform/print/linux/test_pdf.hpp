@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/files.hpp"
+
 namespace vorn_test_pdf {
 
 struct PageSpec {
@@ -29,7 +31,8 @@ void write_pdf(const std::filesystem::path& path, const std::vector<PageSpec>& p
 // A stream object holding an appearance: a filled box of colour rgb over bbox.
 QPDFObjectHandle appearance(QPDF& pdf, std::vector<double> bbox, const char* rgb);
 
-std::filesystem::path temp_dir(const char* stem);
+// A fresh folder "<stem>-XXXXXX" in the temp folder.
+using vorn_test_support::make_temp_dir;
 
 // Output of a command run through the shell, with its exit status.
 struct ShellRun {
