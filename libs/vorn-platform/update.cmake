@@ -12,6 +12,6 @@ set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/update.cpp PROPERTIES COMP
 target_link_libraries(vorn-platform PUBLIC nlohmann_json::nlohmann_json)
 
 vorn_test(NAME vorn-platform-update-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/update/update_test.cpp
-  LIBS vorn-platform LABELS unit)
+  LIBS vorn-platform vorn-test-support LABELS unit)
 target_compile_definitions(vorn-platform-update-test
   PRIVATE HTTP_SERVER="${CMAKE_CURRENT_LIST_DIR}/update/http_server.py")

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "support/files.hpp"
+
 namespace fs = std::filesystem;
 using namespace vorn_platform::update;
 namespace capture_log = vorn_platform::logging::capture_log;
@@ -54,8 +56,7 @@ struct Server : ::testing::Test {
     json routes = json::object();
 
     void SetUp() override {
-        char tmpl[] = "/tmp/vorn-update-XXXXXX";
-        dir = mkdtemp(tmpl);
+        dir = vorn_test_support::make_temp_dir("vorn-update");
         routes_file = dir / "routes.json";
         write_routes();
         int out[2];
