@@ -81,7 +81,10 @@ TEST(LogFile, NewFileStartsWithStartedLineAndRecordLayout) {
     ASSERT_EQ(rc, 0);
     auto text = read_file(dir / "vorn.log");
     EXPECT_TRUE(text.starts_with("[")) << text;
-    EXPECT_NE(text.find(" INFO vorn_platform::logging] VornDoc 0.1.8 started\n"), std::string::npos) << text;
+    // The started line is the new file's first line.
+    EXPECT_TRUE(text.substr(0, text.find('\n') + 1)
+                    .ends_with(" INFO vorn_platform::logging] VornDoc 0.1.8 started\n"))
+        << text;
     EXPECT_EQ(text.find("hidden"), std::string::npos);
 }
 
