@@ -10,18 +10,23 @@ namespace vorn_test_support {
 
 namespace {
 
+// What the process writes to its standard output until the marker appears or ms pass.
+QByteArray read_until(QProcess& p, const char* marker, int ms) {
+    QByteArray out;
+    QElapsedTimer timer;
+    timer.start();
+    while (!out.contains(marker) && timer.elapsed() < ms && p.waitForReadyRead(ms))
+        out += p.readAllStandardOutput();
+    return out;
+}
+
 struct Bus {
     QProcess daemon;
     std::string address;
     Bus() {
         daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
         EXPECT_TRUE(daemon.waitForStarted(5000));
-        QByteArray line;
-        QElapsedTimer timer;
-        timer.start();
-        while (!line.contains('\n') && timer.elapsed() < 5000 && daemon.waitForReadyRead(5000))
-            line += daemon.readAllStandardOutput();
-        address = line.trimmed().toStdString();
+        address = read_until(daemon, "\n", 5000).trimmed().toStdString();
         ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
     }
     ~Bus() {
@@ -62,11 +67,7 @@ void start_peer(QProcess& peer, const QString& program, const QStringList& args)
     peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     peer.start(program, args);
     ASSERT_TRUE(peer.waitForStarted(5000));
-    QByteArray out;
-    QElapsedTimer timer;
-    timer.start();
-    while (!out.contains("ready") && timer.elapsed() < 10000 && peer.waitForReadyRead(10000))
-        out += peer.readAllStandardOutput();
+    QByteArray out = read_until(peer, "ready", 10000);
     ASSERT_TRUE(out.contains("ready")) << out.toStdString();
 }
 
