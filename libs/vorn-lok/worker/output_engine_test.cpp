@@ -163,6 +163,17 @@ TEST_F(Output, ASheetExportsAsDelimitedText) {
               "a bad separator");
 }
 
+TEST_F(Output, UndoOnASheetMovesItsCount) {
+    write_file(file("undo.fods"), sheet_document());
+    std::uint64_t doc = open(file("undo.fods"));
+    // A sheet takes no count test up front: the engine is asked, the count stays 0, the cell edit stays.
+    EXPECT_EQ(command(doc, "edit.undo").error(), "edit.undo: neither .uno:UndoCount nor the cell edit moved");
+    type(doc, "7");
+    ASSERT_TRUE(w().send(KeyRequest{doc, 13, 1280}).ok());
+    Reply undo = command(doc, "edit.undo");
+    EXPECT_TRUE(undo.ok()) << undo.error() << values(doc, ".uno:Undo");
+}
+
 TEST_F(Output, TheDelimitedLoadTestsItsFieldsAndIsRefusedOn74) {
     write_file(file("data.csv"), "name,count\nc,3\n");
     for (const auto& [request, error] :
