@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -26,6 +28,11 @@ const fs::path& bench_folder() {
     static const fs::path dir = [] {
         std::string tmpl = (fs::temp_directory_path() / "vorn-bench-tiles-XXXXXX").string();
         fs::path d(::mkdtemp(tmpl.data()));
+        // Registered before the sides are made, so it runs after the worker side has ended its worker.
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(bench_folder(), ec);
+        });
         std::string body;
         for (int i = 0; i < 40; ++i)
             body += "<text:p>The quick brown fox jumps over the lazy dog, line " + std::to_string(i) +
