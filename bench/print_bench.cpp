@@ -13,7 +13,7 @@ using namespace vorn_platform::print::linux;
 
 const fs::path& print_file() {
     static const fs::path path = [] {
-        fs::path dir = vorn_test_pdf::temp_dir("vorn-bench-print");
+        fs::path dir = vorn_test_pdf::make_temp_dir("vorn-bench-print");
         std::vector<vorn_test_pdf::PageSpec> pages;
         for (int i = 0; i < 200; ++i) pages.push_back({.label = "Page " + std::to_string(i + 1)});
         vorn_test_pdf::write_pdf(dir / "200.pdf", pages);
