@@ -177,8 +177,6 @@ vorn::Result<bool> write_key(const fs::path& path, std::string_view key, const J
     return true;
 }
 
-std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
 template <class E>
 struct Choice {
     std::string_view text;
@@ -251,6 +249,8 @@ vorn::Result<Json> read_settings_object(const fs::path& path) {
             settings_error(path, fmt::format("version {} is newer than this Vorn reads", version->dump())));
     return vorn::fail(settings_error(path, "the version is not a number"));
 }
+
+std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 std::string written_form(const Json& object) {
     return object.dump(2, ' ', false, Json::error_handler_t::replace);

@@ -34,6 +34,9 @@ vorn::Result<Json> read_settings_object(const std::filesystem::path& path);
 // The object in the written form: two-space indentation, no line break after the closing brace.
 std::string written_form(const Json& object);
 
+// A value as error texts show it: on one line without indentation, invalid UTF-8 replaced.
+std::string compact(const Json& value);
+
 // Sets key to value in the settings file at path (and "version" to 1) under the folder's `.settings.lock`,
 // replacing the file by a rename; the rest of the file stays as it was.
 vorn::Status update_settings_key(const std::filesystem::path& path, std::string_view key, const Json& value);

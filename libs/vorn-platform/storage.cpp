@@ -235,8 +235,7 @@ vorn::Result<std::uint64_t> recovery_limit(const settings::Json& recovery, const
         }
     }
     return vorn::fail(vorn::ErrorKind::InvalidData,
-                      fmt::format("settings: recovery {} cannot be {}", key,
-                                  recovery.dump(-1, ' ', false, settings::Json::error_handler_t::replace)));
+                      fmt::format("settings: recovery {} cannot be {}", key, settings::compact(recovery)));
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ vorn::Result<bool> read_autosave(vorn::AppKind app, std::optional<std::filesyste
     auto it = object->find("autosave");
     if (it == object->end()) return false;
     if (it->is_boolean()) return it->get<bool>();
-    return vorn::fail(vorn::Error::invalid_data(fmt::format(
-        "settings: autosave cannot be {}", it->dump(-1, ' ', false, Json::error_handler_t::replace))));
+    return vorn::fail(vorn::Error::invalid_data(
+        fmt::format("settings: autosave cannot be {}", vorn_platform::settings::compact(*it))));
 }
 
 }  // namespace

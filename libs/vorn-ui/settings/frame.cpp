@@ -128,8 +128,8 @@ Json window_place_json(const WindowPlace& place) {
 
 vorn::Result<WindowPlace> parse_window_place(const Json& value) {
     auto refused = [&] {
-        return vorn::fail(vorn::Error::invalid_data(fmt::format(
-            "the window place cannot be {}", value.dump(-1, ' ', false, Json::error_handler_t::replace))));
+        return vorn::fail(vorn::Error::invalid_data(
+            fmt::format("the window place cannot be {}", vorn_platform::settings::compact(value))));
     };
     if (!value.is_object()) return refused();
     WindowPlace p;

@@ -12,6 +12,7 @@
 #include "vorn-ui/settings/mod.hpp"
 
 namespace fs = std::filesystem;
+using vorn_platform::settings::compact;
 using vorn_platform::settings::Json;
 
 namespace vorn_ui::settings::panels {
@@ -24,8 +25,6 @@ std::unique_ptr<Panels>& the_panels() {
     static std::unique_ptr<Panels> p;
     return p;
 }
-
-std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 vorn::Error bad(std::string_view detail) {
     return vorn::Error::invalid_data(fmt::format("settings: panels {}", detail));
