@@ -229,6 +229,7 @@ Reply copy_flavours(const ffi::Office&, Payload payload) {
     if (!doc) return vorn::fail(doc.error());
     auto flavours = with_document(*doc, [&](const ffi::Document& d) -> vorn::Result<client::CopyReply> {
         client::CopyReply reply;
+        if (auto settled = settle_input(*doc, d); !settled) return vorn::fail(settled.error());
         if (ffi::selection_type(d) == kNoSelection) return reply;
         if (auto posted = post_and_wait(*doc, d, ".uno:Copy", std::nullopt); !posted)
             return vorn::fail(posted.error());
@@ -252,6 +253,7 @@ Reply cut_selection(const ffi::Office&, Payload payload) {
     auto doc = client::decode_doc(payload);
     if (!doc) return vorn::fail(doc.error());
     return with_document(*doc, [&](const ffi::Document& d) -> Reply {
+        if (auto settled = settle_input(*doc, d); !settled) return vorn::fail(settled.error());
         if (auto posted = post_and_wait(*doc, d, ".uno:Cut", std::nullopt); !posted)
             return vorn::fail(posted.error());
         if (ffi::selection_type(d) != kNoSelection)
@@ -266,6 +268,7 @@ Reply paste_flavour(const ffi::Office&, Payload payload) {
     if (auto checked = check_paste_content(request->mime, request->data); !checked)
         return vorn::fail(checked.error());
     return with_document(request->doc, [&](const ffi::Document& d) -> Reply {
+        if (auto settled = settle_input(request->doc, d); !settled) return vorn::fail(settled.error());
         auto before = read_undo_steps(d);
         if (!before) return vorn::fail(before.error());
         if (auto put = ffi::set_clipboard(d, request->mime, request->data); !put)

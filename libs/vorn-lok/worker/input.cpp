@@ -5,6 +5,7 @@
 #include "vorn-lok/client/frames.hpp"
 #include "vorn-lok/events/store.hpp"
 #include "vorn-lok/worker/docs.hpp"
+#include "vorn-lok/worker/named.hpp"
 
 namespace vorn_lok::worker {
 
@@ -51,6 +52,7 @@ Reply post_key(const ffi::Office&, Payload payload) {
         return vorn::fail(vorn::ErrorKind::InvalidInput, *refusal);
     return with_document(request->doc, [&](const ffi::Document& d) -> Reply {
         press_and_release(d, request->char_code, request->key_code);
+        note_input_posted(request->doc);
         return Bytes{};
     });
 }
@@ -63,6 +65,7 @@ Reply post_text_input(const ffi::Office&, Payload payload) {
     return with_document(request->doc, [&](const ffi::Document& d) -> Reply {
         if (auto done = ffi::post_ext_text_input(d, static_cast<int>(request->type), request->text); !done)
             return vorn::fail(done.error());
+        note_input_posted(request->doc);
         return Bytes{};
     });
 }
@@ -75,6 +78,7 @@ Reply post_mouse(const ffi::Office&, Payload payload) {
     return with_document(request->doc, [&](const ffi::Document& d) -> Reply {
         ffi::post_mouse_event(d, type, low32(request->x), low32(request->y), low32(request->count),
                               low32(request->buttons), low32(request->modifiers));
+        note_input_posted(request->doc);
         return Bytes{};
     });
 }
@@ -85,6 +89,7 @@ Reply set_graphic_selection(const ffi::Office&, Payload payload) {
     if (request->type > 1) return vorn::fail(vorn::ErrorKind::InvalidInput, "bad graphic selection");
     return with_document(request->doc, [&](const ffi::Document& d) -> Reply {
         ffi::set_graphic_selection(d, static_cast<int>(request->type), low32(request->x), low32(request->y));
+        note_input_posted(request->doc);
         return Bytes{};
     });
 }
@@ -99,6 +104,7 @@ Reply step_part(const ffi::Office&, Payload payload) {
     return with_document(request->doc, [&](const ffi::Document& d) -> Reply {
         if (to_text) {
             press_and_release(d, request->char_code, request->key_code);
+            note_input_posted(request->doc);
             return client::StepPartReply{-1}.encode();
         }
         int current = ffi::part(d);

@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <thread>
+#include <unordered_set>
 
 #include "vorn-base/debug_text.hpp"
 #include "vorn-lok/client/frames.hpp"
@@ -219,6 +220,25 @@ vorn::Result<std::uint64_t> read_count(const ffi::Document& doc, std::string_vie
     return actions->size();
 }
 
+namespace {
+
+// The documents with input posted since their last settling; touched by the main thread only.
+std::unordered_set<std::uint64_t>& unsettled() {
+    static std::unordered_set<std::uint64_t> ids;
+    return ids;
+}
+
+}  // namespace
+
+void note_input_posted(std::uint64_t id) { unsettled().insert(id); }
+
+vorn::Status settle_input(std::uint64_t id, const ffi::Document& doc) {
+    if (unsettled().erase(id) == 0) return {};
+    // The other document kinds answer no result for it.
+    if (ffi::document_type(doc) != 0) return {};
+    return post_and_wait(id, doc, ".uno:Repaginate", std::nullopt);
+}
+
 vorn::Status post_and_wait(std::uint64_t id, const ffi::Document& doc, std::string_view command,
                            const std::optional<std::string>& arguments) {
     store().clear_command_result(id);
@@ -240,6 +260,7 @@ vorn::Status post_and_check(std::uint64_t id, const ffi::Document& doc, const Co
             return vorn::fail(command_error(spec, fmt::format("the kernel lists no font {}", args[i])));
     }
 
+    if (auto settled = settle_input(id, doc); !settled) return settled;
     if (spec.check == CommandCheck::UndoMoves && ffi::document_type(doc) == 1)
         return sheet_undo(id, doc, spec, arguments);
 
@@ -293,8 +314,10 @@ Reply serve_command_values(const ffi::Office&, Payload payload) {
     if (!is_readable_query(request->query))
         return vorn::fail(vorn::ErrorKind::InvalidInput,
                           fmt::format("{} is not a readable list", request->query));
-    auto values = with_document(
-        request->doc, [&](const ffi::Document& d) { return ffi::command_values(d, request->query); });
+    auto values = with_document(request->doc, [&](const ffi::Document& d) -> vorn::Result<std::string> {
+        if (auto settled = settle_input(request->doc, d); !settled) return vorn::fail(settled.error());
+        return ffi::command_values(d, request->query);
+    });
     if (!values) return vorn::fail(values.error());
     return client::CommandValuesReply{std::move(*values)}.encode();
 }

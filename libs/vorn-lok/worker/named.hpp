@@ -44,6 +44,13 @@ vorn::Result<std::uint64_t> read_count(const ffi::Document& doc, std::string_vie
 vorn::Status post_and_wait(std::uint64_t id, const ffi::Document& doc, std::string_view command,
                            const std::optional<std::string>& arguments);
 
+// 7.4 queues posted keys and mouse events for its own thread, while the requests that read the document
+// (undo lists, the clipboard, saveAs) run at once on the caller's. The input handlers note each posted
+// event; before such a read, a text document with noted input gets `.uno:Repaginate` posted with its result
+// awaited, which comes after the queued input. Main thread only.
+void note_input_posted(std::uint64_t id);
+vorn::Status settle_input(std::uint64_t id, const ffi::Document& doc);
+
 // Posts one resolved command and runs its check, rolling back a failed one.
 vorn::Status post_and_check(std::uint64_t id, const ffi::Document& doc, const commands::CommandSpec& spec,
                             std::span<const std::string> args, const std::optional<std::string>& arguments);

@@ -20,15 +20,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// 7.4 queues posted keys and mouse events for its own thread, while saveAs runs at once on the caller's:
-// a save right after typing would miss the last keys. A command posted with its result awaited runs
-// after the queued input, so the save that follows sees it.
-// Text documents only: the other kinds answer no result for it.
-vorn::Status settle_input(std::uint64_t id, const ffi::Document& d) {
-    if (ffi::document_type(d) != 0) return {};
-    return post_and_wait(id, d, ".uno:Repaginate", std::nullopt);
-}
-
 bool is_scalar(std::uint64_t c) { return c <= 0x10ffff && (c < 0xd800 || c > 0xdfff); }
 
 nlohmann::json typed(std::string_view type, std::string value) {
