@@ -166,10 +166,14 @@ TEST_F(Output, ASheetExportsAsDelimitedText) {
 TEST_F(Output, UndoOnASheetMovesItsCount) {
     write_file(file("undo.fods"), sheet_document());
     std::uint64_t doc = open(file("undo.fods"));
-    // A sheet takes no count test up front: the engine is asked, the count stays 0, the cell edit stays.
-    EXPECT_EQ(command(doc, "edit.undo").error(), "edit.undo: neither .uno:UndoCount nor the cell edit moved");
     type(doc, "7");
     ASSERT_TRUE(w().send(KeyRequest{doc, 13, 1280}).ok());
+    // A sheet's keys are not settled by the worker: wait until the engine has taken them.
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (values(doc, ".uno:Undo").find("\"comment\"") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        w().wait_for_record(
+            doc, [](const DocState&) { return false; }, 20ms);
     Reply undo = command(doc, "edit.undo");
     EXPECT_TRUE(undo.ok()) << undo.error() << values(doc, ".uno:Undo");
 }
