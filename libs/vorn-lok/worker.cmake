@@ -16,7 +16,8 @@ add_library(vorn-lok-worker-lib STATIC
   ${CMAKE_CURRENT_LIST_DIR}/worker/named.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/clipboard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/save.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/worker/tiles.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/worker/tiles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/delimited.cpp)
 target_compile_definitions(vorn-lok-worker-lib PUBLIC LOK_USE_UNSTABLE_API)
 target_link_libraries(vorn-lok-worker-lib PUBLIC vorn-lok-core vorn-logging ${CMAKE_DL_LIBS} Threads::Threads)
 # QtGui decodes pasted images only; the worker never starts a QGuiApplication.
@@ -53,3 +54,11 @@ target_compile_definitions(vorn-lok-worker-output-engine-test PRIVATE
 add_dependencies(vorn-lok-worker-output-engine-test vorn-lok-worker)
 vorn_test(NAME vorn-lok-worker-ops-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/ops_test.cpp
           LIBS vorn-lok-worker-lib Qt6::Gui LABELS unit)
+vorn_test(NAME vorn-lok-worker-delimited-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/delimited_test.cpp
+          LIBS vorn-lok-worker-lib LABELS unit)
+vorn_test(NAME vorn-lok-worker-delimited-engine-test
+          SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/delimited_engine_test.cpp
+          LIBS vorn-lok-core LABELS engine TIMEOUT 120)
+target_compile_definitions(vorn-lok-worker-delimited-engine-test PRIVATE
+  VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
+add_dependencies(vorn-lok-worker-delimited-engine-test vorn-lok-worker)

@@ -9,11 +9,13 @@
 #include "vorn-ipc/payload.hpp"
 #include "vorn-ipc/utf8.hpp"
 #include "vorn-lok/client/frames.hpp"
+#include "vorn-lok/worker/delimited.hpp"
 #include "vorn-lok/worker/docs.hpp"
 #include "vorn-lok/worker/event_hook.hpp"
 #include "vorn-lok/worker/handlers.hpp"
 #include "vorn-lok/worker/process.hpp"
 #include "vorn-lok/worker/revisions.hpp"
+#include "vorn-lok/worker/save.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_lok::worker {
@@ -113,6 +115,10 @@ Reply serve_version(const ffi::Office& office, Payload) {
 Reply serve_open(const ffi::Office& office, Payload payload) {
     auto request = client::OpenRequest::decode(payload);
     if (!request) return vorn::fail(request.error());
+    // 7.4 would wait for ever on the import dialog that its type detection opens for delimited text.
+    if (is_delimited_url(request->url) && is_engine_7_4(ffi::version_info(office)))
+        return vorn::fail(vorn::ErrorKind::InvalidInput,
+                          "delimited text opens only with its import options on LibreOffice 7.4");
     std::optional<std::string> password;
     if (!request->password.empty()) password = request->password;
     auto id = load_document(office, request->url, password, "");

@@ -178,16 +178,12 @@ TEST_F(Output, UndoOnASheetMovesItsCount) {
     EXPECT_TRUE(undo.ok()) << undo.error() << values(doc, ".uno:Undo");
 }
 
-TEST_F(Output, TheDelimitedLoadTestsItsFieldsAndIsRefusedOn74) {
-    write_file(file("data.csv"), "name,count\nc,3\n");
+TEST_F(Output, TheDelimitedLoadTestsItsFields) {
     for (const auto& [request, error] :
          {std::pair{OpenDelimitedRequest{"file:///x.csv", 0x110000, 0, 0, {}}, "a bad separator"},
           std::pair{OpenDelimitedRequest{"file:///x.csv", ',', 0xdfff, 0, {}}, "a bad quote"},
           std::pair{OpenDelimitedRequest{"file:///x.csv", ',', 0, 9, {}}, "a bad encoding"},
-          std::pair{OpenDelimitedRequest{"file:///x.csv", ',', 0, 0, {1, 6}}, "a bad column"},
-          // 7.4 would wait on its import dialog for ever.
-          std::pair{OpenDelimitedRequest{vorn_ipc::file_url(file("data.csv")), ',', '"', 0, {0, 0}},
-                    "the delimited text import is not available with LibreOffice 7.4"}})
+          std::pair{OpenDelimitedRequest{"file:///x.csv", ',', 0, 0, {1, 6}}, "a bad column"}})
         EXPECT_EQ(w().send(request).error(), error);
 }
 

@@ -7,6 +7,7 @@
 
 #include "vorn-ipc/payload.hpp"
 #include "vorn-lok/client/frames.hpp"
+#include "vorn-lok/worker/delimited.hpp"
 #include "vorn-lok/worker/docs.hpp"
 #include "vorn-lok/worker/handlers.hpp"
 #include "vorn-lok/worker/named.hpp"
@@ -190,12 +191,16 @@ Reply open_delimited_text(const ffi::Office& office, Payload payload) {
         columns.push_back(*kind);
     }
     // 7.4 asks for the import options with its dialog whatever the load options say, and the load then
-    // waits on that dialog for ever.
-    if (is_engine_7_4(ffi::version_info(office)))
-        return vorn::fail(ffi::not_available("the delimited text import"));
-    std::string options = delimited_load_options(static_cast<std::uint32_t>(*separator),
-                                                 static_cast<std::uint32_t>(*quote), *encoding, columns);
-    auto id = load_document(office, *url, std::nullopt, options);
+    // waits on that dialog for ever: the worker reads the text itself and loads it as a flat sheet.
+    vorn::Result<std::uint64_t> id;
+    if (is_engine_7_4(ffi::version_info(office))) {
+        id = load_delimited_as_sheet(office, *url, static_cast<char32_t>(*separator),
+                                     static_cast<char32_t>(*quote), *encoding, columns);
+    } else {
+        std::string options = delimited_load_options(static_cast<std::uint32_t>(*separator),
+                                                     static_cast<std::uint32_t>(*quote), *encoding, columns);
+        id = load_document(office, *url, std::nullopt, options);
+    }
     if (!id) return vorn::fail(id.error());
     auto type =
         with_document(*id, [](const ffi::Document& d) -> vorn::Result<int> { return ffi::document_type(d); });
