@@ -1,45 +1,25 @@
 // The program entry as a user starts it: launch files opened through the real engine, and the start-up
 // failures that end in the fatal report with status 1.
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/child.hpp"
+#include "support/files.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "vorn-doc-main-XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using vorn_test_support::read_file;
+using vorn_test_support::TempDir;
 
 struct Outcome {
     int status = -1;
@@ -54,32 +34,23 @@ using Vars = std::vector<std::pair<std::string, std::optional<std::string>>>;
 // `remove_cwd` removes the working folder after entering it.
 Outcome run_doc(const fs::path& data, const fs::path& cwd, const std::vector<std::string>& args,
                 const Vars& vars = {}, bool remove_cwd = false) {
-    fs::path out = data / "stdout.txt", err = data / "stderr.txt";
-    pid_t pid = ::fork();
-    if (pid == 0) {
+    auto c = vorn_test_support::run_captured([&] {
         ::setenv("XDG_DATA_HOME", data.c_str(), 1);
         ::setenv("VORN_NO_DIALOG", "1", 1);
         ::unsetenv("VORN_LOK_WORKER");
         ::unsetenv("VORN_LOK_DIR");
         for (const auto& [name, value] : vars)
             value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
-        if (::chdir(cwd.c_str()) != 0 || (remove_cwd && ::rmdir(cwd.c_str()) != 0)) ::_exit(120);
-        ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
-        ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+        if (::chdir(cwd.c_str()) != 0 || (remove_cwd && ::rmdir(cwd.c_str()) != 0)) return 120;
         std::vector<std::string> full{VORN_DOC_PROGRAM};
         full.insert(full.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& a : full) argv.push_back(a.data());
         argv.push_back(nullptr);
         ::execv(argv[0], argv.data());
-        ::_exit(121);
-    }
-    Outcome o;
-    while (::waitpid(pid, &o.status, 0) < 0 && errno == EINTR) {
-    }
-    o.out = read_file(out);
-    o.err = read_file(err);
-    return o;
+        return 121;
+    });
+    return Outcome{c.status, std::move(c.out), std::move(c.err)};
 }
 
 constexpr std::string_view kDocument =
@@ -92,7 +63,7 @@ constexpr std::string_view kDocument =
 
 TEST(VornDocEntry, OpensEachLaunchFileAndFailsForOneThatDoesNotOpen) {
     TempDir dir;
-    std::ofstream(dir.path() / "a.fodt") << kDocument;
+    vorn_test_support::write_file(dir.path() / "a.fodt", kDocument);
     // A relative argument is taken against the working folder.
     auto o = run_doc(dir.path(), dir.path(), {"a.fodt", (dir.path() / "missing.fodt").string()});
     EXPECT_TRUE(o.exited(1)) << o.status << "\n" << o.err;

@@ -13,11 +13,11 @@ target_compile_definitions(vorn-lok-fake-worker PRIVATE
   VORN_LOK_PRODUCT_VERSION="${VORN_LOK_PRODUCT_VERSION}" VORN_LOK_BUILD_ID="${VORN_LOK_BUILD_ID}")
 
 vorn_test(NAME vorn-lok-handshake-test SOURCES handshake_test.cpp LIBS vorn-lok-core LABELS unit)
-vorn_test(NAME vorn-lok-client-test SOURCES client/client_test.cpp LIBS vorn-lok-core LABELS unit)
+vorn_test(NAME vorn-lok-client-test SOURCES client/client_test.cpp LIBS vorn-lok-core vorn-test-support LABELS unit)
 target_compile_definitions(vorn-lok-client-test PRIVATE VORN_FAKE_WORKER="$<TARGET_FILE:vorn-lok-fake-worker>"
   VORN_LOK_WORKER_BUILT="${vorn_lok_worker_built}")
 add_dependencies(vorn-lok-client-test vorn-lok-fake-worker)
-vorn_test(NAME vorn-lok-client-engine-test SOURCES client/client_engine_test.cpp LIBS vorn-lok-core
+vorn_test(NAME vorn-lok-client-engine-test SOURCES client/client_engine_test.cpp LIBS vorn-lok-core vorn-test-support
           LABELS engine TIMEOUT 300)
 target_compile_definitions(vorn-lok-client-engine-test PRIVATE VORN_LOK_WORKER_BUILT="${vorn_lok_worker_built}")
 

@@ -13,7 +13,7 @@ target_compile_definitions(vorn-lok-doc-fake-worker PRIVATE
 
 vorn_test(NAME vorn-lok-handles-test
           SOURCES ${CMAKE_CURRENT_LIST_DIR}/client/doc_test.cpp ${CMAKE_CURRENT_LIST_DIR}/view/view_test.cpp
-          LIBS vorn-lok-core LABELS unit)
+          LIBS vorn-lok-core vorn-test-support LABELS unit)
 target_compile_definitions(vorn-lok-handles-test PRIVATE
   VORN_DOC_FAKE_WORKER="$<TARGET_FILE:vorn-lok-doc-fake-worker>")
 add_dependencies(vorn-lok-handles-test vorn-lok-doc-fake-worker)
@@ -22,7 +22,7 @@ add_dependencies(vorn-lok-handles-test vorn-lok-doc-fake-worker)
 set(vorn_lok_handles_dir ${CMAKE_CURRENT_LIST_DIR})
 function(vorn_lok_handles_engine_test)
   vorn_test(NAME vorn-lok-handles-engine-test SOURCES ${vorn_lok_handles_dir}/client/doc_engine_test.cpp
-            LIBS vorn-lok-core LABELS engine TIMEOUT 180)
+            LIBS vorn-lok-core vorn-test-support LABELS engine TIMEOUT 180)
   target_compile_definitions(vorn-lok-handles-engine-test PRIVATE
     VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
   add_dependencies(vorn-lok-handles-engine-test vorn-lok-worker)

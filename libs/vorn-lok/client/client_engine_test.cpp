@@ -17,9 +17,10 @@
 #include <string>
 #include <thread>
 
+#include "support/files.hpp"
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/client/client.hpp"
-#include "vorn-lok/client/spawn.hpp"
+#include "vorn-lok/client/engine_test_support.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace fs = std::filesystem;
@@ -28,27 +29,8 @@ using namespace vorn_lok::client;
 
 namespace {
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "vorn-client-engine-XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
-bool logged(logging::Level level, std::string_view target, std::string_view prefix) {
-    for (const auto& r : logging::capture_log::records())
-        if (r.level == level && r.target == target && r.message.starts_with(prefix)) return true;
-    return false;
-}
+using test_support::logged_prefix;
+using vorn_test_support::TempDir;
 
 // Polls `done` until it holds or the deadline passes, without taking a core from the worker on a busy
 // machine.
@@ -64,7 +46,7 @@ bool eventually(Done done, std::chrono::seconds limit = std::chrono::seconds(10)
 
 // The worker's lines reach the log through the relay thread, which may still be behind the reply.
 bool relayed(logging::Level level, std::string_view target, std::string_view prefix) {
-    return eventually([&] { return logged(level, target, prefix); });
+    return eventually([&] { return logged_prefix(level, target, prefix); });
 }
 
 // Whether every thread of the process has come to a stop (SIGSTOP takes effect after kill returns).
@@ -105,21 +87,10 @@ const auto* const g_env = ::testing::AddGlobalTestEnvironment(new Environment);
 
 std::unique_ptr<EngineClient> start(const fs::path& profile) {
     if (std::string_view(VORN_LOK_WORKER_BUILT).empty()) return nullptr;
-    auto lok_dir = find_lok_dir();
-    EXPECT_TRUE(lok_dir) << lok_dir.error().message;
-    if (!lok_dir) return nullptr;
-    auto client = spawn_engine(*lok_dir, profile);
+    auto client = test_support::start_engine(profile);
     EXPECT_TRUE(client) << client.error().message;
     return client ? std::move(*client) : nullptr;
 }
-
-constexpr std::string_view kDocument =
-    R"(<?xml version="1.0" encoding="UTF-8"?>)"
-    R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
-    R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.3")"
-    R"( office:mimetype="application/vnd.oasis.opendocument.text">)"
-    R"(<office:body><office:text><text:p>Hello from the client.</text:p></office:text></office:body>)"
-    R"(</office:document>)";
 
 TEST(RealWorker, ChecksOpensAndEndsCleanly) {
     TempDir dir;
@@ -130,13 +101,13 @@ TEST(RealWorker, ChecksOpensAndEndsCleanly) {
 
     auto checked = client->handshake();
     ASSERT_TRUE(checked) << checked.error().message;
-    EXPECT_TRUE(logged(logging::Level::Info, "vorn_lok::client", "lok: worker up, {"));
+    EXPECT_TRUE(logged_prefix(logging::Level::Info, "vorn_lok::client", "lok: worker up, {"));
     EXPECT_TRUE(fs::exists(profile / "lok-verify.fodt"));
     // The worker's own records come back with the worker's level and target.
     EXPECT_TRUE(relayed(logging::Level::Info, "vorn_lok::worker", "lok-worker: tile self-check found "));
 
     fs::path doc_path = dir.path() / "a doc.fodt";
-    std::ofstream(doc_path) << kDocument;
+    vorn_test_support::write_file(doc_path, test_support::text_document("Hello from the client."));
     auto opened = client->request(RequestKind::Open, OpenRequest{vorn_ipc::file_url(doc_path), ""}.encode());
     ASSERT_TRUE(opened) << opened.error().message;
     auto doc = OpenReply::decode(*opened);
@@ -185,7 +156,7 @@ TEST(RealWorker, AFatalSignalShowsInTheLogAndTheFailure) {
     EXPECT_TRUE(lost.error().message.ends_with(" (signal: 11 (SIGSEGV)): native stack follows") ||
                 lost.error().message.ends_with(" (signal: 11 (SIGSEGV) (core dumped)): native stack follows"))
         << lost.error().message;
-    EXPECT_TRUE(logged(logging::Level::Error, "vorn_lok::worker::fatal", "native stack follows"));
+    EXPECT_TRUE(logged_prefix(logging::Level::Error, "vorn_lok::worker::fatal", "native stack follows"));
     // The stack's frames follow the banner as error records of the worker's label.
     std::size_t frames = 0;
     for (const auto& r : logging::capture_log::records())

@@ -13,7 +13,9 @@
 #include <optional>
 #include <string>
 
+#include "support/files.hpp"
 #include "vorn-lok/client/client.hpp"
+#include "vorn-lok/client/engine_test_support.hpp"
 #include "vorn-lok/client/spawn.hpp"
 #include "vorn-lok/handshake.hpp"
 #include "vorn-platform/logging/logging.hpp"
@@ -24,21 +26,7 @@ using namespace vorn_lok::client;
 
 namespace {
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "vorn-client-XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using vorn_test_support::TempDir;
 
 // Sets or clears a variable for the life of the guard.
 class EnvGuard {
@@ -54,11 +42,7 @@ class EnvGuard {
     std::optional<std::string> old_;
 };
 
-bool logged(logging::Level level, std::string_view target, std::string_view message) {
-    for (const auto& r : logging::capture_log::records())
-        if (r.level == level && r.target == target && r.message == message) return true;
-    return false;
-}
+using test_support::logged;
 
 std::uint64_t number_reply(const vorn::Result<vorn_ipc::Bytes>& reply) {
     EXPECT_TRUE(reply.has_value()) << reply.error().message;

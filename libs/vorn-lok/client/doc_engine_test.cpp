@@ -15,9 +15,10 @@
 #include <mutex>
 #include <string>
 
+#include "support/files.hpp"
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/client/client.hpp"
-#include "vorn-lok/client/spawn.hpp"
+#include "vorn-lok/client/engine_test_support.hpp"
 #include "vorn-lok/review.hpp"
 #include "vorn-lok/values.hpp"
 #include "vorn-platform/logging/logging.hpp"
@@ -28,14 +29,6 @@ using namespace vorn_lok::client;
 
 namespace {
 
-constexpr std::string_view kDocument =
-    R"(<?xml version="1.0" encoding="UTF-8"?>)"
-    R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
-    R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.3")"
-    R"( office:mimetype="application/vnd.oasis.opendocument.text">)"
-    R"(<office:body><office:text><text:p>Handles.</text:p></office:text></office:body>)"
-    R"(</office:document>)";
-
 // One worker for the whole binary, behind the worker lock as the app keeps it.
 class RealHandles : public ::testing::Test {
   protected:
@@ -43,18 +36,13 @@ class RealHandles : public ::testing::Test {
         ::setenv("VORN_LOK_WORKER", VORN_LOK_WORKER_PATH, 1);
         ::unsetenv("VORN_LOK_DIR");
         logging::capture_log::capture("debug");
-        std::string tmpl = (fs::temp_directory_path() / "vorn-handles-engine-XXXXXX").string();
-        dir_ = new fs::path(::mkdtemp(tmpl.data()));
-        auto lok_dir = find_lok_dir();
-        ASSERT_TRUE(lok_dir) << lok_dir.error().message;
-        auto client = spawn_engine(*lok_dir, *dir_ / "profile");
+        dir_ = new vorn_test_support::TempDir("vorn-handles-engine");
+        auto client = test_support::start_engine(*dir_ / "profile");
         ASSERT_TRUE(client) << client.error().message;
         lock_ = new WorkerLock(std::string(kWorkerLockName), std::move(*client));
     }
     static void TearDownTestSuite() {
         delete lock_;
-        std::error_code ec;
-        fs::remove_all(*dir_, ec);
         delete dir_;
     }
     void SetUp() override { ASSERT_TRUE(lock_ && lock_->unguarded()) << "no worker"; }
@@ -62,11 +50,11 @@ class RealHandles : public ::testing::Test {
     EngineClient& client() { return *lock_->unguarded(); }
     std::string write(const std::string& name, std::string_view content) {
         fs::path path = *dir_ / name;
-        std::ofstream(path, std::ios::binary) << content;
+        vorn_test_support::write_file(path, content);
         return vorn_ipc::file_url(path);
     }
     DocHandle open_text() {
-        auto h = client().open(write("a.fodt", kDocument));
+        auto h = client().open(write("a.fodt", test_support::text_document("Handles.")));
         EXPECT_TRUE(h) << h.error().message;
         return h ? *h : DocHandle{};
     }
@@ -74,7 +62,7 @@ class RealHandles : public ::testing::Test {
         return c.feed()->watch(doc, ~0ull, [] {}).has_value();
     }
 
-    static inline fs::path* dir_ = nullptr;
+    static inline vorn_test_support::TempDir* dir_ = nullptr;
     static inline WorkerLock* lock_ = nullptr;
 };
 
@@ -137,10 +125,8 @@ TEST_F(RealHandles, NumberedCommandsAreRefusedOnceTheDocumentMoved) {
                                                         now->revision_stamp, read_at->revision_stamp))));
     // No command went out: a command would have raised the revision again.
     EXPECT_EQ(h.revision(client())->revision_stamp, now->revision_stamp);
-    bool logged = false;
-    for (const auto& r : logging::capture_log::records())
-        logged |= r.target == "vorn_lok::client::doc" && r.message == "lok: completes a function";
-    EXPECT_TRUE(logged);
+    EXPECT_TRUE(
+        test_support::logged(logging::Level::Info, "vorn_lok::client::doc", "lok: completes a function"));
     EXPECT_TRUE(h.close(client()));
 }
 

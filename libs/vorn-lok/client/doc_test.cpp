@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "support/files.hpp"
 #include "vorn-ipc/payload.hpp"
 #include "vorn-lok/client/client.hpp"
+#include "vorn-lok/client/engine_test_support.hpp"
 #include "vorn-lok/client/spawn.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
@@ -38,21 +40,7 @@ class Environment : public ::testing::Environment {
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new Environment);
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "vorn-handles-XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using vorn_test_support::TempDir;
 
 std::string hex(const Bytes& bytes) { return fmt::format("{:02x}", fmt::join(bytes, "")); }
 
@@ -139,11 +127,7 @@ class Scripted {
     std::size_t taken_ = 0;
 };
 
-bool logged(logging::Level level, std::string_view target, std::string_view message) {
-    for (const auto& r : logging::capture_log::records())
-        if (r.level == level && r.target == target && r.message == message) return true;
-    return false;
-}
+using test_support::logged;
 
 template <class T>
 vorn::Status status_of(const vorn::Result<T>& r) {
