@@ -103,10 +103,6 @@ bool handled(int type) {
     }
 }
 
-std::string notice(std::string_view sentence, std::string_view payload) {
-    return fmt::format(fmt::runtime(sentence), payload);
-}
-
 // A window that opened is closed once per id; a title change is remembered for it. Gives the id to close.
 std::optional<std::uint32_t> window_notice(DocEntry& e, std::string_view payload, parse::WindowForm form) {
     auto read = parse::read_window_notice(payload, form);
@@ -153,7 +149,7 @@ std::optional<std::uint32_t> apply(int type, const std::string& payload, DocEntr
             auto selection = read_text_selection(payload);
             s.selection = std::move(selection.rects);
             for (const auto& piece : selection.unreadable)
-                s.notices.push_back(notice("an unreadable selection: {}", piece));
+                add_notice(s.notices, make_notice("an unreadable selection: {}", piece));
             break;
         }
         case kCursorVisible:
@@ -186,7 +182,7 @@ std::optional<std::uint32_t> apply(int type, const std::string& payload, DocEntr
                 ++s.search_events;
                 s.search_rects = std::move(*hits);
             } else {
-                s.notices.push_back(notice("an unreadable search result: {}", payload));
+                add_notice(s.notices, make_notice("an unreadable search result: {}", payload));
             }
             break;
         case kUnoCommandResult:
@@ -225,13 +221,13 @@ std::optional<std::uint32_t> apply(int type, const std::string& payload, DocEntr
             if (auto table = parse::read_table_selection(payload))
                 s.table = std::move(*table);
             else
-                s.notices.push_back(notice("an unreadable table: {}", payload));
+                add_notice(s.notices, make_notice("an unreadable table: {}", payload));
             break;
         case kReferenceMarks:
             if (auto marks = parse::read_marks(payload))
                 s.reference_marks = std::move(*marks);
             else
-                s.notices.push_back(notice("unreadable marks: {}", payload));
+                add_notice(s.notices, make_notice("unreadable marks: {}", payload));
             break;
         case kJsDialog:
             if (auto text = parse::read_formula_bar_text(payload)) {
@@ -244,14 +240,14 @@ std::optional<std::uint32_t> apply(int type, const std::string& payload, DocEntr
                 s.functions = std::move(*functions);
                 if (s.functions.empty()) s.formula_usage.clear();
             } else {
-                s.notices.push_back(notice("unreadable functions: {}", payload));
+                add_notice(s.notices, make_notice("unreadable functions: {}", payload));
             }
             break;
         case kFontsMissing:
             if (auto fonts = parse::read_missing_fonts(payload))
                 s.missing_fonts = std::move(*fonts);
             else
-                s.notices.push_back(notice("an unreadable font list: {}", payload));
+                add_notice(s.notices, make_notice("an unreadable font list: {}", payload));
             break;
         case kA11yFocusChanged:
         case kA11yCaretChanged:

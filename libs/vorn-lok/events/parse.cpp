@@ -84,7 +84,7 @@ std::optional<TwipRect> read_payload_rect(std::string_view label, std::string_vi
                                           std::vector<std::string>& notices) {
     auto rect = read_rect_text(payload);
     if (!rect) {
-        notices.push_back(fmt::format("an unreadable {}: {}", label, payload));
+        add_notice(notices, make_notice(fmt::format("an unreadable {}: {{}}", label), payload));
         return std::nullopt;
     }
     return *rect;

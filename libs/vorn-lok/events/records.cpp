@@ -1,5 +1,7 @@
 #include "vorn-lok/events/records.hpp"
 
+#include <fmt/format.h>
+
 #include <limits>
 
 #include "vorn-lok/white_space.hpp"
@@ -287,6 +289,18 @@ std::optional<std::int32_t> scan_int_after(std::string_view piece, std::string_v
 
 std::string function_name(std::string_view signature) {
     return std::string(white_space::trim(signature.substr(0, signature.find('('))));
+}
+
+std::string make_notice(std::string_view sentence, std::string_view payload) {
+    if (payload.size() <= kNoticeQuote) return fmt::format(fmt::runtime(sentence), payload);
+    std::size_t cut = kNoticeQuote;
+    while (cut > 0 && (static_cast<unsigned char>(payload[cut]) & 0xc0) == 0x80) --cut;
+    std::string quoted = fmt::format("{}... ({} bytes)", payload.substr(0, cut), payload.size());
+    return fmt::format(fmt::runtime(sentence), quoted);
+}
+
+void add_notice(std::vector<std::string>& notices, std::string text) {
+    if (notices.size() < kNoticeLimit) notices.push_back(std::move(text));
 }
 
 }  // namespace vorn_lok::events

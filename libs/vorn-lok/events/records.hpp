@@ -31,6 +31,16 @@ struct Unreadable {
 template <class T>
 using Read = std::expected<T, Unreadable>;
 
+// ---- notices ----
+// The bytes of a payload that a notice quotes. A longer payload is cut at the start of a character there
+// and its whole length named, so that an unreadable payload never pushes a state record over the frame cap.
+inline constexpr std::size_t kNoticeQuote = 1024;
+// The notices a document keeps for its next record; later ones are dropped until the record is taken.
+inline constexpr std::size_t kNoticeLimit = 256;
+// The sentence with the (capped) payload in the place of "{}".
+std::string make_notice(std::string_view sentence, std::string_view payload);
+void add_notice(std::vector<std::string>& notices, std::string text);
+
 struct CommandResult {
     std::string command;
     bool success = false;

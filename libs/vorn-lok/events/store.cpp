@@ -154,6 +154,34 @@ bool EventStore::wait_for_crop_mode(std::uint64_t id, Limit limit) {
     }
 }
 
+std::optional<CommandResult> EventStore::wait_for_command_result(std::uint64_t id, std::string_view command,
+                                                                 Limit limit) {
+    auto deadline = Clock::now() + limit;
+    auto guard = lock_.lock();
+    while (true) {
+        auto it = entries_.find(id);
+        if (it == entries_.end()) return std::nullopt;
+        if (auto result = std::exchange(it->second.last_result, std::nullopt)) {
+            if (result->command == command) return result;
+            continue;
+        }
+        if (Clock::now() >= deadline) return std::nullopt;
+        sleep(guard, deadline);
+    }
+}
+
+bool EventStore::wait_for_graphic_selection(std::uint64_t id, Limit limit) {
+    auto deadline = Clock::now() + limit;
+    auto guard = lock_.lock();
+    while (true) {
+        auto it = entries_.find(id);
+        if (it == entries_.end()) return false;
+        if (it->second.state.graphic_selection) return true;
+        if (Clock::now() >= deadline) return false;
+        sleep(guard, deadline);
+    }
+}
+
 void EventStore::wait_for_change() {
     auto guard = lock_.lock();
     while (true) {

@@ -83,6 +83,12 @@ class EventStore {
     std::optional<std::string> wait_for_cell_edit_change(std::uint64_t id, std::string_view old, Limit limit);
     // Whether crop mode came before the deadline; an unknown id waits the whole limit.
     bool wait_for_crop_mode(std::uint64_t id, Limit limit);
+    // Takes the result reported for `command` once it arrives; a result for another command is dropped,
+    // since it answers an earlier post. None at the deadline, or at once for an unknown id.
+    std::optional<CommandResult> wait_for_command_result(std::uint64_t id, std::string_view command,
+                                                         Limit limit);
+    // Whether the document holds a graphic selection before the deadline; no at once for an unknown id.
+    bool wait_for_graphic_selection(std::uint64_t id, Limit limit);
 
     // Sleeps until some entry has changes not yet taken.
     void wait_for_change();

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "vorn-ipc/frame.hpp"
 #include "vorn-lok/events/callback.hpp"
 #include "vorn-lok/events/fake_document.hpp"
 #include "vorn-platform/logging/logging.hpp"
@@ -192,6 +193,39 @@ TEST_F(Store, UnreadablePayloadsLeaveFieldsAndAddNotices) {
     DocState s = take();
     EXPECT_TRUE(s.state_changes.empty());
     EXPECT_TRUE(s.notices.empty());
+}
+
+TEST_F(Store, AnUnreadablePayloadOverTheFrameCapIsQuotedShort) {
+    // 64 MiB and more of a search result that is no JSON, with a two-byte character across the cut.
+    std::string payload(kNoticeQuote - 1, 'x');
+    payload += "\xc3\xa9";
+    payload.resize(vorn_ipc::kFrameCap + 10, 'y');
+    fake.fire(15, payload.c_str());
+    DocState s = take();
+    ASSERT_EQ(s.notices.size(), 1u);
+    EXPECT_EQ(s.notices[0], fmt::format("an unreadable search result: {}... ({} bytes)",
+                                        std::string(kNoticeQuote - 1, 'x'), payload.size()));
+    EXPECT_LT(vorn_lok::client::encode_state_record(kDoc, s).size(), std::size_t{4096});
+    // A rectangle's notice is capped the same way.
+    fake.fire(1, std::string(kNoticeQuote + 1, 'z').c_str());
+    EXPECT_EQ(take().notices,
+              std::vector<std::string>{fmt::format("an unreadable cursor: {}... ({} bytes)",
+                                                   std::string(kNoticeQuote, 'z'), kNoticeQuote + 1)});
+    // A payload of exactly the quoted length is quoted whole.
+    fake.fire(15, std::string(kNoticeQuote, 'q').c_str());
+    EXPECT_EQ(take().notices,
+              std::vector<std::string>{"an unreadable search result: " + std::string(kNoticeQuote, 'q')});
+    // A selection of many bad pieces keeps the first notices only, until the record is taken.
+    std::string pieces;
+    for (int i = 0; i < 1000; ++i) pieces += "1,2,3,4;bad;";
+    fake.fire(2, pieces.c_str());
+    fake.fire(2, pieces.c_str());
+    s = take();
+    EXPECT_EQ(s.notices.size(), kNoticeLimit);
+    EXPECT_EQ(s.notices.back(), "an unreadable selection: bad");
+    EXPECT_EQ(s.selection.size(), 1000u);
+    fake.fire(2, "bad");
+    EXPECT_EQ(take().notices, std::vector<std::string>{"an unreadable selection: bad"});
 }
 
 TEST_F(Store, FieldRules) {
@@ -411,6 +445,35 @@ TEST_F(Store, DeadlineWaits) {
     EXPECT_EQ(store.wait_for_cell_edit_change(kDoc, "", 60s), "=A");
     engine.join();
     EXPECT_EQ(store.wait_for_cell_edit_change(kDoc, "=A", 10ms), "=A");
+}
+
+TEST_F(Store, CommandResultAndGraphicSelectionWaits) {
+    using Clock = std::chrono::steady_clock;
+    EXPECT_EQ(store.wait_for_command_result(kDoc + 1, ".uno:Bold", 10s), std::nullopt);
+    EXPECT_FALSE(store.wait_for_graphic_selection(kDoc + 1, 10s));
+    auto start = Clock::now();
+    EXPECT_EQ(store.wait_for_command_result(kDoc, ".uno:Bold", 100ms), std::nullopt);
+    EXPECT_FALSE(store.wait_for_graphic_selection(kDoc, 100ms));
+    EXPECT_GE(Clock::now() - start, 200ms);
+
+    // A late result of an earlier post is dropped, not taken as this post's answer.
+    fake.fire(16, R"({"commandName": ".uno:Repaginate", "success": true})");
+    EXPECT_EQ(store.wait_for_command_result(kDoc, ".uno:SelectAll", 50ms), std::nullopt);
+    EXPECT_EQ(store.take_command_result(kDoc), std::nullopt);
+
+    std::thread engine([&] {
+        fake.fire(16, R"({"commandName": ".uno:Repaginate", "success": true})");
+        fake.fire(16, R"({"commandName": ".uno:SelectAll", "success": false})");
+        fake.fire(6, "1, 2, 3, 4");
+    });
+    auto result = store.wait_for_command_result(kDoc, ".uno:SelectAll", 60s);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->command, ".uno:SelectAll");
+    EXPECT_FALSE(result->success);
+    EXPECT_TRUE(store.wait_for_graphic_selection(kDoc, 60s));
+    engine.join();
+    // Taken: a second wait sees no result.
+    EXPECT_EQ(store.wait_for_command_result(kDoc, ".uno:SelectAll", 0ns), std::nullopt);
 }
 
 TEST_F(Store, TheWritersWaitEndsWithTheFirstChange) {

@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <thread>
 
 #include "vorn-ipc/utf8.hpp"
 #include "vorn-lok/client/frames.hpp"
@@ -33,16 +31,7 @@ constexpr int kComplexSelection = 3;
 // a text document; its graphic-selection report, which comes from the engine's thread, says the same.
 bool image_selected(std::uint64_t id, const ffi::Document& d) {
     if (ffi::selection_type(d) == kComplexSelection) return true;
-    auto deadline = std::chrono::steady_clock::now() + kCheckWait;
-    while (true) {
-        bool selected = false;
-        if (!events::event_store().with_entry(
-                id, [&](events::DocEntry& e) { selected = e.state.graphic_selection.has_value(); }))
-            return false;
-        if (selected) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    return events::event_store().wait_for_graphic_selection(id, kCheckWait);
 }
 
 std::uint32_t crc32(std::span<const std::uint8_t> bytes) {

@@ -8,6 +8,7 @@
 #include "vorn-lok/client/frames.hpp"
 #include "vorn-lok/worker/docs.hpp"
 #include "vorn-lok/worker/event_hook.hpp"
+#include "vorn-lok/worker/named.hpp"
 #include "vorn-lok/worker/revisions.hpp"
 #include "vorn-lok/worker/tiles.hpp"
 #include "vorn-platform/logging/logging.hpp"
@@ -149,7 +150,11 @@ Reply serve_view_area(const ffi::Office&, Payload payload) {
 Reply serve_selection_text(const ffi::Office&, Payload payload) {
     auto doc = client::decode_doc(payload);
     if (!doc) return vorn::fail(doc.error());
-    auto text = with_document(*doc, [](const ffi::Document& d) { return ffi::text_selection(d); });
+    // Keys that moved the selection may still wait in the engine's queue.
+    auto text = with_document(*doc, [&](const ffi::Document& d) -> vorn::Result<std::string> {
+        if (auto settled = settle_input(*doc, d); !settled) return vorn::fail(settled.error());
+        return ffi::text_selection(d);
+    });
     if (!text) return vorn::fail(text.error());
     return client::SelectionTextReply{Bytes(text->begin(), text->end())}.encode();
 }

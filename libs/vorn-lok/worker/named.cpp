@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <thread>
 #include <unordered_set>
 
 #include "vorn-base/debug_text.hpp"
@@ -69,14 +68,10 @@ constexpr std::array<std::string_view, 6> kWithParameters = {
 events::EventStore& store() { return events::event_store(); }
 
 // The engine reports a command's result from its own thread, on 7.4 mostly after the post returned; the
-// result is waited for up to the check's limit.
-std::optional<events::CommandResult> wait_for_result(std::uint64_t id) {
-    auto deadline = std::chrono::steady_clock::now() + kCheckWait;
-    while (true) {
-        if (auto result = store().take_command_result(id)) return result;
-        if (std::chrono::steady_clock::now() >= deadline || !store().is_registered(id)) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+// result of this post is waited for up to the check's limit. A late result of an earlier post is no
+// answer to this one.
+std::optional<events::CommandResult> wait_for_result(std::uint64_t id, std::string_view command) {
+    return store().wait_for_command_result(id, command, kCheckWait);
 }
 
 std::string reported_text(const std::optional<events::CommandResult>& result) {
@@ -119,7 +114,7 @@ vorn::Result<std::optional<vorn::Error>> run_check(std::uint64_t id, const ffi::
     using Outcome = std::optional<vorn::Error>;
     switch (spec.check) {
         case CommandCheck::Succeeds: {
-            auto result = wait_for_result(id);
+            auto result = wait_for_result(id, spec.uno);
             if (result && result->success) return Outcome{};
             return Outcome{command_error(spec, fmt::format("the kernel reported {}", reported_text(result)))};
         }
@@ -160,7 +155,7 @@ vorn::Result<std::optional<vorn::Error>> run_check(std::uint64_t id, const ffi::
             if (store().wait_for_crop_mode(id, kCheckWait)) return Outcome{};
             return Outcome{command_error(spec, "the image did not enter crop mode")};
         case CommandCheck::Reported:
-            if (wait_for_result(id)) return Outcome{};
+            if (wait_for_result(id, spec.uno)) return Outcome{};
             return Outcome{command_error(spec, "the kernel reported no completion")};
     }
     return Outcome{};
@@ -243,7 +238,7 @@ vorn::Status post_and_wait(std::uint64_t id, const ffi::Document& doc, std::stri
                            const std::optional<std::string>& arguments) {
     store().clear_command_result(id);
     if (auto posted = ffi::post_uno_command(doc, command, arguments, true); !posted) return posted;
-    (void)wait_for_result(id);
+    (void)wait_for_result(id, command);
     return {};
 }
 

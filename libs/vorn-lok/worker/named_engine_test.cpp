@@ -48,6 +48,14 @@ TEST_F(Editing, TypingRaisesTheRevisionAndTheRecordAfterTheReplyShowsIt) {
     EXPECT_EQ(selection_text(doc), "abcHello");
 }
 
+TEST_F(Editing, ASelectionReadRightAfterKeysSeesThem) {
+    std::uint64_t doc = open_text("shift.fodt", "<text:p>Hello</text:p>");
+    type(doc, "abc");
+    // Shift+Left twice: the read that follows the replies must see both keys.
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(w().send(KeyRequest{doc, 0, 0x1402}).ok());
+    EXPECT_EQ(selection_text(doc), "bc");
+}
+
 TEST_F(Editing, KeysThatCloseTheFrameAreRefusedOnBothKeyPaths) {
     std::uint64_t doc = open_text("keys.fodt", "<text:p>Hello</text:p>");
     for (std::int64_t key : {0x2210, 0x2216, 0x2303, 0x3210}) {
