@@ -1,7 +1,9 @@
 // VornDoc's program entry. The window and the office flows are not built yet, so a start runs the part of the
 // start-up that exists: the single running copy, logging, the document engine with its handshake, and then
-// opens each launch file through the engine, reports its size and ends.
+// opens each launch file, and each file another copy hands over through the door meanwhile, through the
+// engine, reports its size and ends.
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <variant>
@@ -70,8 +72,24 @@ int main(int argc, char** argv) {
     if (!client)
         vorn_platform::startup::fatal(kApp, "the document engine did not start: " + client.error().message);
 
+    // Another copy started meanwhile hands its files over through the door; they join the queue. The queue
+    // lives as long as the door's listener thread, which is the process.
+    auto* handed_over = new vorn_platform::instance::door::HandOverQueue([] {});
+    auto& lock = std::get<vorn_platform::instance::InstanceLock>(*start);
+    if (auto listening =
+            vorn_platform::instance::door::start_door_listener(std::move(lock.door), handed_over->sink());
+        !listening)
+        vorn_platform::startup::fatal(kApp,
+                                      "the door for other copies did not open: " + listening.error().message);
+
     int status = 0;
-    for (const auto& file : files) {
+    std::deque<fs::path> queue(files.begin(), files.end());
+    auto take_handed_over = [&] {
+        for (auto& list : handed_over->take()) queue.insert(queue.end(), list.begin(), list.end());
+    };
+    for (take_handed_over(); !queue.empty(); take_handed_over()) {
+        fs::path file = std::move(queue.front());
+        queue.pop_front();
         auto doc = (*client)->open(vorn_ipc::file_url(file));
         if (!doc) {
             logging::error(kTarget, "doc: {} did not open: {}", file.string(), doc.error().message);
@@ -93,6 +111,7 @@ int main(int argc, char** argv) {
         if (auto closed = doc->close(**client); !closed)
             logging::warn(kTarget, "doc: {} did not close: {}", file.string(), closed.error().message);
     }
+    handed_over->quit();
     vorn_platform::startup::mark_first_frame();
     if (auto ended = (*client)->shutdown(); !ended)
         logging::warn(kTarget, "doc: the engine did not end cleanly: {}", ended.error().message);
