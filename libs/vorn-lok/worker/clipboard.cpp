@@ -269,9 +269,7 @@ Reply paste_flavour(const ffi::Office&, Payload payload) {
         std::size_t added = count_new_steps(*before, *after);
         bool done = added > 0 && (request->mime != kPngMime || image_selected(request->doc, d));
         if (!done) {
-            for (std::size_t i = 0; i < added; ++i)
-                if (auto undone = ffi::post_uno_command(d, ".uno:Undo", std::nullopt, false); !undone)
-                    return vorn::fail(undone.error());
+            if (auto undone = undo_steps(request->doc, d, added); !undone) return vorn::fail(undone.error());
             log::warn(kTargetInput, "lok-worker: paste of {} failed, {} steps undone", request->mime, added);
             return vorn::fail(vorn::ErrorKind::Other,
                               fmt::format("the engine did not paste {}", request->mime));

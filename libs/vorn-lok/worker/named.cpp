@@ -89,7 +89,8 @@ vorn::Status sheet_undo(std::uint64_t id, const ffi::Document& doc, const Comman
     if (!before) return vorn::fail(before.error());
     auto edit = store().cell_edit_text(id);
     if (!edit) return vorn::fail(vorn::ErrorKind::Other, "the document left the event watch");
-    if (auto posted = ffi::post_uno_command(doc, spec.uno, arguments, false); !posted) return posted;
+    // 7.4 may run the undo after the post returned: its result, when one comes, says when it is done.
+    if (auto posted = post_and_wait(id, doc, spec.uno, arguments); !posted) return posted;
     auto after = read_count(doc, query);
     if (!after) return vorn::fail(after.error());
     if (*before > 0 && *after == *before - 1) return {};
@@ -119,6 +120,8 @@ vorn::Result<std::optional<vorn::Error>> run_check(std::uint64_t id, const ffi::
             return Outcome{command_error(spec, fmt::format("the kernel reported {}", reported_text(result)))};
         }
         case CommandCheck::UndoMoves: {
+            // 7.4 may run the undo after the post returned; its result says when it is done.
+            (void)wait_for_result(id, spec.uno);
             std::string query = count_query(spec);
             auto after = read_count(doc, query);
             if (!after) return vorn::fail(after.error());
@@ -242,6 +245,12 @@ vorn::Status post_and_wait(std::uint64_t id, const ffi::Document& doc, std::stri
     return {};
 }
 
+vorn::Status undo_steps(std::uint64_t id, const ffi::Document& doc, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (auto undone = post_and_wait(id, doc, ".uno:Undo", std::nullopt); !undone) return undone;
+    return {};
+}
+
 vorn::Status post_and_check(std::uint64_t id, const ffi::Document& doc, const CommandSpec& spec,
                             std::span<const std::string> args, const std::optional<std::string>& arguments) {
     std::size_t checked = std::min(args.size(), spec.args.size());
@@ -281,9 +290,7 @@ vorn::Status post_and_check(std::uint64_t id, const ffi::Document& doc, const Co
     auto steps_after = read_undo_steps(doc);
     if (!steps_after) return vorn::fail(steps_after.error());
     std::size_t added = count_new_steps(*steps_before, *steps_after);
-    for (std::size_t i = 0; i < added; ++i)
-        if (auto undone = ffi::post_uno_command(doc, ".uno:Undo", std::nullopt, false); !undone)
-            return undone;
+    if (auto undone = undo_steps(id, doc, added); !undone) return undone;
     log::warn(kTargetInput, "lok-worker: {} failed, {} steps undone", spec.id, added);
     return vorn::fail(std::move(**outcome));
 }

@@ -44,6 +44,11 @@ vorn::Result<std::uint64_t> read_count(const ffi::Document& doc, std::string_vie
 vorn::Status post_and_wait(std::uint64_t id, const ffi::Document& doc, std::string_view command,
                            const std::optional<std::string>& arguments);
 
+// Undoes `count` steps of a failed command or paste. Each undo is posted with the notify flag and its result
+// awaited: 7.4 may run an undo after postUnoCommand returns, and the reply must not come before the document
+// is back. Stops at the first failed post.
+vorn::Status undo_steps(std::uint64_t id, const ffi::Document& doc, std::size_t count);
+
 // 7.4 queues posted keys and mouse events for its own thread, while the requests that read the document
 // (undo lists, the clipboard, saveAs) run at once on the caller's. The input handlers note each posted
 // event; before such a read, a text document with noted input gets `.uno:Repaginate` posted with its result
