@@ -112,6 +112,26 @@ TEST_F(Editing, BoldAndTableInsertPassTheirChecks) {
     EXPECT_EQ(command(doc, "no.such").error(), "no command no.such");
 }
 
+TEST_F(Editing, ColourAndHighlightPassTheirChecksWithOneUndoStepEach) {
+    std::uint64_t doc = open_text("colour.fodt", "<text:p>Hello</text:p>");
+    ASSERT_TRUE(command(doc, "edit.select_all").ok());
+    // On 7.4 the worker posts the older colour slots in place of the table's.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"format.color", "16711680"},
+        {"format.highlight", "65280"},
+        {"format.highlight", "-1"},  // no highlight, after one: the state moves back to "-1"
+    };
+    for (const auto& [id, value] : cases) {
+        std::size_t steps = undo_steps(doc);
+        Reply r = command(doc, id, {value});
+        EXPECT_TRUE(r.ok()) << id << " " << value << ": " << r.error();
+        EXPECT_EQ(undo_steps(doc), steps + 1) << id << " " << value;
+    }
+    // The table's bounds still hold.
+    EXPECT_EQ(command(doc, "format.color", {"-1"}).kind, 101);
+    EXPECT_EQ(command(doc, "format.highlight", {"16777216"}).kind, 101);
+}
+
 TEST_F(Editing, AFailedCheckIsRolledBackWithTheStepsItAdded) {
     std::uint64_t doc = open_text("rollback.fodt", "<text:p>Hello</text:p>");
     type(doc, "x");
