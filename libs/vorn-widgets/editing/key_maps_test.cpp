@@ -21,10 +21,10 @@ class KeyMaps : public test::KitTest {
     // A widget of `context` holding a text input and a plain focusable child; every action below reaches
     // `reached` when nothing deeper took it.
     struct Host {
+        std::vector<std::string> reached;
         QWidget root;
         forms::text::TextInput* input;
         QWidget* plain;
-        std::vector<std::string> reached;
         explicit Host(const char* context) {
             actions::set_key_context(&root, context);
             auto* column = new QVBoxLayout(&root);

@@ -98,9 +98,9 @@ TEST_F(Edit, LineBreaksFollowTheFieldKind) {
         if (c.multi) t.multi_line = Rows{1, 4};
         t.replace({0, 0}, c.pasted, false);
         EXPECT_EQ(t.text(), c.result) << c.pasted;
-        // Text set by program code follows the same rule, so a single-line field never holds a line break.
+        // A single-line field never holds a line break, whatever sets its text; a multi-line one keeps them.
         t.set_text(c.pasted);
-        EXPECT_EQ(t.text(), c.result) << c.pasted;
+        EXPECT_EQ(t.text(), c.multi ? c.pasted : c.result) << c.pasted;
     }
 }
 
@@ -235,6 +235,7 @@ TEST_F(Edit, AMaskedInputShowsOneBulletPerCluster) {
 }
 
 TEST_F(Edit, ClicksSelectWordsAndLines) {
+    m.multi_line = Rows{3, 3};
     m.set_text("foo   bar\nbc\nd");
     m.mouse_down(4, 2, false);
     EXPECT_EQ(m.selection(), (Range{3, 6}));

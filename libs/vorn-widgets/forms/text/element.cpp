@@ -184,7 +184,7 @@ int TextInputElement::rows() const {
 qreal TextInputElement::text_width() const {
     if (!last_ || last_->lines->empty()) return 0;
     const auto& first = last_->lines->front();
-    return first.layout ? first.layout->maximumWidth() : 0;
+    return first.layout && first.layout->lineCount() > 0 ? first.layout->lineAt(0).naturalTextWidth() : 0;
 }
 
 std::size_t TextInputElement::index_for_point(const TextModel& model, QPointF point) const {

@@ -71,10 +71,10 @@ class TextInputTest : public test::KitTest {
         return e.value(q);
     }
 
+    std::vector<TextInputEvent> events;  // outlives the window, which still reports a blur as it goes
     std::unique_ptr<QWidget> window;
     TextInput* input = nullptr;
     TextInput* other = nullptr;
-    std::vector<TextInputEvent> events;
 };
 
 }  // namespace
@@ -98,10 +98,14 @@ TEST_F(TextInputTest, TypingMovingAndSelectingGoThroughTheDefaultKeys) {
     EXPECT_EQ(input->text(), "oo");
     send_keys(input, "ctrl-z");
     EXPECT_EQ(input->text(), "oo ");
-    send_keys(input, "ctrl-z ctrl-z");
+    send_keys(input, "ctrl-z");
     EXPECT_EQ(input->text(), "foo ");
-    send_keys(input, "ctrl-shift-z ctrl-y");
+    send_keys(input, "ctrl-shift-z");
     EXPECT_EQ(input->text(), "oo ");
+    send_keys(input, "ctrl-y");
+    EXPECT_EQ(input->text(), "oo");
+    send_keys(input, "ctrl-z ctrl-z ctrl-z");
+    EXPECT_EQ(input->text(), "foo bar baz");  // the typing was one step
 }
 
 TEST_F(TextInputTest, BackspaceRemovesWholeClustersAndNothingAtTheStart) {
@@ -287,8 +291,8 @@ TEST_F(TextInputTest, TheCaretBlinksEvery530MsOnlyWhileFocused) {
     EXPECT_FALSE(input->model().cursor_visible());
     advance(530ms);
     EXPECT_TRUE(input->model().cursor_visible());
-    type("a");  // typing shows the caret and restarts the phase
-    advance(500ms);
+    type("a");  // typing shows the caret and restarts the phase; type() lets 50 ms pass
+    advance(450ms);
     EXPECT_TRUE(input->model().cursor_visible());
     advance(30ms);
     EXPECT_FALSE(input->model().cursor_visible());
@@ -322,8 +326,11 @@ TEST_F(TextInputTest, ALongSingleLineScrollsToKeepTheCaretInView) {
     input->repaint();
     const auto& el = input->element();
     EXPECT_GT(el.scroll_offset().x(), 0);
-    EXPECT_NEAR(el.scroll_offset().x(), el.text_width() + caret_width(16, input->devicePixelRatioF()) - input->width(),
-                0.01);
+    // The caret's right edge is the field's right edge, and the scroll stays within the text.
+    const auto caret = el.caret_rect(input->model(), input->model().head());
+    ASSERT_TRUE(caret);
+    EXPECT_NEAR(caret->x() + caret_width(16, input->devicePixelRatioF()), input->width(), 0.01);
+    EXPECT_LE(el.scroll_offset().x(), el.text_width() + caret_width(16, 1) - input->width());
     send_keys(input, "home");
     input->repaint();
     EXPECT_EQ(input->element().scroll_offset().x(), 0);
