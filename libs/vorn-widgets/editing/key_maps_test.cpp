@@ -81,19 +81,28 @@ TEST_F(KeyMaps, AKeystrokeReachesTheDeepestContextThatBindsIt) {
     };
     const Case cases[] = {
         // Inside a markdown document, tab indents from a text input but moves nowhere from elsewhere.
-        {"MarkdownDocument", true, "tab shift-tab", {"markdown_document::Indent", "markdown_document::Outdent"}},
-        {"MarkdownDocument", false, "ctrl-z ctrl-y ctrl-shift-z ctrl-v",
+        {"MarkdownDocument",
+         true,
+         "tab shift-tab",
+         {"markdown_document::Indent", "markdown_document::Outdent"}},
+        {"MarkdownDocument",
+         false,
+         "ctrl-z ctrl-y ctrl-shift-z ctrl-v",
          {"markdown_document::Undo", "markdown_document::Redo", "markdown_document::Redo",
           "markdown_document::Paste"}},
         // The input's own undo is the deeper binding, so the document never hears it.
         {"MarkdownDocument", true, "ctrl-z ctrl-y", {}},
         {"VornFocus", true, "tab shift-tab f6", {"vorn::FocusNext", "vorn::FocusPrev", "vorn::FocusNext"}},
         {"VornForm", false, "ctrl-enter", {"vorn_input::Submit"}},
-        {"VornEditor", false, "ctrl-left ctrl-shift-right ctrl-backspace shift-backspace enter escape",
+        {"VornEditor",
+         false,
+         "ctrl-left ctrl-shift-right ctrl-backspace shift-backspace enter escape",
          {"vorn_editor::WordLeft", "vorn_editor::SelectWordRight", "vorn_editor::DeleteWordLeft",
           "vorn_editor::Backspace", "vorn_editor::Newline", "vorn_editor::SingleCursor"}},
         {"VornTerminal", false, "ctrl-shift-c tab", {"vorn_terminal::Copy", "vorn_terminal::SendTab"}},
-        {"VornRichText", false, "ctrl-b ctrl-i ctrl-k",
+        {"VornRichText",
+         false,
+         "ctrl-b ctrl-i ctrl-k",
          {"vorn_rich_text::ToggleBold", "vorn_rich_text::ToggleItalic", "vorn_rich_text::EditLink"}},
     };
     for (const Case& c : cases) {

@@ -79,13 +79,18 @@ void install_actions(TextInput& input) {
     const Row rows[] = {
         {"vorn_input::Backspace", edit([](Model& m) { delete_selection_or(m, previous_grapheme, true); })},
         {"vorn_input::Delete", edit([](Model& m) { delete_selection_or(m, next_grapheme, false); })},
-        {"vorn_input::DeleteWordLeft", edit([](Model& m) { delete_selection_or(m, previous_word_start, true); })},
-        {"vorn_input::Left", move(false, [](const Model& m) {
-             return m.selection().empty() ? previous_grapheme(m.content(), m.head()) : m.selection().start;
-         })},
-        {"vorn_input::Right", move(false, [](const Model& m) {
-             return m.selection().empty() ? next_grapheme(m.content(), m.head()) : m.selection().end;
-         })},
+        {"vorn_input::DeleteWordLeft",
+         edit([](Model& m) { delete_selection_or(m, previous_word_start, true); })},
+        {"vorn_input::Left", move(false,
+                                  [](const Model& m) {
+                                      return m.selection().empty() ? previous_grapheme(m.content(), m.head())
+                                                                   : m.selection().start;
+                                  })},
+        {"vorn_input::Right", move(false,
+                                   [](const Model& m) {
+                                       return m.selection().empty() ? next_grapheme(m.content(), m.head())
+                                                                    : m.selection().end;
+                                   })},
         {"vorn_input::Up", move(false, up)},
         {"vorn_input::Down", move(false, down)},
         {"vorn_input::SelectLeft", move(true, prev)},

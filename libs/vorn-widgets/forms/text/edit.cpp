@@ -89,18 +89,25 @@ void TextModel::replace(Range range, std::string_view text, bool coalesce) {
                                         range.start, range.end, content_.size()));
     std::string inserted = filtered(normalise_line_breaks(text));
     if (max_length) {
-        const std::size_t kept = char_count(content_) - char_count(std::string_view(content_).substr(
-                                                             range.start, range.size()));
-        inserted = kept >= *max_length ? std::string() : std::string(first_chars(inserted, *max_length - kept));
+        const std::size_t kept =
+            char_count(content_) - char_count(std::string_view(content_).substr(range.start, range.size()));
+        inserted =
+            kept >= *max_length ? std::string() : std::string(first_chars(inserted, *max_length - kept));
     }
     if (inserted.empty() && range.empty()) return;
 
-    EditSnapshot before;
+    const auto now = vorn_qt::clock().now();
     const bool had_base = composition_base_.has_value();
+    const bool joins = coalesce && last_typing_at_ && now - *last_typing_at_ < typing_group;
+    // Typing that joins the open undo step needs no snapshot: without a transform the content changes exactly
+    // when the inserted text differs from the replaced one.
+    const bool snapshot = had_base || transform || !joins;
+    EditSnapshot before;
+    bool changed = false;
     if (had_base) {
         before = std::move(*composition_base_);
         composition_base_.reset();
-    } else {
+    } else if (snapshot) {
         before = {content_, selection_};
     }
     std::size_t caret;
@@ -111,16 +118,16 @@ void TextModel::replace(Range range, std::string_view text, bool coalesce) {
         caret = std::min(out.caret, content_.size());
         while (!is_char_boundary(content_, caret)) --caret;
     } else {
+        changed = std::string_view(content_).substr(range.start, range.size()) != inserted;
         content_.replace(range.start, range.size(), inserted);
         caret = range.start + inserted.size();
     }
+    if (snapshot) changed = content_ != before.text;
     selection_ = {caret, caret};
     reversed_ = false;
     marked_range_.reset();
 
-    if (content_ != before.text) {
-        const auto now = vorn_qt::clock().now();
-        const bool joins = coalesce && last_typing_at_ && now - *last_typing_at_ < typing_group;
+    if (changed) {
         if (!joins) undo_stack_.push_back(std::move(before));
         last_typing_at_ = coalesce ? std::optional(now) : std::nullopt;
         redo_stack_.clear();

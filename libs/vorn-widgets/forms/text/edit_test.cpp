@@ -67,8 +67,9 @@ TEST_F(Edit, ReplaceLimitsTheTextToMaxLengthInCharacters) {
         t.select_range(c.selection.start, c.selection.end);
         t.replace(t.selection(), c.inserted, false);
         EXPECT_EQ(t.text(), c.result) << c.content << " + " << c.inserted;
-        EXPECT_EQ(t.selection(), (Range{c.selection.start + c.result.size() - c.content.size() + c.selection.size(),
-                                        c.selection.start + c.result.size() - c.content.size() + c.selection.size()}));
+        EXPECT_EQ(t.selection(),
+                  (Range{c.selection.start + c.result.size() - c.content.size() + c.selection.size(),
+                         c.selection.start + c.result.size() - c.content.size() + c.selection.size()}));
     }
 }
 
@@ -90,7 +91,7 @@ TEST_F(Edit, LineBreaksFollowTheFieldKind) {
         std::string pasted, result;
     };
     const Case cases[] = {
-        {false, "a\r\nb", "a  b"}, {true, "a\r\nb", "a\nb"}, {true, "a\rb", "a\rb"},
+        {false, "a\r\nb", "a  b"},   {true, "a\r\nb", "a\nb"},   {true, "a\rb", "a\rb"},
         {false, "a\nb\rc", "a b c"}, {true, "a\n\nb", "a\n\nb"},
     };
     for (const Case& c : cases) {

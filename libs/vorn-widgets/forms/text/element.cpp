@@ -41,10 +41,12 @@ std::vector<QTextLayout::FormatRange> line_formats(std::string_view line, std::s
     return out;
 }
 
-bool same_formats(const std::vector<QTextLayout::FormatRange>& a, const std::vector<QTextLayout::FormatRange>& b) {
+bool same_formats(const std::vector<QTextLayout::FormatRange>& a,
+                  const std::vector<QTextLayout::FormatRange>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].start != b[i].start || a[i].length != b[i].length || a[i].format != b[i].format) return false;
+        if (a[i].start != b[i].start || a[i].length != b[i].length || a[i].format != b[i].format)
+            return false;
     return true;
 }
 
@@ -55,23 +57,25 @@ qreal caret_width(qreal rem_px, qreal scale) {
 }
 
 std::optional<QPointF> LaidLine::position(std::size_t i, qreal line_height) const {
-    if (i > text.size()) return std::nullopt;
-    if (!layout || layout->lineCount() == 0) return i == 0 ? std::optional(QPointF(0, 0)) : std::nullopt;
-    const int i16 = int(utf8_to_utf16(text, i));
-    QTextLine row = layout->lineForTextPosition(i16);
-    if (!row.isValid()) row = layout->lineAt(layout->lineCount() - 1);
+    if (i > length()) return std::nullopt;
+    const QTextLayout& lay = layout();
+    if (lay.lineCount() == 0) return i == 0 ? std::optional(QPointF(0, 0)) : std::nullopt;
+    const int i16 = int(utf8_to_utf16(text(), i));
+    QTextLine row = lay.lineForTextPosition(i16);
+    if (!row.isValid()) row = lay.lineAt(lay.lineCount() - 1);
     return QPointF(row.cursorToX(i16), row.lineNumber() * line_height);
 }
 
 std::size_t LaidLine::index_at(QPointF p, qreal line_height) const {
-    if (!layout || layout->lineCount() == 0) return 0;
-    const int row = std::clamp(int(std::floor(p.y() / line_height)), 0, layout->lineCount() - 1);
-    const int i16 = layout->lineAt(row).xToCursor(p.x());
-    return std::min(utf16_to_utf8(text, std::size_t(std::max(i16, 0))), text.size());
+    const QTextLayout& lay = layout();
+    if (lay.lineCount() == 0) return 0;
+    const int row = std::clamp(int(std::floor(p.y() / line_height)), 0, lay.lineCount() - 1);
+    const int i16 = lay.lineAt(row).xToCursor(p.x());
+    return std::min(utf16_to_utf8(text(), std::size_t(std::max(i16, 0))), length());
 }
 
-std::vector<QRectF> selection_rects(const std::vector<LaidLine>& lines, qreal lh, qreal full_width, std::size_t s,
-                                    std::size_t e) {
+std::vector<QRectF> selection_rects(const std::vector<LaidLine>& lines, qreal lh, qreal full_width,
+                                    std::size_t s, std::size_t e) {
     std::vector<QRectF> out;
     qreal y0 = 0;
     for (const LaidLine& line : lines) {
@@ -96,16 +100,21 @@ std::vector<QRectF> selection_rects(const std::vector<LaidLine>& lines, qreal lh
     return out;
 }
 
-void TextInputElement::layout(const TextModel& model, std::string_view placeholder, const Highlighter& highlighter,
-                              const ElementStyle& style, QRectF bounds) {
+void TextInputElement::layout(const TextModel& model, std::string_view placeholder,
+                              const Highlighter& highlighter, const ElementStyle& style, QRectF bounds) {
     const bool placeholder_shown = model.content().empty();
-    const std::string display = placeholder_shown ? std::string(placeholder) : model.display_text();
+    // The content itself is shown unless masked: no copy of a long text per keystroke.
+    const std::string masked = model.masked ? model.display_text() : std::string();
+    const std::string_view display = placeholder_shown ? placeholder
+                                     : model.masked    ? masked
+                                                       : model.content();
     std::vector<Span> spans;
     bool composing = false;
     if (!placeholder_shown) {
         if (highlighter && !model.masked) spans = highlighter(model.content());
         if (auto m = model.marked_range()) {
-            spans.push_back({{model.to_display(m->start), model.to_display(m->end)}, {std::nullopt, std::nullopt, style.text}});
+            spans.push_back({{model.to_display(m->start), model.to_display(m->end)},
+                             {std::nullopt, std::nullopt, style.text}});
             composing = true;
         }
     }
@@ -122,69 +131,69 @@ void TextInputElement::layout(const TextModel& model, std::string_view placehold
     std::vector<Piece> pieces;
     for (std::size_t start = 0;;) {
         const std::size_t nl = display.find('\n', start);
-        const std::size_t end = nl == std::string::npos ? display.size() : nl;
-        const std::string_view text = std::string_view(display).substr(start, end - start);
+        const std::size_t end = nl == std::string_view::npos ? display.size() : nl;
+        const std::string_view text = display.substr(start, end - start);
         pieces.push_back({start, text, line_formats(text, start, spans, composing)});
-        if (nl == std::string::npos) break;
+        if (nl == std::string_view::npos) break;
         start = nl + 1;
     }
     // An edit changes a run of lines in the middle: the lines before and after it keep their shaping.
+    static const std::vector<LaidLine> none;
+    const std::vector<LaidLine>& cache = last_ && !reshape_all ? *last_->lines : none;
     const auto same = [&](const LaidLine& cached, const Piece& piece) {
-        return cached.text == piece.text && same_formats(cached.formats, piece.formats);
+        return cached.text() == piece.text && same_formats(cached.shaped->formats, piece.formats);
     };
     std::size_t prefix = 0;
     std::size_t suffix = 0;
-    if (!reshape_all) {
-        while (prefix < pieces.size() && prefix < cache_.size() && same(cache_[prefix], pieces[prefix])) ++prefix;
-        while (suffix < pieces.size() - prefix && suffix < cache_.size() - prefix &&
-               same(cache_[cache_.size() - 1 - suffix], pieces[pieces.size() - 1 - suffix]))
-            ++suffix;
-    }
+    while (prefix < pieces.size() && prefix < cache.size() && same(cache[prefix], pieces[prefix])) ++prefix;
+    while (suffix < pieces.size() - prefix && suffix < cache.size() - prefix &&
+           same(cache[cache.size() - 1 - suffix], pieces[pieces.size() - 1 - suffix]))
+        ++suffix;
     auto lines = std::make_shared<std::vector<LaidLine>>();
     lines->reserve(pieces.size());
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         Piece& piece = pieces[i];
-        LaidLine line;
         if (i < prefix) {
-            line = cache_[i];
+            lines->push_back({piece.start, cache[i].shaped});
         } else if (i >= pieces.size() - suffix) {
-            line = cache_[cache_.size() - (pieces.size() - i)];
+            lines->push_back({piece.start, cache[cache.size() - (pieces.size() - i)].shaped});
         } else {
-            line.text = std::string(piece.text);
-            line.formats = std::move(piece.formats);
-            line.layout = std::make_shared<QTextLayout>(to_qstring(piece.text), style.font);
+            auto shaped = std::make_shared<ShapedLine>();
+            shaped->text = std::string(piece.text);
+            shaped->formats = std::move(piece.formats);
+            QTextLayout& lay = shaped->layout;
+            lay.setText(to_qstring(piece.text));
+            lay.setFont(style.font);
             QTextOption option;
             option.setWrapMode(wrap >= 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-            line.layout->setTextOption(option);
-            line.layout->setFormats(QList<QTextLayout::FormatRange>(line.formats.begin(), line.formats.end()));
-            line.layout->beginLayout();
+            lay.setTextOption(option);
+            lay.setFormats(QList<QTextLayout::FormatRange>(shaped->formats.begin(), shaped->formats.end()));
+            lay.beginLayout();
             int rows = 0;
-            for (QTextLine row = line.layout->createLine(); row.isValid(); row = line.layout->createLine()) {
+            for (QTextLine row = lay.createLine(); row.isValid(); row = lay.createLine()) {
                 row.setLineWidth(wrap >= 0 ? std::max(wrap, qreal(1)) : 1e7);
                 row.setPosition(QPointF(0, rows * style.line_height));
                 ++rows;
             }
-            line.layout->endLayout();
-            line.rows = std::max(rows, 1);
+            lay.endLayout();
+            shaped->rows = std::max(rows, 1);
+            lines->push_back({piece.start, std::move(shaped)});
         }
-        line.start = piece.start;
-        lines->push_back(std::move(line));
     }
-    cache_ = *lines;
     last_ = LastLayout{std::move(lines), bounds, style.line_height, placeholder_shown};
 }
 
 int TextInputElement::rows() const {
     int n = 0;
     if (last_)
-        for (const LaidLine& l : *last_->lines) n += l.rows;
+        for (const LaidLine& l : *last_->lines) n += l.rows();
     return std::max(n, 1);
 }
 
 qreal TextInputElement::text_width() const {
     if (!last_ || last_->lines->empty()) return 0;
-    const auto& first = last_->lines->front();
-    return first.layout && first.layout->lineCount() > 0 ? first.layout->lineAt(0).naturalTextWidth() : 0;
+    const QTextLayout& first = last_->lines->front().layout();
+    return first.lineCount() > 0 ? first.lineAt(0).naturalTextWidth() : 0;
 }
 
 std::size_t TextInputElement::index_for_point(const TextModel& model, QPointF point) const {
@@ -233,14 +242,15 @@ std::size_t TextInputElement::vertical_target(const TextModel& model, bool down)
 std::optional<QRectF> TextInputElement::caret_rect(const TextModel& model, std::size_t offset) const {
     if (!last_) return std::nullopt;
     std::size_t shown = model.to_display(offset);
-    if (!last_->lines->empty()) shown = std::min(shown, last_->lines->back().start + last_->lines->back().length());
+    if (!last_->lines->empty())
+        shown = std::min(shown, last_->lines->back().start + last_->lines->back().length());
     const auto p = caret_position(shown);
     if (!p) return std::nullopt;
     return QRectF(last_->bounds.topLeft() + *p - scroll_, QSizeF(0, last_->line_height));
 }
 
-void TextInputElement::paint(QPainter& painter, const TextModel& model, const ElementStyle& style, bool focused,
-                             qreal scale, qreal rem_px) {
+void TextInputElement::paint(QPainter& painter, const TextModel& model, const ElementStyle& style,
+                             bool focused, qreal scale, qreal rem_px) {
     if (!last_) return;
     const LastLayout& lay = *last_;
     const QRectF b = lay.bounds;
@@ -288,8 +298,8 @@ void TextInputElement::paint(QPainter& painter, const TextModel& model, const El
     qreal y0 = 0;
     for (const LaidLine& line : *lay.lines) {
         const qreal top = origin.y() + y0;
-        if (top + line.height(lh) >= b.top() && top <= b.bottom() && line.layout)
-            line.layout->draw(&painter, QPointF(origin.x(), top));
+        if (top + line.height(lh) >= b.top() && top <= b.bottom())
+            line.layout().draw(&painter, QPointF(origin.x(), top));
         y0 += line.height(lh);
     }
     if (focused && caret && model.cursor_visible() && sel.empty()) {

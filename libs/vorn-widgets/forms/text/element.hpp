@@ -35,16 +35,24 @@ struct Span {
 };
 using Highlighter = std::function<std::vector<Span>(std::string_view text)>;
 
+// The shaping of one logical line, shared while the line's text and styles stay the same.
+struct ShapedLine {
+    std::string text;  // the line's bytes, without its "\n"
+    std::vector<QTextLayout::FormatRange> formats;
+    QTextLayout layout;
+    int rows = 1;
+};
+
 // One logical line of the shown text with its wrap rows.
 struct LaidLine {
     std::size_t start = 0;  // byte offset in the shown text
-    std::string text;       // the line's bytes, without its "\n"
-    std::shared_ptr<QTextLayout> layout;
-    int rows = 1;
-    std::vector<QTextLayout::FormatRange> formats;
+    std::shared_ptr<const ShapedLine> shaped;
 
-    std::size_t length() const { return text.size(); }
-    qreal height(qreal line_height) const { return rows * line_height; }
+    const std::string& text() const { return shaped->text; }
+    const QTextLayout& layout() const { return shaped->layout; }
+    int rows() const { return shaped->rows; }
+    std::size_t length() const { return shaped->text.size(); }
+    qreal height(qreal line_height) const { return shaped->rows * line_height; }
     // Position of byte index `i` of the line (x, and the top of its row), none when it lies outside.
     std::optional<QPointF> position(std::size_t i, qreal line_height) const;
     // The byte index closest to `p` (line coordinates), at most the line's length.
@@ -95,13 +103,12 @@ class TextInputElement {
 
     // Updates the scroll for the caret and paints. `focused` and `scale` (device pixels per logical pixel)
     // are of this moment.
-    void paint(QPainter& painter, const TextModel& model, const ElementStyle& style, bool focused, qreal scale,
-               qreal rem_px);
+    void paint(QPainter& painter, const TextModel& model, const ElementStyle& style, bool focused,
+               qreal scale, qreal rem_px);
 
   private:
     std::optional<QPointF> caret_position(std::size_t shown) const;
 
-    std::vector<LaidLine> cache_;
     std::optional<LastLayout> last_;
     QPointF scroll_{0, 0};
     QFont font_;

@@ -25,7 +25,9 @@ Range TextModel::to_utf8(Range16 r) const {
     return {utf16_to_utf8(content_, r.start), utf16_to_utf8(content_, std::max(r.start, r.end))};
 }
 
-Range16 TextModel::to_utf16(Range r) const { return {utf8_to_utf16(content_, r.start), utf8_to_utf16(content_, r.end)}; }
+Range16 TextModel::to_utf16(Range r) const {
+    return {utf8_to_utf16(content_, r.start), utf8_to_utf16(content_, r.end)};
+}
 
 Range16 TextModel::ime_selection() const { return to_utf16(selection_); }
 
@@ -48,13 +50,15 @@ void TextModel::commit_text(std::optional<Range16> r16, std::string_view text) {
     replace(range, text, true);
 }
 
-void TextModel::compose_text(std::optional<Range16> r16, std::string_view text, std::optional<Range16> inner) {
+void TextModel::compose_text(std::optional<Range16> r16, std::string_view text,
+                             std::optional<Range16> inner) {
     if (disabled) return;
     vorn_platform::logging::debug(target, "text input {}: compose {} selecting {} marked {} selection {}..{}",
                                   identity, range_text(r16), range_text(inner), range_text(marked_range_),
                                   selection_.start, selection_.end);
     if (text.empty()) {
-        // A cancelled composition leaves the field as it was before the composition began, selection included.
+        // A cancelled composition leaves the field as it was before the composition began, selection
+        // included.
         if (composition_base_) {
             content_ = std::move(composition_base_->text);
             selection_ = composition_base_->selection;

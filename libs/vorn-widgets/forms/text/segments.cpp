@@ -46,7 +46,11 @@ class Breaks {
 
 std::size_t char_length(std::string_view text, std::size_t at) {
     const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t len = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : (lead >> 3) == 0x1e ? 4 : 1;
+    const std::size_t len = lead < 0x80           ? 1
+                            : (lead >> 5) == 0x6  ? 2
+                            : (lead >> 4) == 0xe  ? 3
+                            : (lead >> 3) == 0x1e ? 4
+                                                  : 1;
     return at + len <= text.size() ? len : 1;
 }
 
@@ -62,7 +66,9 @@ std::size_t char_count(std::string_view text) {
 
 char32_t char_at(std::string_view text, std::size_t at) {
     const std::size_t len = char_length(text, at);
-    const auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[at + i])); };
+    const auto b = [&](std::size_t i) {
+        return static_cast<char32_t>(static_cast<unsigned char>(text[at + i]));
+    };
     switch (len) {
         case 2:
             return ((b(0) & 0x1f) << 6) | (b(1) & 0x3f);

@@ -8,10 +8,10 @@ using namespace vorn_widgets::forms::text;
 
 namespace {
 
-const std::string flag = "\U0001F1E9\U0001F1EA";                                 // 🇩🇪, 8 bytes
-const std::string accent = "e\u0301";                                            // 3 bytes, one cluster
-const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";         // ZWJ sequence, 18 bytes
-const std::string dotted = "\u0130";                                             // İ, 2 bytes
+const std::string flag = "\U0001F1E9\U0001F1EA";                          // 🇩🇪, 8 bytes
+const std::string accent = "e\u0301";                                     // 3 bytes, one cluster
+const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";  // ZWJ sequence, 18 bytes
+const std::string dotted = "\u0130";                                      // İ, 2 bytes
 
 }  // namespace
 
@@ -21,16 +21,11 @@ TEST(Segments, GraphemeMovesStepOverWholeClusters) {
         std::size_t from, next, previous;
     };
     const Case cases[] = {
-        {"hello", 2, 3, 1},
-        {"你好", 3, 6, 0},
-        {"a" + flag + "b", 1, 9, 0},
-        {"a" + flag + "b", 9, 10, 1},
-        {accent + "x", 0, 3, 0},
-        {"x" + accent, 4, 4, 1},
-        {family + "!", 0, 18, 0},
-        {"!" + family, 19, 19, 1},
-        {dotted + "i", 2, 3, 0},
-        {"", 0, 0, 0},
+        {"hello", 2, 3, 1},          {"你好", 3, 6, 0},
+        {"a" + flag + "b", 1, 9, 0}, {"a" + flag + "b", 9, 10, 1},
+        {accent + "x", 0, 3, 0},     {"x" + accent, 4, 4, 1},
+        {family + "!", 0, 18, 0},    {"!" + family, 19, 19, 1},
+        {dotted + "i", 2, 3, 0},     {"", 0, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(next_grapheme(c.text, c.from), c.next) << c.text << " @" << c.from;
@@ -55,14 +50,10 @@ TEST(Segments, WordMovesSkipBlanksAndTreatPunctuationAsAWord) {
         std::size_t from, previous_start, next_end;
     };
     const Case cases[] = {
-        {"foo bar", 5, 4, 7},
-        {"foo bar", 4, 0, 7},
-        {"foo, bar", 0, 0, 3},
-        {"foo, bar", 3, 0, 4},
-        {"foo   ", 6, 0, 6},
-        {"   foo", 0, 0, 6},
-        {"你好世界", 0, 0, 6},
-        {"grüße " + dotted + "stanbul", 8, 0, 17},
+        {"foo bar", 5, 4, 7},  {"foo bar", 4, 0, 7},
+        {"foo, bar", 0, 0, 3}, {"foo, bar", 3, 0, 4},
+        {"foo   ", 6, 0, 6},   {"   foo", 0, 0, 6},
+        {"你好世界", 0, 0, 6}, {"grüße " + dotted + "stanbul", 8, 0, 17},
         {"", 0, 0, 0},
     };
     for (const Case& c : cases) {

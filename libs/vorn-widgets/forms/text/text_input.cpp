@@ -38,7 +38,8 @@ class TextInputAccessible : public QAccessibleWidget {
     explicit TextInputAccessible(TextInput* input) : QAccessibleWidget(input, QAccessible::EditableText) {}
     QString text(QAccessible::Text t) const override {
         auto* input = static_cast<TextInput*>(widget());
-        if (t == QAccessible::Value) return input->model().masked ? QString() : to_qstring(input->model().content());
+        if (t == QAccessible::Value)
+            return input->model().masked ? QString() : to_qstring(input->model().content());
         return QAccessibleWidget::text(t);
     }
     QAccessible::State state() const override {
@@ -200,13 +201,16 @@ const TextInputElement& TextInput::element() const {
 
 std::size_t TextInput::vertical_target(bool down) const { return element().vertical_target(model_, down); }
 
-std::size_t TextInput::index_for_point(QPointF point) const { return element().index_for_point(model_, point); }
+std::size_t TextInput::index_for_point(QPointF point) const {
+    return element().index_for_point(model_, point);
+}
 
 QSize TextInput::sizeHint() const {
     const qreal lh = style().line_height;
     if (!model_.multi_line) return QSize(240, int(lh));
     if (isVisible()) ensure_layout();
-    const int rows = std::clamp<int>(element_.rows(), int(model_.multi_line->min_rows), int(model_.multi_line->max_rows));
+    const int rows =
+        std::clamp<int>(element_.rows(), int(model_.multi_line->min_rows), int(model_.multi_line->max_rows));
     return QSize(240, int(rows * lh));
 }
 
@@ -239,7 +243,8 @@ int TextInput::click_count(QPointF at) {
     const auto interval = std::chrono::milliseconds(QApplication::doubleClickInterval());
     const qreal near = QApplication::startDragDistance();
     const bool follows = clicks_ > 0 && now - last_click_at_ <= interval &&
-                         std::abs(at.x() - last_click_pos_.x()) <= near && std::abs(at.y() - last_click_pos_.y()) <= near;
+                         std::abs(at.x() - last_click_pos_.x()) <= near &&
+                         std::abs(at.y() - last_click_pos_.y()) <= near;
     clicks_ = follows ? clicks_ + 1 : 1;
     last_click_at_ = now;
     last_click_pos_ = at;
@@ -343,7 +348,8 @@ QVariant TextInput::inputMethodQuery(Qt::InputMethodQuery query) const {
             // A secret is never shown to, kept by or learnt from by an input method.
             Qt::InputMethodHints hints = Qt::ImhNone;
             if (hidden)
-                hints |= Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
+                hints |= Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
+                         Qt::ImhNoAutoUppercase;
             if (model_.multi_line) hints |= Qt::ImhMultiLine;
             return int(hints);
         }
@@ -364,11 +370,14 @@ QVariant TextInput::inputMethodQuery(Qt::InputMethodQuery query) const {
         case Qt::ImSurroundingText:
             return hidden ? QVariant() : QVariant(to_qstring(content));
         case Qt::ImCurrentSelection:
-            return hidden ? QVariant() : QVariant(to_qstring(std::string_view(content).substr(sel.start, sel.size())));
+            return hidden ? QVariant()
+                          : QVariant(to_qstring(std::string_view(content).substr(sel.start, sel.size())));
         case Qt::ImTextBeforeCursor:
-            return hidden ? QVariant() : QVariant(to_qstring(std::string_view(content).substr(0, model_.head())));
+            return hidden ? QVariant()
+                          : QVariant(to_qstring(std::string_view(content).substr(0, model_.head())));
         case Qt::ImTextAfterCursor:
-            return hidden ? QVariant() : QVariant(to_qstring(std::string_view(content).substr(model_.head())));
+            return hidden ? QVariant()
+                          : QVariant(to_qstring(std::string_view(content).substr(model_.head())));
         default:
             return QWidget::inputMethodQuery(query);
     }

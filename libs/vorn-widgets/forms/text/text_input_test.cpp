@@ -38,7 +38,8 @@ class TextInputTest : public test::KitTest {
         events.clear();
     }
 
-    // Typed characters arrive as key presses with text, the way a keyboard without an input method sends them.
+    // Typed characters arrive as key presses with text, the way a keyboard without an input method sends
+    // them.
     void type(const QString& text) {
         for (QChar c : text) {
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
@@ -157,11 +158,12 @@ TEST_F(TextInputTest, ADragThatLeavesTheFieldKeepsSelectingUntilRelease) {
                       Qt::LeftButton, {});
     QApplication::sendEvent(input, &press);
     const QPointF outside(input->width() + 40, start.y());
-    QMouseEvent move(QEvent::MouseMove, outside, input->mapToGlobal(outside), Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent move(QEvent::MouseMove, outside, input->mapToGlobal(outside), Qt::NoButton, Qt::LeftButton,
+                     {});
     QApplication::sendEvent(input, &move);
     EXPECT_EQ(input->model().selection(), (Range{2, 11}));
-    QMouseEvent release(QEvent::MouseButtonRelease, outside, input->mapToGlobal(outside), Qt::LeftButton,
-                        {}, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, outside, input->mapToGlobal(outside), Qt::LeftButton, {},
+                        {});
     QApplication::sendEvent(input, &release);
     const QPointF back = point_of(5);
     QMouseEvent again(QEvent::MouseMove, back, input->mapToGlobal(back), Qt::NoButton, Qt::LeftButton, {});
@@ -198,8 +200,8 @@ TEST_F(TextInputTest, AMaskedFieldKeepsItsSecretFromClipboardAndInputMethods) {
     send_keys(input, "ctrl-a ctrl-c ctrl-x");
     EXPECT_EQ(QApplication::clipboard()->text(), "before");
     EXPECT_EQ(input->text(), "hunter2");
-    for (auto q : {Qt::ImSurroundingText, Qt::ImCurrentSelection, Qt::ImTextBeforeCursor, Qt::ImTextAfterCursor,
-                   Qt::ImCursorPosition, Qt::ImAnchorPosition})
+    for (auto q : {Qt::ImSurroundingText, Qt::ImCurrentSelection, Qt::ImTextBeforeCursor,
+                   Qt::ImTextAfterCursor, Qt::ImCursorPosition, Qt::ImAnchorPosition})
         EXPECT_FALSE(query(q).isValid()) << q;
     const auto hints = Qt::InputMethodHints(query(Qt::ImHints).toInt());
     EXPECT_TRUE(hints & Qt::ImhSensitiveData);
@@ -240,7 +242,8 @@ TEST_F(TextInputTest, EnterSubmitsASingleLineFieldAndBreaksAMultiLineOne) {
     events.clear();
     send_keys(input, "enter");
     EXPECT_EQ(events, std::vector{TextInputEvent::Submitted});
-    EXPECT_EQ(vorn_qt::testing::logged("text input: submitted", "vorn_widgets::forms::text::actions").size(), 1u);
+    EXPECT_EQ(vorn_qt::testing::logged("text input: submitted", "vorn_widgets::forms::text::actions").size(),
+              1u);
     send_keys(input, "shift-enter");
     EXPECT_EQ(input->text(), "a");
     input->set_multi_line(Rows{2, 4});

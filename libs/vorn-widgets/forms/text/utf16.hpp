@@ -1,7 +1,7 @@
 #pragma once
 // The one place where text offsets cross between UTF-8 bytes (the model) and UTF-16 code units (Qt's strings,
-// the input method). Offsets past the end clamp to the end; an offset inside a character rounds up to its end,
-// so nothing handed over from the platform can split a character.
+// the input method). Offsets past the end clamp to the end; an offset inside a character rounds up to its
+// end, so nothing handed over from the platform can split a character.
 #include <QString>
 
 #include <cstddef>
