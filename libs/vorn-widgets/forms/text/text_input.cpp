@@ -283,7 +283,11 @@ void TextInput::mouseReleaseEvent(QMouseEvent* e) {
 
 void TextInput::focusInEvent(QFocusEvent* e) {
     QWidget::focusInEvent(e);
-    if (focused_) return;
+    if (focused_) {
+        // The window came back with the focus still here: the caret shows again, nothing is told.
+        edit([](TextModel& m) { m.reset_blink(); });
+        return;
+    }
     focused_ = true;
     edit([](TextModel& m) { m.reset_blink(); });
     pending_.push_back(TextInputEvent::Focused);
@@ -292,12 +296,13 @@ void TextInput::focusInEvent(QFocusEvent* e) {
 
 void TextInput::focusOutEvent(QFocusEvent* e) {
     QWidget::focusOutEvent(e);
-    if (!focused_) return;
+    blink_task_ = 0;
+    update();
+    // Another window took the keyboard: the focus stays with this input inside its own window.
+    if (!focused_ || e->reason() == Qt::ActiveWindowFocusReason) return;
     focused_ = false;
     model_.blur();
-    blink_task_ = 0;
     pending_.push_back(TextInputEvent::Blurred);
-    update();
     flush();
 }
 
@@ -353,8 +358,12 @@ QVariant TextInput::inputMethodQuery(Qt::InputMethodQuery query) const {
             if (model_.multi_line) hints |= Qt::ImhMultiLine;
             return int(hints);
         }
-        case Qt::ImCursorRectangle: {
-            const auto r = element().caret_rect(model_, model_.head());
+        case Qt::ImCursorRectangle:
+        case Qt::ImAnchorRectangle: {
+            const std::size_t at = query == Qt::ImCursorRectangle ? model_.head()
+                                   : model_.reversed()            ? sel.end
+                                                                  : sel.start;
+            const auto r = element().caret_rect(model_, at);
             return r ? QVariant(r->toAlignedRect()) : QVariant();
         }
         case Qt::ImFont:

@@ -1,5 +1,6 @@
 // The text input as a user meets it: keys through the real dispatcher and default key maps, the mouse, the
 // clipboard, input-method events, focus events, masking and what it draws.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -337,4 +338,81 @@ TEST_F(TextInputTest, ALongSingleLineScrollsToKeepTheCaretInView) {
     send_keys(input, "home");
     input->repaint();
     EXPECT_EQ(input->element().scroll_offset().x(), 0);
+}
+
+TEST_F(TextInputTest, AFixedHeightMultiLineFieldScrollsToTheCaretsRow) {
+    input->set_multi_line(Rows{2, 2});
+    input->set_text("1\n2\n3\n4\n5\n6");
+    window->layout()->activate();
+    const qreal lh = input->element().last_layout()->line_height;
+    EXPECT_EQ(input->height(), int(2 * lh));
+    input->repaint();
+    EXPECT_EQ(input->element().scroll_offset().y(), 4 * lh);
+    send_keys(input, "up up up up up");
+    input->repaint();
+    EXPECT_EQ(input->element().scroll_offset().y(), 0);
+}
+
+TEST_F(TextInputTest, ASelectionOverThreeLinesCoversTheMiddleLineFully) {
+    input->set_multi_line(Rows{3, 3});
+    input->set_text("abc\n\nxyz");
+    const auto& lay = *input->element().last_layout();
+    const qreal lh = lay.line_height;
+    const qreal full = input->width();
+    const auto rects = selection_rects(*lay.lines, lh, full, 1, 6);
+    ASSERT_EQ(rects.size(), 3u);
+    const qreal x1 = lay.lines->at(0).position(1, lh)->x();
+    const qreal x6 = lay.lines->at(2).position(1, lh)->x();
+    EXPECT_EQ(rects[0], QRectF(x1, 0, full - x1, lh));
+    EXPECT_EQ(rects[1], QRectF(0, lh, full, lh));
+    EXPECT_EQ(rects[2], QRectF(0, 2 * lh, x6, lh));
+}
+
+TEST_F(TextInputTest, ClicksOnBulletsLandOnClusterBoundaries) {
+    input->set_masked(true);
+    input->set_text("a\u00f1b");
+    const auto& lay = *input->element().last_layout();
+    const auto& line = lay.lines->at(0);
+    const qreal left_of_second = line.position(3, lay.line_height)->x() + 1;
+    const qreal right_of_second = line.position(6, lay.line_height)->x() - 1;
+    const qreal y = lay.line_height / 2;
+    EXPECT_EQ(input->index_for_point({left_of_second, y}), 1u);
+    EXPECT_EQ(input->index_for_point({right_of_second, y}), 3u);
+    auto* face = QAccessible::queryAccessibleInterface(input);
+    ASSERT_TRUE(face);
+    EXPECT_TRUE(face->text(QAccessible::Value).isEmpty());
+    EXPECT_TRUE(face->state().passwordEdit);
+    other->set_text("open");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(other)->text(QAccessible::Value), "open");
+}
+
+TEST_F(TextInputTest, ADisabledFieldRefusesClicksAndEditsButCopies) {
+    input->set_text("keep me");
+    input->set_disabled(true);
+    EXPECT_EQ(input->cursor().shape(), Qt::ForbiddenCursor);
+    input->select_range(0, 4);
+    click(point_of(6));
+    EXPECT_EQ(input->model().selection(), (Range{0, 4}));
+    send_keys(input, "ctrl-x backspace ctrl-v");
+    EXPECT_EQ(input->text(), "keep me");
+    EXPECT_EQ(QApplication::clipboard()->text(), "keep");
+}
+
+TEST_F(TextInputTest, ASecondaryClickKeepsASelectionItLandsIn) {
+    input->set_text("hello world");
+    input->select_range(0, 5);
+    click(point_of(2), Qt::RightButton);
+    EXPECT_EQ(input->model().selection(), (Range{0, 5}));
+    click(point_of(8), Qt::RightButton);
+    EXPECT_EQ(input->model().selection(), (Range{8, 8}));
+}
+
+TEST_F(TextInputTest, MinRowsAboveMaxRowsStopsAtLayout) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            input->set_multi_line(Rows{4, 2});
+            (void)input->element();
+        },
+        "min > max. min = 4, max = 2");
 }
