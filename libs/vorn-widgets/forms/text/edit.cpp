@@ -146,25 +146,20 @@ void TextModel::restore(const EditSnapshot& s) {
     reset_blink();
 }
 
-void TextModel::undo() {
-    if (disabled || undo_stack_.empty()) return;
+// Undo and redo: the newest entry of `from` becomes the state, the state goes on `to`.
+void TextModel::step(std::vector<EditSnapshot>& from, std::vector<EditSnapshot>& to) {
+    if (disabled || from.empty()) return;
     EditSnapshot current = composition_base_ ? *composition_base_ : EditSnapshot{content_, selection_};
-    EditSnapshot entry = std::move(undo_stack_.back());
-    undo_stack_.pop_back();
-    redo_stack_.push_back(std::move(current));
+    EditSnapshot entry = std::move(from.back());
+    from.pop_back();
+    to.push_back(std::move(current));
     last_typing_at_.reset();
     restore(entry);
 }
 
-void TextModel::redo() {
-    if (disabled || redo_stack_.empty()) return;
-    EditSnapshot current = composition_base_ ? *composition_base_ : EditSnapshot{content_, selection_};
-    EditSnapshot entry = std::move(redo_stack_.back());
-    redo_stack_.pop_back();
-    undo_stack_.push_back(std::move(current));
-    last_typing_at_.reset();
-    restore(entry);
-}
+void TextModel::undo() { step(undo_stack_, redo_stack_); }
+
+void TextModel::redo() { step(redo_stack_, undo_stack_); }
 
 void TextModel::set_text(std::string_view text) {
     std::string value = filtered(multi_line ? std::string(text) : normalise_line_breaks(text));

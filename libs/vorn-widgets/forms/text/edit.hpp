@@ -128,6 +128,7 @@ class TextModel {
     std::string normalise_line_breaks(std::string_view text) const;
     std::string filtered(std::string_view text) const;
     void restore(const EditSnapshot& s);
+    void step(std::vector<EditSnapshot>& from, std::vector<EditSnapshot>& to);
     void notify() const;
     void emit(TextInputEvent e) const;
 
