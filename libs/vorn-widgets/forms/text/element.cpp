@@ -14,32 +14,62 @@ namespace {
 // Half away from zero.
 qreal whole(qreal v) { return std::round(v); }
 
-// The format ranges of one line from the spans over the shown text (span offsets are shown offsets).
+// The format ranges of one line, sliced from the runs of the whole shown text.
 std::vector<QTextLayout::FormatRange> line_formats(std::string_view line, std::size_t start,
-                                                   const std::vector<Span>& spans, bool underline_last) {
+                                                   const std::vector<StyleRun>& runs) {
     std::vector<QTextLayout::FormatRange> out;
     const std::size_t end = start + line.size();
-    for (std::size_t k = 0; k < spans.size(); ++k) {
-        const Span& s = spans[k];
-        const std::size_t a = std::max(s.range.start, start);
-        const std::size_t b = std::min(s.range.end, end);
+    for (const StyleRun& run : runs) {
+        const std::size_t a = std::max(run.range.start, start);
+        const std::size_t b = std::min(run.range.end, end);
         if (a >= b) continue;
         QTextLayout::FormatRange r;
         r.start = int(utf8_to_utf16(line, a - start));
         r.length = int(utf8_to_utf16(line, b - start)) - r.start;
-        r.format.setForeground(s.style.colour);
-        if (s.style.background) r.format.setBackground(*s.style.background);
-        if (s.style.weight) r.format.setFontWeight(*s.style.weight);
-        if (s.style.italic) r.format.setFontItalic(true);
-        if (s.style.strikethrough) r.format.setFontStrikeOut(true);
-        if (underline_last && k + 1 == spans.size()) {
-            r.format.setFontUnderline(true);
-            r.format.setUnderlineStyle(QTextCharFormat::SingleUnderline);
-        }
+        r.format = run.format;
         out.push_back(std::move(r));
     }
     return out;
 }
+
+}  // namespace
+
+std::vector<StyleRun> style_runs(const std::vector<Span>& spans, bool last_is_composition,
+                                 std::size_t length) {
+    std::vector<std::size_t> cuts{0, length};
+    for (const Span& s : spans) {
+        cuts.push_back(std::min(s.range.start, length));
+        cuts.push_back(std::min(s.range.end, length));
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    std::vector<StyleRun> out;
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const std::size_t a = cuts[i];
+        const std::size_t b = cuts[i + 1];
+        QTextCharFormat f;
+        bool covered = false;
+        // Every span holding the whole piece applies in order, a later one overriding field by field.
+        for (std::size_t k = 0; k < spans.size(); ++k) {
+            const Span& s = spans[k];
+            if (s.range.start > a || s.range.end < b) continue;
+            covered = true;
+            f.setForeground(s.style.colour);
+            if (s.style.background) f.setBackground(*s.style.background);
+            if (s.style.weight) f.setFontWeight(*s.style.weight);
+            if (s.style.italic) f.setFontItalic(true);
+            if (s.style.strikethrough) f.setFontStrikeOut(true);
+            if (last_is_composition && k + 1 == spans.size()) {
+                f.setFontUnderline(true);
+                f.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+            }
+        }
+        if (covered) out.push_back({{a, b}, f});
+    }
+    return out;
+}
+
+namespace {
 
 bool same_formats(const std::vector<QTextLayout::FormatRange>& a,
                   const std::vector<QTextLayout::FormatRange>& b) {
@@ -118,6 +148,7 @@ void TextInputElement::layout(const TextModel& model, std::string_view placehold
             composing = true;
         }
     }
+    const auto runs = style_runs(spans, composing, display.size());
     const qreal wrap = model.multi_line ? bounds.width() : -1;
     const bool reshape_all = style.font != font_ || wrap != wrap_;
     font_ = style.font;
@@ -133,7 +164,7 @@ void TextInputElement::layout(const TextModel& model, std::string_view placehold
         const std::size_t nl = display.find('\n', start);
         const std::size_t end = nl == std::string_view::npos ? display.size() : nl;
         const std::string_view text = display.substr(start, end - start);
-        pieces.push_back({start, text, line_formats(text, start, spans, composing)});
+        pieces.push_back({start, text, line_formats(text, start, runs)});
         if (nl == std::string_view::npos) break;
         start = nl + 1;
     }

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QPointF>
 #include <QRectF>
+#include <QTextCharFormat>
 #include <QTextLayout>
 
 #include <memory>
@@ -34,6 +35,16 @@ struct Span {
     SpanStyle style;
 };
 using Highlighter = std::function<std::vector<Span>(std::string_view text)>;
+
+// One piece of the shown text with the combined style of every span that holds all of it.
+struct StyleRun {
+    Range range;
+    QTextCharFormat format;
+};
+// The pieces between all span ends (clamped to `length`), each styled by the spans holding it, in order;
+// the last span underlined when it is the composition. Pieces no span holds keep the base style.
+std::vector<StyleRun> style_runs(const std::vector<Span>& spans, bool last_is_composition,
+                                 std::size_t length);
 
 // The shaping of one logical line, shared while the line's text and styles stay the same.
 struct ShapedLine {

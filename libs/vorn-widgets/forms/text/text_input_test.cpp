@@ -163,6 +163,10 @@ TEST_F(TextInputTest, ADragThatLeavesTheFieldKeepsSelectingUntilRelease) {
                      {});
     QApplication::sendEvent(input, &move);
     EXPECT_EQ(input->model().selection(), (Range{2, 11}));
+    // Losing the focus ends the drag although the button is still held.
+    other->setFocus();
+    EXPECT_FALSE(input->model().selecting());
+    input->setFocus();
     QMouseEvent release(QEvent::MouseButtonRelease, outside, input->mapToGlobal(outside), Qt::LeftButton, {},
                         {});
     QApplication::sendEvent(input, &release);
@@ -305,6 +309,11 @@ TEST_F(TextInputTest, TheCaretBlinksEvery530MsOnlyWhileFocused) {
     const bool frozen = input->model().cursor_visible();
     advance(2s);
     EXPECT_EQ(input->model().cursor_visible(), frozen);
+    // With reduced motion the caret shows and stays.
+    theme::Theme::global().reduced_motion = true;
+    input->setFocus();
+    advance(2s);
+    EXPECT_TRUE(input->model().cursor_visible());
 }
 
 TEST_F(TextInputTest, APlaceholderAndLabelNameTheFieldAndTheCaretIsTwoPixels) {
@@ -336,6 +345,13 @@ TEST_F(TextInputTest, ALongSingleLineScrollsToKeepTheCaretInView) {
     EXPECT_NEAR(caret->x() + caret_width(16, input->devicePixelRatioF()), input->width(), 0.01);
     EXPECT_LE(el.scroll_offset().x(), el.text_width() + caret_width(16, 1) - input->width());
     send_keys(input, "home");
+    input->repaint();
+    EXPECT_EQ(input->element().scroll_offset().x(), 0);
+    // Leaving the field scrolls it back to its start.
+    send_keys(input, "end");
+    input->repaint();
+    EXPECT_GT(input->element().scroll_offset().x(), 0);
+    other->setFocus();
     input->repaint();
     EXPECT_EQ(input->element().scroll_offset().x(), 0);
 }
@@ -415,4 +431,33 @@ TEST_F(TextInputTest, MinRowsAboveMaxRowsStopsAtLayout) {
             (void)input->element();
         },
         "min > max. min = 4, max = 2");
+}
+
+TEST_F(TextInputTest, ACompositionInsideAHighlightIsUnderlinedInTheTextColour) {
+    const QColor red(200, 0, 0), ink(10, 10, 10), wash(250, 250, 0);
+    const std::vector<Span> spans = {{{0, 5}, {wash, std::nullopt, red}},
+                                     {{1, 3}, {std::nullopt, std::nullopt, ink}}};
+    const auto runs = style_runs(spans, true, 7);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].range, (Range{0, 1}));
+    EXPECT_EQ(runs[0].format.foreground().color(), red);
+    EXPECT_FALSE(runs[0].format.fontUnderline());
+    EXPECT_EQ(runs[1].range, (Range{1, 3}));
+    EXPECT_EQ(runs[1].format.foreground().color(), ink);
+    EXPECT_EQ(runs[1].format.background().color(), wash);  // a background carries on under the composition
+    EXPECT_TRUE(runs[1].format.fontUnderline());
+    EXPECT_EQ(runs[2].range, (Range{3, 5}));  // 5..7 is held by no span and keeps the base style
+    // The input feeds its highlighter the content, never a masked one.
+    int asked = 0;
+    input->set_highlighter([&](std::string_view) {
+        ++asked;
+        return std::vector<Span>{};
+    });
+    input->set_text("word");
+    (void)input->element();
+    EXPECT_GT(asked, 0);
+    const int before = asked;
+    input->set_masked(true);
+    (void)input->element();
+    EXPECT_EQ(asked, before);
 }
