@@ -103,6 +103,10 @@ void TextInput::flush() {
     while (self && !pending_.empty()) {
         const TextInputEvent e = pending_.front();
         pending_.erase(pending_.begin());
+        if (e == TextInputEvent::Changed && !model_.masked && QAccessible::isActive()) {
+            QAccessibleValueChangeEvent changed(this, to_qstring(model_.text()));
+            QAccessible::updateAccessibility(&changed);
+        }
         Q_EMIT input_event(e);
     }
 }
