@@ -346,6 +346,12 @@ void TextInput::inputMethodEvent(QInputMethodEvent* e) {
     e->accept();
 }
 
+QVariant TextInput::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const {
+    if (query != Qt::ImCursorPosition || !argument.canConvert<QPointF>()) return inputMethodQuery(query);
+    if (model_.masked || !element().last_layout()) return QVariant();
+    return int(utf8_to_utf16(model_.content(), index_for_point(argument.toPointF())));
+}
+
 QVariant TextInput::inputMethodQuery(Qt::InputMethodQuery query) const {
     const bool hidden = model_.masked;
     const std::string& content = model_.content();

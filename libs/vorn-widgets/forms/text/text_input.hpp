@@ -62,6 +62,10 @@ class TextInput : public QWidget {
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Input methods ask with an argument through QInputMethod::queryFocusObject: the UTF-16 offset under a
+    // point (widget coordinates) for Qt::ImCursorPosition; every other query as without one.
+    Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
   Q_SIGNALS:
     void input_event(vorn_widgets::forms::text::TextInputEvent event);
@@ -77,7 +81,6 @@ class TextInput : public QWidget {
     void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
     void inputMethodEvent(QInputMethodEvent*) override;
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
   private:
     ElementStyle style() const;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
 #include <QMimeData>
@@ -218,6 +219,13 @@ TEST_F(TextInputTest, AMaskedFieldKeepsItsSecretFromClipboardAndInputMethods) {
     QApplication::sendEvent(other, &e);
     EXPECT_EQ(e.value(Qt::ImSurroundingText).toString(), QString::fromUtf8("a\U0001F600b"));
     EXPECT_EQ(e.value(Qt::ImCursorPosition).toInt(), 4);
+    // An input method asking for the offset under a point gets UTF-16 units.
+    other->setFocus();
+    const auto point = other->element().caret_rect(other->model(), 5)->center();
+    EXPECT_EQ(QGuiApplication::inputMethod()->queryFocusObject(Qt::ImCursorPosition, point).toInt(), 3);
+    input->setFocus();
+    EXPECT_FALSE(
+        QGuiApplication::inputMethod()->queryFocusObject(Qt::ImCursorPosition, QPointF(2, 2)).isValid());
 }
 
 TEST_F(TextInputTest, APinyinCompositionCommitsAsOneUndoStep) {
