@@ -381,6 +381,62 @@ TEST_F(WorkerEngine, SpreadsheetsAndCommentedTextsOpen) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// Files encrypted by the engine itself (testdata/make-encrypted.py), password "secret". The Word 97 filter
+// names only the file when it asks, so the answer must find the load by its URL; a wrong answer for it ends
+// the process. After every open the worker must still answer.
+TEST_F(WorkerEngine, EncryptedDocumentsOpenOnlyWithTheirPasswordAndTheWorkerServesOn) {
+    fs::create_directories(root_ / "sub");
+    struct File {
+        const char* fixture;
+        fs::path path;  // as the request names it
+        std::uint64_t type;
+    };
+    const std::vector<File> files = {
+        {"secret.doc", root_ / "secret.doc", 0},
+        {"secret.docx", root_ / "secret.docx", 0},
+        {"secret.odt", root_ / "secret.odt", 0},
+        {"secret.xls", root_ / "secret.xls", 1},
+        {"secret.ods", root_ / "secret.ods", 1},
+        // The engine files a load under its URL without dot segments; escapes stay as they are.
+        {"secret.doc", root_ / "locked ü #1.doc", 0},
+        {"secret.doc", root_ / "sub" / ".." / "." / "dotted.doc", 0},
+        {"secret.odt", root_ / "sub" / ".." / "dotted.odt", 0},
+    };
+    for (const File& f : files)
+        fs::copy_file(fs::path(kTestData) / f.fixture,
+                      root_ / fs::path(f.path).lexically_normal().filename());
+
+    Worker w(profile_);
+    ASSERT_TRUE(w.wait_for_log("lok-worker: up, profile")) << w.log();
+    auto serves_on = [&] {
+        Reply version = w.request(RequestKind::VersionInfo);
+        return version.kind == 100 && VersionInfoReply::decode(version.payload).has_value();
+    };
+    for (const File& f : files) {
+        std::string url = vorn_ipc::file_url(f.path);
+        SCOPED_TRACE(url);
+        for (std::string_view wrong : {"", "wrong", "Secret"}) {
+            Reply r = w.request(RequestKind::Open, OpenRequest{url, std::string(wrong)}.encode());
+            EXPECT_EQ(r.kind, 101) << wrong;
+            EXPECT_EQ(r.error(), "the document needs its password") << wrong;
+            ASSERT_TRUE(serves_on()) << wrong << "\n" << w.log();
+        }
+        Reply r = w.request(RequestKind::Open, OpenRequest{url, "secret"}.encode());
+        ASSERT_EQ(r.kind, 100) << r.error();
+        auto open = OpenReply::decode(r.payload);
+        ASSERT_TRUE(open);
+        EXPECT_EQ(open->doc_type, f.type);
+        Reply size = w.request(RequestKind::DocumentSize, encode_doc(open->doc));
+        EXPECT_EQ(size.kind, 100) << size.error();
+        EXPECT_EQ(w.request(RequestKind::Close, encode_doc(open->doc)).kind, 100);
+        ASSERT_TRUE(serves_on()) << w.log();
+    }
+    EXPECT_EQ(w.request(RequestKind::Shutdown).kind, 100);
+    int status = w.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // A file that is missing or no document is refused with the engine's text; the worker serves on.
 TEST_F(WorkerEngine, UnloadableFilesAreRefusedAndTheWorkerServesOn) {
     fs::path broken = root_ / "broken.odt";
