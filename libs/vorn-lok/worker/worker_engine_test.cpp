@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -388,23 +389,26 @@ TEST_F(WorkerEngine, EncryptedDocumentsOpenOnlyWithTheirPasswordAndTheWorkerServ
     fs::create_directories(root_ / "sub");
     struct File {
         const char* fixture;
-        fs::path path;  // as the request names it
+        const char* name;  // the copy's name
+        std::string url;   // as the request names it
         std::uint64_t type;
     };
+    auto url_of = [](const fs::path& path) { return vorn_ipc::file_url(path); };
+    // The worker runs in the test's working folder; a relative reference is resolved against it.
+    std::string relative = url_of(fs::relative(root_ / "relative.doc")).substr(std::strlen("file://"));
     const std::vector<File> files = {
-        {"secret.doc", root_ / "secret.doc", 0},
-        {"secret.docx", root_ / "secret.docx", 0},
-        {"secret.odt", root_ / "secret.odt", 0},
-        {"secret.xls", root_ / "secret.xls", 1},
-        {"secret.ods", root_ / "secret.ods", 1},
-        // The engine files a load under its URL without dot segments; escapes stay as they are.
-        {"secret.doc", root_ / "locked ü #1.doc", 0},
-        {"secret.doc", root_ / "sub" / ".." / "." / "dotted.doc", 0},
-        {"secret.odt", root_ / "sub" / ".." / "dotted.odt", 0},
+        {"secret.doc", "secret.doc", url_of(root_ / "secret.doc"), 0},
+        {"secret.docx", "secret.docx", url_of(root_ / "secret.docx"), 0},
+        {"secret.odt", "secret.odt", url_of(root_ / "secret.odt"), 0},
+        {"secret.xls", "secret.xls", url_of(root_ / "secret.xls"), 1},
+        {"secret.ods", "secret.ods", url_of(root_ / "secret.ods"), 1},
+        // The engine files a load under its URL made absolute, without dot segments; escapes stay.
+        {"secret.doc", "locked ü #1.doc", url_of(root_ / "locked ü #1.doc"), 0},
+        {"secret.doc", "dotted.doc", url_of(root_ / "sub" / ".." / "." / "dotted.doc"), 0},
+        {"secret.odt", "dotted.odt", url_of(root_ / "sub" / ".." / "dotted.odt"), 0},
+        {"secret.doc", "relative.doc", relative, 0},
     };
-    for (const File& f : files)
-        fs::copy_file(fs::path(kTestData) / f.fixture,
-                      root_ / fs::path(f.path).lexically_normal().filename());
+    for (const File& f : files) fs::copy_file(fs::path(kTestData) / f.fixture, root_ / f.name);
 
     Worker w(profile_);
     ASSERT_TRUE(w.wait_for_log("lok-worker: up, profile")) << w.log();
@@ -413,7 +417,7 @@ TEST_F(WorkerEngine, EncryptedDocumentsOpenOnlyWithTheirPasswordAndTheWorkerServ
         return version.kind == 100 && VersionInfoReply::decode(version.payload).has_value();
     };
     for (const File& f : files) {
-        std::string url = vorn_ipc::file_url(f.path);
+        const std::string& url = f.url;
         SCOPED_TRACE(url);
         for (std::string_view wrong : {"", "wrong", "Secret"}) {
             Reply r = w.request(RequestKind::Open, OpenRequest{url, std::string(wrong)}.encode());
