@@ -7,6 +7,7 @@ add_library(vorn-lok-worker-lib STATIC
   ${CMAKE_CURRENT_LIST_DIR}/worker/event_hook.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/handlers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/load.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/load_url.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/notes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/revisions.cpp
@@ -54,6 +55,8 @@ target_compile_definitions(vorn-lok-worker-output-engine-test PRIVATE
 add_dependencies(vorn-lok-worker-output-engine-test vorn-lok-worker)
 vorn_test(NAME vorn-lok-worker-ops-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/ops_test.cpp
           LIBS vorn-lok-worker-lib Qt6::Gui LABELS unit)
+vorn_test(NAME vorn-lok-worker-load-url-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/load_url_test.cpp
+          LIBS vorn-lok-worker-lib LABELS unit)
 vorn_test(NAME vorn-lok-worker-delimited-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/delimited_test.cpp
           LIBS vorn-lok-worker-lib LABELS unit)
 vorn_test(NAME vorn-lok-worker-delimited-engine-test

@@ -2,8 +2,6 @@
 
 #include <LibreOfficeKit/LibreOfficeKitEnums.h>
 
-#include <atomic>
-
 #include "vorn-base/debug_text.hpp"
 #include "vorn-base/named_mutex.hpp"
 #include "vorn-ipc/payload.hpp"
@@ -13,6 +11,7 @@
 #include "vorn-lok/worker/docs.hpp"
 #include "vorn-lok/worker/event_hook.hpp"
 #include "vorn-lok/worker/handlers.hpp"
+#include "vorn-lok/worker/load_url.hpp"
 #include "vorn-lok/worker/process.hpp"
 #include "vorn-lok/worker/revisions.hpp"
 #include "vorn-lok/worker/save.hpp"
@@ -26,12 +25,19 @@ namespace {
 
 constexpr int kSpreadsheet = LOK_DOCTYPE_SPREADSHEET;
 
-vorn::Guarded<std::optional<std::string>>& password_slot() {
-    static vorn::Guarded<std::optional<std::string>> slot("the password lock");
+// The load that is running, as its password questions need it.
+struct PasswordSlot {
+    // The engine files a question under the load's URL (`engine_load_url`), whatever the callback's
+    // payload says: 7.4's Word 97 filter names only the file.
+    std::string url;
+    std::optional<std::string> password;  // taken by the first question
+    bool asked = false;                   // the engine asked since the slot was stored
+};
+
+vorn::Guarded<PasswordSlot>& password_slot() {
+    static vorn::Guarded<PasswordSlot> slot("the password lock");
     return slot;
 }
-
-std::atomic<bool> g_asked_without_password{false};
 
 }  // namespace
 
@@ -41,21 +47,23 @@ void forget_failed_load(std::uint64_t id, ffi::Document& doc) {
     ffi::destroy_document(doc);
 }
 
-bool store_password(std::optional<std::string> password) {
-    return password_slot().with([&](auto& slot) {
-        slot = std::move(password);
-        return g_asked_without_password.exchange(false);
+bool store_password(std::string_view url, std::optional<std::string> password) {
+    return password_slot().with([&](PasswordSlot& slot) {
+        return std::exchange(slot, PasswordSlot{std::string(url), std::move(password)}).asked;
     });
 }
 
 void password_callback(int type, const char* payload, void*) {
     if (type != LOK_CALLBACK_DOCUMENT_PASSWORD || !payload) return;
-    std::string url = vorn_ipc::utf8_lossy(payload);
-    std::optional<std::string> password =
-        password_slot().with([](auto& slot) { return std::exchange(slot, std::nullopt); });
+    std::string named = vorn_ipc::utf8_lossy(payload);
+    auto [url, password] = password_slot().with([&](PasswordSlot& slot) {
+        slot.asked = true;
+        return std::pair(slot.url.empty() ? named : slot.url, std::exchange(slot.password, std::nullopt));
+    });
     log::info("vorn_lok::worker::password", "lok-worker: a password asked, one given: {}",
               password.has_value());
-    g_asked_without_password.store(!password.has_value());
+    log::debug("vorn_lok::worker::password", "lok-worker: the question names {}, answered for {}", named,
+               url);
     if (ffi::Office* office = kept_office()) ffi::set_document_password(*office, url, password);
 }
 
@@ -64,17 +72,19 @@ vorn::Result<std::uint64_t> load_document(const ffi::Office& office, std::string
                                           std::string_view filter_options) {
     if (password && password->find('\0') != std::string::npos)
         return vorn::fail(vorn::ErrorKind::InvalidInput, "a password with NUL");
-    store_password(password && !password->empty() ? password : std::nullopt);
+    std::string engine_url = engine_load_url(url);
+    store_password(engine_url, password && !password->empty() ? password : std::nullopt);
     std::string options(kLoadOptions);
     if (!filter_options.empty()) {
         options += ',';
         options += filter_options;
     }
-    auto loaded = ffi::load_with_options(office, url, options);
-    bool asked_without_password = store_password(std::nullopt);
+    auto loaded = ffi::load_with_options(office, engine_url, options);
+    bool asked = store_password("", std::nullopt);
     if (!loaded) {
-        if (asked_without_password)
-            return vorn::fail(vorn::ErrorKind::Other, "the document needs its password");
+        // A wrong password fails the same way: most filters ask again and get no answer, but 7.4's Word 97
+        // filter asks once and then fails with its own text.
+        if (asked) return vorn::fail(vorn::ErrorKind::Other, "the document needs its password");
         return vorn::fail(loaded.error());
     }
     ffi::Document doc = *loaded;

@@ -35,9 +35,11 @@ Reply self_check(const ffi::Office& office, Payload payload);     // kind 7
 // green bytes are at most 79.
 std::uint64_t count_red_pixels(std::span<const std::uint8_t> bgra);
 
-// Replaces the password slot's content; gives the asked-without-password flag as it was, and resets it.
-bool store_password(std::optional<std::string> password);
-// The office callback: answers the engine's password question (type 20) from the slot.
+// Replaces the password slot's content with the engine's URL of the load that starts (empty when it ends)
+// and its password; gives whether the engine asked for a password since the slot was last stored.
+bool store_password(std::string_view url, std::optional<std::string> password);
+// The office callback: answers the engine's password question (type 20) from the slot, for the slot's URL
+// (the question's own payload only when no load is running).
 void password_callback(int type, const char* payload, void* data);
 
 }  // namespace vorn_lok::worker

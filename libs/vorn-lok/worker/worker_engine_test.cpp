@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -374,6 +375,65 @@ TEST_F(WorkerEngine, SpreadsheetsAndCommentedTextsOpen) {
         ASSERT_TRUE(size);
         EXPECT_EQ(size->tile_pixels, c.tile_pixels);
         EXPECT_EQ(size->tile_twips, c.tile_twips);
+    }
+    EXPECT_EQ(w.request(RequestKind::Shutdown).kind, 100);
+    int status = w.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Files encrypted by the engine itself (testdata/make-encrypted.py), password "secret". The Word 97 filter
+// names only the file when it asks, so the answer must find the load by its URL; a wrong answer for it ends
+// the process. After every open the worker must still answer.
+TEST_F(WorkerEngine, EncryptedDocumentsOpenOnlyWithTheirPasswordAndTheWorkerServesOn) {
+    fs::create_directories(root_ / "sub");
+    struct File {
+        const char* fixture;
+        const char* name;  // the copy's name
+        std::string url;   // as the request names it
+        std::uint64_t type;
+    };
+    auto url_of = [](const fs::path& path) { return vorn_ipc::file_url(path); };
+    // The worker runs in the test's working folder; a relative reference is resolved against it.
+    std::string relative = url_of(fs::relative(root_ / "relative.doc")).substr(std::strlen("file://"));
+    const std::vector<File> files = {
+        {"secret.doc", "secret.doc", url_of(root_ / "secret.doc"), 0},
+        {"secret.docx", "secret.docx", url_of(root_ / "secret.docx"), 0},
+        {"secret.odt", "secret.odt", url_of(root_ / "secret.odt"), 0},
+        {"secret.xls", "secret.xls", url_of(root_ / "secret.xls"), 1},
+        {"secret.ods", "secret.ods", url_of(root_ / "secret.ods"), 1},
+        // The engine files a load under its URL made absolute, without dot segments; escapes stay.
+        {"secret.doc", "locked ü #1.doc", url_of(root_ / "locked ü #1.doc"), 0},
+        {"secret.doc", "dotted.doc", url_of(root_ / "sub" / ".." / "." / "dotted.doc"), 0},
+        {"secret.odt", "dotted.odt", url_of(root_ / "sub" / ".." / "dotted.odt"), 0},
+        {"secret.doc", "relative.doc", relative, 0},
+    };
+    for (const File& f : files) fs::copy_file(fs::path(kTestData) / f.fixture, root_ / f.name);
+
+    Worker w(profile_);
+    ASSERT_TRUE(w.wait_for_log("lok-worker: up, profile")) << w.log();
+    auto serves_on = [&] {
+        Reply version = w.request(RequestKind::VersionInfo);
+        return version.kind == 100 && VersionInfoReply::decode(version.payload).has_value();
+    };
+    for (const File& f : files) {
+        const std::string& url = f.url;
+        SCOPED_TRACE(url);
+        for (std::string_view wrong : {"", "wrong", "Secret"}) {
+            Reply r = w.request(RequestKind::Open, OpenRequest{url, std::string(wrong)}.encode());
+            EXPECT_EQ(r.kind, 101) << wrong;
+            EXPECT_EQ(r.error(), "the document needs its password") << wrong;
+            ASSERT_TRUE(serves_on()) << wrong << "\n" << w.log();
+        }
+        Reply r = w.request(RequestKind::Open, OpenRequest{url, "secret"}.encode());
+        ASSERT_EQ(r.kind, 100) << r.error();
+        auto open = OpenReply::decode(r.payload);
+        ASSERT_TRUE(open);
+        EXPECT_EQ(open->doc_type, f.type);
+        Reply size = w.request(RequestKind::DocumentSize, encode_doc(open->doc));
+        EXPECT_EQ(size.kind, 100) << size.error();
+        EXPECT_EQ(w.request(RequestKind::Close, encode_doc(open->doc)).kind, 100);
+        ASSERT_TRUE(serves_on()) << w.log();
     }
     EXPECT_EQ(w.request(RequestKind::Shutdown).kind, 100);
     int status = w.wait_exit();

@@ -1,5 +1,6 @@
 // The worker's parts that need no engine: revisions, the red-pixel count, the notes channel, the profile
 // clean-up, the dispatcher's table and handlers over a stand-in document, and the command line.
+#include <LibreOfficeKit/LibreOfficeKitEnums.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -456,6 +457,47 @@ TEST_F(Dispatcher, APasswordWithNulIsRefusedBeforeTheEngine) {
     EXPECT_EQ(ask(2, OpenRequest{nul_url, ""}.encode()).error(), "the string holds a NUL");
     EXPECT_EQ(ask(7, SelfCheckRequest{nul_url}.encode()).error(), "the string holds a NUL");
     EXPECT_EQ(ask(2, numbers({1})).error(), "a short frame");
+}
+
+// An engine that asks once, naming only the file as 7.4's Word 97 filter does, and fails the load unless
+// the answer carried "secret". An answer must name the load as the engine filed it.
+struct AskingEngine {
+    static inline std::vector<std::string> answers;
+    static inline std::string last_url;
+    static inline bool ask = true;
+    static LibreOfficeKitDocument* load(LibreOfficeKit*, const char* url, const char*) {
+        if (ask) w::password_callback(LOK_CALLBACK_DOCUMENT_PASSWORD, "secret.doc", nullptr);
+        last_url = url;
+        return nullptr;
+    }
+    static void answer(LibreOfficeKit*, const char* url, const char* password) {
+        answers.push_back(fmt::format("{} {}", url, password ? password : "(none)"));
+    }
+    static char* error(LibreOfficeKit*) { return strdup("loadComponentFromURL returned an empty reference"); }
+};
+
+TEST_F(Dispatcher, APasswordQuestionIsAnsweredForTheLoadsUrlAndAFailedAskedLoadNeedsThePassword) {
+    fake_office_.cls.documentLoadWithOptions = AskingEngine::load;
+    fake_office_.cls.setDocumentPassword = AskingEngine::answer;
+    fake_office_.cls.getError = AskingEngine::error;
+    fake_office_.cls.freeError = [](char* text) { std::free(text); };
+    w::put_office(std::make_unique<vorn_lok::ffi::Office>(office_));
+    AskingEngine::answers.clear();
+    AskingEngine::ask = true;
+    for (std::string_view password : {"wrong", ""})
+        EXPECT_EQ(
+            ask(2, OpenRequest{"file:///tmp/w/sub/../secret.doc", std::string(password)}.encode()).error(),
+            "the document needs its password");
+    EXPECT_EQ(AskingEngine::last_url, "file:///tmp/w/secret.doc");
+    EXPECT_EQ(AskingEngine::answers, (std::vector<std::string>{"file:///tmp/w/secret.doc wrong",
+                                                               "file:///tmp/w/secret.doc (none)"}));
+    // A load the engine asked nothing about keeps its own text; the slot is empty after each load.
+    AskingEngine::ask = false;
+    EXPECT_EQ(ask(2, OpenRequest{"file:///tmp/w/plain.doc", "wrong"}.encode()).error(),
+              "loadComponentFromURL returned an empty reference");
+    w::password_callback(LOK_CALLBACK_DOCUMENT_PASSWORD, "file:///tmp/w/late.doc", nullptr);
+    EXPECT_EQ(AskingEngine::answers.back(), "file:///tmp/w/late.doc (none)");
+    w::take_office();
 }
 
 TEST_F(Dispatcher, TheAuthorReachesEveryOpenDocumentsView) {
