@@ -13,7 +13,7 @@
 // A field's wire form follows from its type (payload.hpp): std::uint64_t, std::int64_t (sign-extended) and
 // bool are numbers; std::string is a text, checked as UTF-8 when read; Bytes is a byte string; std::vector<T>
 // is a count and the items; a type with its own fields is those fields in order; `rest(bytes)` is the bytes
-// up to the payload's end with no length, and can only come last. Other types do not compile.
+// up to the payload's end with no length, and only the last field can be one. Other types do not compile.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -70,6 +70,17 @@ concept HasFields = requires(const T& t) {
 template <class T>
 inline constexpr bool no_wire_form = false;
 
+// Whether a rest stands anywhere but last, where it would swallow the fields after it.
+template <class T>
+constexpr bool misplaced_rest() {
+    return []<class... F>(std::type_identity<std::tuple<F...>>) {
+        constexpr bool rests[] = {is_rest<std::remove_cvref_t<F>>..., false};
+        for (std::size_t i = 0; i + 1 < sizeof...(F); ++i)
+            if (rests[i]) return true;
+        return false;
+    }(std::type_identity<decltype(std::declval<const T&>().fields())>{});
+}
+
 // The least bytes a value of the type takes on the wire: what caps the room reserved for a huge count.
 template <class T>
 constexpr std::size_t min_size() {
@@ -107,6 +118,7 @@ std::size_t wire_size(const T& v) {
 
 template <class T>
 void put_field(PayloadBuilder& b, const T& v) {
+    if constexpr (HasFields<T>) static_assert(!misplaced_rest<T>(), "rest(...) must be the last field");
     if constexpr (std::is_same_v<T, bool>)
         b.put_bool(v);
     else if constexpr (std::is_same_v<T, std::uint64_t>)
