@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -11,8 +12,6 @@
 #include "vorn-ipc/utf8.hpp"
 
 namespace vorn_ipc::relay {
-
-namespace logging = vorn_platform::logging;
 
 namespace {
 
@@ -53,7 +52,7 @@ std::optional<LevelPrefix> parse_level_prefix(std::string_view line) {
     if (close == std::string_view::npos) return std::nullopt;
     auto w = words(line.substr(1, close - 1), 3);
     if (w.size() < 3) return std::nullopt;
-    auto level = logging::parse_level(w[1]);
+    auto level = vorn::parse_level(w[1]);
     if (!level) return std::nullopt;
     return LevelPrefix{*level, w[2], line.substr(close + 2)};
 }
@@ -76,7 +75,7 @@ bool is_address_line(std::string_view line) {
            is_glibc_frame_line(line);
 }
 
-void relay_lines(int fd, std::string_view label, KeptText& kept) {
+void relay_lines(int fd, std::string_view label, KeptText& kept, const LineSink& sink) {
     FdReader reader(fd, kBufferSize);
     std::uint64_t withheld = 0;
     std::string raw;
@@ -84,7 +83,7 @@ void relay_lines(int fd, std::string_view label, KeptText& kept) {
         raw.clear();
         auto n = reader.read_line(raw);
         if (!n) {
-            logging::warn(label, "stderr unreadable: {}", n.error().message);
+            sink(vorn::LogLevel::Warn, label, "stderr unreadable: " + n.error().message);
             return;
         }
         if (*n == 0) return;
@@ -92,16 +91,17 @@ void relay_lines(int fd, std::string_view label, KeptText& kept) {
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
 
         if (auto prefix = parse_level_prefix(line)) {
-            if (prefix->level == logging::Level::Error) {
+            if (prefix->level == vorn::LogLevel::Error) {
                 std::string message(prefix->message);
                 kept.with([&](std::optional<std::string>& slot) { slot = std::move(message); });
             }
-            logging::log(prefix->level, prefix->target, "{}", prefix->message);
+            sink(prefix->level, prefix->target, prefix->message);
         } else if (is_address_line(line)) {
-            logging::error(label, "{}", line);
+            sink(vorn::LogLevel::Error, label, line);
         } else {
             ++withheld;
-            logging::debug(label, "native output withheld ({} lines)", withheld);
+            sink(vorn::LogLevel::Debug, label,
+                 "native output withheld (" + std::to_string(withheld) + " lines)");
         }
     }
 }
@@ -109,13 +109,13 @@ void relay_lines(int fd, std::string_view label, KeptText& kept) {
 StderrRelay::StderrRelay(std::shared_ptr<KeptText> kept, std::thread thread)
     : kept_(std::move(kept)), thread_(std::move(thread)) {}
 
-StderrRelay StderrRelay::start(int fd, std::string label) {
+StderrRelay StderrRelay::start(int fd, std::string label, LineSink sink) {
     auto kept = std::make_shared<KeptText>("the relay lock");
     std::thread thread;
     try {
-        thread = std::thread([fd, label = std::move(label), kept] {
+        thread = std::thread([fd, label = std::move(label), sink = std::move(sink), kept] {
             try {
-                relay_lines(fd, label, *kept);
+                relay_lines(fd, label, *kept, sink);
             } catch (...) {
                 // A failed relay ends like a finished one; the worker is not affected.
             }

@@ -4,28 +4,54 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <mutex>
+#include <vector>
+
+#include "vorn-platform/logging/logging.hpp"
+
 using namespace vorn_ipc::relay;
 namespace logging = vorn_platform::logging;
-using logging::Level;
-using logging::capture_log::Record;
+using Level = vorn::LogLevel;
 
 namespace {
 
+struct Record {
+    Level level;
+    std::string target;
+    std::string message;
+};
+
+// A sink that keeps what the relay thread gives it.
+struct Recorder {
+    std::mutex mutex;
+    std::vector<Record> records;
+    LineSink sink() {
+        return [this](Level level, std::string_view target, std::string_view message) {
+            std::lock_guard lock(mutex);
+            records.push_back({level, std::string(target), std::string(message)});
+        };
+    }
+};
+
 // Runs the relay over a real pipe fed with `text`, waits for it to end and returns the kept text.
-std::optional<std::string> relay_text(const std::string& text) {
+std::optional<std::string> relay_text(const std::string& text, LineSink sink) {
     int fds[2];
     EXPECT_EQ(::pipe(fds), 0);
-    auto relay = StderrRelay::start(fds[0], "lok-worker");
+    auto relay = StderrRelay::start(fds[0], "lok-worker", std::move(sink));
     EXPECT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
     ::close(fds[1]);
     return relay.kept_text();
 }
 
+std::optional<std::string> relay_text(const std::string& text) {
+    Recorder ignored;
+    return relay_text(text, ignored.sink());
+}
+
 std::vector<Record> relayed(const std::string& text) {
-    logging::capture_log::capture("trace");
-    logging::capture_log::clear();
-    relay_text(text);
-    return logging::capture_log::records();
+    Recorder recorder;
+    relay_text(text, recorder.sink());
+    return recorder.records;
 }
 
 }  // namespace
@@ -109,7 +135,6 @@ TEST(Relay, LongLinesCrossTheBuffer) {
 }
 
 TEST(Relay, KeepsTheLastErrorMessage) {
-    logging::capture_log::capture("trace");
     EXPECT_EQ(relay_text("[t INFO a] fine\nnative\n12 x 0x1\n"), std::nullopt);
     EXPECT_EQ(relay_text(""), std::nullopt);
     EXPECT_EQ(relay_text("[t ERROR a] first\n[t INFO a] later\n[t error b] second\n[t WARN a] after\n"),
@@ -118,23 +143,23 @@ TEST(Relay, KeepsTheLastErrorMessage) {
               "native stack follows");
 }
 
+// The window process's sink: relayed records pass the log's filter like its own.
 TEST(Relay, FilterAppliesToRelayedRecords) {
     logging::capture_log::capture("warn");
     logging::capture_log::clear();
-    relay_text("[t INFO a] hidden\nnative\n[t ERROR a] shown\n");
+    relay_text("[t INFO a] hidden\nnative\n[t ERROR a] shown\n", logging::log_line);
     auto records = logging::capture_log::records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].message, "shown");
 }
 
 TEST(Relay, ReadErrorEndsTheRelay) {
-    logging::capture_log::capture("trace");
-    logging::capture_log::clear();
+    Recorder recorder;
     int write_only = ::open("/dev/null", O_WRONLY);
     ASSERT_GE(write_only, 0);
-    auto relay = StderrRelay::start(write_only, "lok-worker");
+    auto relay = StderrRelay::start(write_only, "lok-worker", recorder.sink());
     EXPECT_EQ(relay.kept_text(), std::nullopt);
-    auto records = logging::capture_log::records();
+    const auto& records = recorder.records;
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].level, Level::Warn);
     EXPECT_EQ(records[0].target, "lok-worker");

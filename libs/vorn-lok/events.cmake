@@ -17,9 +17,7 @@ function(vorn_lok_events_tests)
                     ${vorn_lok_events_dir}/store_test.cpp ${vorn_lok_events_dir}/writer_test.cpp
             LIBS vorn-lok-worker-lib LABELS unit)
   vorn_test(NAME vorn-lok-events-engine-test SOURCES ${vorn_lok_events_dir}/events_engine_test.cpp
-            LIBS vorn-lok-core LABELS engine TIMEOUT 180)
-  target_compile_definitions(vorn-lok-events-engine-test PRIVATE
-    VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
+            LIBS vorn-lok-core vorn-test-support LABELS engine TIMEOUT 180)
   add_dependencies(vorn-lok-events-engine-test vorn-lok-worker)
 endfunction()
 cmake_language(DEFER CALL vorn_lok_events_tests)

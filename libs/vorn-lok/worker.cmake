@@ -31,9 +31,8 @@ target_link_libraries(vorn-lok-worker PRIVATE vorn-lok-worker-lib)
 set_target_properties(vorn-lok-worker PROPERTIES ENABLE_EXPORTS ON)
 
 vorn_test(NAME vorn-lok-worker-engine-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/worker_engine_test.cpp
-          LIBS vorn-lok-core LABELS engine TIMEOUT 180)
+          LIBS vorn-lok-core vorn-test-support LABELS engine TIMEOUT 180)
 target_compile_definitions(vorn-lok-worker-engine-test PRIVATE
-  VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>"
   VORN_LOK_WORKER_TESTDATA="${CMAKE_CURRENT_LIST_DIR}/worker/testdata")
 add_dependencies(vorn-lok-worker-engine-test vorn-lok-worker)
 
@@ -44,14 +43,10 @@ add_dependencies(vorn-lok-worker-test vorn-lok-worker)
 
 # The request handlers against the installed engine: one worker per test binary.
 vorn_test(NAME vorn-lok-worker-named-engine-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/named_engine_test.cpp
-          LIBS vorn-lok-core Qt6::Gui LABELS engine TIMEOUT 180)
-target_compile_definitions(vorn-lok-worker-named-engine-test PRIVATE
-  VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
+          LIBS vorn-lok-core vorn-test-support Qt6::Gui LABELS engine TIMEOUT 180)
 add_dependencies(vorn-lok-worker-named-engine-test vorn-lok-worker)
 vorn_test(NAME vorn-lok-worker-output-engine-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/output_engine_test.cpp
-          LIBS vorn-lok-core LABELS engine TIMEOUT 180)
-target_compile_definitions(vorn-lok-worker-output-engine-test PRIVATE
-  VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
+          LIBS vorn-lok-core vorn-test-support LABELS engine TIMEOUT 180)
 add_dependencies(vorn-lok-worker-output-engine-test vorn-lok-worker)
 vorn_test(NAME vorn-lok-worker-ops-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/ops_test.cpp
           LIBS vorn-lok-worker-lib Qt6::Gui LABELS unit)
@@ -61,7 +56,5 @@ vorn_test(NAME vorn-lok-worker-delimited-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/
           LIBS vorn-lok-worker-lib LABELS unit)
 vorn_test(NAME vorn-lok-worker-delimited-engine-test
           SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/delimited_engine_test.cpp
-          LIBS vorn-lok-core LABELS engine TIMEOUT 120)
-target_compile_definitions(vorn-lok-worker-delimited-engine-test PRIVATE
-  VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
+          LIBS vorn-lok-core vorn-test-support LABELS engine TIMEOUT 120)
 add_dependencies(vorn-lok-worker-delimited-engine-test vorn-lok-worker)

@@ -149,7 +149,7 @@ EngineClient::EngineClient(pid_t pid, int stdin_fd, std::uint64_t number, std::f
 std::unique_ptr<EngineClient> EngineClient::start(pid_t pid, int stdin_fd, int stdout_fd, int stderr_fd,
                                                   std::uint64_t number, std::filesystem::path profile) {
     std::unique_ptr<EngineClient> client(new EngineClient(pid, stdin_fd, number, std::move(profile)));
-    client->relay_.emplace(vorn_ipc::relay::StderrRelay::start(stderr_fd, "lok-worker"));
+    client->relay_.emplace(vorn_ipc::relay::StderrRelay::start(stderr_fd, "lok-worker", logging::log_line));
     try {
         client->reader_ = std::thread([fd = stdout_fd, feed = client->feed_, channel = client->channel_] {
             vorn_ipc::FdReader output(fd, vorn_ipc::kBufferSize);

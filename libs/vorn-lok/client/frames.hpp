@@ -1,7 +1,8 @@
 #pragma once
 // The engine protocol's table: every request kind with its payload, and the payload of its reply 100.
-// Each payload type builds its bytes with `encode` and reads them back with `decode`, so the window side
-// (building requests, reading replies) and the worker (reading requests, building replies) share one layout.
+// Each payload type lists its fields once; `encode` and `decode` are one template over that list, so the
+// window side (building requests, reading replies) and the worker (reading requests, building replies) share
+// one layout.
 //
 // Numbers keep their wire form: fields the table sends sign-extended (coordinates, key codes, steps) are
 // std::int64_t, the others std::uint64_t. Callers narrow them by their own rules (`to_i32`, `to_u32`).
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "vorn-base/error.hpp"
+#include "vorn-ipc/fields.hpp"
 #include "vorn-ipc/io.hpp"
 
 namespace vorn_lok::client {
@@ -82,18 +84,24 @@ constexpr bool bumps_revision(std::uint8_t kind) {
 vorn::Result<std::int32_t> to_i32(std::int64_t value);
 vorn::Result<std::uint32_t> to_u32(std::uint64_t value);
 
+// Declares a payload type's wire fields in order (see vorn-ipc/fields.hpp) and its encode and decode over
+// them: adding a field is adding its name here.
+#define VORN_LOK_MESSAGE(Type, ...)                                                                      \
+    VORN_IPC_FIELDS(__VA_ARGS__);                                                                        \
+    vorn_ipc::Bytes encode() const { return vorn_ipc::encode_fields(*this); }                            \
+    static vorn::Result<Type> decode(Payload payload) { return vorn_ipc::decode_fields<Type>(payload); } \
+    bool operator==(const Type&) const = default
+
 // ---- Payload shapes shared by several kinds ----
 
 // A request with no fields (kinds 1 and 6): a frame of length 0.
 template <RequestKind K>
 struct NoFieldsRequest {
     static constexpr RequestKind kind = K;
-    vorn_ipc::Bytes encode() const { return {}; }
-    static vorn::Result<NoFieldsRequest> decode(Payload) { return NoFieldsRequest{}; }
-    bool operator==(const NoFieldsRequest&) const = default;
+    VORN_LOK_MESSAGE(NoFieldsRequest);
 };
 
-// A request that names a document and nothing else.
+// A request that names a document and nothing else; every kind of this shape has the same bytes.
 vorn_ipc::Bytes encode_doc(std::uint64_t doc);
 vorn::Result<std::uint64_t> decode_doc(Payload payload);
 
@@ -101,34 +109,19 @@ template <RequestKind K>
 struct DocRequest {
     static constexpr RequestKind kind = K;
     std::uint64_t doc = 0;
-    vorn_ipc::Bytes encode() const { return encode_doc(doc); }
-    static vorn::Result<DocRequest> decode(Payload payload) {
-        auto doc = decode_doc(payload);
-        if (!doc) return vorn::fail(std::move(doc.error()));
-        return DocRequest{*doc};
-    }
-    bool operator==(const DocRequest&) const = default;
+    VORN_LOK_MESSAGE(DocRequest, doc);
 };
 
 // A reply 100 with an empty payload; whatever it carries is ignored.
 struct EmptyReply {
-    vorn_ipc::Bytes encode() const { return {}; }
-    static vorn::Result<EmptyReply> decode(Payload) { return EmptyReply{}; }
-    bool operator==(const EmptyReply&) const = default;
+    VORN_LOK_MESSAGE(EmptyReply);
 };
 
 // A reply 101: the worker's failure text, without a category.
 struct ErrorReply {
     std::string message;
-    vorn_ipc::Bytes encode() const;
-    static vorn::Result<ErrorReply> decode(Payload payload);
-    bool operator==(const ErrorReply&) const = default;
+    VORN_LOK_MESSAGE(ErrorReply, message);
 };
-
-#define VORN_LOK_PAYLOAD(Type)                         \
-    vorn_ipc::Bytes encode() const;                    \
-    static vorn::Result<Type> decode(Payload payload); \
-    bool operator==(const Type&) const = default
 
 // ---- Requests, in kind order ----
 
@@ -138,7 +131,7 @@ struct OpenRequest {  // 2
     static constexpr RequestKind kind = RequestKind::Open;
     std::string url;
     std::string password;  // empty for none
-    VORN_LOK_PAYLOAD(OpenRequest);
+    VORN_LOK_MESSAGE(OpenRequest, url, password);
 };
 
 using DocumentSizeRequest = DocRequest<RequestKind::DocumentSize>;  // 3
@@ -149,7 +142,7 @@ struct SaveAsRequest {  // 4
     std::string url;
     std::string format;
     std::string option;  // empty or "TakeOwnership"
-    VORN_LOK_PAYLOAD(SaveAsRequest);
+    VORN_LOK_MESSAGE(SaveAsRequest, doc, url, format, option);
 };
 
 using CloseRequest = DocRequest<RequestKind::Close>;             // 5
@@ -158,7 +151,7 @@ using ShutdownRequest = NoFieldsRequest<RequestKind::Shutdown>;  // 6
 struct SelfCheckRequest {  // 7
     static constexpr RequestKind kind = RequestKind::SelfCheck;
     std::string url;
-    VORN_LOK_PAYLOAD(SelfCheckRequest);
+    VORN_LOK_MESSAGE(SelfCheckRequest, url);
 };
 
 struct MouseRequest {  // 8
@@ -170,13 +163,13 @@ struct MouseRequest {  // 8
     std::int64_t count = 0;
     std::int64_t buttons = 0;
     std::int64_t modifiers = 0;
-    VORN_LOK_PAYLOAD(MouseRequest);
+    VORN_LOK_MESSAGE(MouseRequest, doc, type, x, y, count, buttons, modifiers);
 };
 
 struct RunMacroRequest {  // 10
     static constexpr RequestKind kind = RequestKind::RunMacro;
     std::string url;
-    VORN_LOK_PAYLOAD(RunMacroRequest);
+    VORN_LOK_MESSAGE(RunMacroRequest, url);
 };
 
 struct KeyRequest {  // 11
@@ -184,7 +177,7 @@ struct KeyRequest {  // 11
     std::uint64_t doc = 0;
     std::uint64_t char_code = 0;
     std::int64_t key_code = 0;
-    VORN_LOK_PAYLOAD(KeyRequest);
+    VORN_LOK_MESSAGE(KeyRequest, doc, char_code, key_code);
 };
 
 struct TileRequest {  // 12
@@ -196,7 +189,7 @@ struct TileRequest {  // 12
     std::int64_t height = 0;
     std::uint64_t canvas_width = 0;  // pixels
     std::uint64_t canvas_height = 0;
-    VORN_LOK_PAYLOAD(TileRequest);
+    VORN_LOK_MESSAGE(TileRequest, doc, x, y, width, height, canvas_width, canvas_height);
 };
 
 struct CommandRequest {  // 14
@@ -204,7 +197,7 @@ struct CommandRequest {  // 14
     std::uint64_t doc = 0;
     std::string command;  // a command id of the command table, such as "table.insert"
     std::vector<std::string> args;
-    VORN_LOK_PAYLOAD(CommandRequest);
+    VORN_LOK_MESSAGE(CommandRequest, doc, command, args);
 };
 
 struct TextInputRequest {  // 15
@@ -212,7 +205,7 @@ struct TextInputRequest {  // 15
     std::uint64_t doc = 0;
     std::uint64_t type = 0;  // 0 composing, 2 end of input
     std::string text;
-    VORN_LOK_PAYLOAD(TextInputRequest);
+    VORN_LOK_MESSAGE(TextInputRequest, doc, type, text);
 };
 
 using CopyRequest = DocRequest<RequestKind::Copy>;  // 16
@@ -222,7 +215,7 @@ struct PasteRequest {  // 17
     std::uint64_t doc = 0;
     std::string mime;  // "text/plain;charset=utf-8", "text/html" or "image/png"
     vorn_ipc::Bytes data;
-    VORN_LOK_PAYLOAD(PasteRequest);
+    VORN_LOK_MESSAGE(PasteRequest, doc, mime, data);
 };
 
 using CutRequest = DocRequest<RequestKind::Cut>;  // 18
@@ -231,7 +224,7 @@ struct CommandValuesRequest {  // 19
     static constexpr RequestKind kind = RequestKind::CommandValues;
     std::uint64_t doc = 0;
     std::string query;  // a ".uno:" command name, optionally "?" and arguments
-    VORN_LOK_PAYLOAD(CommandValuesRequest);
+    VORN_LOK_MESSAGE(CommandValuesRequest, doc, query);
 };
 
 using PageRectsRequest = DocRequest<RequestKind::PageRects>;  // 20
@@ -242,7 +235,7 @@ struct GraphicSelectionRequest {  // 21
     std::uint64_t type = 0;  // 0 start, 1 end
     std::int64_t x = 0;
     std::int64_t y = 0;
-    VORN_LOK_PAYLOAD(GraphicSelectionRequest);
+    VORN_LOK_MESSAGE(GraphicSelectionRequest, doc, type, x, y);
 };
 
 struct ExportPdfRequest {  // 22
@@ -254,7 +247,8 @@ struct ExportPdfRequest {  // 22
     bool comments_in_margin = false;
     bool tracked_changes = false;
     std::uint64_t handouts = 0;
-    VORN_LOK_PAYLOAD(ExportPdfRequest);
+    VORN_LOK_MESSAGE(ExportPdfRequest, doc, url, first_page, last_page, comments_in_margin, tracked_changes,
+                     handouts);
 };
 
 using PartsRequest = DocRequest<RequestKind::Parts>;  // 23
@@ -263,7 +257,7 @@ struct SetPartRequest {  // 24
     static constexpr RequestKind kind = RequestKind::SetPart;
     std::uint64_t doc = 0;
     std::uint64_t part = 0;
-    VORN_LOK_PAYLOAD(SetPartRequest);
+    VORN_LOK_MESSAGE(SetPartRequest, doc, part);
 };
 
 struct ViewAreaRequest {  // 25
@@ -275,7 +269,7 @@ struct ViewAreaRequest {  // 25
     std::int64_t height = 0;
     std::uint64_t tile_pixels = 0;
     std::int64_t tile_twips = 0;
-    VORN_LOK_PAYLOAD(ViewAreaRequest);
+    VORN_LOK_MESSAGE(ViewAreaRequest, doc, x, y, width, height, tile_pixels, tile_twips);
 };
 
 using SelectionTextRequest = DocRequest<RequestKind::SelectionText>;  // 26
@@ -283,14 +277,14 @@ using SelectionTextRequest = DocRequest<RequestKind::SelectionText>;  // 26
 struct AuthorRequest {  // 27
     static constexpr RequestKind kind = RequestKind::Author;
     std::string name;
-    VORN_LOK_PAYLOAD(AuthorRequest);
+    VORN_LOK_MESSAGE(AuthorRequest, name);
 };
 
 struct CompleteFunctionRequest {  // 28
     static constexpr RequestKind kind = RequestKind::CompleteFunction;
     std::uint64_t doc = 0;
     std::string name;
-    VORN_LOK_PAYLOAD(CompleteFunctionRequest);
+    VORN_LOK_MESSAGE(CompleteFunctionRequest, doc, name);
 };
 
 struct OpenDelimitedRequest {  // 29
@@ -300,7 +294,7 @@ struct OpenDelimitedRequest {  // 29
     std::uint64_t quote = 0;                  // a code point, 0 for none
     std::uint64_t encoding = 0;               // index 0 to 8
     std::vector<std::uint64_t> column_types;  // each 0 to 5
-    VORN_LOK_PAYLOAD(OpenDelimitedRequest);
+    VORN_LOK_MESSAGE(OpenDelimitedRequest, url, separator, quote, encoding, column_types);
 };
 
 struct ExportTextRequest {  // 30
@@ -308,7 +302,7 @@ struct ExportTextRequest {  // 30
     std::uint64_t doc = 0;
     std::string url;
     std::uint64_t separator = 0;  // a Unicode code point
-    VORN_LOK_PAYLOAD(ExportTextRequest);
+    VORN_LOK_MESSAGE(ExportTextRequest, doc, url, separator);
 };
 
 struct PartPictureRequest {  // 31
@@ -318,7 +312,7 @@ struct PartPictureRequest {  // 31
     std::uint64_t mode = 0;   // 0 or 1
     std::uint64_t width = 0;  // pixels
     std::uint64_t height = 0;
-    VORN_LOK_PAYLOAD(PartPictureRequest);
+    VORN_LOK_MESSAGE(PartPictureRequest, doc, part, mode, width, height);
 };
 
 struct SlideLayersRequest {  // 32
@@ -327,14 +321,14 @@ struct SlideLayersRequest {  // 32
     std::uint64_t slide = 0;
     std::uint64_t width = 0;  // pixels
     std::uint64_t height = 0;
-    VORN_LOK_PAYLOAD(SlideLayersRequest);
+    VORN_LOK_MESSAGE(SlideLayersRequest, doc, slide, width, height);
 };
 
 struct RequireRevisionRequest {  // 33
     static constexpr RequestKind kind = RequestKind::RequireRevision;
     std::uint64_t doc = 0;
     std::uint64_t revision = 0;
-    VORN_LOK_PAYLOAD(RequireRevisionRequest);
+    VORN_LOK_MESSAGE(RequireRevisionRequest, doc, revision);
 };
 
 using RevisionRequest = DocRequest<RequestKind::Revision>;  // 34
@@ -344,7 +338,7 @@ struct LayerPieceRequest {  // 35
     std::uint64_t doc = 0;
     std::uint64_t layer = 0;
     std::uint64_t offset = 0;  // bytes
-    VORN_LOK_PAYLOAD(LayerPieceRequest);
+    VORN_LOK_MESSAGE(LayerPieceRequest, doc, layer, offset);
 };
 
 struct StepPartRequest {  // 36
@@ -353,20 +347,20 @@ struct StepPartRequest {  // 36
     std::int64_t step = 0;
     std::uint64_t char_code = 0;  // 0 when no key asked for the step
     std::int64_t key_code = 0;
-    VORN_LOK_PAYLOAD(StepPartRequest);
+    VORN_LOK_MESSAGE(StepPartRequest, doc, step, char_code, key_code);
 };
 
 // ---- Replies 100 with a payload ----
 
 struct VersionInfoReply {  // 1: a JSON object
     std::string info;
-    VORN_LOK_PAYLOAD(VersionInfoReply);
+    VORN_LOK_MESSAGE(VersionInfoReply, info);
 };
 
 struct OpenReply {  // 2 and 29
     std::uint64_t doc = 0;
     std::uint64_t doc_type = 0;  // LibreOfficeKit's document type, sign-extended
-    VORN_LOK_PAYLOAD(OpenReply);
+    VORN_LOK_MESSAGE(OpenReply, doc, doc_type);
 };
 
 struct DocumentSizeReply {    // 3
@@ -374,12 +368,12 @@ struct DocumentSizeReply {    // 3
     std::uint64_t height = 0;
     std::int64_t tile_pixels = 0;  // as last set by kind 25, 0 when never set
     std::int64_t tile_twips = 0;
-    VORN_LOK_PAYLOAD(DocumentSizeReply);
+    VORN_LOK_MESSAGE(DocumentSizeReply, width, height, tile_pixels, tile_twips);
 };
 
 struct SelfCheckReply {  // 7
     std::uint64_t red_pixels = 0;
-    VORN_LOK_PAYLOAD(SelfCheckReply);
+    VORN_LOK_MESSAGE(SelfCheckReply, red_pixels);
 };
 
 // 12: the invalidation count, then the pixels with no length field (BGRA, rows from the top). The worker
@@ -387,55 +381,58 @@ struct SelfCheckReply {  // 7
 struct TileReply {
     std::uint64_t invalidations = 0;
     vorn_ipc::Bytes pixels;
-    VORN_LOK_PAYLOAD(TileReply);
+    VORN_LOK_MESSAGE(TileReply, invalidations, vorn_ipc::rest(pixels));
 };
 
 struct Flavour {
     std::string mime;
     vorn_ipc::Bytes data;
+    VORN_IPC_FIELDS(mime, data);
     bool operator==(const Flavour&) const = default;
 };
 
 struct CopyReply {  // 16
     std::vector<Flavour> flavours;
-    VORN_LOK_PAYLOAD(CopyReply);
+    VORN_LOK_MESSAGE(CopyReply, flavours);
 };
 
 struct CommandValuesReply {  // 19: a JSON text
     std::string json;
-    VORN_LOK_PAYLOAD(CommandValuesReply);
+    VORN_LOK_MESSAGE(CommandValuesReply, json);
 };
 
 struct PageRectsReply {  // 20: "x, y, width, height" per page, pages separated by ";"
     std::string text;
-    VORN_LOK_PAYLOAD(PageRectsReply);
+    VORN_LOK_MESSAGE(PageRectsReply, text);
 };
 
 struct PartInfo {
     vorn_ipc::Bytes name;
     vorn_ipc::Bytes info;  // JSON
+    VORN_IPC_FIELDS(name, info);
     bool operator==(const PartInfo&) const = default;
 };
 
 struct PartsReply {  // 23: the current part, the count, then name and information per part
     std::uint64_t current = 0;
     std::vector<PartInfo> parts;
-    VORN_LOK_PAYLOAD(PartsReply);
+    VORN_LOK_MESSAGE(PartsReply, current, parts);
 };
 
 struct SelectionTextReply {  // 26: plain UTF-8 text as a byte string
     vorn_ipc::Bytes text;
-    VORN_LOK_PAYLOAD(SelectionTextReply);
+    VORN_LOK_MESSAGE(SelectionTextReply, text);
 };
 
 struct PartPictureReply {  // 31: pixels only, filling the whole payload
     vorn_ipc::Bytes pixels;
-    VORN_LOK_PAYLOAD(PartPictureReply);
+    VORN_LOK_MESSAGE(PartPictureReply, vorn_ipc::rest(pixels));
 };
 
 struct SlideLayer {
     vorn_ipc::Bytes message;
     bool has_pixels = false;
+    VORN_IPC_FIELDS(message, has_pixels);
     bool operator==(const SlideLayer&) const = default;
 };
 
@@ -443,12 +440,12 @@ struct SlideLayersReply {  // 32
     std::uint64_t width = 0;
     std::uint64_t height = 0;
     std::vector<SlideLayer> layers;
-    VORN_LOK_PAYLOAD(SlideLayersReply);
+    VORN_LOK_MESSAGE(SlideLayersReply, width, height, layers);
 };
 
 struct RevisionReply {  // 34
     std::uint64_t revision = 0;
-    VORN_LOK_PAYLOAD(RevisionReply);
+    VORN_LOK_MESSAGE(RevisionReply, revision);
 };
 
 inline constexpr std::size_t kLayerPieceMax = 16'777'216;
@@ -456,14 +453,14 @@ inline constexpr std::size_t kLayerPieceMax = 16'777'216;
 struct LayerPieceReply {      // 35
     std::uint64_t total = 0;  // the layer's whole length in bytes
     vorn_ipc::Bytes piece;    // at most kLayerPieceMax bytes from the offset
-    VORN_LOK_PAYLOAD(LayerPieceReply);
+    VORN_LOK_MESSAGE(LayerPieceReply, total, piece);
 };
 
 struct StepPartReply {      // 36
     std::int64_t part = 0;  // the new part, or -1 when the key went into an active text edit
-    VORN_LOK_PAYLOAD(StepPartReply);
+    VORN_LOK_MESSAGE(StepPartReply, part);
 };
 
-#undef VORN_LOK_PAYLOAD
+#undef VORN_LOK_MESSAGE
 
 }  // namespace vorn_lok::client

@@ -1,26 +1,19 @@
 // The event side against the installed engine: the built worker runs as a child with pipes on its three
 // streams, and every frame it writes is kept in arrival order, so a test can tell where a document's state
 // records fall relative to the replies.
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/worker.hpp"
 #include "vorn-ipc/file_url.hpp"
-#include "vorn-ipc/frame.hpp"
 #include "vorn-lok/client/feed.hpp"
 #include "vorn-lok/client/frames.hpp"
 
@@ -28,9 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace vorn_lok::client;
-using namespace std::chrono_literals;
-
-constexpr const char* kWorker = VORN_LOK_WORKER_PATH;
 
 // A text document with modified and plain text, a table and a second page.
 constexpr const char* kDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -53,167 +43,10 @@ constexpr const char* kDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
 </office:text></office:body></office:document>
 )";
 
-struct Seen {
-    std::uint8_t kind;
-    std::uint64_t id;
-    vorn_ipc::Bytes payload;
-};
+using vorn_test_support::WorkerChild;
+using vorn_test_support::WorkerFrame;
 
-// One worker child; a thread keeps every frame of its output, another its stderr.
-class Worker {
-  public:
-    explicit Worker(const fs::path& profile) {
-        int in[2], out[2], err[2];
-        if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) std::abort();
-        fs::create_directories(profile / "tmp");
-        std::string tmpdir = (profile / "tmp").string();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::dup2(err[1], 2);
-            ::setenv("SAL_NOLOCK_PROFILE", "1", 1);
-            ::setenv("SAL_DISABLESKIA", "1", 1);
-            ::setenv("TMPDIR", tmpdir.c_str(), 1);
-            ::execl(kWorker, kWorker, VORN_LOK_DIR_DEFAULT, profile.c_str(), nullptr);
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        ::close(err[1]);
-        in_ = in[1];
-        writer_ = std::make_unique<vorn_ipc::FdWriter>(in_);
-        out_thread_ = std::thread([this, fd = out[0]] {
-            vorn_ipc::FdReader r(fd);
-            while (true) {
-                auto frame = vorn_ipc::read_frame(r, vorn_ipc::kFrameCap);
-                std::lock_guard lock(mutex_);
-                if (!frame || !*frame) break;
-                frames_.push_back({(*frame)->kind, (*frame)->id, std::move((*frame)->payload)});
-                changed_.notify_all();
-            }
-            ::close(fd);
-            std::lock_guard lock(mutex_);
-            ended_ = true;
-            changed_.notify_all();
-        });
-        err_thread_ = std::thread([this, fd = err[0]] {
-            vorn_ipc::FdReader r(fd);
-            std::string line;
-            while (true) {
-                line.clear();
-                auto n = r.read_line(line);
-                if (!n || *n == 0) break;
-                std::lock_guard lock(mutex_);
-                stderr_ += line;
-                changed_.notify_all();
-            }
-            ::close(fd);
-        });
-    }
-    ~Worker() {
-        if (in_ >= 0) ::close(in_);
-        if (pid_ > 0 && !reaped_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        out_thread_.join();
-        err_thread_.join();
-    }
-
-    // Sends a request and waits for its reply; gives the reply's place among the frames.
-    std::size_t request(RequestKind kind, const vorn_ipc::Bytes& payload) {
-        std::uint64_t id = ++next_id_;
-        EXPECT_TRUE(vorn_ipc::write_frame(*writer_, kind_byte(kind), id, payload));
-        std::size_t at = 0;
-        bool found = wait(60s, [&] {
-            for (at = 0; at < frames_.size(); ++at)
-                if (frames_[at].kind != kStateRecordKind && frames_[at].id == id) return true;
-            return false;
-        });
-        EXPECT_TRUE(found) << "no reply to request kind " << int(kind_byte(kind)) << "\n" << log();
-        return at;
-    }
-    Seen frame(std::size_t at) {
-        std::lock_guard lock(mutex_);
-        return frames_.at(at);
-    }
-    // The document's state as a feed holds it after the records from frame `from` on, once `done` holds.
-    std::optional<DocState> records_after(std::size_t from, std::uint64_t doc,
-                                          const std::function<bool(const DocState&)>& done) {
-        std::optional<DocState> merged;
-        wait(30s, [&] {
-            merged = merge(from, frames_.size(), doc);
-            return merged && done(*merged);
-        });
-        return merged;
-    }
-    // The document's records in frames [from, to), merged as a feed merges them.
-    std::optional<DocState> records_between(std::size_t from, std::size_t to, std::uint64_t doc) {
-        std::lock_guard lock(mutex_);
-        return merge(from, to, doc);
-    }
-    // Records for the document before frame `before`.
-    std::size_t records_before(std::size_t before, std::uint64_t doc) {
-        std::lock_guard lock(mutex_);
-        std::size_t n = 0;
-        for (std::size_t i = 0; i < before && i < frames_.size(); ++i) {
-            if (frames_[i].kind != kStateRecordKind) continue;
-            auto record = decode_state_record(frames_[i].payload);
-            if (record && record->first == doc) ++n;
-        }
-        return n;
-    }
-    bool wait_for_log(std::string_view text) {
-        return wait(60s, [&] { return stderr_.find(text) != std::string::npos; });
-    }
-    std::string log() {
-        std::lock_guard lock(mutex_);
-        return stderr_;
-    }
-    int wait_exit() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        reaped_ = true;
-        return status;
-    }
-
-  private:
-    std::optional<DocState> merge(std::size_t from, std::size_t to, std::uint64_t doc) {
-        Feed feed;
-        feed.insert(doc);
-        for (std::size_t i = from; i < to && i < frames_.size(); ++i) {
-            if (frames_[i].kind != kStateRecordKind) continue;
-            EXPECT_EQ(frames_[i].id, 0u);
-            auto record = decode_state_record(frames_[i].payload);
-            EXPECT_TRUE(record) << record.error().message;
-            if (record) feed.apply(record->first, std::move(record->second));
-        }
-        auto watched = feed.watch(doc, 0, [] {});
-        return watched ? *watched : std::nullopt;
-    }
-
-    template <class Pred>
-    bool wait(std::chrono::seconds limit, Pred pred) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [&] { return pred() || ended_; }) && pred();
-    }
-
-    pid_t pid_ = -1;
-    bool reaped_ = false;
-    int in_ = -1;
-    std::uint64_t next_id_ = 0;
-    std::unique_ptr<vorn_ipc::FdWriter> writer_;
-    std::thread out_thread_;
-    std::thread err_thread_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<Seen> frames_;
-    std::string stderr_;
-    bool ended_ = false;
-};
-
-std::string error_text(const Seen& reply) {
+std::string error_text(const WorkerFrame& reply) {
     auto error = ErrorReply::decode(reply.payload);
     return error ? error->message : std::string();
 }
@@ -225,12 +58,12 @@ TEST(EventsEngine, RecordsFollowTheRepliesThatCausedThem) {
     fs::path doc_path = root / "events.fodt";
     std::ofstream(doc_path) << kDocument;
     {
-        Worker w(fs::canonical(root / "profile"));
+        WorkerChild w(fs::canonical(root / "profile"));
         ASSERT_TRUE(w.wait_for_log("lok-worker: up, profile")) << w.log();
 
         std::size_t opened =
-            w.request(RequestKind::Open, OpenRequest{vorn_ipc::file_url(doc_path), ""}.encode());
-        Seen reply = w.frame(opened);
+            w.request(RequestKind::Open, OpenRequest{vorn_ipc::file_url(doc_path), ""}.encode()).at;
+        WorkerFrame reply = w.frame(opened);
         ASSERT_EQ(reply.kind, 100);
         std::uint64_t doc = OpenReply::decode(reply.payload).value().doc;
         EXPECT_EQ(w.records_before(opened, doc), 0u);
@@ -257,12 +90,13 @@ TEST(EventsEngine, RecordsFollowTheRepliesThatCausedThem) {
         // A command's effects come after its reply: selecting everything reports a text selection, making it
         // bold the new state of ".uno:Bold" and a repaint, and the records carry the raised revision.
         std::size_t selected =
-            w.request(RequestKind::Command, CommandRequest{doc, "edit.select_all", {}}.encode());
+            w.request(RequestKind::Command, CommandRequest{doc, "edit.select_all", {}}.encode()).at;
         ASSERT_EQ(w.frame(selected).kind, 100) << error_text(w.frame(selected));
         auto selection =
             w.records_after(selected, doc, [](const DocState& s) { return !s.selection.empty(); });
         ASSERT_TRUE(selection) << w.log();
-        std::size_t bold = w.request(RequestKind::Command, CommandRequest{doc, "format.bold", {}}.encode());
+        std::size_t bold =
+            w.request(RequestKind::Command, CommandRequest{doc, "format.bold", {}}.encode()).at;
         ASSERT_EQ(w.frame(bold).kind, 100) << error_text(w.frame(bold));
         auto bold_on = [](const DocState& s) {
             return std::find(s.state_changes.begin(), s.state_changes.end(),
@@ -276,14 +110,14 @@ TEST(EventsEngine, RecordsFollowTheRepliesThatCausedThem) {
             return s.invalidations > before_bold->invalidations && bold_on(s);
         });
         ASSERT_TRUE(bolded) << w.log();
-        std::size_t revision = w.request(RequestKind::Revision, encode_doc(doc));
+        std::size_t revision = w.request(RequestKind::Revision, encode_doc(doc)).at;
         std::uint64_t now = RevisionReply::decode(w.frame(revision).payload).value().revision;
         EXPECT_GT(now, 0u);
         EXPECT_EQ(bolded->revision, now);
 
         // The cursor moved up into the two-column table reports the table's geometry (one column border), and
         // moved down out of it the empty table report, which is no table.
-        std::size_t up = w.request(RequestKind::Key, KeyRequest{doc, 0, 1025}.encode());
+        std::size_t up = w.request(RequestKind::Key, KeyRequest{doc, 0, 1025}.encode()).at;
         ASSERT_EQ(w.frame(up).kind, 100) << error_text(w.frame(up));
         auto in_table = w.records_after(up, doc, [](const DocState& s) { return s.table.has_value(); });
         ASSERT_TRUE(in_table && in_table->table) << w.log();
@@ -293,7 +127,8 @@ TEST(EventsEngine, RecordsFollowTheRepliesThatCausedThem) {
         // The caption command opens the engine's dialog: it is closed at once, once, and its title comes in
         // the record after the reply.
         std::size_t caption =
-            w.request(RequestKind::Command, CommandRequest{doc, "caption.insert", {"Table", "x"}}.encode());
+            w.request(RequestKind::Command, CommandRequest{doc, "caption.insert", {"Table", "x"}}.encode())
+                .at;
         auto closed_dialog =
             w.records_after(caption, doc, [](const DocState& s) { return !s.closed_dialogs.empty(); });
         ASSERT_TRUE(closed_dialog) << w.log();
@@ -302,14 +137,14 @@ TEST(EventsEngine, RecordsFollowTheRepliesThatCausedThem) {
         EXPECT_NE(w.log().find(" (Insert Caption)\n"), std::string::npos) << w.log();
         EXPECT_TRUE(w.records_between(opened, caption, doc)->closed_dialogs.empty());
 
-        std::size_t down = w.request(RequestKind::Key, KeyRequest{doc, 0, 1024}.encode());
+        std::size_t down = w.request(RequestKind::Key, KeyRequest{doc, 0, 1024}.encode()).at;
         ASSERT_EQ(w.frame(down).kind, 100) << error_text(w.frame(down));
         auto left_table = w.records_after(down, doc, [](const DocState& s) { return !s.table; });
         ASSERT_TRUE(left_table && !left_table->table) << w.log();
 
         // A new tile geometry is a size change, pushed after the reply; the revision is the table's.
         std::size_t area =
-            w.request(RequestKind::ViewArea, ViewAreaRequest{doc, 0, 0, 12000, 16000, 256, 3840}.encode());
+            w.request(RequestKind::ViewArea, ViewAreaRequest{doc, 0, 0, 12000, 16000, 256, 3840}.encode()).at;
         ASSERT_EQ(w.frame(area).kind, 100);
         // Counted from the state at the reply, not at load: a slow machine may deliver a size report of the
         // load or the edits late.
@@ -319,13 +154,13 @@ TEST(EventsEngine, RecordsFollowTheRepliesThatCausedThem) {
             area, doc, [&](const DocState& s) { return s.size_changes >= before_area->size_changes + 1; });
         ASSERT_TRUE(zoomed) << w.log();
         EXPECT_EQ(zoomed->size_changes, before_area->size_changes + 1);
-        revision = w.request(RequestKind::Revision, encode_doc(doc));
+        revision = w.request(RequestKind::Revision, encode_doc(doc)).at;
         EXPECT_EQ(zoomed->revision, RevisionReply::decode(w.frame(revision).payload).value().revision);
 
         // No record of a closed document follows its close reply.
-        std::size_t closed = w.request(RequestKind::Close, encode_doc(doc));
+        std::size_t closed = w.request(RequestKind::Close, encode_doc(doc)).at;
         ASSERT_EQ(w.frame(closed).kind, 100);
-        std::size_t bye = w.request(RequestKind::Shutdown, {});
+        std::size_t bye = w.request(RequestKind::Shutdown, {}).at;
         EXPECT_EQ(w.frame(bye).kind, 100);
         EXPECT_EQ(w.records_before(bye, doc), w.records_before(closed, doc));
         int status = w.wait_exit();

@@ -1,9 +1,13 @@
 // A delimited text opens as a sheet with its cells, against the installed engine, through one worker.
-#include "vorn-lok/worker/ops_test_worker.hpp"
+#include "support/files.hpp"
+#include "support/worker.hpp"
+#include "vorn-ipc/file_url.hpp"
 
 namespace {
 
-using namespace vorn_lok::worker::testing;
+using namespace vorn_test_support;
+namespace fs = std::filesystem;
+using Reply = WorkerReply;
 using namespace vorn_lok::client;
 
 class Delimited : public WorkerSuite {

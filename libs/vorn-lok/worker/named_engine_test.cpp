@@ -4,11 +4,16 @@
 
 #include <algorithm>
 
-#include "vorn-lok/worker/ops_test_worker.hpp"
+#include <fmt/format.h>
+
+#include "support/worker.hpp"
+#include "vorn-ipc/file_url.hpp"
 
 namespace {
 
-using namespace vorn_lok::worker::testing;
+using namespace vorn_test_support;
+namespace fs = std::filesystem;
+using Reply = WorkerReply;
 using namespace vorn_lok::client;
 
 class Editing : public WorkerSuite {

@@ -1,11 +1,18 @@
 // Tiles, part pictures, slides, saving and export against the installed engine, through one worker.
 #include <cstdio>
 
-#include "vorn-lok/worker/ops_test_worker.hpp"
+#include <fmt/format.h>
+
+#include "support/files.hpp"
+#include "support/worker.hpp"
+#include "vorn-ipc/file_url.hpp"
 
 namespace {
 
-using namespace vorn_lok::worker::testing;
+using namespace vorn_test_support;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Reply = WorkerReply;
 using namespace vorn_lok::client;
 
 class Output : public WorkerSuite {

@@ -1,6 +1,5 @@
 // The worker program against the installed engine: started as a child with pipes on its three streams, a
 // temporary profile, and small documents written by the tests.
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,15 +7,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/files.hpp"
+#include "support/worker.hpp"
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-ipc/frame.hpp"
 #include "vorn-ipc/payload.hpp"
@@ -29,155 +26,15 @@ namespace fs = std::filesystem;
 using namespace vorn_lok::client;
 using namespace std::chrono_literals;
 
-constexpr const char* kWorker = VORN_LOK_WORKER_PATH;
 constexpr const char* kTestData = VORN_LOK_WORKER_TESTDATA;
 
-std::string text_document(std::string_view body) {
-    return fmt::format(
-        R"(<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
-        R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2" )"
-        R"(office:mimetype="application/vnd.oasis.opendocument.text">
-<office:body><office:text>{}</office:text></office:body></office:document>
-)",
-        body);
-}
+using vorn_test_support::text_document;
+using vorn_test_support::write_file;
+using Reply = vorn_test_support::WorkerReply;
 
-void write_file(const fs::path& path, std::string_view content) {
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-}
-
-struct Reply {
-    std::uint8_t kind = 0;
-    vorn_ipc::Bytes payload;
-    std::string error() const {
-        auto r = ErrorReply::decode(payload);
-        return r ? r->message : std::string("(no text)");
-    }
-};
-
-// One worker child. Its stderr is collected line by line on a thread of its own.
-class Worker {
-  public:
-    explicit Worker(const fs::path& profile) {
-        int in[2], out[2], err[2];
-        if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) std::abort();
-        fs::create_directories(profile / "tmp");
-        std::string tmpdir = (profile / "tmp").string();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::dup2(err[1], 2);
-            ::setenv("SAL_NOLOCK_PROFILE", "1", 1);
-            ::setenv("SAL_DISABLESKIA", "1", 1);
-            ::setenv("SAL_LOK_OPTIONS", "sc_print_twips_msgs", 1);
-            ::setenv("TMPDIR", tmpdir.c_str(), 1);
-            ::execl(kWorker, kWorker, VORN_LOK_DIR_DEFAULT, profile.c_str(), "--dev", nullptr);
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        ::close(err[1]);
-        in_ = in[1];
-        out_ = out[0];
-        reader_ = std::make_unique<vorn_ipc::FdReader>(out_);
-        writer_ = std::make_unique<vorn_ipc::FdWriter>(in_);
-        err_thread_ = std::thread([this, fd = err[0]] {
-            vorn_ipc::FdReader r(fd);
-            std::string line;
-            while (true) {
-                line.clear();
-                auto n = r.read_line(line);
-                if (!n || *n == 0) break;
-                std::lock_guard lock(mutex_);
-                stderr_ += line;
-                changed_.notify_all();
-            }
-            ::close(fd);
-            std::lock_guard lock(mutex_);
-            stderr_closed_ = true;
-            changed_.notify_all();
-        });
-    }
-    ~Worker() {
-        if (in_ >= 0) ::close(in_);
-        if (pid_ > 0 && !reaped_) {
-            ::kill(pid_, SIGKILL);
-            wait_exit();
-        }
-        if (err_thread_.joinable()) err_thread_.join();
-        if (out_ >= 0) ::close(out_);
-    }
-
-    Reply request(RequestKind kind, const vorn_ipc::Bytes& payload = {}) {
-        return request(kind_byte(kind), payload);
-    }
-    Reply request(std::uint8_t kind, const vorn_ipc::Bytes& payload = {}) {
-        std::uint64_t id = ++next_id_;
-        EXPECT_TRUE(vorn_ipc::write_frame(*writer_, kind, id, payload));
-        while (true) {
-            auto frame = vorn_ipc::read_frame(*reader_, vorn_ipc::kFrameCap);
-            if (!frame || !*frame) {
-                ADD_FAILURE() << "no reply to request kind " << int(kind);
-                return {};
-            }
-            if ((*frame)->kind == kStateRecordKind) continue;
-            EXPECT_EQ((*frame)->id, id);
-            return {(*frame)->kind, std::move((*frame)->payload)};
-        }
-    }
-    void send_raw(std::span<const std::uint8_t> bytes) {
-        EXPECT_TRUE(writer_->write_all(bytes.data(), bytes.size()));
-        EXPECT_TRUE(writer_->flush());
-    }
-    // True when standard output ends with no further frame.
-    bool output_ended() {
-        auto frame = vorn_ipc::read_frame(*reader_, vorn_ipc::kFrameCap);
-        return frame && !*frame;
-    }
-    void close_stdout() {
-        ::close(out_);
-        out_ = -1;
-    }
-    void close_stdin() {
-        ::close(in_);
-        in_ = -1;
-    }
-    // Waits until stderr holds the text; false after the deadline.
-    bool wait_for_log(std::string_view text, std::chrono::seconds limit = 60s) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [&] {
-            return stderr_.find(text) != std::string::npos || stderr_closed_;
-        }) && stderr_.find(text) != std::string::npos;
-    }
-    std::string log() {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, 10s, [&] { return stderr_closed_; });
-        return stderr_;
-    }
-    int wait_exit() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        reaped_ = true;
-        return status;
-    }
-    pid_t pid() const { return pid_; }
-
-  private:
-    pid_t pid_ = -1;
-    bool reaped_ = false;
-    int in_ = -1;
-    int out_ = -1;
-    std::uint64_t next_id_ = 0;
-    std::unique_ptr<vorn_ipc::FdReader> reader_;
-    std::unique_ptr<vorn_ipc::FdWriter> writer_;
-    std::thread err_thread_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::string stderr_;
-    bool stderr_closed_ = false;
+// The worker as the program starts it in development.
+struct Worker : vorn_test_support::WorkerChild {
+    explicit Worker(const fs::path& profile) : WorkerChild(profile, {"--dev"}) {}
 };
 
 class WorkerEngine : public ::testing::Test {

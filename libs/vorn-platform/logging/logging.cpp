@@ -197,19 +197,6 @@ vorn::Status trim(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::string_view level_name(Level level) {
-    static constexpr std::string_view names[] = {"", "error", "warn", "info", "debug", "trace"};
-    return names[static_cast<int>(level)];
-}
-
-std::optional<Level> parse_level(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    for (Level l : {Level::Error, Level::Warn, Level::Info, Level::Debug, Level::Trace})
-        if (lower == level_name(l)) return l;
-    return std::nullopt;
-}
-
 Filter Filter::parse(std::string_view spec) {
     Filter f;
     auto trim_ws = [](std::string_view s) {

@@ -13,27 +13,27 @@
 
 #include "vorn-base/app_kind.hpp"
 #include "vorn-base/error.hpp"
+#include "vorn-base/log_level.hpp"
 
 namespace vorn_platform::logging {
 
-enum class Level : int { Error = 1, Warn = 2, Info = 3, Debug = 4, Trace = 5 };
-
-// "error", "warn", "info", "debug", "trace".
-std::string_view level_name(Level level);
-// A level name in any mix of upper and lower case.
-std::optional<Level> parse_level(std::string_view text);
+using Level = vorn::LogLevel;
+using vorn::level_name;
+using vorn::parse_level;
 
 // The VORN_LOG syntax: comma-separated directives, each "level", "target" (all levels) or "target=level";
 // "off" silences. The most specific (longest) matching target prefix wins; "vorn_lok=debug" covers
 // "vorn_lok::view::lane".
 class Filter {
-public:
+  public:
     static Filter parse(std::string_view spec);
     // The most verbose level enabled for the target; 0 when the target is off.
     int max_level(std::string_view target) const;
-    bool enabled(Level level, std::string_view target) const { return static_cast<int>(level) <= max_level(target); }
+    bool enabled(Level level, std::string_view target) const {
+        return static_cast<int>(level) <= max_level(target);
+    }
 
-private:
+  private:
     struct Directive {
         std::string target;  // empty: the default
         int level;
@@ -44,6 +44,11 @@ private:
 
 bool enabled(Level level, std::string_view target);
 void emit(Level level, std::string_view target, std::string_view message);
+
+// A finished message through the filter: the sink the window process gives the worker log relay.
+inline void log_line(Level level, std::string_view target, std::string_view message) {
+    if (enabled(level, target)) emit(level, target, message);
+}
 
 template <class... A>
 void log(Level level, std::string_view target, fmt::format_string<A...> f, A&&... a) {
