@@ -122,6 +122,13 @@ void Raised::move_to(const QWidget* widget, QPoint point) {
     move(parentWidget()->mapFromGlobal(widget->mapToGlobal(point)));
 }
 
+void Raised::set_content(QWidget* content) {
+    content_ = content;
+    content_->setParent(this);
+    content_->setGeometry(rect());
+    fit();
+}
+
 QSize Raised::sizeHint() const { return content_ ? content_->sizeHint() : QSize(); }
 
 void Raised::fit() {

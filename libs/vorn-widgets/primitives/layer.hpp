@@ -84,6 +84,8 @@ class Raised : public QWidget {
     void move_to(const QWidget* widget, QPoint point);
 
     QWidget* content() const { return content_; }
+    // Takes `content` as the only child (for content built after its raised widget).
+    void set_content(QWidget* content);
     // The layer this widget joined, and its own layer where nested raised content joins.
     Layer* layer() const { return layer_.data(); }
     Layer* own_layer() const { return own_; }
