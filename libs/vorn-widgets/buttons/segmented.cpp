@@ -141,6 +141,8 @@ SegmentedControl::SegmentedControl(std::string_view id, QWidget* parent) : QWidg
     scroll_ = new QScrollArea(this);
     vorn_qt::ids::set_id(scroll_, "strip");
     scroll_->setFrameShape(QFrame::NoFrame);
+    // Pressing a segment leaves keyboard focus where it was; the scroll area must not take it either.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);
