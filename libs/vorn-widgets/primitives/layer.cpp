@@ -95,7 +95,10 @@ Raised::Raised(std::string_view id, QWidget* content, QWidget* from)
     : QWidget(Layer::enclosing(from)->host()), content_(content), layer_(Layer::enclosing(from)) {
     vorn_qt::ids::set_id(this, id);
     own_ = new Layer(nullptr, this);
-    if (content_) content_->setParent(this);
+    if (content_) {
+        content_->setParent(this);
+        content_->installEventFilter(this);
+    }
     layer_->join(this);
     fit();
 }
@@ -125,6 +128,7 @@ void Raised::move_to(const QWidget* widget, QPoint point) {
 void Raised::set_content(QWidget* content) {
     content_ = content;
     content_->setParent(this);
+    content_->installEventFilter(this);
     content_->setGeometry(rect());
     fit();
 }
@@ -138,11 +142,23 @@ void Raised::fit() {
         setGeometry(host->rect());
     else
         resize(sizeHint().boundedTo(host->size()));
+    if (place_) move(place_(host->size(), size()));
+}
+
+void Raised::set_placement(std::function<QPoint(QSize host, QSize self)> place) {
+    place_ = std::move(place);
+    fit();
 }
 
 bool Raised::event(QEvent* event) {
     if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) fit();
     return QWidget::event(event);
+}
+
+bool Raised::eventFilter(QObject* watched, QEvent* event) {
+    // Content that sizes itself (a stack that grows with its items) takes the raised widget along.
+    if (watched == content_ && event->type() == QEvent::Resize && content_->size() != size()) fit();
+    return false;
 }
 
 void Raised::resizeEvent(QResizeEvent*) {

@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -80,6 +81,8 @@ class Raised : public QWidget {
     std::size_t priority() const { return priority_; }
     // Covers the whole host and follows its size (a scrim).
     void set_fill(bool fill);
+    // Places the widget from the host's size and its own at every fit (a stack kept in a corner).
+    void set_placement(std::function<QPoint(QSize host, QSize self)> place);
     // Puts the top-left corner at `point` of `widget`.
     void move_to(const QWidget* widget, QPoint point);
 
@@ -94,6 +97,7 @@ class Raised : public QWidget {
 
   protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:
@@ -105,6 +109,7 @@ class Raised : public QWidget {
     Layer* own_;
     std::size_t priority_ = 0;
     bool fill_ = false;
+    std::function<QPoint(QSize, QSize)> place_;
 };
 
 }  // namespace vorn_widgets::primitives
