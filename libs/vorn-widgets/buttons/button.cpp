@@ -7,6 +7,7 @@
 
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/buttons/paint.hpp"
+#include "vorn-widgets/motion/spinner.hpp"
 #include "vorn-widgets/theme/color.hpp"
 #include "vorn-widgets/typography/keys.hpp"
 
@@ -18,34 +19,6 @@ theme::Theme& th() { return theme::Theme::global(); }
 constexpr qreal gap = 6;
 constexpr qreal caption_padding = 4;
 const theme::Hsla transparent{};
-
-// The busy mark over a loading button's hidden content: a three-quarter ring in the text colour at the
-// button's size step, drawn still.
-class BusyMark : public QWidget {
-  public:
-    BusyMark(Size size, QWidget* parent) : QWidget(parent), size_(size) {
-        vorn_qt::ids::set_id(this, "spinner");
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    theme::Hsla color;
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        const qreal side = primitives::icon_px(icon_size(size_)) * th().text_scale;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPen pen(color.qcolor(), std::max(1.5, side / 8));
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        const qreal inset = pen.widthF() / 2;
-        QRectF r(0, 0, side, side);
-        r.moveCenter(QRectF(rect()).center());
-        p.drawArc(r.adjusted(inset, inset, -inset, -inset), 90 * 16, -270 * 16);
-    }
-
-  private:
-    Size size_;
-};
 
 QFont label_font(Size size) { return ui_font(text_px(size), QFont::Medium); }
 QFont caption_font(Size size) { return ui_font(text_px(size), QFont::Normal); }
@@ -123,6 +96,7 @@ void Button::set_size(Size size) {
     size_ = size;
     delete spinner_;
     spinner_ = nullptr;
+    spinner_color_.reset();
     refresh();
 }
 
@@ -168,16 +142,28 @@ void Button::refresh() {
     set_mode(disabled_ ? Mode::Disabled : loading_ ? Mode::Busy : Mode::Active);
     setSizePolicy(full_width_ ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
     if (loading_ && !spinner_) {
-        spinner_ = new BusyMark(size_, this);
-        spinner_->setGeometry(rect());
+        // The spinner's size step is the button's: 12, 14 or 16 px.
+        spinner_ = new motion::Spinner("spinner", motion::SpinnerKind::Ring,
+                                       static_cast<motion::SpinnerSize>(size_), this);
+        spinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        place_spinner();
         spinner_->show();
     } else if (!loading_ && spinner_) {
         delete spinner_;
         spinner_ = nullptr;
+        spinner_color_.reset();
     }
     updateGeometry();
     update();
 }
+
+void Button::place_spinner() {
+    if (!spinner_) return;
+    const QSize side = spinner_->sizeHint();
+    spinner_->setGeometry(QRect(QPoint((width() - side.width()) / 2, (height() - side.height()) / 2), side));
+}
+
+void Button::resizeEvent(QResizeEvent*) { place_spinner(); }
 
 QString Button::shortcut_caption() const {
     if (shortcut_.empty()) return {};
@@ -235,8 +221,10 @@ void Button::paintEvent(QPaintEvent*) {
     paint_box(p, QRectF(rect()), {f.background, f.border, 6 * th().radius_scale, corners, 1, left_border});
     if (spinner_) {
         // The content stays laid out but hidden, so the button keeps its size under the spinner.
-        static_cast<BusyMark*>(spinner_)->color = f.text;
-        spinner_->setGeometry(rect());
+        if (spinner_color_ != f.text) {
+            spinner_color_ = f.text;
+            spinner_->set_color(f.text);
+        }
         return;
     }
 

@@ -16,6 +16,10 @@
 #include "vorn-widgets/primitives/icon_name.hpp"
 #include "vorn-widgets/theme/palette.hpp"
 
+namespace vorn_widgets::motion {
+class Spinner;
+}
+
 namespace vorn_widgets::buttons {
 
 enum class ButtonVariant : std::uint8_t {
@@ -79,9 +83,11 @@ class Button : public Pressable {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
   private:
     void refresh();
+    void place_spinner();
     int padding() const;
     qreal content_width() const;
 
@@ -94,7 +100,8 @@ class Button : public Pressable {
     bool disabled_ = false;
     bool loading_ = false;
     bool full_width_ = false;
-    QWidget* spinner_ = nullptr;
+    motion::Spinner* spinner_ = nullptr;
+    std::optional<theme::Hsla> spinner_color_;
 };
 
 }  // namespace vorn_widgets::buttons

@@ -11,11 +11,14 @@
 
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/buttons/button.hpp"
+#include "vorn-widgets/buttons/controls_test_support.hpp"
 #include "vorn-widgets/buttons/icon_button.hpp"
 #include "vorn-widgets/kit_test.hpp"
 #include "vorn-widgets/theme/color.hpp"
 
 using namespace vorn_widgets;
+using test::hover;
+using test::option;
 using namespace vorn_widgets::buttons;
 using theme::Density;
 using Icon = primitives::IconName;
@@ -25,11 +28,6 @@ namespace {
 class Buttons : public test::KitTest {};
 
 theme::Theme& th() { return theme::Theme::global(); }
-
-void hover(QWidget* w) {
-    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-    QApplication::sendEvent(w, &enter);
-}
 
 QAccessibleInterface* a11y(QWidget* w) { return QAccessible::queryAccessibleInterface(w); }
 

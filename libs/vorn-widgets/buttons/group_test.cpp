@@ -6,20 +6,19 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "vorn-widgets/buttons/controls_test_support.hpp"
 #include "vorn-widgets/buttons/group.hpp"
 #include "vorn-widgets/kit_test.hpp"
 
 using namespace vorn_widgets;
+using test::hover;
+using test::option;
 using namespace vorn_widgets::buttons;
 using Icon = primitives::IconName;
 
 namespace {
 class Toggles : public test::KitTest {};
 theme::Theme& th() { return theme::Theme::global(); }
-void hover(QWidget* w) {
-    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-    QApplication::sendEvent(w, &enter);
-}
 }  // namespace
 
 TEST_F(Toggles, ClicksAskForTheNegationOfTheShownValueAndLogIt) {

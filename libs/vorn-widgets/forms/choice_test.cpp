@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "vorn-widgets/buttons/controls_test_support.hpp"
 #include "vorn-widgets/forms/chips.hpp"
 #include "vorn-widgets/forms/color/swatch.hpp"
 #include "vorn-widgets/forms/listbox.hpp"
@@ -14,6 +15,8 @@
 #include "vorn-widgets/theme/color.hpp"
 
 using namespace vorn_widgets;
+using test::hover;
+using test::option;
 using namespace vorn_widgets::forms;
 using namespace std::chrono_literals;
 using vorn_qt::testing::logged;
@@ -21,16 +24,6 @@ using vorn_qt::testing::logged;
 namespace {
 class Choices : public test::KitTest {};
 theme::Theme& th() { return theme::Theme::global(); }
-void hover(QWidget* w) {
-    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-    QApplication::sendEvent(w, &enter);
-}
-SelectOption option(QString value, QString label) {
-    SelectOption o;
-    o.value = std::move(value);
-    o.label = std::move(label);
-    return o;
-}
 std::vector<SelectOption> abc() { return {option("a", "Alpha"), option("b", "Beta"), option("c", "Gamma")}; }
 }  // namespace
 

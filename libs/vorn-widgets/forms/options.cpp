@@ -62,6 +62,15 @@ class ShadowFrame : public QWidget {
 
 }  // namespace
 
+void paint_popup_panel(QPainter& p, const QRectF& r) {
+    p.setRenderHint(QPainter::Antialiasing);
+    buttons::BoxLook look;
+    look.background = th().palette.overlay;
+    look.border = th().palette.border;
+    look.radius = 8 * th().radius_scale;
+    buttons::paint_box(p, r, look);
+}
+
 std::optional<std::size_t> option_step(std::string_view key, std::span<const SelectOption> options,
                                        std::size_t current) {
     const std::size_t n = options.size();
@@ -258,14 +267,8 @@ QSize OptionsList::sizeHint() const {
 }
 
 void OptionsList::paintEvent(QPaintEvent*) {
-    const auto& pal = th().palette;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    buttons::BoxLook look;
-    look.background = pal.overlay;
-    look.border = pal.border;
-    look.radius = 8 * th().radius_scale;
-    buttons::paint_box(p, QRectF(rect()), look);
+    paint_popup_panel(p, QRectF(rect()));
 }
 
 bool OptionsList::eventFilter(QObject* watched, QEvent* event) {

@@ -5,6 +5,7 @@
 // `OptionsList` is the scrolling panel of rows (at most 280 px high), `Popup` raises it above the window's
 // content next to its trigger, below it unless it fits better above, and fades it in while it slides 4 px
 // towards the trigger. `option_step` moves a highlight by key name, skipping disabled options.
+#include <QPainter>
 #include <QScrollArea>
 #include <QStringList>
 
@@ -30,6 +31,10 @@ std::optional<std::size_t> option_step(std::string_view key, std::span<const Sel
 qreal popup_estimate(std::size_t count, qreal rem = 16);
 // Whether the popup opens above `anchor`: it does not fit below and there is more room above.
 bool opens_upwards(const QRectF& anchor, qreal estimate, qreal viewport_height);
+
+// The floating surface shared by option lists, popovers and menus: 8 px corners, `overlay` with a 1 px
+// `border` ring.
+void paint_popup_panel(QPainter& p, const QRectF& r);
 
 enum class Check { None, Unchecked, Checked };
 

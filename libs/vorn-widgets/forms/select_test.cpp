@@ -6,11 +6,14 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "vorn-widgets/buttons/controls_test_support.hpp"
 #include "vorn-widgets/forms/options.hpp"
 #include "vorn-widgets/forms/select.hpp"
 #include "vorn-widgets/kit_test.hpp"
 
 using namespace vorn_widgets;
+using test::hover;
+using test::option;
 using namespace vorn_widgets::forms;
 using namespace std::chrono_literals;
 using vorn_qt::testing::logged;
@@ -21,14 +24,6 @@ namespace {
 class Options : public test::KitTest {};
 
 theme::Theme& th() { return theme::Theme::global(); }
-
-SelectOption option(QString value, QString label, bool disabled = false) {
-    SelectOption o;
-    o.value = std::move(value);
-    o.label = std::move(label);
-    o.disabled = disabled;
-    return o;
-}
 
 std::vector<SelectOption> letters(int n) {
     std::vector<SelectOption> out;
