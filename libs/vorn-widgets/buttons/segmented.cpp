@@ -13,6 +13,7 @@
 #include "vorn-widgets/buttons/frames.hpp"
 #include "vorn-widgets/buttons/paint.hpp"
 #include "vorn-widgets/motion/duration.hpp"
+#include "vorn-widgets/primitives/accessible.hpp"
 
 namespace vorn_widgets::buttons {
 
@@ -87,8 +88,8 @@ QSize SegmentButton::sizeHint() const {
     if (segment_.icon) w += icon_side(size_);
     if (label) {
         if (segment_.icon) w += gap;
-        w += QFontMetricsF(ui_font(text_px(size_), selected_ ? QFont::DemiBold : QFont::Medium))
-                 .horizontalAdvance(segment_.label);
+        // Measured at the selected weight whatever the state, so a change of selection moves nothing.
+        w += QFontMetricsF(ui_font(text_px(size_), QFont::DemiBold)).horizontalAdvance(segment_.label);
     }
     return {static_cast<int>(std::ceil(w)), control_height(size_, th().density)};
 }
@@ -135,6 +136,7 @@ void SegmentButton::paintEvent(QPaintEvent*) {
 
 SegmentedControl::SegmentedControl(std::string_view id, QWidget* parent) : QWidget(parent) {
     vorn_qt::ids::set_id(this, id);
+    primitives::set_accessible_role(this, QAccessible::Grouping);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(frame, frame, frame, frame);

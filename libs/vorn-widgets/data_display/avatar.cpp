@@ -11,6 +11,7 @@
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/buttons/paint.hpp"
 #include "vorn-widgets/buttons/size.hpp"
+#include "vorn-widgets/primitives/accessible.hpp"
 #include "vorn-widgets/primitives/icon.hpp"
 #include "vorn-widgets/theme/theme.hpp"
 
@@ -78,6 +79,7 @@ QString initials(const QString& name) {
 Avatar::Avatar(std::string_view id, QString name, QWidget* parent) : QWidget(parent), name_(std::move(name)) {
     vorn_qt::ids::set_id(this, id);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    primitives::set_accessible_role(this, QAccessible::Graphic);
     setAccessibleName(name_);
 }
 

@@ -12,6 +12,7 @@
 #include "vorn-widgets/buttons/size.hpp"
 #include "vorn-widgets/forms/listbox.hpp"
 #include "vorn-widgets/i18n/i18n.hpp"
+#include "vorn-widgets/primitives/accessible.hpp"
 
 namespace vorn_widgets::forms {
 
@@ -107,6 +108,7 @@ void Chip::paintEvent(QPaintEvent*) {
 
 ChoiceChips::ChoiceChips(std::string_view id, QWidget* parent) : QWidget(parent) {
     vorn_qt::ids::set_id(this, id);
+    primitives::set_accessible_role(this, QAccessible::Grouping);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

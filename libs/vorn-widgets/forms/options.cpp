@@ -15,6 +15,8 @@
 #include "vorn-widgets/buttons/paint.hpp"
 #include "vorn-widgets/buttons/size.hpp"
 #include "vorn-widgets/data_display/avatar.hpp"
+#include "vorn-widgets/i18n/i18n.hpp"
+#include "vorn-widgets/primitives/accessible.hpp"
 #include "vorn-widgets/primitives/icon.hpp"
 #include "vorn-widgets/primitives/shadow_paint.hpp"
 
@@ -103,7 +105,9 @@ bool opens_upwards(const QRectF& anchor, qreal estimate, qreal viewport_height) 
 OptionRow::OptionRow(std::size_t index, SelectOption option, Check check, QWidget* parent)
     : QWidget(parent), option_(std::move(option)), check_(check) {
     setObjectName(vorn_qt::ids::indexed("option", index));
+    primitives::set_accessible_role(this, QAccessible::ListItem);
     setAccessibleName(option_.label);
+    if (option_.disabled) setAccessibleDescription(i18n::tr("state.unavailable"));
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     if (!option_.disabled) setCursor(Qt::PointingHandCursor);
@@ -208,6 +212,7 @@ OptionsList::OptionsList(std::span<const SelectOption> options, std::optional<QS
                          QWidget* parent)
     : QWidget(parent) {
     vorn_qt::ids::set_id(this, "panel");
+    primitives::set_accessible_role(this, QAccessible::List);
     setAttribute(Qt::WA_NoMousePropagation);
     auto* box = new QVBoxLayout(this);
     const int inset = panel_pad + 1;

@@ -9,6 +9,7 @@
 #include "vorn-platform/logging/logging.hpp"
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/buttons/paint.hpp"
+#include "vorn-widgets/primitives/accessible.hpp"
 
 namespace vorn_widgets::forms::color::swatch {
 
@@ -93,6 +94,7 @@ void ColorSwatch::paintEvent(QPaintEvent*) {
 
 ColorPalette::ColorPalette(std::string_view id, QWidget* parent) : QWidget(parent) {
     vorn_qt::ids::set_id(this, id);
+    primitives::set_accessible_role(this, QAccessible::Grouping);
     grid_ = new QGridLayout(this);
     grid_->setContentsMargins(0, 0, 0, 0);
     grid_->setSpacing(gap);
