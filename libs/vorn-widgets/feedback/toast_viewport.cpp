@@ -18,6 +18,7 @@
 #include "vorn-widgets/primitives/icon.hpp"
 #include "vorn-widgets/primitives/layer.hpp"
 #include "vorn-widgets/primitives/shadow_paint.hpp"
+#include "vorn-widgets/primitives/tone_label.hpp"
 #include "vorn-widgets/theme/theme.hpp"
 
 namespace vorn_widgets::feedback {
@@ -30,33 +31,6 @@ constexpr std::array<theme::ShadowLayer, 2> light_shadows = {{{1, 2, 0.04f}, {6,
 constexpr std::array<theme::ShadowLayer, 2> dark_shadows = {{{2, 4, 0.3f}, {8, 24, 0.45f}}};
 // Room around the cards for their shadows.
 constexpr QMargins shadow_room(16, 0, 16, 24);
-
-QFont card_font(QFont::Weight weight = QFont::Normal) {
-    QFont f(QString::fromStdString(th().ui_font));
-    f.setPixelSize(static_cast<int>(std::lround(12 * th().text_scale)));
-    f.setWeight(weight);
-    return f;
-}
-
-class Tone : public QLabel {
-  public:
-    Tone(QString text, theme::Hsla theme::Palette::*tone, QFont::Weight weight)
-        : QLabel(std::move(text)), tone_(tone) {
-        setFont(card_font(weight));
-        setWordWrap(true);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent* e) override {
-        QPalette pal = palette();
-        pal.setColor(QPalette::WindowText, (th().palette.*tone_).qcolor());
-        setPalette(pal);
-        QLabel::paintEvent(e);
-    }
-
-  private:
-    theme::Hsla theme::Palette::*tone_;
-};
 
 buttons::Button* card_button(const char* id, QString label) {
     auto* b = new buttons::Button(id, std::move(label));
@@ -86,8 +60,8 @@ ToastCard::ToastCard(Toaster* toaster, std::uint64_t id) : toaster_(toaster), id
     }
     auto* text = new QVBoxLayout();
     text->setSpacing(2);
-    text->addWidget(new Tone(t.message, &theme::Palette::fg, QFont::Medium));
-    if (t.detail) text->addWidget(new Tone(*t.detail, &theme::Palette::fg_muted, QFont::Normal));
+    text->addWidget(new primitives::ToneLabel(t.message, &theme::Palette::fg, 12, QFont::Medium));
+    if (t.detail) text->addWidget(new primitives::ToneLabel(*t.detail, &theme::Palette::fg_muted, 12));
     row->addLayout(text, 1);
     if (t.undo) {
         auto* undo = card_button("undo", QStringLiteral("Undo"));

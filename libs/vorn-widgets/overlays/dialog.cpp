@@ -22,6 +22,7 @@
 #include "vorn-widgets/primitives/focus.hpp"
 #include "vorn-widgets/primitives/layer.hpp"
 #include "vorn-widgets/primitives/shadow_paint.hpp"
+#include "vorn-widgets/primitives/tone_label.hpp"
 #include "vorn-widgets/theme/theme.hpp"
 
 namespace vorn_widgets::overlays {
@@ -36,32 +37,6 @@ constexpr int title_bar = 38;  // 2.375 rem
 
 constexpr std::array<theme::ShadowLayer, 2> light_shadows = {{{2, 4, 0.04f}, {16, 40, 0.14f}}};
 constexpr std::array<theme::ShadowLayer, 2> dark_shadows = {{{4, 8, 0.30f}, {20, 48, 0.55f}}};
-
-QFont text_font(int px, QFont::Weight weight = QFont::Normal) {
-    QFont f(QString::fromStdString(th().ui_font));
-    f.setPixelSize(static_cast<int>(std::lround(px * th().text_scale)));
-    f.setWeight(weight);
-    return f;
-}
-
-// A label that reads its colour token from the palette at every paint.
-class ToneLabel : public QLabel {
-  public:
-    ToneLabel(QString text, theme::Hsla theme::Palette::*tone) : QLabel(std::move(text)), tone_(tone) {
-        setWordWrap(true);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent* e) override {
-        QPalette pal = palette();
-        pal.setColor(QPalette::WindowText, (th().palette.*tone_).qcolor());
-        setPalette(pal);
-        QLabel::paintEvent(e);
-    }
-
-  private:
-    theme::Hsla theme::Palette::*tone_;
-};
 
 }  // namespace
 
@@ -122,8 +97,7 @@ Dialog::Dialog(std::string_view id, QString title, Close on_close, QWidget* from
     column_->setSpacing(20);
     auto* header = new QVBoxLayout();
     header->setSpacing(4);
-    title_ = new ToneLabel(title, &theme::Palette::fg);
-    title_->setFont(text_font(16, QFont::DemiBold));
+    title_ = new primitives::ToneLabel(title, &theme::Palette::fg, 16, QFont::DemiBold);
     header->addWidget(title_);
     column_->addLayout(header);
 
@@ -149,8 +123,7 @@ Dialog::~Dialog() {
 void Dialog::set_description(QString description) {
     setAccessibleDescription(description);
     if (!description_) {
-        description_ = new ToneLabel(description, &theme::Palette::fg_muted);
-        description_->setFont(text_font(12));
+        description_ = new primitives::ToneLabel(description, &theme::Palette::fg_muted, 12);
         static_cast<QVBoxLayout*>(column_->itemAt(0)->layout())->addWidget(description_);
     }
     description_->setText(description);

@@ -8,6 +8,7 @@
 #include "vorn-widgets/buttons/button.hpp"
 #include "vorn-widgets/i18n/i18n.hpp"
 #include "vorn-widgets/overlays/line_field.hpp"
+#include "vorn-widgets/primitives/tone_label.hpp"
 #include "vorn-widgets/theme/theme.hpp"
 
 namespace vorn_widgets::overlays {
@@ -18,30 +19,6 @@ constexpr const char* target = "vorn_widgets::overlays::dialogs";
 namespace log = vorn_platform::logging;
 using buttons::Button;
 using buttons::ButtonVariant;
-
-theme::Theme& th() { return theme::Theme::global(); }
-
-// A text line in a palette tone read at every paint.
-class Line : public QLabel {
-  public:
-    Line(QString text, int px, theme::Hsla theme::Palette::*tone) : QLabel(std::move(text)), tone_(tone) {
-        QFont f(QString::fromStdString(th().ui_font));
-        f.setPixelSize(static_cast<int>(std::lround(px * th().text_scale)));
-        setFont(f);
-        setWordWrap(true);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent* e) override {
-        QPalette pal = palette();
-        pal.setColor(QPalette::WindowText, (th().palette.*tone_).qcolor());
-        setPalette(pal);
-        QLabel::paintEvent(e);
-    }
-
-  private:
-    theme::Hsla theme::Palette::*tone_;
-};
 
 Button* footer_button(const char* id, QString label, ButtonVariant variant) {
     auto* b = new Button(id, std::move(label));
@@ -60,7 +37,7 @@ PromptDialog::PromptDialog(std::string_view id, QString title, LineField* input,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(input_);
-    error_ = new Line(QString(), 11, &theme::Palette::danger);
+    error_ = new primitives::ToneLabel(QString(), &theme::Palette::danger, 11);
     vorn_qt::ids::set_id(error_, "error");
     error_->hide();
     column->addWidget(error_);
@@ -88,7 +65,7 @@ void PromptDialog::set_submit_label(QString label) {
 
 void PromptDialog::set_detail(QString detail) {
     if (!detail_) {
-        detail_ = new Line(QString(), 12, &theme::Palette::fg_muted);
+        detail_ = new primitives::ToneLabel(QString(), &theme::Palette::fg_muted, 12);
         static_cast<QVBoxLayout*>(input_->parentWidget()->layout())->insertWidget(0, detail_);
     }
     detail_->setText(std::move(detail));
@@ -136,7 +113,8 @@ ConfirmDialog::ConfirmDialog(std::string_view id, QString title, QString message
     auto* row = new QHBoxLayout(said);
     row->setContentsMargins(0, 6, 0, 0);
     row->setSpacing(12);
-    row->addWidget(new Line(std::move(message), 12, &theme::Palette::fg_muted), 1, Qt::AlignTop);
+    row->addWidget(new primitives::ToneLabel(std::move(message), &theme::Palette::fg_muted, 12), 1,
+                   Qt::AlignTop);
     add_child(said);
     add_footer([](Close close) {
         auto* cancel = footer_button("cancel", i18n::tr("dialog.cancel"), ButtonVariant::Ghost);
