@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -211,6 +212,28 @@ TEST_F(Buttons, AccessibleNamesAndRoles) {
     EXPECT_EQ(named.focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(named.accessibleDescription(), "Unavailable");
     EXPECT_TRUE(a11y(&named)->state().disabled);
+}
+
+TEST_F(Buttons, FullWidthButtonsFillTheirRowAndLinksUnderlineUnderThePointer) {
+    QWidget row;
+    auto* line = new QHBoxLayout(&row);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* wide = new Button("wide", "Continue", &row);
+    wide->set_full_width(true);
+    line->addWidget(wide);
+    row.resize(300, 40);
+    row.show();
+    QApplication::processEvents();
+    EXPECT_EQ(wide->width(), 300);
+
+    Button link("more", "Learn more");
+    link.set_variant(ButtonVariant::Link);
+    link.resize(link.sizeHint());
+    const QImage plain = link.grab().toImage();
+    hover(&link);
+    const QImage hovered = link.grab().toImage();
+    EXPECT_NE(plain, hovered) << "the underline appears";
+    EXPECT_EQ(link.face().background.a, 0.0f);
 }
 
 TEST_F(Buttons, GhostAndLinkIconButtonsShowOnlyTheirIcon) {

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -205,6 +206,20 @@ TEST_F(Options, PicksLogAndReportEvenTheCurrentValue) {
     QTest::mouseClick(form.select, Qt::LeftButton);
     QTest::mouseClick(&form.window, Qt::LeftButton, {}, QPoint(300, 300));
     EXPECT_FALSE(form.select->open());
+}
+
+TEST_F(Options, ALongListScrollsItsHighlightIntoView) {
+    Form form(letters(26), 20, 600);
+    send_keys(form.select, "down");
+    auto* bar = form.select->list()->scroll()->verticalScrollBar();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_LE(form.select->popup()->panel_geometry().height(), 280);
+    send_keys(form.select, "end");
+    EXPECT_EQ(form.select->highlighted(), 25u);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(bar->maximum(), 0);
+    send_keys(form.select, "home");
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(Options, DisabledRowsAreNeverPicked) {
