@@ -224,10 +224,18 @@ OptionsList::OptionsList(std::span<const SelectOption> options, std::optional<QS
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);
     scroll_->setStyleSheet(QStringLiteral("background: transparent"));
+    box->addWidget(scroll_);
+    set_options(options, std::move(selected));
+    qApp->installEventFilter(this);
+}
+
+void OptionsList::set_options(std::span<const SelectOption> options, std::optional<QStringList> selected) {
+    const int offset = scroll_->verticalScrollBar()->value();
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    rows_.clear();
     for (std::size_t i = 0; i < options.size(); ++i) {
         Check check = Check::None;
         if (selected) check = selected->contains(options[i].value) ? Check::Checked : Check::Unchecked;
@@ -237,9 +245,11 @@ OptionsList::OptionsList(std::span<const SelectOption> options, std::optional<QS
         rows_.push_back(row);
     }
     column->addStretch(1);
+    // The old rows may be in the middle of their own press: they go once it has returned.
+    if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
     scroll_->setWidget(body);
-    box->addWidget(scroll_);
-    qApp->installEventFilter(this);
+    scroll_->verticalScrollBar()->setValue(offset);
+    updateGeometry();
 }
 
 OptionsList::~OptionsList() { qApp->removeEventFilter(this); }

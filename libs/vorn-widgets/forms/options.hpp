@@ -80,6 +80,8 @@ class OptionsList : public QWidget {
                 QWidget* parent = nullptr);
     ~OptionsList() override;
 
+    // Rows anew for changed options or selection; the scroll position stays.
+    void set_options(std::span<const SelectOption> options, std::optional<QStringList> selected);
     void set_highlighted(std::optional<std::size_t> index);
     // Scrolls the row into view.
     void reveal(std::size_t index);

@@ -66,16 +66,14 @@ void Select::set_options(std::vector<SelectOption> options) {
     // Options that shrank under the highlight: back to the default row.
     if (highlighted_ >= options_.size()) highlighted_ = default_index();
     if (isVisible()) check_contract();
-    if (open_) {
-        set_open(false);
-        set_open(true);
-    }
     refresh();
+    sync_list(true);
 }
 
 void Select::set_value(std::optional<QString> value) {
     value_ = std::move(value);
     refresh();
+    sync_list(true);
 }
 
 void Select::set_placeholder(std::optional<QString> placeholder) {
@@ -227,11 +225,14 @@ void Select::set_open(bool open) {
 }
 
 // Builds, updates or removes the raised list to match the picker.
-void Select::sync_list() {
+void Select::sync_list(bool rows_changed) {
     if (!open_ || disabled_) return drop_list();
-    if (!popup_) {
-        const SelectOption* m = matched();
-        list_ = new OptionsList(options_, m ? QStringList{options_[default_index()].value} : QStringList{});
+    const SelectOption* m = matched();
+    const QStringList checked = m ? QStringList{options_[default_index()].value} : QStringList{};
+    if (popup_) {
+        if (rows_changed) list_->set_options(options_, checked);
+    } else {
+        list_ = new OptionsList(options_, checked);
         list_->set_anchor_width(width());
         list_->set_outside_exempt(this);
         connect(list_, &OptionsList::picked, this, [this](std::size_t i) { pick(i); });

@@ -69,7 +69,8 @@ class Select : public buttons::Pressable {
     void check_contract() const;
     void set_open(bool open);
     void pick(std::size_t index);
-    void sync_list();
+    // `rows_changed`: the options or the value changed, so an open list builds its rows anew.
+    void sync_list(bool rows_changed = false);
     void drop_list();
     void refresh();
     QFont font() const;

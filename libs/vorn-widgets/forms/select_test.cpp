@@ -250,9 +250,12 @@ TEST_F(Options, TheHighlightResetsWhenTheOptionsShrink) {
     send_keys(form.select, "down");
     for (int i = 0; i < 6; ++i) send_keys(form.select, "down");
     ASSERT_EQ(form.select->highlighted(), 7u);
+    Popup* popup = form.select->popup();
     form.select->set_options(letters(3));
     EXPECT_EQ(form.select->highlighted(), 1u);
     EXPECT_EQ(form.select->list()->count(), 3u);
+    EXPECT_TRUE(form.select->list()->row(1)->highlighted());
+    EXPECT_EQ(form.select->popup(), popup) << "the open list keeps its place and shows the new rows";
 }
 
 TEST_F(Options, ADisabledSelectIsInertAndDescribed) {
