@@ -49,7 +49,10 @@ Banner::Banner(std::string_view id, QString message, MessageKind kind, QWidget* 
     auto* content = new QHBoxLayout(content_);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(8);
-    content->addWidget(new primitives::ToneLabel(std::move(message), &theme::Palette::fg, 13), 1);
+    auto* text = new primitives::ToneLabel(message, &theme::Palette::fg, 13);
+    // One line while it fits in 30 rem; a longer message wraps there.
+    text->setMinimumWidth(std::min(480, text->fontMetrics().horizontalAdvance(message) + 1));
+    content->addWidget(text, 1);
     row->addWidget(content_, 0, Qt::AlignVCenter);
     row->addStretch(1);
 }

@@ -1,7 +1,6 @@
 #include "vorn-widgets/feedback/states.hpp"
 
 #include <QBoxLayout>
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 
 #include "vorn-qt/clock.hpp"
@@ -43,13 +42,16 @@ class Badge : public QWidget {
 // The monospaced chip of a path or an error text.
 class Chip : public primitives::ToneLabel {
   public:
-    explicit Chip(QString text) : ToneLabel(std::move(text), &theme::Palette::fg_muted, 11) {
+    explicit Chip(const QString& text) : ToneLabel(text, &theme::Palette::fg_muted, 11) {
         QFont f = font();
         f.setFamily(QString::fromStdString(th().code_font));
         setFont(f);
         setContentsMargins(12, 8, 12, 8);
         setAlignment(Qt::AlignCenter);
+        setWordWrap(true);
         setMaximumWidth(EmptyState::max_text_width);
+        // As wide as its text, up to the limit, so a long path wraps within it.
+        setMinimumWidth(std::min(EmptyState::max_text_width, fontMetrics().horizontalAdvance(text) + 24 + 2));
     }
 
   protected:
@@ -71,13 +73,7 @@ EmptyState::EmptyState(std::string_view id, primitives::IconName icon, QString t
     : QWidget(parent),
       entrance_(this, std::chrono::milliseconds(320), vorn_qt::motion::ease_out_cubic, [this](float p) {
           column_->setContentsMargins(24, 32 + static_cast<int>(std::lround(8 * (1 - p))), 24, 32);
-          if (p >= 1.0f) {
-              setGraphicsEffect(nullptr);
-              return;
-          }
-          auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(graphicsEffect());
-          if (!effect) setGraphicsEffect(effect = new QGraphicsOpacityEffect());
-          effect->setOpacity(p);
+          motion::set_opacity(this, p);
       }) {
     vorn_qt::ids::set_id(this, id);
     column_ = new QVBoxLayout(this);
@@ -85,20 +81,24 @@ EmptyState::EmptyState(std::string_view id, primitives::IconName icon, QString t
     column_->setSpacing(16);
     column_->setAlignment(Qt::AlignHCenter);
     column_->addWidget(new Badge(icon), 0, Qt::AlignHCenter);
-    text_ = new QVBoxLayout();
+    // Texts wrap within 20 rem, centred.
+    auto* text = new QWidget();
+    text->setFixedWidth(max_text_width);
+    text_ = new QVBoxLayout(text);
+    text_->setContentsMargins(0, 0, 0, 0);
     text_->setSpacing(4);
     auto* heading = new primitives::ToneLabel(std::move(title), &theme::Palette::fg, 16, QFont::DemiBold);
     heading->setAlignment(Qt::AlignHCenter);
-    heading->setMaximumWidth(max_text_width);
-    text_->addWidget(heading, 0, Qt::AlignHCenter);
-    column_->addLayout(text_);
+    text_->addWidget(heading);
+    column_->addWidget(text, 0, Qt::AlignHCenter);
 }
 
 void EmptyState::set_hint(QString hint) {
     auto* line = new primitives::ToneLabel(std::move(hint), &theme::Palette::fg_muted, 13);
     line->setAlignment(Qt::AlignHCenter);
-    line->setMaximumWidth(max_text_width);
-    text_->addWidget(line, 0, Qt::AlignHCenter);
+    text_->addWidget(line);
+    // The box is as tall as its wrapped lines at its fixed width.
+    text_->parentWidget()->setMinimumHeight(text_->heightForWidth(max_text_width));
 }
 
 void EmptyState::set_detail(QString detail) {

@@ -1,7 +1,6 @@
 #include "vorn-widgets/feedback/toast_viewport.hpp"
 
 #include <QBoxLayout>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -163,13 +162,7 @@ class ToastViewport::Slot : public QWidget {
     void apply() {
         const float f = factor();
         setFixedHeight(static_cast<int>(std::lround(full() * f)));
-        auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(graphicsEffect());
-        if (f >= 1.0f) {
-            if (effect) setGraphicsEffect(nullptr);
-        } else {
-            if (!effect) setGraphicsEffect(effect = new QGraphicsOpacityEffect());
-            effect->setOpacity(f);
-        }
+        motion::set_opacity(this, f);
     }
 
     ToastCard* card;

@@ -11,12 +11,9 @@
 #include <string_view>
 
 #include "vorn-widgets/feedback/toast.hpp"
+#include "vorn-widgets/primitives/layer.hpp"
 
 class QVBoxLayout;
-
-namespace vorn_widgets::primitives {
-class Raised;
-}
 
 namespace vorn_widgets::feedback {
 

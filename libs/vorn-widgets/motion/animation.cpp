@@ -1,5 +1,7 @@
 #include "vorn-widgets/motion/animation.hpp"
 
+#include <QGraphicsOpacityEffect>
+
 #include "vorn-qt/clock.hpp"
 #include "vorn-widgets/motion/duration.hpp"
 
@@ -41,6 +43,16 @@ void Animation::tick(unsigned run) {
     if (progress() < 1.0f)
         vorn_qt::clock().after(std::min<std::chrono::nanoseconds>(frame, length_), widget_,
                                [this, run] { tick(run); });
+}
+
+void set_opacity(QWidget* widget, float opacity) {
+    auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    if (opacity >= 1.0f) {
+        if (effect) widget->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!effect) widget->setGraphicsEffect(effect = new QGraphicsOpacityEffect());
+    effect->setOpacity(opacity);
 }
 
 }  // namespace vorn_widgets::motion

@@ -46,4 +46,7 @@ class Animation {
     unsigned run_ = 0;
 };
 
+// Draws `widget` and its children at `opacity`; at 1 the effect goes, so a settled widget paints plainly.
+void set_opacity(QWidget* widget, float opacity);
+
 }  // namespace vorn_widgets::motion

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -67,13 +66,7 @@ Dialog::Dialog(std::string_view id, QString title, Close on_close, QWidget* from
       rise_(new QWidget(scope_)),
       entry_(this, std::chrono::milliseconds(200), vorn_qt::motion::ease_out_cubic, [this](float p) {
           rise_->setContentsMargins(0, static_cast<int>(std::lround((1 - p) * 4)), 0, 0);
-          if (p >= 1.0f) {
-              rise_->setGraphicsEffect(nullptr);
-              return;
-          }
-          auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(rise_->graphicsEffect());
-          if (!effect) rise_->setGraphicsEffect(effect = new QGraphicsOpacityEffect());
-          effect->setOpacity(p);
+          motion::set_opacity(rise_, p);
       }) {
     vorn_qt::ids::set_id(this, id);
     primitives::set_accessible_role(this, QAccessible::Dialog);
@@ -145,6 +138,7 @@ void Dialog::add_child(QWidget* child) {
         body_column_->setContentsMargins(0, 0, 0, 0);
         body_column_->setSpacing(20);
         body_->setWidget(column);
+        column->setAutoFillBackground(false);  // setWidget turned it on
         column_->insertWidget(1, body_, 1);
     }
     body_column_->addWidget(child);

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "vorn-widgets/motion/animation.hpp"
+#include "vorn-widgets/primitives/layer.hpp"
 
 class QLabel;
 class QScrollArea;
@@ -26,7 +27,6 @@ class QHBoxLayout;
 
 namespace vorn_widgets::primitives {
 class Backdrop;
-class Raised;
 namespace focus {
 class FocusScope;
 class Takeover;

@@ -9,7 +9,6 @@
 #include "vorn-base/contract.hpp"
 #include "vorn-platform/logging/logging.hpp"
 #include "vorn-qt/ids.hpp"
-#include "vorn-widgets/buttons/paint.hpp"
 #include "vorn-widgets/forms/options.hpp"
 #include "vorn-widgets/primitives/accessible.hpp"
 #include "vorn-widgets/primitives/focus.hpp"
@@ -39,12 +38,7 @@ class Surface : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        buttons::BoxLook look;
-        look.background = th().palette.overlay;
-        look.border = th().palette.border;
-        look.radius = 8 * th().radius_scale;
-        buttons::paint_box(p, QRectF(rect()), look);
+        forms::paint_popup_panel(p, QRectF(rect()));
     }
 };
 

@@ -16,14 +16,8 @@
 #include <string_view>
 
 #include "vorn-widgets/buttons/button.hpp"
-
-namespace vorn_widgets::forms {
-class Popup;
-}
-namespace vorn_widgets::primitives::focus {
-class FocusScope;
-class Takeover;
-}  // namespace vorn_widgets::primitives::focus
+#include "vorn-widgets/forms/options.hpp"
+#include "vorn-widgets/primitives/focus.hpp"
 
 namespace vorn_widgets::overlays {
 

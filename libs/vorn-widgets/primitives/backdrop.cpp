@@ -1,7 +1,6 @@
 #include "vorn-widgets/primitives/backdrop.hpp"
 
 #include <QBoxLayout>
-#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -50,13 +49,7 @@ Backdrop::Backdrop(std::string_view id, QWidget* from, Placement placement)
     : raised_(new Raised("raised", nullptr, from)),
       fade_(this, std::chrono::milliseconds(200), vorn_qt::motion::ease_out_cubic, [this](float p) {
           // The panels fade with the scrim; the effect goes once they stand at full opacity.
-          if (p >= 1.0f) {
-              setGraphicsEffect(nullptr);
-              return;
-          }
-          auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(graphicsEffect());
-          if (!effect) setGraphicsEffect(effect = new QGraphicsOpacityEffect());
-          effect->setOpacity(p);
+          motion::set_opacity(this, p);
       }) {
     vorn_qt::ids::set_id(this, id);
     setAttribute(Qt::WA_NoMousePropagation);
