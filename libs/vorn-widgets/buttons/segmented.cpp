@@ -134,7 +134,8 @@ void SegmentButton::paintEvent(QPaintEvent*) {
     }
 }
 
-SegmentedControl::SegmentedControl(std::string_view id, QWidget* parent) : QWidget(parent) {
+SegmentedControl::SegmentedControl(std::string_view id, QWidget* parent)
+    : QWidget(parent), slide_(std::string(id)) {
     vorn_qt::ids::set_id(this, id);
     primitives::set_accessible_role(this, QAccessible::Grouping);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -174,34 +175,10 @@ void SegmentedControl::add_segment(QString key, QString label, std::optional<pri
     refresh();
 }
 
-std::optional<std::size_t> SegmentedControl::selected_index() const {
-    for (std::size_t i = 0; i < buttons_.size(); ++i)
-        if (buttons_[i]->segment().key == selected_) return i;
-    return std::nullopt;
-}
-
-std::optional<std::pair<qreal, qreal>> SegmentedControl::rect_of(std::size_t index) const {
-    if (!strip_->isVisible()) return std::nullopt;
-    const QRect g = buttons_[index]->geometry();
-    return std::pair<qreal, qreal>(g.x(), g.width());
-}
-
 void SegmentedControl::set_selected(QString key) {
     if (key == selected_) return;
-    const auto old = selected_index();
     selected_ = std::move(key);
-    const auto now = selected_index();
-    from_.reset();
-    if (old && now) {
-        from_ = rect_of(*old);
-        if (from_ && rect_of(*now)) {
-            ++generation_;
-            started_ = vorn_qt::clock().now();
-            repaint_until(strip_, started_ + motion::duration(slide));
-        } else {
-            from_.reset();
-        }
-    }
+    track();
     refresh();
 }
 
@@ -210,15 +187,32 @@ void SegmentedControl::set_size(Size size) {
     refresh();
 }
 
-std::optional<std::pair<qreal, qreal>> SegmentedControl::thumb() const {
-    const auto index = selected_index();
-    if (!index) return std::nullopt;
-    const auto to = rect_of(*index);
-    if (!to || !from_) return to;
+std::optional<motion::SlideMotion> SegmentedControl::track() {
+    QStringList keys;
+    for (auto* b : buttons_) keys << b->segment().key;
+    if (strip_->isVisible()) {
+        slide_.measure_track(0);
+        for (std::size_t i = 0; i < buttons_.size(); ++i) {
+            const QRect g = buttons_[i]->geometry();
+            slide_.measure_item(i, static_cast<float>(g.x()), static_cast<float>(g.width()));
+        }
+    }
+    auto move = slide_.mark(keys, selected_);
+    if (move && move->generation != animated_) {
+        animated_ = move->generation;
+        started_ = vorn_qt::clock().now();
+        repaint_until(strip_, started_ + motion::duration(slide));
+    }
+    return move;
+}
+
+std::optional<std::pair<qreal, qreal>> SegmentedControl::thumb() {
+    const auto move = track();
+    if (!move) return std::nullopt;
     const float t = vorn_qt::motion::progress(vorn_qt::clock().now() - started_, motion::duration(slide));
     const float e = vorn_qt::motion::spring(t);
-    return std::pair<qreal, qreal>(from_->first + (to->first - from_->first) * e,
-                                   from_->second + (to->second - from_->second) * e);
+    return std::pair<qreal, qreal>(vorn_qt::motion::lerp(move->from.position, move->to.position, e),
+                                   vorn_qt::motion::lerp(move->from.extent, move->to.extent, e));
 }
 
 qreal SegmentedControl::natural_width() const {
@@ -229,8 +223,7 @@ qreal SegmentedControl::natural_width() const {
 
 void SegmentedControl::refresh() {
     compact_ = wants_compact();
-    const auto index = selected_index();
-    for (std::size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->set_look(size_, index == i, compact_);
+    for (auto* b : buttons_) b->set_look(size_, b->segment().key == selected_, compact_);
     const int h = control_height(size_, th().density);
     strip_->setMinimumWidth(static_cast<int>(buttons_.size()) * h * (compact_ ? 1 : 2));
     strip_->setFixedHeight(h);

@@ -13,6 +13,7 @@
 
 #include "vorn-widgets/buttons/pressable.hpp"
 #include "vorn-widgets/buttons/size.hpp"
+#include "vorn-widgets/motion/slide.hpp"
 #include "vorn-widgets/primitives/icon_name.hpp"
 
 namespace vorn_widgets::buttons {
@@ -66,9 +67,9 @@ class SegmentedControl : public QWidget {
     const QString& selected() const { return selected_; }
     bool compact() const { return compact_; }
     SegmentButton* segment(std::size_t index) const { return buttons_.at(index); }
-    // The thumb's left edge and width in the strip at the clock's current time; none while no segment is
-    // selected or before the segments were laid out.
-    std::optional<std::pair<qreal, qreal>> thumb() const;
+    // The thumb's left edge and width in the strip at the clock's current time, from the segments as laid
+    // out now; none while no segment is selected or before the segments were laid out.
+    std::optional<std::pair<qreal, qreal>> thumb();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -85,8 +86,8 @@ class SegmentedControl : public QWidget {
   private:
     friend class Strip;
     void refresh();
-    std::optional<std::size_t> selected_index() const;
-    std::optional<std::pair<qreal, qreal>> rect_of(std::size_t index) const;
+    // Measures the segments into the slide state and marks the selection; a new move starts the spring.
+    std::optional<motion::SlideMotion> track();
     qreal natural_width() const;
     bool wants_compact() const;
     void reveal(SegmentButton* button);
@@ -98,10 +99,10 @@ class SegmentedControl : public QWidget {
     Size size_ = Size::Small;
     bool compact_ = false;
     int measured_width_ = 0;  // 0 until the control was first laid out
-    // The slide: where the thumb came from, when the move started.
-    std::optional<std::pair<qreal, qreal>> from_;
+    motion::Slide slide_;
+    // The move the spring runs for, and when it started.
+    std::uint64_t animated_ = 0;
     std::chrono::nanoseconds started_{0};
-    std::uint64_t generation_ = 0;
 };
 
 }  // namespace vorn_widgets::buttons

@@ -245,11 +245,7 @@ void add_avatars(QVBoxLayout* column) {
 }
 
 std::unique_ptr<QWidget> build_controls() {
-    auto page = std::make_unique<QWidget>();
-    QPalette p = page->palette();
-    p.setColor(QPalette::Window, theme::Theme::global().palette.bg.qcolor());
-    page->setPalette(p);
-    page->setAutoFillBackground(true);
+    auto page = themed_page();
     auto* column = new QVBoxLayout(page.get());
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);
