@@ -15,6 +15,7 @@
 #include "vorn-widgets/kit_test.hpp"
 #include "vorn-widgets/overlays/dialogs.hpp"
 #include "vorn-widgets/overlays/line_field.hpp"
+#include "vorn-widgets/overlays/overlay_test_support.hpp"
 #include "vorn-widgets/primitives/backdrop.hpp"
 #include "vorn-widgets/primitives/focus.hpp"
 #include "vorn-widgets/primitives/layer.hpp"
@@ -28,23 +29,8 @@ using vorn_qt::testing::send_keys;
 using vorn_qt::testing::was_logged;
 using namespace std::chrono_literals;
 
-// A window that counts the key presses that reach it.
-class Window : public QWidget {
-  public:
-    int escapes = 0;
-
-  protected:
-    void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_Escape) ++escapes;
-    }
-};
-
-void press(QWidget* w, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
-    QMouseEvent down(QEvent::MouseButtonPress, at, w->mapToGlobal(at), button, button, Qt::NoModifier);
-    QApplication::sendEvent(w, &down);
-    QMouseEvent up(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), button, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &up);
-}
+using Window = overlay_test::EscapeCountingWindow;
+using overlay_test::press;
 
 class DialogTest : public test::KitTest {
   protected:

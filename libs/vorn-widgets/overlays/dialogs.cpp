@@ -27,6 +27,13 @@ Button* footer_button(const char* id, QString label, ButtonVariant variant) {
     return b;
 }
 
+// The cancel button of both dialogs: it only closes.
+QWidget* cancel_item(Dialog::Close close) {
+    auto* cancel = footer_button("cancel", i18n::tr("dialog.cancel"), ButtonVariant::Ghost);
+    QObject::connect(cancel, &Button::clicked, cancel, [close] { close(); });
+    return cancel;
+}
+
 }  // namespace
 
 PromptDialog::PromptDialog(std::string_view id, QString title, LineField* input, Close on_close,
@@ -42,11 +49,7 @@ PromptDialog::PromptDialog(std::string_view id, QString title, LineField* input,
     error_->hide();
     column->addWidget(error_);
     add_child(body);
-    add_footer([](Close close) {
-        auto* cancel = footer_button("cancel", i18n::tr("dialog.cancel"), ButtonVariant::Ghost);
-        QObject::connect(cancel, &Button::clicked, cancel, [close] { close(); });
-        return cancel;
-    });
+    add_footer(cancel_item);
     add_footer([this](Close) {
         submit_ = footer_button("submit", submit_label_, ButtonVariant::Primary);
         QObject::connect(submit_, &Button::clicked, this, [this] { submit(); });
@@ -116,11 +119,7 @@ ConfirmDialog::ConfirmDialog(std::string_view id, QString title, QString message
     row->addWidget(new primitives::ToneLabel(std::move(message), &theme::Palette::fg_muted, 12), 1,
                    Qt::AlignTop);
     add_child(said);
-    add_footer([](Close close) {
-        auto* cancel = footer_button("cancel", i18n::tr("dialog.cancel"), ButtonVariant::Ghost);
-        QObject::connect(cancel, &Button::clicked, cancel, [close] { close(); });
-        return cancel;
-    });
+    add_footer(cancel_item);
     add_footer([this](Close) {
         confirm_ = footer_button("confirm", QStringLiteral("Confirm"), ButtonVariant::Primary);
         QObject::connect(confirm_, &Button::clicked, this, [this] { confirm(); });

@@ -11,6 +11,7 @@
 
 #include "vorn-widgets/forms/options.hpp"
 #include "vorn-widgets/kit_test.hpp"
+#include "vorn-widgets/overlays/overlay_test_support.hpp"
 
 namespace vorn_widgets::overlays {
 namespace {
@@ -22,15 +23,7 @@ using vorn_qt::testing::send_keys;
 using vorn_qt::testing::was_logged;
 constexpr const char* target = "vorn_widgets::overlays::popover";
 
-class Window : public QWidget {
-  public:
-    int escapes = 0;
-
-  protected:
-    void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_Escape) ++escapes;
-    }
-};
+using Window = overlay_test::EscapeCountingWindow;
 
 // Counts the presses that reach it.
 class Target : public QPushButton {
@@ -44,12 +37,6 @@ class Target : public QPushButton {
         QPushButton::mousePressEvent(e);
     }
 };
-
-void press_at(QWidget* w, QPoint at) {
-    QMouseEvent down(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(w, &down);
-}
 
 class PopoverTest : public test::KitTest {
   protected:
@@ -141,17 +128,19 @@ TEST_F(PopoverTest, escapeClosesAndGoesNoFurther) {
 
 TEST_F(PopoverTest, aPressOutsideClosesAndStillReachesWhatIsUnderIt) {
     click_trigger();
-    press_at(other_, QPoint(5, 5));
+    overlay_test::press(other_, QPoint(5, 5));
     EXPECT_FALSE(popover_->is_open());
     EXPECT_EQ(other_->presses, 1);
 }
 
-TEST_F(PopoverTest, aPressOnTheTriggerIsLeftToItButItsRightEdgeCountsAsOutside) {
+TEST_F(PopoverTest, aClickOnTheTriggerClosesOnceAndItsRightEdgeCountsAsOutside) {
     click_trigger();
     QWidget* trigger = popover_->trigger();
-    press_at(trigger, QPoint(0, 0));
-    EXPECT_TRUE(popover_->is_open());
-    press_at(window_.get(), trigger->mapTo(window_.get(), QPoint(trigger->width(), 1)));
+    overlay_test::press(trigger, QPoint(0, 0));  // the press is left to the trigger, whose click toggles
+    EXPECT_FALSE(popover_->is_open());
+    EXPECT_EQ(logged("popover: closed", target).size(), 1u);
+    click_trigger();
+    overlay_test::press(window_.get(), trigger->mapTo(window_.get(), QPoint(trigger->width(), 1)));
     EXPECT_FALSE(popover_->is_open());
 }
 
