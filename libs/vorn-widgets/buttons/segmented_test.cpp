@@ -2,6 +2,7 @@
 // when the labels do not fit and focus moving through the segments.
 #include <QAccessible>
 #include <QApplication>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -109,6 +110,18 @@ TEST_F(Segments, EverySegmentIsATabStopThatScrollsIntoView) {
     QSignalSpy changes(s.control, &SegmentedControl::changed);
     QTest::keyClick(s.control->segment(2), Qt::Key_Space);
     EXPECT_EQ(changes.count(), 1);
+}
+
+TEST_F(Segments, PressingASegmentLeavesKeyboardFocusWhereItWas) {
+    Shown s(400);
+    auto* edit = new QLineEdit(&s.window);
+    edit->move(0, 40);
+    edit->show();
+    QApplication::setActiveWindow(&s.window);
+    edit->setFocus();
+    ASSERT_TRUE(wait_until([&] { return edit->hasFocus(); }));
+    QTest::mouseClick(s.control->segment(1), Qt::LeftButton);
+    EXPECT_TRUE(edit->hasFocus());
 }
 
 TEST_F(Segments, SegmentsReadAsRadioButtons) {
