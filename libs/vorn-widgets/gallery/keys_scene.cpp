@@ -3,18 +3,13 @@
 #include <QWidget>
 
 #include "vorn-widgets/gallery/scenes.hpp"
-#include "vorn-widgets/theme/theme.hpp"
 #include "vorn-widgets/typography/inline.hpp"
 
 namespace vorn_widgets::gallery {
 namespace {
 
 std::unique_ptr<QWidget> build_keys() {
-    auto page = std::make_unique<QWidget>();
-    QPalette p = page->palette();
-    p.setColor(QPalette::Window, theme::Theme::global().palette.bg.qcolor());
-    page->setPalette(p);
-    page->setAutoFillBackground(true);
+    auto page = themed_page();
     auto* column = new QVBoxLayout(page.get());
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);

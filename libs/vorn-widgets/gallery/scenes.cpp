@@ -22,6 +22,15 @@ std::map<std::string, Scene>& registry() {
 
 }  // namespace
 
+std::unique_ptr<QWidget> themed_page() {
+    auto page = std::make_unique<QWidget>();
+    QPalette p = page->palette();
+    p.setColor(QPalette::Window, theme::Theme::global().palette.bg.qcolor());
+    page->setPalette(p);
+    page->setAutoFillBackground(true);
+    return page;
+}
+
 bool register_scene(Scene scene) {
     auto name = scene.name;
     if (!registry().emplace(name, std::move(scene)).second)

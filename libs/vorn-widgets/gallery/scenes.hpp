@@ -28,6 +28,9 @@ struct Scene {
     std::chrono::milliseconds settle{0};
 };
 
+// A top-level page in the theme's `bg`, for a scene to fill.
+std::unique_ptr<QWidget> themed_page();
+
 // Adds a scene (a name taken twice stops the program); answers true so a file can register at start.
 bool register_scene(Scene scene);
 // The registered scenes, sorted by name.

@@ -1,0 +1,131 @@
+#include "vorn-widgets/feedback/messages.hpp"
+
+#include <QAccessible>
+#include <QImage>
+#include <QLabel>
+
+#include "vorn-qt/ids.hpp"
+#include "vorn-widgets/buttons/button.hpp"
+#include "vorn-widgets/buttons/icon_button.hpp"
+#include "vorn-widgets/feedback/states.hpp"
+#include "vorn-widgets/feedback/update_banner.hpp"
+#include "vorn-widgets/kit_test.hpp"
+#include "vorn-widgets/motion/progress.hpp"
+
+namespace vorn_widgets::feedback {
+namespace {
+
+using namespace std::chrono_literals;
+using vorn_qt::ids::find;
+
+class MessagesTest : public test::KitTest {};
+
+TEST_F(MessagesTest, bannersReportTheirKindsRoleAndMessage) {
+    struct Case {
+        MessageKind kind;
+        QAccessible::Role role;
+    };
+    for (const Case& c :
+         {Case{MessageKind::Info, QAccessible::StatusBar}, Case{MessageKind::Success, QAccessible::StatusBar},
+          Case{MessageKind::Warning, QAccessible::AlertMessage},
+          Case{MessageKind::Danger, QAccessible::AlertMessage}}) {
+        Banner b("doc-banner", "Read only", c.kind);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&b);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->role(), c.role);
+        EXPECT_EQ(a->text(QAccessible::Name), "Read only");
+    }
+}
+
+TEST_F(MessagesTest, aBannersActionAndDismissCallTheirHandlersOnce) {
+    Banner b("doc-banner", "Read only", MessageKind::Info);
+    EXPECT_EQ(find(&b, "dismiss"), nullptr);
+    int acted = 0, dismissed = 0;
+    b.set_action("Edit anyway", [&] { ++acted; });
+    b.set_on_dismiss([&] { ++dismissed; });
+    Q_EMIT static_cast<buttons::Button*>(find(&b, "action"))->clicked();
+    Q_EMIT static_cast<buttons::IconButton*>(find(&b, "dismiss"))->clicked();
+    EXPECT_EQ(acted, 1);
+    EXPECT_EQ(dismissed, 1);
+    b.resize(500, b.sizeHint().height());
+    b.show();
+    QWidget* dismiss = find(&b, "dismiss");
+    EXPECT_EQ(b.width() - (dismiss->geometry().right() + 1), 4);
+}
+
+TEST_F(MessagesTest, aBannerIsAtLeastTheHeightOfItsDensity) {
+    struct Case {
+        theme::Density density;
+        int height;
+    };
+    for (const Case& c : {Case{theme::Density::Compact, 28}, Case{theme::Density::Regular, 32},
+                          Case{theme::Density::Comfortable, 36}}) {
+        theme::Theme::global().density = c.density;
+        Banner b("b", "x", MessageKind::Info);
+        EXPECT_GE(b.sizeHint().height(), c.height);
+        EXPECT_EQ(b.minimum_height(), c.height);
+    }
+}
+
+TEST_F(MessagesTest, aDangerInlineMessageShowsItsTextInDanger) {
+    InlineMessage m("Name taken", MessageKind::Danger);
+    m.label()->setText("██████");
+    m.resize(m.sizeHint());
+    const QImage img = m.label()->grab().toImage();
+    const QColor danger = theme::Theme::global().palette.danger.qcolor();
+    bool found = false;
+    for (int y = 0; y < img.height() && !found; ++y)
+        for (int x = 0; x < img.width() && !found; ++x) found = img.pixelColor(x, y).rgb() == danger.rgb();
+    EXPECT_TRUE(found);
+}
+
+TEST_F(MessagesTest, anEmptyStateShowsOnlyWhatItIsGivenAndRisesIn) {
+    EmptyState bare("empty", primitives::IconName::Info, "Nothing here");
+    EXPECT_EQ(bare.findChildren<QLabel*>().size(), 1u);
+    EmptyState full("empty", primitives::IconName::Info, "Nothing here");
+    full.set_hint("Open a file");
+    full.set_detail("/home/a/very/long/path/that/wraps.odt");
+    full.add_action(new buttons::Button("open", "Open"));
+    EXPECT_EQ(full.findChildren<QLabel*>().size(), 3u);
+    full.show();
+    EXPECT_FLOAT_EQ(full.entrance(), 0.0f);
+    advance(160ms);
+    EXPECT_FLOAT_EQ(full.entrance(), 0.875f);
+    theme::Theme::global().reduced_motion = true;
+    EmptyState quick("empty", primitives::IconName::Info, "Nothing here");
+    quick.show();
+    advance(1ms);
+    EXPECT_FLOAT_EQ(quick.entrance(), 1.0f);
+}
+
+TEST_F(MessagesTest, theUpdateBannerSaysItsStateAndOffersItsButton) {
+    UpdateBanner b("update", "2.4.0");
+    int downloads = 0;
+    EXPECT_EQ(b.message(), "Version 2.4.0 is available.");
+    EXPECT_EQ(find(&b, "update-download"), nullptr);  // no handler, no button
+    b.set_on_download([&] { ++downloads; });
+    b.set_on_restart([] {});
+    b.set_on_dismiss([] {});
+    Q_EMIT static_cast<buttons::Button*>(find(&b, "update-download"))->clicked();
+    EXPECT_EQ(downloads, 1);
+    EXPECT_NE(find(&b, "update-dismiss"), nullptr);
+    struct Case {
+        float progress;
+        const char* text;
+    };
+    for (const Case& c : {Case{0.0f, "Downloading 2.4.0… 0%"}, Case{0.426f, "Downloading 2.4.0… 43%"},
+                          Case{1.0f, "Downloading 2.4.0… 100%"}}) {
+        b.set_state(UpdateState::Downloading, c.progress);
+        EXPECT_EQ(b.message(), QString::fromUtf8(c.text));
+        EXPECT_EQ(find(&b, "update-download"), nullptr);
+        EXPECT_EQ(find(&b, "update-restart"), nullptr);
+        ASSERT_NE(find(&b, "update-progress"), nullptr);
+    }
+    b.set_state(UpdateState::Ready);
+    EXPECT_EQ(b.message(), "Version 2.4.0 is ready.");
+    EXPECT_NE(find(&b, "update-restart"), nullptr);
+    EXPECT_EQ(find(&b, "update-progress"), nullptr);
+}
+
+}  // namespace
+}  // namespace vorn_widgets::feedback

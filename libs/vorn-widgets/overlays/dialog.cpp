@@ -1,0 +1,208 @@
+#include "vorn-widgets/overlays/dialog.hpp"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+
+#include <array>
+
+#include "vorn-base/contract.hpp"
+#include "vorn-platform/logging/logging.hpp"
+#include "vorn-qt/actions.hpp"
+#include "vorn-qt/clock.hpp"
+#include "vorn-qt/ids.hpp"
+#include "vorn-widgets/overlays/line_field.hpp"
+#include "vorn-widgets/primitives/accessible.hpp"
+#include "vorn-widgets/primitives/backdrop.hpp"
+#include "vorn-widgets/primitives/focus.hpp"
+#include "vorn-widgets/primitives/layer.hpp"
+#include "vorn-widgets/primitives/shadow_paint.hpp"
+#include "vorn-widgets/primitives/tone_label.hpp"
+#include "vorn-widgets/theme/theme.hpp"
+
+namespace vorn_widgets::overlays {
+
+namespace {
+
+theme::Theme& th() { return theme::Theme::global(); }
+
+constexpr int rem = 16;
+// The window's title bar: the panel keeps this much room above and below it.
+constexpr int title_bar = 38;  // 2.375 rem
+
+constexpr std::array<theme::ShadowLayer, 2> light_shadows = {{{2, 4, 0.04f}, {16, 40, 0.14f}}};
+constexpr std::array<theme::ShadowLayer, 2> dark_shadows = {{{4, 8, 0.30f}, {20, 48, 0.55f}}};
+
+}  // namespace
+
+// The keyboard frame: Escape closes the dialog and goes no further; the Enter action is caught on its way
+// down and runs only for the first field.
+class Dialog::Frame : public QWidget {
+  public:
+    explicit Frame(Dialog* dialog) : dialog_(dialog) {}
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() != Qt::Key_Escape) return QWidget::keyPressEvent(event);
+        event->accept();
+        dialog_->close_dialog();
+    }
+
+  private:
+    Dialog* dialog_;
+};
+
+Dialog::Dialog(std::string_view id, QString title, Close on_close, QWidget* from)
+    : id_(id),
+      on_close_(std::move(on_close)),
+      backdrop_(new primitives::Backdrop("scrim", from)),
+      frame_(new Frame(this)),
+      scope_(new primitives::focus::FocusScope(frame_)),
+      takeover_(new primitives::focus::Takeover(scope_)),
+      rise_(new QWidget(scope_)),
+      entry_(this, std::chrono::milliseconds(200), vorn_qt::motion::ease_out_cubic, [this](float p) {
+          rise_->setContentsMargins(0, static_cast<int>(std::lround((1 - p) * 4)), 0, 0);
+          motion::set_opacity(rise_, p);
+      }) {
+    vorn_qt::ids::set_id(this, id);
+    primitives::set_accessible_role(this, QAccessible::Dialog);
+    setAccessibleName(title);
+    scope_->set_trap(true);
+    scope_->installEventFilter(this);
+
+    auto* frame_box = new QVBoxLayout(frame_);
+    frame_box->setContentsMargins(0, 0, 0, 0);
+    frame_box->addWidget(scope_);
+    auto* scope_box = new QVBoxLayout(scope_);
+    scope_box->setContentsMargins(0, 0, 0, 0);
+    scope_box->addWidget(rise_);
+    auto* rise_box = new QVBoxLayout(rise_);
+    rise_box->setContentsMargins(0, 0, 0, 0);
+    rise_box->addWidget(this);
+
+    setFixedWidth(static_cast<int>(27.5 * rem));
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(24, 24, 24, 24);
+    column_->setSpacing(20);
+    auto* header = new QVBoxLayout();
+    header->setSpacing(4);
+    title_ = new primitives::ToneLabel(title, &theme::Palette::fg, 16, QFont::DemiBold);
+    header->addWidget(title_);
+    column_->addLayout(header);
+
+    backdrop_->add(frame_);
+    backdrop_->set_on_dismiss([this] {
+        if (close_on_scrim_) close_dialog();
+    });
+    raised_ = backdrop_->raised();
+    backdrop_->set_under_panels([this, self = QPointer<Dialog>(this)](QPainter& p) {
+        if (!self) return;  // deleted, its scrim not yet
+        const auto& layers = th().is_dark() ? dark_shadows : light_shadows;
+        const auto shadows = theme::shadow_layers(layers, th());
+        const QRectF box(mapTo(backdrop_, QPoint(0, 0)), size());
+        primitives::paint_shadows(p, box, 12 * th().radius_scale, shadows);
+    });
+}
+
+Dialog::~Dialog() {
+    // The scrim holds the panel; deleting the dialog takes the scrim with it.
+    if (raised_) raised_->deleteLater();
+}
+
+void Dialog::set_description(QString description) {
+    setAccessibleDescription(description);
+    if (!description_) {
+        description_ = new primitives::ToneLabel(description, &theme::Palette::fg_muted, 12);
+        static_cast<QVBoxLayout*>(column_->itemAt(0)->layout())->addWidget(description_);
+    }
+    description_->setText(description);
+}
+
+void Dialog::add_child(QWidget* child) {
+    if (!body_) {
+        body_ = new QScrollArea();
+        vorn_qt::ids::set_id(body_, "body");
+        body_->setFrameShape(QFrame::NoFrame);
+        body_->setWidgetResizable(true);
+        body_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        body_->setMinimumHeight(0);
+        body_->setFocusPolicy(Qt::NoFocus);
+        body_->viewport()->setAutoFillBackground(false);
+        auto* column = new QWidget();
+        column->setAutoFillBackground(false);
+        body_column_ = new QVBoxLayout(column);
+        body_column_->setContentsMargins(0, 0, 0, 0);
+        body_column_->setSpacing(20);
+        body_->setWidget(column);
+        column->setAutoFillBackground(false);  // setWidget turned it on
+        column_->insertWidget(1, body_, 1);
+    }
+    body_column_->addWidget(child);
+}
+
+void Dialog::add_footer(std::function<QWidget*(Close close)> item) {
+    if (!footer_) {
+        footer_ = new QHBoxLayout();
+        footer_->setSpacing(8);
+        footer_->addStretch(1);
+        column_->addLayout(footer_);
+    }
+    footer_->addWidget(item([this] { close_dialog(); }));
+}
+
+void Dialog::set_focus_first(QWidget* field) { focus_first_ = field; }
+
+void Dialog::set_on_enter(std::function<std::function<void()>(Close close)> maker) {
+    if (!focus_first_) vorn::contract_stop("a dialog that takes Enter names its field with focus_first");
+    line_field_keys();
+    on_enter_ = maker([this] { close_dialog(); });
+    vorn_qt::actions::on_action(
+        frame_, "vorn_input::Enter",
+        [this] {
+            if (QApplication::focusWidget() == focus_first_ && on_enter_) on_enter_();
+            return true;
+        },
+        vorn_qt::actions::Phase::Capture);
+}
+
+void Dialog::open() {
+    // A tall body scrolls inside the panel, which keeps a title bar's height clear above and below.
+    if (QWidget* host = backdrop_->raised()->parentWidget()) setMaximumHeight(host->height() - 2 * title_bar);
+    backdrop_->show_raised();
+    entry_.start();
+    takeover_->begin();
+    if (focus_first_ && QApplication::focusWidget() == scope_) focus_first_->setFocus(Qt::OtherFocusReason);
+}
+
+void Dialog::close_dialog() {
+    if (closed_) return;
+    closed_ = true;
+    vorn_platform::logging::info("vorn_widgets::overlays::dialog", "dialog {}: closed", id_);
+    takeover_->hand_back();
+    if (on_close_) on_close_();
+}
+
+void Dialog::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal radius = 12 * th().radius_scale;
+    QPainterPath outer;
+    outer.addRoundedRect(QRectF(rect()), radius, radius);
+    p.fillPath(outer, th().palette.border.qcolor());
+    QPainterPath inner;
+    inner.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+    p.fillPath(inner, th().palette.overlay.qcolor());
+}
+
+bool Dialog::eventFilter(QObject* watched, QEvent* event) {
+    // Focus that comes back to the dialog itself goes on to the first field.
+    if (watched == scope_ && event->type() == QEvent::FocusIn && focus_first_ && !closed_)
+        focus_first_->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+}  // namespace vorn_widgets::overlays

@@ -1,0 +1,95 @@
+#pragma once
+// The kit's modal dialog: a 27.5 rem panel with title, optional description, body and footer, centred over
+// a dimmed scrim, that takes keyboard focus while open and hands it back when it closes.
+//
+//     auto* d = new Dialog("doc-bookmark", tr(...), [owner] { owner->dialog_closed(); }, opener);
+//     d->add_child(body);
+//     d->add_footer([](auto close) { auto* b = new Button("cancel", tr("dialog.cancel")); ...; return b; });
+//     d->open();
+//
+// Closing (Escape with any modifiers, a scrim press when allowed, or a footer item or the Enter handler
+// running the close action) logs "dialog {id}: closed" once, hands focus back and calls the close handler;
+// the owner then deletes the dialog (deleteLater), which removes its scrim too.
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "vorn-widgets/motion/animation.hpp"
+#include "vorn-widgets/primitives/layer.hpp"
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+class QHBoxLayout;
+
+namespace vorn_widgets::primitives {
+class Backdrop;
+namespace focus {
+class FocusScope;
+class Takeover;
+}  // namespace focus
+}  // namespace vorn_widgets::primitives
+
+namespace vorn_widgets::overlays {
+
+class Dialog : public QWidget {
+  public:
+    using Close = std::function<void()>;
+    Dialog(std::string_view id, QString title, Close on_close, QWidget* from);
+    ~Dialog() override;
+
+    void set_description(QString description);
+    void add_child(QWidget* child);
+    // A footer item gets the close action and returns its widget (a button); items stand at the right in
+    // order.
+    void add_footer(std::function<QWidget*(Close close)> item);
+    // The widget that receives focus whenever the dialog itself would.
+    void set_focus_first(QWidget* field);
+    // Enter in the first field runs the handler the maker returns; Enter elsewhere in the dialog is
+    // swallowed. A dialog that takes Enter must name its field first.
+    void set_on_enter(std::function<std::function<void()>(Close close)> maker);
+    void set_close_on_scrim(bool allowed) { close_on_scrim_ = allowed; }
+
+    // Shows the scrim and the panel and takes focus.
+    void open();
+    // The close action.
+    void close_dialog();
+    bool closed() const { return closed_; }
+
+    const std::string& id() const { return id_; }
+    primitives::Backdrop* backdrop() const { return backdrop_; }
+    primitives::focus::Takeover* takeover() const { return takeover_; }
+    // The entry animation's eased value: the panel's opacity; it rises (1 − value) × 4 px.
+    float entry() const { return entry_.value(); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    class Frame;
+    std::string id_;
+    Close on_close_;
+    primitives::Backdrop* backdrop_;
+    QPointer<primitives::Raised> raised_;
+    Frame* frame_;
+    primitives::focus::FocusScope* scope_;
+    primitives::focus::Takeover* takeover_;
+    QWidget* rise_;
+    QVBoxLayout* column_;
+    QLabel* title_;
+    QLabel* description_ = nullptr;
+    QScrollArea* body_ = nullptr;
+    QVBoxLayout* body_column_ = nullptr;
+    QHBoxLayout* footer_ = nullptr;
+    QPointer<QWidget> focus_first_;
+    std::function<void()> on_enter_;
+    bool close_on_scrim_ = true;
+    bool closed_ = false;
+    motion::Animation entry_;
+};
+
+}  // namespace vorn_widgets::overlays

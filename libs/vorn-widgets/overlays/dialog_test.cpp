@@ -1,0 +1,274 @@
+#include "vorn-widgets/overlays/dialog.hpp"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vorn-widgets/buttons/button.hpp"
+#include "vorn-widgets/kit_test.hpp"
+#include "vorn-widgets/overlays/dialogs.hpp"
+#include "vorn-widgets/overlays/line_field.hpp"
+#include "vorn-widgets/overlays/overlay_test_support.hpp"
+#include "vorn-widgets/primitives/backdrop.hpp"
+#include "vorn-widgets/primitives/focus.hpp"
+#include "vorn-widgets/primitives/layer.hpp"
+
+namespace vorn_widgets::overlays {
+namespace {
+
+using vorn_platform::logging::Level;
+using vorn_qt::testing::logged;
+using vorn_qt::testing::send_keys;
+using vorn_qt::testing::was_logged;
+using namespace std::chrono_literals;
+
+using Window = overlay_test::EscapeCountingWindow;
+using overlay_test::press;
+
+class DialogTest : public test::KitTest {
+  protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        window_ = std::make_unique<Window>();
+        window_->resize(800, 600);
+        auto* column = new QVBoxLayout(window_.get());
+        opener_ = new QPushButton("open", window_.get());
+        opener_->setObjectName("opener");
+        column->addWidget(opener_);
+        window_->show();
+        QApplication::setActiveWindow(window_.get());
+        opener_->setFocus();
+    }
+    // A dialog with a field and a button in its body whose close handler counts and deletes it.
+    Dialog* open_dialog(bool close_on_scrim = true) {
+        auto* d = new Dialog(
+            "doc-test", "Title", [this] { ++closes_; }, opener_);
+        d->set_description("Described");
+        field_ = new LineField("text");
+        d->add_child(field_);
+        d->set_close_on_scrim(close_on_scrim);
+        d->open();
+        return d;
+    }
+    std::unique_ptr<Window> window_;
+    QPushButton* opener_ = nullptr;
+    LineField* field_ = nullptr;
+    int closes_ = 0;
+};
+
+TEST_F(DialogTest, escapeWithAnyModifiersClosesOnceAndGoesNoFurther) {
+    for (const char* keys : {"escape", "shift-escape", "ctrl-escape", "alt-escape"}) {
+        closes_ = 0;
+        vorn_platform::logging::capture_log::clear();
+        Dialog* d = open_dialog();
+        EXPECT_EQ(QApplication::focusWidget(), d->takeover()->handle()) << keys;
+        send_keys(field_, keys);
+        EXPECT_EQ(QApplication::focusWidget(), opener_) << keys;
+        d->close_dialog();  // closed already: nothing runs again
+        EXPECT_EQ(closes_, 1) << keys;
+        EXPECT_EQ(logged("dialog doc-test: closed", "vorn_widgets::overlays::dialog").size(), 1u) << keys;
+        EXPECT_EQ(window_->escapes, 0) << keys;
+        delete d;
+    }
+}
+
+TEST_F(DialogTest, aScrimPressClosesOnlyWhenAllowedAndPanelPressesNeverDo) {
+    struct Case {
+        bool allowed;
+        Qt::MouseButton button;
+        bool on_panel;
+        int closes;
+    };
+    for (const Case& c : {Case{true, Qt::LeftButton, false, 1}, Case{false, Qt::LeftButton, false, 0},
+                          Case{true, Qt::RightButton, false, 0}, Case{true, Qt::MiddleButton, false, 0},
+                          Case{true, Qt::LeftButton, true, 0}}) {
+        closes_ = 0;
+        Dialog* d = open_dialog(c.allowed);
+        advance(300ms);
+        if (c.on_panel)
+            press(d, QPoint(5, 5), c.button);
+        else
+            press(d->backdrop(), QPoint(2, 2), c.button);
+        EXPECT_EQ(closes_, c.closes) << c.allowed << " " << c.button << " " << c.on_panel;
+        delete d;
+    }
+}
+
+TEST_F(DialogTest, thePanelIsCentredOverItsScrimAndRaisedAboveThePage) {
+    Dialog* d = open_dialog();
+    advance(300ms);
+    auto* raised = d->backdrop()->raised();
+    EXPECT_EQ(raised->parentWidget(), window_.get());
+    EXPECT_EQ(raised->geometry(), window_->rect());
+    const QRect panel(d->mapTo(window_.get(), QPoint(0, 0)), d->size());
+    EXPECT_EQ(panel.width(), 440);
+    EXPECT_NEAR(panel.center().x(), 400, 1);
+    EXPECT_NEAR(panel.center().y(), 300, 1);
+    EXPECT_FLOAT_EQ(d->entry(), 1.0f);
+    EXPECT_FLOAT_EQ(d->backdrop()->opacity(), 1.0f);
+    delete d;
+}
+
+TEST_F(DialogTest, underReducedMotionTheDialogAndScrimStandInPlaceAfterOneMillisecond) {
+    theme::Theme::global().reduced_motion = true;
+    Dialog* d = open_dialog();
+    EXPECT_LT(d->entry(), 1.0f);
+    advance(1ms);
+    EXPECT_FLOAT_EQ(d->entry(), 1.0f);
+    EXPECT_FLOAT_EQ(d->backdrop()->opacity(), 1.0f);
+    delete d;
+}
+
+TEST_F(DialogTest, enterRunsOnlyForTheFirstFieldAndIsSwallowedElsewhere) {
+    auto* d = new Dialog(
+        "doc-enter", "Title", [] {}, opener_);
+    auto* first = new LineField("a");
+    auto* other = new LineField("b");
+    d->add_child(first);
+    d->add_child(other);
+    d->set_focus_first(first);
+    int entered = 0;
+    int other_submitted = 0;
+    QObject::connect(other, &LineField::submitted, [&] { ++other_submitted; });
+    d->set_on_enter([&](Dialog::Close) { return [&] { ++entered; }; });
+    d->open();
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    send_keys(other, "enter");
+    EXPECT_EQ(entered, 0);
+    EXPECT_EQ(other_submitted, 0);
+    send_keys(first, "enter");
+    EXPECT_EQ(entered, 1);
+    // Focus that comes back to the dialog itself goes on to the first field.
+    d->takeover()->handle()->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    delete d;
+}
+
+TEST_F(DialogTest, tabStaysInsideTheOpenDialog) {
+    auto* d = new Dialog(
+        "doc-tab", "Title", [] {}, opener_);
+    auto* a = new LineField("a");
+    auto* b = new LineField("b");
+    d->add_child(a);
+    d->add_child(b);
+    d->open();
+    send_keys(b, "tab");
+    EXPECT_EQ(QApplication::focusWidget(), a);
+    send_keys(a, "shift-tab");
+    EXPECT_EQ(QApplication::focusWidget(), b);
+    delete d;
+}
+
+TEST_F(DialogTest, theDialogReportsItsRoleNameAndDescription) {
+    Dialog* d = open_dialog();
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(d);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::Dialog);
+    EXPECT_EQ(a->text(QAccessible::Name), "Title");
+    EXPECT_EQ(a->text(QAccessible::Description), "Described");
+    delete d;
+}
+
+TEST_F(DialogTest, aDialogThatTakesEnterWithoutItsFieldStops) {
+    EXPECT_DEATH(
+        {
+            auto* d = new Dialog(
+                "doc-bad", "Title", [] {}, opener_);
+            d->set_on_enter([](Dialog::Close c) { return c; });
+        },
+        "a dialog that takes Enter names its field with focus_first");
+}
+
+class PromptTest : public DialogTest {
+  protected:
+    PromptDialog* prompt(QString text) {
+        input_ = new LineField(std::move(text));
+        auto* p = new PromptDialog(
+            "doc-bookmark", "Bookmark", input_, [this] { order_.push_back("close"); }, opener_);
+        p->set_validator([](const QString& t) -> std::optional<QString> {
+            if (t.isEmpty()) return QStringLiteral("Name the bookmark");
+            if (t == "taken") return QStringLiteral("That name is taken");
+            return std::nullopt;
+        });
+        p->set_on_submit([this](const QString& t) { order_.push_back("submit " + t.toStdString()); });
+        p->open();
+        return p;
+    }
+    buttons::Button* submit_button(PromptDialog* p) {
+        return dynamic_cast<buttons::Button*>(vorn_qt::testing::find_by_id(p, "submit"));
+    }
+    LineField* input_ = nullptr;
+    std::vector<std::string> order_;
+};
+
+TEST_F(PromptTest, aPrefilledPromptOpensWithItsTextSelectedSoTypingReplacesIt) {
+    PromptDialog* p = prompt("intro");
+    EXPECT_EQ(QApplication::focusWidget(), input_);
+    EXPECT_EQ(input_->selectedText(), "intro");
+    send_keys(input_, "x");
+    EXPECT_EQ(input_->text(), "x");
+    delete p;
+}
+
+TEST_F(PromptTest, theValidatorMarksNonEmptyInvalidTextAndEnterOnlyHoldsItBack) {
+    PromptDialog* p = prompt("taken");
+    QWidget* error = vorn_qt::testing::find_by_id(p, "error");
+    EXPECT_TRUE(input_->invalid());
+    EXPECT_TRUE(error->isVisibleTo(p));
+    EXPECT_EQ(submit_button(p)->mode(), buttons::Pressable::Mode::Disabled);
+    send_keys(input_, "enter");
+    EXPECT_TRUE(was_logged(Level::Info, "vorn_widgets::overlays::dialogs",
+                           "prompt dialog doc-bookmark: held back, That name is taken"));
+    EXPECT_FALSE(p->closed());
+    EXPECT_TRUE(order_.empty());
+    // Empty text that is refused only disables submitting.
+    input_->clear();
+    EXPECT_FALSE(input_->invalid());
+    EXPECT_FALSE(error->isVisibleTo(p));
+    EXPECT_EQ(submit_button(p)->mode(), buttons::Pressable::Mode::Disabled);
+    delete p;
+}
+
+TEST_F(PromptTest, submittingClosesFirstThenHandsTheTextOn) {
+    PromptDialog* p = prompt("taken");
+    input_->setText("chapter");
+    EXPECT_EQ(submit_button(p)->mode(), buttons::Pressable::Mode::Active);
+    send_keys(input_, "enter");
+    EXPECT_EQ(order_, (std::vector<std::string>{"close", "submit chapter"}));
+    EXPECT_TRUE(
+        was_logged(Level::Info, "vorn_widgets::overlays::dialogs", "prompt dialog doc-bookmark: sent"));
+    EXPECT_EQ(logged("dialog doc-bookmark: closed").size(), 1u);
+    delete p;
+    EXPECT_EQ(QApplication::focusWidget(), opener_);
+}
+
+TEST_F(DialogTest, aDangerConfirmPaintsItsButtonInTheDangerSchemeAndConfirmsAfterClosing) {
+    std::vector<std::string> order;
+    auto* c = new ConfirmDialog(
+        "settings-delete", "Delete?", "All files go.", [&] { order.push_back("close"); }, opener_);
+    c->set_danger(true);
+    c->set_confirm_label("Delete");
+    c->set_on_confirm([&] { order.push_back("confirm"); });
+    c->open();
+    auto* confirm = dynamic_cast<buttons::Button*>(vorn_qt::testing::find_by_id(c, "confirm"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->label(), "Delete");
+    EXPECT_EQ(
+        confirm->face().background,
+        buttons::button_colors(buttons::ButtonVariant::Danger, theme::Theme::global().palette).background);
+    Q_EMIT confirm->clicked();
+    EXPECT_EQ(order, (std::vector<std::string>{"close", "confirm"}));
+    EXPECT_TRUE(was_logged(Level::Info, "vorn_widgets::overlays::dialogs",
+                           "confirm dialog settings-delete: confirmed"));
+    delete c;
+}
+
+}  // namespace
+}  // namespace vorn_widgets::overlays

@@ -1,0 +1,96 @@
+#include "vorn-widgets/primitives/tooltip.hpp"
+
+#include <QBoxLayout>
+#include <QPainter>
+
+#include <array>
+
+#include "vorn-qt/clock.hpp"
+#include "vorn-widgets/buttons/paint.hpp"
+#include "vorn-widgets/primitives/icon.hpp"
+#include "vorn-widgets/primitives/shadow_paint.hpp"
+#include "vorn-widgets/primitives/tone_label.hpp"
+#include "vorn-widgets/theme/theme.hpp"
+
+namespace vorn_widgets::primitives {
+
+namespace {
+
+theme::Theme& th() { return theme::Theme::global(); }
+
+constexpr std::array<theme::ShadowLayer, 2> light_shadows = {{{1, 2, 0.04f}, {6, 16, 0.08f}}};
+constexpr std::array<theme::ShadowLayer, 2> dark_shadows = {{{2, 4, 0.30f}, {8, 24, 0.45f}}};
+
+// A small rounded surface with the small shadows, painted inside `owner` around `box`.
+void paint_small_surface(QWidget* owner, const QRect& box, const theme::Hsla& background,
+                         std::optional<theme::Hsla> border) {
+    QPainter p(owner);
+    const auto shadows = theme::shadow_layers(th().is_dark() ? dark_shadows : light_shadows, th());
+    const qreal radius = 6 * th().radius_scale;
+    paint_shadows(p, QRectF(box), radius, shadows);
+    buttons::BoxLook look;
+    look.background = background;
+    look.border = border.value_or(background);
+    look.radius = radius;
+    look.border_width = border ? 1 : 0;
+    p.setRenderHint(QPainter::Antialiasing);
+    buttons::paint_box(p, QRectF(box), look);
+}
+
+// Room around a surface for its shadows.
+constexpr QMargins shadow_room(12, 4, 12, 20);
+
+}  // namespace
+
+Tooltip::Tooltip(QWidget* content, QWidget* parent)
+    : QWidget(parent),
+      bubble_(new QWidget(this)),
+      entry_(this, std::chrono::milliseconds(120), vorn_qt::motion::ease_out_cubic, [this](float d) {
+          // 1.125 rem above the bubble, and 4 px more while it rises.
+          layout()->setContentsMargins(shadow_room.left(), 18 + static_cast<int>(std::lround(4 * (1 - d))),
+                                       shadow_room.right(), shadow_room.bottom());
+          motion::set_opacity(this, d);
+      }) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(shadow_room.left(), 18, shadow_room.right(), shadow_room.bottom());
+    outer->addWidget(bubble_);
+    auto* inner = new QVBoxLayout(bubble_);
+    inner->setContentsMargins(8, 4, 8, 4);
+    inner->addWidget(content);
+    bubble_->setMaximumWidth(max_width);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void Tooltip::paintEvent(QPaintEvent*) {
+    paint_small_surface(this, bubble_->geometry(), th().palette.tooltip_bg, {});
+}
+
+void Tooltip::showEvent(QShowEvent*) {
+    if (shown_) return;
+    shown_ = true;
+    entry_.start();
+}
+
+QWidget* tooltip_text(const QString& text) { return new ToneLabel(text, &theme::Palette::tooltip_fg, 12); }
+
+DragGhost::DragGhost(std::optional<QString> label, std::optional<IconName> icon, QWidget* parent)
+    : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(shadow_room.left() + 8, shadow_room.top() + 4, shadow_room.right() + 8,
+                            shadow_room.bottom() + 4);
+    row->setSpacing(6);
+    if (icon) {
+        auto* i = new Icon(*icon);
+        i->set_size(IconSize::Medium);
+        i->set_color(th().palette.fg_muted);
+        row->addWidget(i, 0, Qt::AlignVCenter);
+    }
+    if (label) row->addWidget(new ToneLabel(*label, &theme::Palette::fg, 12), 0, Qt::AlignVCenter);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void DragGhost::paintEvent(QPaintEvent*) {
+    paint_small_surface(this, rect().marginsRemoved(shadow_room), th().palette.overlay, th().palette.border);
+}
+
+}  // namespace vorn_widgets::primitives
