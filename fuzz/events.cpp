@@ -11,8 +11,10 @@
 using namespace vorn_lok;
 
 VORN_FUZZ_TARGET {
+    // A store per input: the store keeps every registration for late callbacks, which would otherwise grow
+    // across inputs (and make each one look like a leak).
     static events::testing::FakeDocument fake;
-    events::EventStore& store = events::event_store();
+    events::EventStore store;
     store.register_document(1, fake.handle());
 
     std::string_view lines = vorn_fuzz::as_text(data, size);
