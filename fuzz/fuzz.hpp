@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 
 #define VORN_FUZZ_TARGET extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -21,6 +23,20 @@ namespace vorn_fuzz {
 inline void check(bool holds, const char* what) {
     if (!holds) broken(what);
 }
+
+// A fresh folder in the temporary folder ($TMPDIR; scripts/fuzz points it at /dev/shm), removed at exit.
+struct TempFolder {
+    std::filesystem::path path;
+    explicit TempFolder(std::string_view name) {
+        std::string pattern = (std::filesystem::temp_directory_path() / name).string() + "-XXXXXX";
+        if (!::mkdtemp(pattern.data())) broken("no temporary folder");
+        path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
 
 inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};

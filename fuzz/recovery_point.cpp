@@ -3,7 +3,6 @@
 // the folder's key, so the fuzzer reaches what lies behind the seal), or a plain point's cursor file. The
 // reader takes the point or refuses it with an error.
 #include <openssl/evp.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <memory>
@@ -19,11 +18,10 @@ namespace {
 constexpr recovery::Stem kStem = 1'700'000'000'000'000'000;
 
 const recovery::RecoveryFolder& folder() {
+    static const vorn_fuzz::TempFolder temp("vorn-fuzz-recovery");
     static const recovery::RecoveryFolder f = [] {
-        char name[] = "/tmp/vorn-fuzz-recovery-XXXXXX";
-        if (!::mkdtemp(name)) vorn_fuzz::broken("no temporary folder");
         recovery::RecoveryFolder r;
-        r.folder = name;
+        r.folder = temp.path;
         r.sealed = true;
         for (std::size_t i = 0; i < r.key.size(); ++i) r.key[i] = static_cast<std::uint8_t>(i * 7);
         fs::create_directories(r.folder / "points");
