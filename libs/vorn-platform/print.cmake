@@ -1,5 +1,11 @@
 # Printing: page imposition into PDF, the print dialog's settings, the print job threads and the desktop
 # portal's Print conversation.
+# Not in the fuzz build: qpdf 11.3's JSON.hh keeps a std::vector<JSON> in a class nested inside the still
+# incomplete JSON, which clang refuses in C++23 (where vector's destructor is constexpr); the fuzz targets need
+# none of printing.
+if(VORN_FUZZ)
+  return()
+endif()
 # qpdf 11 warns in every file that includes it unless told which PointerHolder stage the code is at.
 target_compile_definitions(vorn-platform PUBLIC POINTERHOLDER_TRANSITION=4)
 target_sources(vorn-platform PRIVATE

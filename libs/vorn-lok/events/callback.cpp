@@ -198,7 +198,11 @@ std::optional<std::uint32_t> apply(int type, const std::string& payload, DocEntr
             s.cell_formula = payload;
             break;
         case kContextMenu:
-            s.context_menu = payload;
+            // The state record carries "no menu" as the empty text, so an empty payload is no menu here too.
+            if (payload.empty())
+                s.context_menu.reset();
+            else
+                s.context_menu = payload;
             break;
         case kRedlineTableSizeChanged:
         case kRedlineTableEntryModified:

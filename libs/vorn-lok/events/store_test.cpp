@@ -296,6 +296,13 @@ TEST_F(Store, FieldRules) {
     s = take();
     EXPECT_FALSE(s.context_menu);
     EXPECT_TRUE(s.cell_cursor);
+    // An empty menu payload replaces a pending menu with none, as the state record reads it back.
+    fake.fire(23, R"({"menu": []})");
+    fake.fire(23, "");
+    s = take();
+    EXPECT_FALSE(s.context_menu);
+    EXPECT_EQ(vorn_lok::client::decode_state_record(vorn_lok::client::encode_state_record(kDoc, s))->second,
+              s);
 
     fake.fire(16, R"({"commandName": ".uno:Save", "success": true})");
     EXPECT_EQ(store.take_command_result(kDoc), (CommandResult{".uno:Save", true}));

@@ -14,13 +14,21 @@ namespace {
 
 constexpr std::size_t kMaxDepth = 128;
 
+struct Member;
+
 // A JSON value that keeps every member of an object, duplicates included, and where its text ended.
+// Members are their own type: a std::pair over the incomplete Node is not portable (clang refuses it).
 struct Node {
     enum Kind { Null, Bool, Integer, Float, String, Array, Object } kind = Null;
     std::string text;  // strings; numbers and booleans as written
     std::vector<Node> items;
-    std::vector<std::pair<std::string, Node>> members;
+    std::vector<Member> members;
     std::size_t end = 0;  // offset just after the value
+};
+
+struct Member {
+    std::string key;
+    Node value;
 };
 
 // Counts the bytes the parser has taken, so that events know where they are.
@@ -68,9 +76,9 @@ struct TreeBuilder : nlohmann::json_sax<nlohmann::json> {
             parent->items.push_back(std::move(value));
             return &parent->items.back();
         }
-        parent->members.emplace_back(std::move(keys.back()), std::move(value));
+        parent->members.push_back(Member{std::move(keys.back()), std::move(value)});
         keys.pop_back();
-        return &parent->members.back().second;
+        return &parent->members.back().value;
     }
     bool scalar(Node::Kind kind, std::string text) {
         Node n;
