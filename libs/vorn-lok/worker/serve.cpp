@@ -127,12 +127,9 @@ bool any_input_callback(void*) { return g_pending_input.load() != 0; }
 vorn::Error run_worker(std::string_view install_path, std::string_view profile_folder_arg) {
     // SIGPIPE stays in force: a window process that closed our output ends the worker there and then.
     set_output(std::make_unique<vorn_ipc::FdWriter>(STDOUT_FILENO, vorn_ipc::Sigpipe::Default));
-    // A 1024 px tile reply is 4 MiB and 21 bytes: with the default 64 KiB pipe it crosses in 64 hand-overs
-    // between this thread and the reader, in one with 8 MiB. Unprivileged processes are held to the system's
-    // pipe-max-size (1 MiB by default), so that is asked next; where both are refused (or stdout is no pipe)
-    // the default stays.
-    if (::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 8 << 20) < 0)
-        (void)::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+    // Tile replies are up to 4 MiB: with the default 64 KiB pipe the reply crosses in 64 hand-overs between
+    // this thread and the reader. Where the system refuses the size (or stdout is no pipe) the default stays.
+    (void)::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
     std::error_code ec;
     auto profile = std::filesystem::canonical(std::filesystem::path(profile_folder_arg), ec);
     if (ec) return vorn::Error::from_errno(ec.value());
