@@ -1,10 +1,12 @@
-// A tile's round trip through the worker (request, paint, reply through the engine client) next to the
-// same tile painted by paintTile in this process, for 256 and 1024 pixel tiles of one small text document.
+// A tile's round trip through the worker (request, paint, reply through the engine client; and the same
+// through the document handle, as the document view asks, which also reads the count apart from the pixels)
+// next to the same tile painted by paintTile in this process, for 256 and 1024 pixel tiles of one small text
+// document.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdlib>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,6 +15,7 @@
 
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/client/client.hpp"
+#include "vorn-lok/client/doc.hpp"
 #include "vorn-lok/client/frames.hpp"
 #include "vorn-lok/client/spawn.hpp"
 #include "vorn-lok/ffi.hpp"
@@ -124,6 +127,27 @@ void BM_TileThroughWorker(benchmark::State& state) {
 }
 BENCHMARK(BM_TileThroughWorker)->Arg(256)->Arg(1024)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+void BM_TileThroughHandle(benchmark::State& state) {
+    WorkerSide& side = worker_side();
+    if (!side.client) {
+        state.SkipWithError(side.error.c_str());
+        return;
+    }
+    DocHandle handle{side.client->worker_number(), side.doc, 0, 0};
+    auto px = static_cast<std::uint32_t>(state.range(0));
+    auto twips = static_cast<std::int32_t>(px) * kTwipsPerPixel;
+    for (auto _ : state) {
+        auto tile = handle.paint_tile(*side.client, 0, 0, twips, twips, px, px);
+        if (!tile) {
+            state.SkipWithError(tile.error().message.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(tile->pixels.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * px * px * 4));
+}
+BENCHMARK(BM_TileThroughHandle)->Arg(256)->Arg(1024)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 void BM_TileDirectPaint(benchmark::State& state) {
     DirectSide& side = direct_side();
     if (!side.office) {
@@ -132,9 +156,10 @@ void BM_TileDirectPaint(benchmark::State& state) {
     }
     int px = static_cast<int>(state.range(0));
     int twips = px * kTwipsPerPixel;
+    // Like the worker's handler: one buffer, zeroed before each paint.
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(px) * px * 4);
     for (auto _ : state) {
-        // The worker's handler also allocates a zeroed buffer per tile.
-        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(px) * px * 4, 0);
+        std::fill(buffer.begin(), buffer.end(), 0);
         vorn_lok::ffi::paint_tile(side.doc, buffer, px, px, 0, 0, twips, twips);
         benchmark::DoNotOptimize(buffer.data());
     }

@@ -28,29 +28,50 @@ vorn::Status write_frame(Writer& writer, std::uint8_t kind, std::uint64_t id,
     return writer.flush();
 }
 
-vorn::Result<std::optional<Frame>> read_frame(Reader& reader, std::uint32_t cap) {
+vorn::Result<std::optional<FrameHeader>> read_frame_header(Reader& reader, std::uint32_t cap) {
     std::uint8_t len[4];
     std::size_t got = 0;
     while (got < 4) {
         auto r = reader.read(len + got, 4 - got);
         if (!r) return vorn::fail(std::move(r.error()));
         if (*r == 0) {
-            if (got == 0) return std::optional<Frame>();
+            if (got == 0) return std::optional<FrameHeader>();
             return vorn::fail(vorn::ErrorKind::UnexpectedEof, "a cut frame header");
         }
         got += *r;
     }
-    std::uint32_t n = 0;
-    for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(len[i]) << (8 * i);
-    if (n > cap) return vorn::fail(over_cap(n, cap, vorn::ErrorKind::InvalidData));
+    FrameHeader header;
+    for (int i = 0; i < 4; ++i) header.length |= static_cast<std::uint32_t>(len[i]) << (8 * i);
+    if (header.length > cap) return vorn::fail(over_cap(header.length, cap, vorn::ErrorKind::InvalidData));
 
     std::uint8_t rest[9];
     if (auto r = reader.read_exact(rest, sizeof rest); !r) return vorn::fail(std::move(r.error()));
-    Frame frame;
-    frame.kind = rest[0];
-    for (int i = 0; i < 8; ++i) frame.id |= static_cast<std::uint64_t>(rest[1 + i]) << (8 * i);
-    frame.payload.resize(n);
-    if (auto r = reader.read_exact(frame.payload.data(), n); !r) return vorn::fail(std::move(r.error()));
+    header.kind = rest[0];
+    for (int i = 0; i < 8; ++i) header.id |= static_cast<std::uint64_t>(rest[1 + i]) << (8 * i);
+    return std::optional<FrameHeader>(header);
+}
+
+vorn::Status read_payload(Reader& reader, Bytes& into, std::size_t n) {
+    // About half a core's second-level cache.
+    constexpr std::size_t kSlice = 256 * 1024;
+    into.reserve(into.size() + n);
+    while (n > 0) {
+        std::size_t at = into.size();
+        std::size_t k = n < kSlice ? n : kSlice;
+        into.resize(at + k);
+        if (auto r = reader.read_exact(into.data() + at, k); !r) return r;
+        n -= k;
+    }
+    return {};
+}
+
+vorn::Result<std::optional<Frame>> read_frame(Reader& reader, std::uint32_t cap) {
+    auto header = read_frame_header(reader, cap);
+    if (!header) return vorn::fail(std::move(header.error()));
+    if (!*header) return std::optional<Frame>();
+    Frame frame{(*header)->kind, (*header)->id, {}};
+    if (auto r = read_payload(reader, frame.payload, (*header)->length); !r)
+        return vorn::fail(std::move(r.error()));
     return std::optional<Frame>(std::move(frame));
 }
 

@@ -28,9 +28,23 @@ struct Frame {
 vorn::Status write_frame(Writer& writer, std::uint8_t kind, std::uint64_t id,
                          std::span<const std::uint8_t> payload);
 
+// The 13 bytes in front of a frame's payload.
+struct FrameHeader {
+    std::uint8_t kind = 0;
+    std::uint64_t id = 0;
+    std::uint32_t length = 0;
+};
+
 // Reads one frame. None when the stream ended cleanly before a frame began. Fails with UnexpectedEof "a cut
 // frame header" when it ends inside the length, InvalidData when the length is over the cap (the stream is
 // then unusable), and UnexpectedEof "failed to fill whole buffer" when it ends later inside the frame.
 vorn::Result<std::optional<Frame>> read_frame(Reader& reader, std::uint32_t cap);
+
+// read_frame in two steps, for a reader that puts parts of the payload in different buffers: the header
+// (with read_frame's errors up to the payload), then `read_payload` for each part in turn.
+vorn::Result<std::optional<FrameHeader>> read_frame_header(Reader& reader, std::uint32_t cap);
+// Appends the next n payload bytes to `into`. The buffer grows a slice at a time just before the slice is
+// read, so its zeroing stays in the cache instead of being a pass of its own over a large payload.
+vorn::Status read_payload(Reader& reader, Bytes& into, std::size_t n);
 
 }  // namespace vorn_ipc

@@ -157,6 +157,48 @@ TEST(Frame, ThroughAPipeInPieces) {
     EXPECT_FALSE(*end);
 }
 
+TEST(Frame, ALargePayloadReadInPartsThroughAPipeIsTheBytesWritten) {
+    // Larger than the pipe's default size and several of the reader's slices, so both sides go round.
+    Pipe p;
+    ASSERT_TRUE(p.open());
+    Bytes big(1'234'567);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 13 + (i >> 16));
+    std::thread writer([&] {
+        FdWriter w(p.write);
+        EXPECT_TRUE(write_frame(w, 100, 5, big));
+        EXPECT_TRUE(write_frame(w, 100, 6, big));
+        p.close_write();
+    });
+    FdReader r(p.read);
+    auto header = read_frame_header(r, kFrameCap);
+    ASSERT_TRUE(header && *header);
+    EXPECT_EQ((*header)->kind, 100);
+    EXPECT_EQ((*header)->id, 5u);
+    ASSERT_EQ((*header)->length, big.size());
+    Bytes head, tail;
+    EXPECT_TRUE(read_payload(r, head, 8));
+    EXPECT_TRUE(read_payload(r, tail, big.size() - 8));
+    EXPECT_EQ(head, prefix(big, 8));
+    EXPECT_EQ(tail, Bytes(big.begin() + 8, big.end()));
+    auto whole = read_frame(r, kFrameCap);
+    ASSERT_TRUE(whole && *whole);
+    EXPECT_EQ((*whole)->id, 6u);
+    EXPECT_EQ((*whole)->payload, big);
+    writer.join();
+}
+
+TEST(Frame, APayloadCutInALaterSliceFailsToFill) {
+    Bytes wire = frame_bytes(100, 1, Bytes(700'000, 0x3c));
+    wire.resize(wire.size() - 1);
+    SliceReader r(wire);
+    auto header = read_frame_header(r, kFrameCap);
+    ASSERT_TRUE(header && *header);
+    Bytes into;
+    auto read = read_payload(r, into, (*header)->length);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), vorn::Error(ErrorKind::UnexpectedEof, "failed to fill whole buffer"));
+}
+
 namespace {
 std::atomic<int> g_signals{0};
 void count_signal(int) { g_signals.fetch_add(1); }

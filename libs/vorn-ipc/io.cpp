@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,9 +53,15 @@ class SigpipeHold {
     bool raised_ = false;
 };
 
-vorn::Status write_loop(int fd, const std::uint8_t* src, std::size_t n, SigpipeHold* hold) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, src, n);
+// Writes the pieces in order, as few system calls as the descriptor takes.
+vorn::Status write_loop(int fd, iovec* pieces, int count, SigpipeHold* hold) {
+    while (count > 0) {
+        if (pieces->iov_len == 0) {
+            ++pieces;
+            --count;
+            continue;
+        }
+        ssize_t w = ::writev(fd, pieces, count);
         if (w < 0) {
             if (errno == EINTR) continue;
             int code = errno;
@@ -62,17 +69,28 @@ vorn::Status write_loop(int fd, const std::uint8_t* src, std::size_t n, SigpipeH
             return vorn::fail_errno(code);
         }
         if (w == 0) return vorn::fail(vorn::ErrorKind::WriteZero, "failed to write whole buffer");
-        src += w;
-        n -= static_cast<std::size_t>(w);
+        auto left = static_cast<std::size_t>(w);
+        while (count > 0 && left >= pieces->iov_len) {
+            left -= pieces->iov_len;
+            ++pieces;
+            --count;
+        }
+        if (count > 0) {
+            pieces->iov_base = static_cast<std::uint8_t*>(pieces->iov_base) + left;
+            pieces->iov_len -= left;
+        }
     }
     return {};
 }
 
-vorn::Status raw_write_all(int fd, const std::uint8_t* src, std::size_t n, Sigpipe sigpipe) {
-    if (n == 0) return {};
-    if (sigpipe == Sigpipe::Default) return write_loop(fd, src, n, nullptr);
+vorn::Status raw_write_all(int fd, std::span<const std::uint8_t> first, std::span<const std::uint8_t> second,
+                           Sigpipe sigpipe) {
+    if (first.empty() && second.empty()) return {};
+    iovec pieces[2] = {{const_cast<std::uint8_t*>(first.data()), first.size()},
+                       {const_cast<std::uint8_t*>(second.data()), second.size()}};
+    if (sigpipe == Sigpipe::Default) return write_loop(fd, pieces, 2, nullptr);
     SigpipeHold hold;
-    return write_loop(fd, src, n, &hold);
+    return write_loop(fd, pieces, 2, &hold);
 }
 
 }  // namespace
@@ -134,16 +152,22 @@ FdWriter::FdWriter(int fd, Sigpipe sigpipe, std::size_t capacity)
 }
 
 vorn::Status FdWriter::write_all(const std::uint8_t* src, std::size_t n) {
+    if (n >= capacity_) {
+        // A large block goes out together with what is buffered in front of it (a frame header), so the
+        // reader is woken once for both.
+        auto r = raw_write_all(fd_, buf_, {src, n}, sigpipe_);
+        buf_.clear();
+        return r;
+    }
     if (buf_.size() + n > capacity_) {
         if (auto f = flush(); !f) return f;
     }
-    if (n >= capacity_) return raw_write_all(fd_, src, n, sigpipe_);
     buf_.insert(buf_.end(), src, src + n);
     return {};
 }
 
 vorn::Status FdWriter::flush() {
-    auto r = raw_write_all(fd_, buf_.data(), buf_.size(), sigpipe_);
+    auto r = raw_write_all(fd_, buf_, {}, sigpipe_);
     // What reached the descriptor is gone either way; a failed writer is not used again.
     buf_.clear();
     return r;

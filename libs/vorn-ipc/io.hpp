@@ -60,7 +60,8 @@ enum class Sigpipe {
     Default,  // leave SIGPIPE to its disposition, which by default ends the process (the worker's stdout)
 };
 
-// Buffered writer over a descriptor it does not own.
+// Buffered writer over a descriptor it does not own. A write of at least the buffer's size goes out at once,
+// in one system call with what is buffered in front of it.
 class FdWriter final : public Writer {
   public:
     explicit FdWriter(int fd, std::size_t capacity = kBufferSize) : FdWriter(fd, Sigpipe::Hold, capacity) {}

@@ -16,6 +16,10 @@ namespace vorn_ipc {
 
 class PayloadBuilder {
   public:
+    PayloadBuilder() = default;
+    // Builds in the memory of a buffer that is no longer needed (its bytes are dropped first), so a payload
+    // no larger than that buffer was needs no fresh memory.
+    explicit PayloadBuilder(Bytes spare) : buf_(std::move(spare)) { buf_.clear(); }
     void put_u64(std::uint64_t value);
     void put_i32(std::int32_t value) {
         put_u64(static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));

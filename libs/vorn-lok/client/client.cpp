@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -66,6 +67,18 @@ void ReplyChannel::close_receiver() {
     items_.clear();
 }
 
+void ReplyChannel::expect_split(std::uint64_t id, std::size_t head) {
+    std::lock_guard g(mutex_);
+    split_id_ = id;
+    split_head_ = head;
+}
+
+std::optional<std::size_t> ReplyChannel::split_for(std::uint64_t id) {
+    std::lock_guard g(mutex_);
+    if (id == 0 || id != split_id_) return std::nullopt;
+    return split_head_;
+}
+
 void reply_reader(vorn_ipc::Reader& output, Feed& feed, ReplyChannel& channel) {
     struct CloseSender {
         ReplyChannel& c;
@@ -73,28 +86,42 @@ void reply_reader(vorn_ipc::Reader& output, Feed& feed, ReplyChannel& channel) {
     } close_sender{channel};
 
     vorn::Error reason;
+    auto unreadable = [&](vorn::Error e) {
+        reason = std::move(e);
+        logging::error(kFramesTarget, "lok: the worker output is unreadable: {}", reason.message);
+    };
     while (true) {
-        auto frame = vorn_ipc::read_frame(output, vorn_ipc::kFrameCap);
-        if (!frame) {
-            reason = frame.error();
-            logging::error(kFramesTarget, "lok: the worker output is unreadable: {}", reason.message);
+        auto header = vorn_ipc::read_frame_header(output, vorn_ipc::kFrameCap);
+        if (!header) {
+            unreadable(std::move(header.error()));
             break;
         }
-        if (!*frame) {
+        if (!*header) {
             reason = vorn::Error(vorn::ErrorKind::UnexpectedEof, "the lok worker closed its output");
             break;
         }
-        if ((*frame)->kind == kStateRecordKind) {
-            auto record = decode_state_record((*frame)->payload);
+        const vorn_ipc::FrameHeader& h = **header;
+        std::size_t head = h.length;
+        if (h.kind == kReplyData) {
+            if (auto split = channel.split_for(h.id)) head = std::min<std::size_t>(*split, h.length);
+        }
+        ReplyFrame item{{h.kind, h.id, {}}, {}};
+        auto read = vorn_ipc::read_payload(output, item.frame.payload, head);
+        if (read) read = vorn_ipc::read_payload(output, item.tail, h.length - head);
+        if (!read) {
+            unreadable(std::move(read.error()));
+            break;
+        }
+        if (h.kind == kStateRecordKind) {
+            auto record = decode_state_record(item.frame.payload);
             if (!record) {
-                reason = record.error();
-                logging::error(kFramesTarget, "lok: the worker output is unreadable: {}", reason.message);
+                unreadable(std::move(record.error()));
                 break;
             }
             feed.apply(record->first, std::move(record->second));
             continue;
         }
-        if (!channel.send(std::move(**frame))) return;
+        if (!channel.send(std::move(item))) return;
     }
     feed.mark_gone();
     channel.send(vorn::fail(std::move(reason)));
@@ -175,8 +202,25 @@ vorn::Result<vorn_ipc::Bytes> EngineClient::request(RequestKind kind, std::span<
     return send(static_cast<std::uint8_t>(kind), payload);
 }
 
+vorn::Result<EngineClient::SplitReply> EngineClient::request_split(RequestKind kind,
+                                                                   std::span<const std::uint8_t> payload,
+                                                                   std::size_t head) {
+    if (auto checked = handshake(); !checked) return vorn::fail(checked.error());
+    auto reply = exchange(static_cast<std::uint8_t>(kind), payload, head);
+    if (!reply) return vorn::fail(std::move(reply.error()));
+    return SplitReply{std::move(reply->frame.payload), std::move(reply->tail)};
+}
+
 vorn::Result<vorn_ipc::Bytes> EngineClient::send(std::uint8_t kind, std::span<const std::uint8_t> payload) {
+    auto reply = exchange(kind, payload, std::nullopt);
+    if (!reply) return vorn::fail(std::move(reply.error()));
+    return std::move(reply->frame.payload);
+}
+
+vorn::Result<ReplyFrame> EngineClient::exchange(std::uint8_t kind, std::span<const std::uint8_t> payload,
+                                                std::optional<std::size_t> head) {
     std::uint64_t id = ++counter_;
+    if (head) channel_->expect_split(id, *head);
     if (auto written = vorn_ipc::write_frame(writer_, kind, id, payload); !written) {
         // A payload over the cap is refused before a byte is written: the worker is unharmed.
         if (payload.size() > vorn_ipc::kFrameCap) return vorn::fail(written.error());
@@ -185,9 +229,9 @@ vorn::Result<vorn_ipc::Bytes> EngineClient::send(std::uint8_t kind, std::span<co
     auto item = channel_->receive();
     if (!item) return vorn::fail(worker_lost(kind, vorn::Error::other("the reply reader stopped")));
     if (!*item) return vorn::fail(worker_lost(kind, item->error()));
-    vorn_ipc::Frame& frame = **item;
+    vorn_ipc::Frame& frame = (*item)->frame;
     if (frame.id != id) return vorn::fail(worker_lost(kind, vorn_ipc::id_mismatch_error(id, frame.id)));
-    if (frame.kind == kReplyData) return std::move(frame.payload);
+    if (frame.kind == kReplyData) return std::move(**item);
     if (frame.kind == kReplyError) return vorn::fail(reply_error(frame.payload));
     return vorn::fail(vorn::Error::invalid_data(fmt::format("unknown reply {}", frame.kind)));
 }
@@ -223,16 +267,16 @@ vorn::Status EngineClient::shutdown() {
         remembered = worker_lost(kShutdown, vorn::Error::other("the reply reader stopped"));
     } else if (!*item) {
         remembered = worker_lost(kShutdown, item->error());
-    } else if ((*item)->id != id) {
-        remembered = vorn_ipc::id_mismatch_error(id, (*item)->id);
-    } else if ((*item)->kind == kReplyData) {
+    } else if ((*item)->frame.id != id) {
+        remembered = vorn_ipc::id_mismatch_error(id, (*item)->frame.id);
+    } else if ((*item)->frame.kind == kReplyData) {
         answered = true;
-    } else if ((*item)->kind == kReplyError) {
-        remembered = reply_error((*item)->payload);
+    } else if ((*item)->frame.kind == kReplyError) {
+        remembered = reply_error((*item)->frame.payload);
     } else {
-        std::string bytes = fmt::format("{}", fmt::join((*item)->payload, ", "));
-        remembered = vorn::Error::invalid_data(
-            fmt::format("bad shutdown answer: ({}, {}, [{}])", (*item)->kind, (*item)->id, bytes));
+        std::string bytes = fmt::format("{}", fmt::join((*item)->frame.payload, ", "));
+        remembered = vorn::Error::invalid_data(fmt::format("bad shutdown answer: ({}, {}, [{}])",
+                                                           (*item)->frame.kind, (*item)->frame.id, bytes));
     }
     if (!answered) child_.kill();
     auto waited = child_.wait();

@@ -27,11 +27,18 @@ namespace vorn_lok::client {
 
 struct DocHandle;
 
+// A frame as the reply reader passes it on. A data reply whose request asked for a split keeps only the
+// first bytes of its payload in `frame.payload` and the rest in `tail`.
+struct ReplyFrame {
+    vorn_ipc::Frame frame;
+    vorn_ipc::Bytes tail;
+};
+
 // The queue from the reply reader to the client: frames and the reader's final error, first in first out.
 // The reader is its only sender, so it reads as closed once the reader has ended.
 class ReplyChannel {
   public:
-    using Item = vorn::Result<vorn_ipc::Frame>;
+    using Item = vorn::Result<ReplyFrame>;
 
     // False when the receiving client has gone; the item is dropped then.
     bool send(Item item);
@@ -40,12 +47,20 @@ class ReplyChannel {
     std::optional<Item> receive();
     void close_receiver();
 
+    // Set before the request goes out: the data reply with this id is read as `head` payload bytes and a
+    // tail, so that a long tail (a tile's pixels) is read straight into the buffer that keeps it.
+    void expect_split(std::uint64_t id, std::size_t head);
+    // The head size expected for the reply with this id, none when it is read whole.
+    std::optional<std::size_t> split_for(std::uint64_t id);
+
   private:
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<Item> items_;
     bool sender_open_ = true;
     bool receiver_open_ = true;
+    std::uint64_t split_id_ = 0;
+    std::size_t split_head_ = 0;
 };
 
 // The body of the reply-reader thread: reads frames from the worker's output until it ends or cannot be read,
@@ -86,6 +101,14 @@ class EngineClient {
 
     // Sends one request after the handshake and waits for its reply; the payload of a reply 100.
     vorn::Result<vorn_ipc::Bytes> request(RequestKind kind, std::span<const std::uint8_t> payload = {});
+    // `request` for a reply whose first `head` payload bytes are wanted apart from the rest: the parts of a
+    // reply 100 (a shorter payload is all head); a reply 101 fails as with `request`.
+    struct SplitReply {
+        vorn_ipc::Bytes head;
+        vorn_ipc::Bytes tail;
+    };
+    vorn::Result<SplitReply> request_split(RequestKind kind, std::span<const std::uint8_t> payload,
+                                           std::size_t head);
     // The version check and render self-check, once per client; a failure is kept for every later request.
     vorn::Status handshake();
     // The engine's version information, a JSON object text.
@@ -115,6 +138,8 @@ class EngineClient {
   private:
     EngineClient(pid_t pid, int stdin_fd, std::uint64_t number, std::filesystem::path profile);
     vorn::Result<vorn_ipc::Bytes> send(std::uint8_t kind, std::span<const std::uint8_t> payload);
+    vorn::Result<ReplyFrame> exchange(std::uint8_t kind, std::span<const std::uint8_t> payload,
+                                      std::optional<std::size_t> head);
     // Kills and reaps a worker that failed its check, ignoring failures.
     void reject(const std::string& reason);
 

@@ -22,6 +22,8 @@ constexpr std::string_view kDocTarget = "vorn_lok::client::doc";
 constexpr std::string_view kPlainText = "text/plain;charset=utf-8";
 constexpr std::string_view kHtml = "text/html";
 constexpr std::string_view kPng = "image/png";
+// A tile reply's invalidation count, the number in front of its pixels.
+constexpr std::size_t kTileCountBytes = 8;
 
 // Incremented by every HTML copy of the process.
 std::atomic<std::uint64_t> g_copy_counter{0};
@@ -152,7 +154,14 @@ vorn::Result<TileReply> DocHandle::paint_tile(EngineClient& client, std::int32_t
                                               std::int32_t width, std::int32_t height,
                                               std::uint32_t canvas_width, std::uint32_t canvas_height) const {
     VORN_CHECK_WORKER(client);
-    return send_read<TileReply>(client, TileRequest{doc, x, y, width, height, canvas_width, canvas_height});
+    // The count is read apart from the pixels, so the pixels land in the reply's own buffer uncopied.
+    auto reply = client.request_split(
+        RequestKind::Tile, TileRequest{doc, x, y, width, height, canvas_width, canvas_height}.encode(),
+        kTileCountBytes);
+    if (!reply) return vorn::fail(std::move(reply.error()));
+    auto tile = TileReply::decode(reply->head);
+    if (tile) tile->pixels = std::move(reply->tail);
+    return tile;
 }
 
 vorn::Status DocHandle::run_commands(EngineClient& client, std::span<const CommandCall> calls) const {

@@ -355,6 +355,20 @@ TEST(DocHandle, ShortRepliesAreInvalidData) {
     EXPECT_EQ(h.copy(c).error(), short_frame);
 }
 
+TEST(DocHandle, ATileArrivesAsTheWorkerSentItWhateverItsSize) {
+    Bytes pixels(700'000);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 31 + (i >> 12));
+    Scripted worker({ok(12, TileReply{9, pixels}), ok(12, TileReply{4, {}}), "12 err bad tile geometry",
+                     ok(3, DocumentSizeReply{5000, 7000})});
+    EngineClient& c = worker.client();
+    DocHandle h = worker.open();
+    EXPECT_EQ(h.paint_tile(c, 0, 0, 3840, 3840, 256, 256), (TileReply{9, pixels}));
+    EXPECT_EQ(h.paint_tile(c, 0, 0, 3840, 3840, 256, 256), (TileReply{4, {}}));
+    EXPECT_EQ(h.paint_tile(c, 0, 0, 3840, 3840, 256, 256).error(), vorn::Error::other("bad tile geometry"));
+    // The next reply is read whole again.
+    EXPECT_EQ(h.document_size(c), (DocSize{5000, 7000}));
+}
+
 TEST(DocHandle, ADragStopsAtAFailedStart) {
     Scripted worker({"21 err no graphic is selected"});
     DocHandle h = worker.open();

@@ -125,6 +125,7 @@ void dispatch_request(const ffi::Office& office, std::uint8_t kind, std::uint64_
                                         error_payload(written.error().message));
     }
     if (!written) write_failed(written.error());
+    if (kind == client::kind_byte(client::RequestKind::Tile) && result) keep_tile_buffer(std::move(reply));
 }
 
 }  // namespace vorn_lok::worker

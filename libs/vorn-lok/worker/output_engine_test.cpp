@@ -1,4 +1,5 @@
 // Tiles, part pictures, slides, saving and export against the installed engine, through one worker.
+#include <algorithm>
 #include <cstdio>
 
 #include <fmt/format.h>
@@ -74,6 +75,30 @@ TEST_F(Output, ATileOfTextHasInkAndOversizedTilesAreRefused) {
     // Negative positions pass to the engine unchanged.
     EXPECT_TRUE(w().send(TileRequest{doc, -3840, -3840, 3840, 3840, 64, 64}).ok());
     EXPECT_EQ(w().send(TileRequest{doc + 1000, 0, 0, 3840, 3840, 64, 64}).error(), "no such document");
+}
+
+TEST_F(Output, ATileOffThePageIsTransparentWhateverWasPaintedBefore) {
+    // The engine paints nothing outside the page, so those pixels stay as the buffer held them: zeroed,
+    // also when the tile before (of the same or a larger size) was full of ink.
+    std::uint64_t doc = open_text("reuse.fodt", "<text:p>Ink on the page: WWWWWWWW MMMMMMMM</text:p>");
+    auto pixels = [&](const TileRequest& request) {
+        Reply r = w().send(request);
+        EXPECT_TRUE(r.ok()) << r.error();
+        auto tile = TileReply::decode(r.payload);
+        return tile ? tile->pixels : vorn_ipc::Bytes();
+    };
+    auto nonzero = [](const vorn_ipc::Bytes& b) { return b.size() - std::count(b.begin(), b.end(), 0); };
+    const TileRequest on_page{doc, 0, 0, 3840, 3840, 256, 256};
+    const TileRequest off_page{doc, -7680, -7680, 3840, 3840, 256, 256};
+    const vorn_ipc::Bytes inked = pixels(on_page);
+    ASSERT_EQ(inked.size(), 256u * 256 * 4);
+    ASSERT_GT(nonzero(inked), 0u);
+    vorn_ipc::Bytes off = pixels(off_page);
+    EXPECT_EQ(off.size(), inked.size());
+    EXPECT_EQ(nonzero(off), 0u);
+    EXPECT_EQ(pixels(on_page), inked);
+    (void)pixels(TileRequest{doc, 0, 0, 7680, 7680, 512, 512});
+    EXPECT_EQ(nonzero(pixels(off_page)), 0u);
 }
 
 TEST_F(Output, PartPicturesAndSlides) {

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <unordered_map>
+#include <utility>
 
 #include "vorn-base/named_mutex.hpp"
 #include "vorn-ipc/payload.hpp"
@@ -25,6 +26,13 @@ vorn::Guarded<std::unordered_map<std::uint64_t, SlideLayerBuffers>>& layer_store
 }
 
 vorn::Error fails(std::string_view text) { return vorn::Error::other(std::string(text)); }
+
+constexpr std::size_t kKeptTileMax = 8 + 2048 * 2048 * 4;
+
+Bytes& spare_tile_buffer() {
+    static Bytes spare;
+    return spare;
+}
 
 }  // namespace
 
@@ -92,7 +100,7 @@ Reply paint_tile(const ffi::Office&, Payload payload) {
     if (!pixels) return vorn::fail(vorn::ErrorKind::InvalidInput, "bad tile geometry");
     std::uint64_t invalidations = events::event_store().invalidation_count(request->doc);
     return with_document(request->doc, [&](const ffi::Document& d) -> Reply {
-        vorn_ipc::PayloadBuilder b;
+        vorn_ipc::PayloadBuilder b(std::exchange(spare_tile_buffer(), {}));
         b.reserve(8 + *pixels * 4);
         b.put_u64(invalidations);
         std::uint8_t* at = b.grow(*pixels * 4);
@@ -101,6 +109,10 @@ Reply paint_tile(const ffi::Office&, Payload payload) {
                         static_cast<int>(request->width), static_cast<int>(request->height));
         return b.take();
     });
+}
+
+void keep_tile_buffer(Bytes sent) {
+    if (sent.capacity() <= kKeptTileMax) spare_tile_buffer() = std::move(sent);
 }
 
 Reply paint_part_picture(const ffi::Office&, Payload payload) {

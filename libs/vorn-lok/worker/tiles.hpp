@@ -36,7 +36,11 @@ struct LayerPiece {
 // layer the document's list. A piece that does not exist drops the whole list and fails.
 vorn::Result<LayerPiece> take_piece(std::uint64_t doc, std::uint64_t layer, std::uint64_t offset);
 
-Reply paint_tile(const ffi::Office& office, Payload payload);          // 12
+Reply paint_tile(const ffi::Office& office, Payload payload);  // 12
+// Takes a tile reply's buffer once it is written, for the next tile to paint into: a 1024 px tile's 4 MiB
+// would otherwise be mapped fresh (and zeroed by the kernel) for each tile and unmapped after it, which costs
+// more than the paint. Buffers of tiles over 2048 px are let go. The dispatcher's thread only.
+void keep_tile_buffer(std::vector<std::uint8_t> sent);
 Reply paint_part_picture(const ffi::Office& office, Payload payload);  // 31
 Reply serve_slide_layers(const ffi::Office& office, Payload payload);  // 32
 Reply take_layer_piece(const ffi::Office& office, Payload payload);    // 35
