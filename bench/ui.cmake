@@ -1,3 +1,5 @@
-# The UI layer's figures: icon paint (cold and cached) and one key dispatch through a 10-deep widget tree.
+# The UI layer's figures: icon paint (cold and cached), one key dispatch through a 10-deep widget tree and one
+# keystroke into a 100 KB text input.
 add_executable(vorn-bench-ui ${CMAKE_CURRENT_LIST_DIR}/ui_bench.cpp)
 target_link_libraries(vorn-bench-ui PRIVATE vorn-widgets benchmark::benchmark)
+

@@ -1,4 +1,4 @@
-// Icon paint and key dispatch on the offscreen platform.
+// Icon paint, key dispatch and typing into a long text input on the offscreen platform.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -7,10 +7,13 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "vorn-qt/actions.hpp"
 #include "vorn-widgets/assets.hpp"
+#include "vorn-widgets/forms/text/text_input.hpp"
 #include "vorn-widgets/lib.hpp"
 #include "vorn-widgets/primitives/icon.hpp"
 #include "vorn-widgets/theme/theme.hpp"
@@ -99,6 +102,35 @@ void KeyEventDeep(benchmark::State& state) {
     state.counters["handled"] = static_cast<double>(tree.handled) / static_cast<double>(state.iterations());
 }
 BENCHMARK(KeyEventDeep);
+
+// One typed character in a 100 KB multi-line text input: the model's replace plus the relayout the next paint
+// needs, over 1,000 keystrokes in the middle of the text; the median and the worst keystroke.
+void TypeInto100KbInput(benchmark::State& state) {
+    forms::text::TextInput input;
+    input.set_multi_line(forms::text::Rows{10, 10});
+    input.resize(640, 300);
+    std::string text;
+    while (text.size() < 100 * 1024)
+        text += "The quick brown fox jumps over the lazy dog, again and again and again.\n";
+    input.set_text(text);
+    input.select_range(text.size() / 2, text.size() / 2);
+    input.show();
+    (void)input.element();
+    std::vector<double> us;
+    us.reserve(1000);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        input.edit([](forms::text::TextModel& m) { m.commit_text(std::nullopt, "x"); });
+        benchmark::DoNotOptimize(input.element().rows());
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        us.push_back(took.count() * 1e6);
+    }
+    std::sort(us.begin(), us.end());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["worst_us"] = us.back();
+}
+BENCHMARK(TypeInto100KbInput)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "vorn-qt/actions.hpp"
 #include "vorn-qt/asset_source.hpp"
 #include "vorn-widgets/assets.hpp"
+#include "vorn-widgets/editing/key_maps.hpp"
 #include "vorn-widgets/theme/theme.hpp"
 
 namespace vorn_widgets {
@@ -49,6 +50,13 @@ vorn::Status init() {
     keys.bind("f6", "vorn::FocusNext", "VornFocus");
     keys.bind("shift-tab", "vorn::FocusPrev", "VornFocus");
     keys.bind("shift-f6", "vorn::FocusPrev", "VornFocus");
+
+    // The editing action sets' default keys, after the focus keys.
+    editing::text_input_keys();
+    editing::editor_keys();
+    editing::terminal_keys();
+    editing::rich_text_keys();
+    editing::markdown_document_keys();
     actions::Dispatcher::install();
     return {};
 }
