@@ -176,6 +176,8 @@ ScrollArea::ScrollArea(std::string_view id, QWidget* content, Axes axes, QWidget
     body_->setWidgetResizable(true);
     if (axes_ == Axes::Vertical) content->setMinimumWidth(0);
     body_->setWidget(content);
+    // The area shows what is behind it (Qt fills a scroll area's content with its own palette).
+    content->setAutoFillBackground(false);
     bar_y_ = new Scrollbar("scrollbar-y", this, Axis::Vertical);
     if (axes_ == Axes::Both) bar_x_ = new Scrollbar("scrollbar-x", this, Axis::Horizontal);
     for (auto* bar : {body_->verticalScrollBar(), body_->horizontalScrollBar()}) {

@@ -30,8 +30,8 @@ StatusBar::StatusBar(QWidget* parent) : QWidget(parent), left_(new QWidget), rig
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     vorn_qt::ids::set_id(left_, "left");
     vorn_qt::ids::set_id(right_, "right");
-    group(left_, 2, Qt::AlignLeft);
-    group(right_, 2, Qt::AlignRight);
+    group(left_, 2, Qt::AlignLeft)->addStretch(1);
+    group(right_, 2, Qt::AlignRight)->addStretch(1);
     // Both groups may shrink to nothing; a long left item is cut instead of pushing the right group out.
     left_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     left_->setMinimumWidth(0);
@@ -42,8 +42,10 @@ StatusBar::StatusBar(QWidget* parent) : QWidget(parent), left_(new QWidget), rig
     setFixedHeight(sizeHint().height());
 }
 
+// The left group keeps its stretch last and the right group first, so they pack to their own ends.
 StatusBar& StatusBar::left(QWidget* w) {
-    left_->layout()->addWidget(w);
+    auto* l = static_cast<QHBoxLayout*>(left_->layout());
+    l->insertWidget(l->count() - 1, w);
     return *this;
 }
 
