@@ -90,3 +90,29 @@ TEST_F(SettingsTest, RowsCarryTheirLabelAsIdAndNameAndWrapALongControl) {
 
 }  // namespace
 }  // namespace vorn_widgets::settings::section
+
+#include "vorn-widgets/settings/appearance.hpp"
+
+namespace vorn_widgets::settings::appearance {
+namespace {
+
+using vorn_qt::testing::logged;
+
+class AppearanceTest : public test::KitTest {};
+
+TEST_F(AppearanceTest, PickingASegmentReportsItsChoiceAndNeverTouchesTheTheme) {
+    std::vector<ThemeChoice> got;
+    ThemeSelector selector("settings-appearance", ThemeChoice::System,
+                           [&](ThemeChoice c) { got.push_back(c); });
+    EXPECT_EQ(selector.selected(), "theme.system");
+    EXPECT_EQ(selector.segment(0)->segment().label, "Light");
+    EXPECT_EQ(selector.segment(2)->segment().label, "System");
+    Q_EMIT selector.changed("theme.dark");
+    EXPECT_EQ(got, std::vector{ThemeChoice::Dark});
+    EXPECT_EQ(logged("theme selector: Dark", "vorn_widgets::settings::appearance").size(), 1u);
+    EXPECT_FALSE(theme::Theme::global().is_dark());
+    EXPECT_EQ(selector.selected(), "theme.system") << "the owner passes the new choice back";
+}
+
+}  // namespace
+}  // namespace vorn_widgets::settings::appearance
