@@ -42,6 +42,7 @@ SettingsLayout::SettingsLayout(std::string_view id, std::vector<SectionEntry> se
     column_->setMinimumWidth(min_column);
     auto* cc = new QVBoxLayout(column_);
     cc->setContentsMargins(0, 0, 0, 0);
+    cc->setAlignment(Qt::AlignTop);
     page_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
     page_->setContentsMargins(0, 0, 0, 0);
     page_->setSpacing(page_gap);
@@ -120,7 +121,11 @@ SettingsRow::SettingsRow(QString label, std::optional<QString> description, QWid
     box_->setSpacing(row_gap);
     box_->setSizeConstraint(QLayout::SetNoConstraint);
     box_->addWidget(texts, 1);
-    if (control_) box_->addWidget(control_, 0, Qt::AlignVCenter);
+    if (control_) {
+        // The control keeps its natural width; when that leaves the text too little, it wraps below.
+        control_->setSizePolicy(QSizePolicy::Fixed, control_->sizePolicy().verticalPolicy());
+        box_->addWidget(control_, 0, Qt::AlignVCenter);
+    }
 }
 
 bool SettingsRow::wrapped() const { return box_->direction() == QBoxLayout::TopToBottom; }
