@@ -10,9 +10,13 @@ namespace {
 
 class FittedTest : public test::KitTest {
   protected:
-    QFont font = buttons::ui_font(14, QFont::Normal);
-    QFontMetricsF m{font};
-    qreal w(const QString& s) const { return m.horizontalAdvance(s); }
+    // Built once the kit has started (the font reads the theme).
+    void SetUp() override {
+        KitTest::SetUp();
+        font = buttons::ui_font(14, QFont::Normal);
+    }
+    QFont font;
+    qreal w(const QString& s) const { return QFontMetricsF(font).horizontalAdvance(s); }
 };
 
 TEST_F(FittedTest, TextIsCutAtTheEndWithTrailingPunctuationTrimmed) {
@@ -29,7 +33,7 @@ TEST_F(FittedTest, TextIsCutAtTheEndWithTrailingPunctuationTrimmed) {
         {0, ""},
         {-5, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(fit(text, m, c.width), c.shown) << c.width;
+    for (const auto& c : cases) EXPECT_EQ(fit(text, QFontMetricsF(font), c.width), c.shown) << c.width;
 }
 
 TEST_F(FittedTest, RightAlignedLinesAreDrawnFlushRight) {
