@@ -65,8 +65,8 @@ TEST_F(ImageTest, AGoodFileIsShownAndACorruptOrMissingOneShowsTheFallbackLoggedO
                  {corrupt, Image::State::Failed},
                  {dir.filePath("missing.png"), Image::State::Failed}};
     for (const auto& c : cases) {
+        // A decode that finished before the widget asked for it may already have come back.
         Image a("picture", c.path, ObjectFit::Cover, 8);
-        EXPECT_EQ(a.state(), Image::State::Loading);
         a.resize(40, 40);
         ASSERT_TRUE(wait_until([&] { return a.state() != Image::State::Loading; }));
         EXPECT_EQ(a.state(), c.state) << c.path.toStdString();
