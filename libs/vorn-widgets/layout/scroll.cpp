@@ -1,0 +1,282 @@
+#include "vorn-widgets/layout/scroll.hpp"
+
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+#include "vorn-platform/logging/logging.hpp"
+#include "vorn-qt/clock.hpp"
+#include "vorn-qt/ids.hpp"
+#include "vorn-widgets/buttons/frames.hpp"
+#include "vorn-widgets/layout/scroll_aids.hpp"
+#include "vorn-widgets/motion/duration.hpp"
+#include "vorn-widgets/theme/theme.hpp"
+
+namespace vorn_widgets::layout::scroll {
+
+namespace {
+constexpr auto target = "vorn_widgets::layout::scroll";
+
+// The scrolling body: Qt's own bars stay hidden (the overlay bars replace them), a wheel that the area
+// could turn on its axis stops here even at the end, and focus moves do not scroll by themselves (the
+// reveal overlay does that once per gain of focus).
+class Body : public QScrollArea {
+  public:
+    Body(bool vertical_only, QWidget* parent) : QScrollArea(parent), vertical_only_(vertical_only) {
+        vorn_qt::ids::set_id(this, "scroll-body");
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+    }
+
+  protected:
+    void wheelEvent(QWheelEvent* e) override {
+        const QPoint d = e->pixelDelta().isNull() ? e->angleDelta() : e->pixelDelta();
+        const int max_x = vertical_only_ ? 0 : horizontalScrollBar()->maximum();
+        const bool takes = (d.y() != 0 && verticalScrollBar()->maximum() > 0) || (d.x() != 0 && max_x > 0);
+        if (takes && !(vertical_only_ && d.y() == 0)) QScrollArea::wheelEvent(e);
+        e->setAccepted(takes);
+    }
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+
+  private:
+    bool vertical_only_;
+};
+}  // namespace
+
+float bar_opacity(const Activity& a, std::chrono::nanoseconds now) {
+    if (a.hovered) return 1;
+    if (!a.last_active) return 0;
+    const auto t = std::max(std::chrono::nanoseconds(0), now - *a.last_active - hold);
+    const auto d = motion::duration(fade);
+    return 1 -
+           std::min(std::chrono::duration<float>(t).count() / std::chrono::duration<float>(d).count(), 1.0f);
+}
+
+Thumb thumb_of(qreal v, qreal m) {
+    const qreal length = std::min(std::max(v * v / (v + m), min_thumb), v);
+    return {length, v - length};
+}
+
+qreal thumb_position(qreal o, qreal m, qreal travel) { return std::clamp(-o / m, 0.0, 1.0) * travel; }
+
+qreal drag_offset(qreal thumb_start, qreal pointer, qreal grab, qreal travel, qreal extent) {
+    if (!(travel > 0)) return 0;
+    return -std::clamp((thumb_start + pointer - grab) / travel, 0.0, 1.0) * extent;
+}
+
+qreal reveal_delta(qreal vs, qreal ve, qreal is, qreal ie) {
+    if (is < vs) return vs - is;
+    if (ie > ve) return std::max(ve - ie, vs - is);
+    return 0;
+}
+
+// --- Scrollbar ---
+
+Scrollbar::Scrollbar(std::string_view id, ScrollArea* area, Axis axis)
+    : QWidget(area), area_(area), axis_(axis) {
+    vorn_qt::ids::set_id(this, id);
+    setMouseTracking(true);
+}
+
+float Scrollbar::opacity() const {
+    return std::clamp(bar_opacity(area_->activity(), vorn_qt::clock().now()), 0.0f, 1.0f);
+}
+
+qreal Scrollbar::viewport_length() const {
+    const QSize v = area_->body()->viewport()->size();
+    return axis_ == Axis::Vertical ? v.height() : v.width();
+}
+
+qreal Scrollbar::extent() const {
+    const QPointF m = area_->max_offset();
+    return axis_ == Axis::Vertical ? m.y() : m.x();
+}
+
+qreal Scrollbar::offset() const {
+    const QPointF o = area_->offset();
+    return axis_ == Axis::Vertical ? o.y() : o.x();
+}
+
+qreal Scrollbar::along(QPointF p) const { return axis_ == Axis::Vertical ? p.y() : p.x(); }
+
+bool Scrollbar::shown() const {
+    const Thumb t = thumb_of(viewport_length(), extent());
+    return extent() > 0 && t.travel > 0 && opacity() > 0;
+}
+
+QRectF Scrollbar::thumb_rect() const {
+    const qreal m = extent();
+    const Thumb t = thumb_of(viewport_length(), m);
+    const qreal p = thumb_position(offset(), m, t.travel);
+    // The track's padding sits on the side away from the window edge.
+    if (axis_ == Axis::Vertical) return {track_padding, p, thumb_thickness, t.length};
+    return {p, track_padding, t.length, thumb_thickness};
+}
+
+void Scrollbar::paintEvent(QPaintEvent*) {
+    // An invisible bar must not take the content's clicks.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !shown() && !drag_start_);
+    if (!shown()) return;
+    const auto& pal = theme::Theme::global().palette;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(opacity());
+    p.setPen(Qt::NoPen);
+    p.setBrush(pal.fg.alpha(thumb_hovered_ || drag_start_ ? 0.42f : 0.22f).qcolor());
+    p.drawRoundedRect(thumb_rect(), thumb_thickness / 2, thumb_thickness / 2);
+}
+
+void Scrollbar::mousePressEvent(QMouseEvent* e) {
+    // A press on the track outside the thumb does nothing (no paging).
+    e->accept();
+    if (e->button() != Qt::LeftButton || !shown() || !thumb_rect().contains(e->position())) return;
+    drag_start_ = along(thumb_rect().topLeft());
+    grab_.reset();
+}
+
+void Scrollbar::mouseMoveEvent(QMouseEvent* e) {
+    const bool over = shown() && thumb_rect().contains(e->position());
+    if (over != thumb_hovered_) {
+        thumb_hovered_ = over;
+        update();
+    }
+    if (!drag_start_) return;
+    const qreal q = along(e->position());
+    if (!grab_) grab_ = q;
+    const qreal m = extent();
+    const qreal o = drag_offset(*drag_start_, q, *grab_, thumb_of(viewport_length(), m).travel, m);
+    const QPointF now = area_->offset();
+    area_->set_offset(axis_ == Axis::Vertical ? QPointF(now.x(), o) : QPointF(o, now.y()));
+}
+
+void Scrollbar::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    drag_start_.reset();
+    grab_.reset();
+    update();
+}
+
+void Scrollbar::leaveEvent(QEvent*) {
+    thumb_hovered_ = false;
+    update();
+}
+
+// --- ScrollArea ---
+
+ScrollArea::ScrollArea(std::string_view id, QWidget* content, Axes axes, QWidget* parent)
+    : QWidget(parent), axes_(axes), body_(new Body(axes == Axes::Vertical, this)) {
+    vorn_qt::ids::set_id(this, id);
+    body_->setWidgetResizable(true);
+    if (axes_ == Axes::Vertical) content->setMinimumWidth(0);
+    body_->setWidget(content);
+    // The area shows what is behind it (Qt fills a scroll area's content with its own palette).
+    content->setAutoFillBackground(false);
+    bar_y_ = new Scrollbar("scrollbar-y", this, Axis::Vertical);
+    if (axes_ == Axes::Both) bar_x_ = new Scrollbar("scrollbar-x", this, Axis::Horizontal);
+    for (auto* bar : {body_->verticalScrollBar(), body_->horizontalScrollBar()}) {
+        connect(bar, &QScrollBar::valueChanged, this, [this] { offset_moved(); });
+        connect(bar, &QScrollBar::rangeChanged, this, [this] { repaint_bars(); });
+    }
+}
+
+void ScrollArea::set_shadow(bool on) {
+    if (on == (shadow_ != nullptr)) return;
+    if (on) {
+        shadow_ = new scroll_aids::ScrollShadow(body_, this);
+        shadow_->show();
+    } else {
+        delete shadow_;
+        shadow_ = nullptr;
+    }
+    place_overlays();
+}
+
+QPointF ScrollArea::offset() const {
+    return {-qreal(body_->horizontalScrollBar()->value()), -qreal(body_->verticalScrollBar()->value())};
+}
+
+QPointF ScrollArea::max_offset() const {
+    const qreal x = axes_ == Axes::Vertical ? 0 : body_->horizontalScrollBar()->maximum();
+    return {x, qreal(body_->verticalScrollBar()->maximum())};
+}
+
+void ScrollArea::set_offset(QPointF o) {
+    if (axes_ == Axes::Both) body_->horizontalScrollBar()->setValue(std::lround(-o.x()));
+    body_->verticalScrollBar()->setValue(std::lround(-o.y()));
+}
+
+bool ScrollArea::reveal(QRectF rect, Axis axis) {
+    const QRectF view(-offset(), QSizeF(body_->viewport()->size()));
+    const bool v = axis == Axis::Vertical;
+    const qreal d = v ? reveal_delta(view.top(), view.bottom(), rect.top(), rect.bottom())
+                      : reveal_delta(view.left(), view.right(), rect.left(), rect.right());
+    if (d == 0) return false;
+    const QPointF before = offset();
+    set_offset(v ? QPointF(before.x(), before.y() + d) : QPointF(before.x() + d, before.y()));
+    return offset() != before;
+}
+
+void ScrollArea::offset_moved() {
+    const QPointF now = offset();
+    if (now == activity_.offset) return;
+    activity_.offset = now;
+    activity_.last_active = vorn_qt::clock().now();
+    repaint_bars();
+}
+
+void ScrollArea::repaint_bars() {
+    // The fade runs frame by frame until it has ended, without further input.
+    const auto until = activity_.last_active.value_or(vorn_qt::clock().now()) + hold + motion::duration(fade);
+    for (QWidget* bar : {static_cast<QWidget*>(bar_y_), static_cast<QWidget*>(bar_x_)})
+        if (bar) buttons::repaint_until(bar, until);
+}
+
+void ScrollArea::place_overlays() {
+    body_->setGeometry(rect());
+    if (shadow_) shadow_->setGeometry(rect());
+    const int t = int(track_thickness);
+    bar_y_->setGeometry(width() - t, 0, t, height());
+    if (bar_x_) bar_x_->setGeometry(0, height() - t, width(), t);
+    if (shadow_) shadow_->raise();
+    bar_y_->raise();
+    if (bar_x_) bar_x_->raise();
+}
+
+void ScrollArea::resizeEvent(QResizeEvent*) { place_overlays(); }
+
+void ScrollArea::enterEvent(QEnterEvent*) {
+    activity_.hovered = true;
+    repaint_bars();
+}
+
+void ScrollArea::leaveEvent(QEvent*) {
+    activity_.hovered = false;
+    repaint_bars();
+}
+
+// --- RevealOnFocus ---
+
+RevealOnFocus::RevealOnFocus(QWidget* item, ScrollArea* area, Axis axis)
+    : QObject(item), item_(item), area_(area), axis_(axis) {
+    item_->installEventFilter(this);
+}
+
+bool RevealOnFocus::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == item_ && event->type() == QEvent::FocusIn) {
+        const QRectF bounds(item_->mapTo(area_->content(), QPoint(0, 0)), QSizeF(item_->size()));
+        if (area_->reveal(bounds, axis_)) {
+            vorn_platform::logging::info(target, "scroll: a focused stop came into view");
+            area_->update();
+        }
+    }
+    return false;
+}
+
+}  // namespace vorn_widgets::layout::scroll

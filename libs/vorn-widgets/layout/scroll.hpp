@@ -1,0 +1,134 @@
+#pragma once
+// The kit's scrolling container: a body that scrolls on one or both axes, overlay bars that show while the
+// content moves or the pointer is over the area and then fade, wheel containment for nested areas, and the
+// reveal of a focused item. Offsets are zero or negative (content moved up by d has offset -d); the
+// largest offset is the positive distance that can be scrolled.
+#include <QPointF>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace vorn_widgets::layout::scroll {
+
+enum class Axes : std::uint8_t { Both = 0, Vertical = 1 };
+enum class Axis : std::uint8_t { Vertical = 0, Horizontal = 1 };
+
+using namespace std::chrono_literals;
+inline constexpr std::chrono::milliseconds hold{900};
+inline constexpr std::chrono::milliseconds fade{320};
+inline constexpr qreal track_thickness = 12, thumb_thickness = 6, track_padding = 3, min_thumb = 24;
+
+// What the area remembers between paints.
+struct Activity {
+    std::optional<std::chrono::nanoseconds> last_active;
+    QPointF offset;
+    bool hovered = false;
+};
+
+// The bars' opacity at `now`: 1 while hovered, 0 before the first scroll, else full for the hold and then
+// a linear fade (1 ms with reduced motion).
+float bar_opacity(const Activity& a, std::chrono::nanoseconds now);
+
+// The thumb along a track of viewport length v with largest offset m.
+struct Thumb {
+    qreal length = 0, travel = 0;
+};
+Thumb thumb_of(qreal v, qreal m);
+// The thumb's start along the track for offset o (o ≤ 0).
+qreal thumb_position(qreal o, qreal m, qreal travel);
+// The offset a thumb drag gives: the grab point stays under the pointer and the full travel maps to the
+// full range; with no travel the offset is 0.
+qreal drag_offset(qreal thumb_start, qreal pointer, qreal grab, qreal travel, qreal extent);
+// How far to scroll so the item [is, ie] shows in the viewport [vs, ve]: its start to the viewport's start
+// when above, its end to the viewport's end when below (never moving its start past the viewport's start).
+qreal reveal_delta(qreal vs, qreal ve, qreal is, qreal ie);
+
+class ScrollArea;
+
+// The overlay bar of one axis; draws nothing when there is nothing to scroll or it is fully faded.
+class Scrollbar : public QWidget {
+    Q_OBJECT
+  public:
+    Scrollbar(std::string_view id, ScrollArea* area, Axis axis);
+    Axis axis() const { return axis_; }
+    float opacity() const;
+    // Whether a thumb is drawn (something to scroll, some travel, some opacity).
+    bool shown() const;
+    QRectF thumb_rect() const;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+  private:
+    qreal along(QPointF p) const;
+    qreal viewport_length() const;
+    qreal extent() const;
+    qreal offset() const;
+
+    ScrollArea* area_;
+    Axis axis_;
+    bool thumb_hovered_ = false;
+    // The thumb drag: its start along the track and the first pointer offset inside the track.
+    std::optional<qreal> drag_start_;
+    std::optional<qreal> grab_;
+};
+
+class ScrollArea : public QWidget {
+    Q_OBJECT
+  public:
+    ScrollArea(std::string_view id, QWidget* content, Axes axes = Axes::Vertical, QWidget* parent = nullptr);
+    void set_shadow(bool on);
+
+    QScrollArea* body() const { return body_; }
+    QWidget* content() const { return body_->widget(); }
+    Axes axes() const { return axes_; }
+    const Activity& activity() const { return activity_; }
+    // The current offset (x, y), each zero or negative, and the largest offset (width, height).
+    QPointF offset() const;
+    QPointF max_offset() const;
+    void set_offset(QPointF o);
+    // Scrolls so `rect` (in the content's coordinates) shows along `axis`; whether the offset changed.
+    bool reveal(QRectF rect, Axis axis);
+
+  protected:
+    void resizeEvent(QResizeEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+  private:
+    void offset_moved();
+    void place_overlays();
+    void repaint_bars();
+
+    Axes axes_;
+    QScrollArea* body_;
+    Activity activity_;
+    QWidget* shadow_ = nullptr;
+    Scrollbar* bar_y_;
+    Scrollbar* bar_x_ = nullptr;
+};
+
+// Reveals `item` in `area` along `axis` each time it gains focus; logs when that moved the content.
+class RevealOnFocus : public QObject {
+    Q_OBJECT
+  public:
+    RevealOnFocus(QWidget* item, ScrollArea* area, Axis axis);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QWidget* item_;
+    ScrollArea* area_;
+    Axis axis_;
+};
+
+}  // namespace vorn_widgets::layout::scroll
