@@ -1,16 +1,23 @@
 # vorn_test(NAME name SOURCES a.cpp b.cpp LIBS x y LABELS unit [TIMEOUT s])
-# One test binary; every gtest case in it becomes a ctest test carrying the labels.
+# One test binary; every gtest case in it becomes a ctest test carrying the labels. A sanitized build keeps
+# the program (other targets may refer to it) but registers only the labels it runs.
 function(vorn_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  add_executable(${T_NAME} ${T_SOURCES})
+  vorn_test_registered(registered "${T_LABELS}")
+  if(NOT registered)
+    add_executable(${T_NAME} EXCLUDE_FROM_ALL ${T_SOURCES})
+  else()
+    add_executable(${T_NAME} ${T_SOURCES})
+  endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   # The fuzz build makes only the fuzz targets; its ctest runs their corpora and nothing else.
-  if(VORN_FUZZ)
+  if(VORN_FUZZ OR NOT registered)
     return()
   endif()
+  set_property(GLOBAL APPEND PROPERTY VORN_REGISTERED_TESTS ${T_NAME})
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     NO_PRETTY_VALUES

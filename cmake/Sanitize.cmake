@@ -1,0 +1,28 @@
+# VORN_SANITIZE: every target built with AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer.
+# Undefined behaviour stops the program at the first finding whoever starts it, so a finding fails the test
+# even when it happens in a child process a test starts. Only the tests that run without the engine
+# (labels unit, gui, dbus) are registered: LibreOffice is not instrumented.
+option(VORN_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(VORN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# True when a test with these labels runs in this build.
+function(vorn_test_registered out labels)
+  set(${out} TRUE PARENT_SCOPE)
+  if(VORN_SANITIZE)
+    set(kept ${labels})
+    list(FILTER kept INCLUDE REGEX "^(unit|gui|dbus)$")
+    if(NOT kept)
+      set(${out} FALSE PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
+# vorn-tests builds the registered test programs and what they start, nothing else (no benchmarks).
+function(vorn_add_tests_target)
+  get_property(tests GLOBAL PROPERTY VORN_REGISTERED_TESTS)
+  add_custom_target(vorn-tests)
+  add_dependencies(vorn-tests ${tests})
+endfunction()
