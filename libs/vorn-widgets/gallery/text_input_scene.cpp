@@ -1,11 +1,10 @@
 // Scene "text-input": single-line and multi-line inputs with a selection, a composition underline, a masked
-// field, a placeholder and an invalid field. Each input sits in a plain outline drawn by the scene (the kit's
-// form field puts its own around it).
+// field, a placeholder and an invalid field, each in the kit's input frame.
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "vorn-widgets/forms/input.hpp"
 #include "vorn-widgets/forms/text/text_input.hpp"
 #include "vorn-widgets/gallery/scenes.hpp"
 #include "vorn-widgets/theme/theme.hpp"
@@ -14,29 +13,6 @@ namespace vorn_widgets::gallery {
 namespace {
 
 using forms::text::TextInput;
-
-// A 1 px rounded outline in `border`, or `danger` for an invalid field, around one input.
-class Outline : public QWidget {
-  public:
-    Outline(TextInput* input, bool invalid) : invalid_(invalid) {
-        auto* box = new QVBoxLayout(this);
-        box->setContentsMargins(10, 7, 10, 7);
-        box->addWidget(input);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        const auto& pal = theme::Theme::global().palette;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen((invalid_ ? pal.danger : pal.border).qcolor(), 1));
-        p.setBrush(pal.surface.qcolor());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    }
-
-  private:
-    bool invalid_;
-};
 
 std::unique_ptr<QWidget> build_text_input() {
     const auto& pal = theme::Theme::global().palette;
@@ -54,7 +30,9 @@ std::unique_ptr<QWidget> build_text_input() {
         label->setPalette(p);
         column->addSpacing(6);
         column->addWidget(label);
-        column->addWidget(new Outline(input, invalid));
+        auto* frame = new forms::Input(input);
+        frame->set_invalid(invalid);
+        column->addWidget(frame);
     };
 
     auto* single = new TextInput;

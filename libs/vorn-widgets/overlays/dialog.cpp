@@ -15,7 +15,7 @@
 #include "vorn-qt/actions.hpp"
 #include "vorn-qt/clock.hpp"
 #include "vorn-qt/ids.hpp"
-#include "vorn-widgets/overlays/line_field.hpp"
+#include "vorn-widgets/forms/text/text_input.hpp"
 #include "vorn-widgets/primitives/accessible.hpp"
 #include "vorn-widgets/primitives/backdrop.hpp"
 #include "vorn-widgets/primitives/focus.hpp"
@@ -154,18 +154,17 @@ void Dialog::add_footer(std::function<QWidget*(Close close)> item) {
     footer_->addWidget(item([this] { close_dialog(); }));
 }
 
-void Dialog::set_focus_first(QWidget* field) { focus_first_ = field; }
+void Dialog::set_focus_first(forms::text::TextInput* field) { focus_first_ = field; }
 
 void Dialog::set_on_enter(std::function<std::function<void()>(Close close)> maker) {
     if (!focus_first_) vorn::contract_stop("a dialog that takes Enter names its field with focus_first");
-    line_field_keys();
     on_enter_ = maker([this] { close_dialog(); });
+    connect(focus_first_, &forms::text::TextInput::input_event, this, [this](forms::text::TextInputEvent e) {
+        if (e == forms::text::TextInputEvent::Submitted && !closed_) on_enter_();
+    });
+    // Only the first field's own Enter (its Submitted) reaches the handler: elsewhere the key stops here.
     vorn_qt::actions::on_action(
-        frame_, "vorn_input::Enter",
-        [this] {
-            if (QApplication::focusWidget() == focus_first_ && on_enter_) on_enter_();
-            return true;
-        },
+        frame_, "vorn_input::Enter", [this] { return QApplication::focusWidget() != focus_first_; },
         vorn_qt::actions::Phase::Capture);
 }
 

@@ -33,6 +33,10 @@ class Takeover;
 }  // namespace focus
 }  // namespace vorn_widgets::primitives
 
+namespace vorn_widgets::forms::text {
+class TextInput;
+}
+
 namespace vorn_widgets::overlays {
 
 class Dialog : public QWidget {
@@ -46,10 +50,10 @@ class Dialog : public QWidget {
     // A footer item gets the close action and returns its widget (a button); items stand at the right in
     // order.
     void add_footer(std::function<QWidget*(Close close)> item);
-    // The widget that receives focus whenever the dialog itself would.
-    void set_focus_first(QWidget* field);
-    // Enter in the first field runs the handler the maker returns; Enter elsewhere in the dialog is
-    // swallowed. A dialog that takes Enter must name its field first.
+    // The input that receives focus whenever the dialog itself would.
+    void set_focus_first(forms::text::TextInput* field);
+    // Enter in the first field goes on to it, and its Submitted runs the handler the maker returns; Enter
+    // elsewhere in the dialog is swallowed. A dialog that takes Enter must name its field first.
     void set_on_enter(std::function<std::function<void()>(Close close)> maker);
     void set_close_on_scrim(bool allowed) { close_on_scrim_ = allowed; }
 
@@ -85,7 +89,7 @@ class Dialog : public QWidget {
     QScrollArea* body_ = nullptr;
     QVBoxLayout* body_column_ = nullptr;
     QHBoxLayout* footer_ = nullptr;
-    QPointer<QWidget> focus_first_;
+    QPointer<forms::text::TextInput> focus_first_;
     std::function<void()> on_enter_;
     bool close_on_scrim_ = true;
     bool closed_ = false;

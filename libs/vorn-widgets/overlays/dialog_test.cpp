@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "vorn-widgets/buttons/button.hpp"
+#include "vorn-widgets/forms/input.hpp"
+#include "vorn-widgets/forms/text/text_input.hpp"
 #include "vorn-widgets/kit_test.hpp"
 #include "vorn-widgets/overlays/dialogs.hpp"
-#include "vorn-widgets/overlays/line_field.hpp"
 #include "vorn-widgets/overlays/overlay_test_support.hpp"
 #include "vorn-widgets/primitives/backdrop.hpp"
 #include "vorn-widgets/primitives/focus.hpp"
@@ -30,7 +31,15 @@ using vorn_qt::testing::was_logged;
 using namespace std::chrono_literals;
 
 using Window = overlay_test::EscapeCountingWindow;
+using forms::text::TextInput;
+using forms::text::TextInputEvent;
 using overlay_test::press;
+
+TextInput* field(std::string_view text) {
+    auto* f = new TextInput();
+    f->set_text(text);
+    return f;
+}
 
 class DialogTest : public test::KitTest {
   protected:
@@ -51,7 +60,7 @@ class DialogTest : public test::KitTest {
         auto* d = new Dialog(
             "doc-test", "Title", [this] { ++closes_; }, opener_);
         d->set_description("Described");
-        field_ = new LineField("text");
+        field_ = field("text");
         d->add_child(field_);
         d->set_close_on_scrim(close_on_scrim);
         d->open();
@@ -59,7 +68,7 @@ class DialogTest : public test::KitTest {
     }
     std::unique_ptr<Window> window_;
     QPushButton* opener_ = nullptr;
-    LineField* field_ = nullptr;
+    TextInput* field_ = nullptr;
     int closes_ = 0;
 };
 
@@ -129,14 +138,16 @@ TEST_F(DialogTest, underReducedMotionTheDialogAndScrimStandInPlaceAfterOneMillis
 TEST_F(DialogTest, enterRunsOnlyForTheFirstFieldAndIsSwallowedElsewhere) {
     auto* d = new Dialog(
         "doc-enter", "Title", [] {}, opener_);
-    auto* first = new LineField("a");
-    auto* other = new LineField("b");
+    auto* first = field("a");
+    auto* other = field("b");
     d->add_child(first);
     d->add_child(other);
     d->set_focus_first(first);
     int entered = 0;
     int other_submitted = 0;
-    QObject::connect(other, &LineField::submitted, [&] { ++other_submitted; });
+    QObject::connect(other, &TextInput::input_event, [&](TextInputEvent e) {
+        if (e == TextInputEvent::Submitted) ++other_submitted;
+    });
     d->set_on_enter([&](Dialog::Close) { return [&] { ++entered; }; });
     d->open();
     EXPECT_EQ(QApplication::focusWidget(), first);
@@ -154,8 +165,8 @@ TEST_F(DialogTest, enterRunsOnlyForTheFirstFieldAndIsSwallowedElsewhere) {
 TEST_F(DialogTest, tabStaysInsideTheOpenDialog) {
     auto* d = new Dialog(
         "doc-tab", "Title", [] {}, opener_);
-    auto* a = new LineField("a");
-    auto* b = new LineField("b");
+    auto* a = field("a");
+    auto* b = field("b");
     d->add_child(a);
     d->add_child(b);
     d->open();
@@ -188,8 +199,8 @@ TEST_F(DialogTest, aDialogThatTakesEnterWithoutItsFieldStops) {
 
 class PromptTest : public DialogTest {
   protected:
-    PromptDialog* prompt(QString text) {
-        input_ = new LineField(std::move(text));
+    PromptDialog* prompt(std::string_view text) {
+        input_ = field(text);
         auto* p = new PromptDialog(
             "doc-bookmark", "Bookmark", input_, [this] { order_.push_back("close"); }, opener_);
         p->set_validator([](const QString& t) -> std::optional<QString> {
@@ -204,14 +215,14 @@ class PromptTest : public DialogTest {
     buttons::Button* submit_button(PromptDialog* p) {
         return dynamic_cast<buttons::Button*>(vorn_qt::testing::find_by_id(p, "submit"));
     }
-    LineField* input_ = nullptr;
+    TextInput* input_ = nullptr;
     std::vector<std::string> order_;
 };
 
 TEST_F(PromptTest, aPrefilledPromptOpensWithItsTextSelectedSoTypingReplacesIt) {
     PromptDialog* p = prompt("intro");
     EXPECT_EQ(QApplication::focusWidget(), input_);
-    EXPECT_EQ(input_->selectedText(), "intro");
+    EXPECT_EQ(input_->model().selection(), (forms::text::Range{0, 5}));
     send_keys(input_, "x");
     EXPECT_EQ(input_->text(), "x");
     delete p;
@@ -220,7 +231,7 @@ TEST_F(PromptTest, aPrefilledPromptOpensWithItsTextSelectedSoTypingReplacesIt) {
 TEST_F(PromptTest, theValidatorMarksNonEmptyInvalidTextAndEnterOnlyHoldsItBack) {
     PromptDialog* p = prompt("taken");
     QWidget* error = vorn_qt::testing::find_by_id(p, "error");
-    EXPECT_TRUE(input_->invalid());
+    EXPECT_TRUE(p->input_frame()->invalid());
     EXPECT_TRUE(error->isVisibleTo(p));
     EXPECT_EQ(submit_button(p)->mode(), buttons::Pressable::Mode::Disabled);
     send_keys(input_, "enter");
@@ -229,8 +240,8 @@ TEST_F(PromptTest, theValidatorMarksNonEmptyInvalidTextAndEnterOnlyHoldsItBack) 
     EXPECT_FALSE(p->closed());
     EXPECT_TRUE(order_.empty());
     // Empty text that is refused only disables submitting.
-    input_->clear();
-    EXPECT_FALSE(input_->invalid());
+    input_->set_text("");
+    EXPECT_FALSE(p->input_frame()->invalid());
     EXPECT_FALSE(error->isVisibleTo(p));
     EXPECT_EQ(submit_button(p)->mode(), buttons::Pressable::Mode::Disabled);
     delete p;
@@ -238,15 +249,39 @@ TEST_F(PromptTest, theValidatorMarksNonEmptyInvalidTextAndEnterOnlyHoldsItBack) 
 
 TEST_F(PromptTest, submittingClosesFirstThenHandsTheTextOn) {
     PromptDialog* p = prompt("taken");
-    input_->setText("chapter");
+    input_->set_text("chapter");
     EXPECT_EQ(submit_button(p)->mode(), buttons::Pressable::Mode::Active);
     send_keys(input_, "enter");
+    // Enter went through the input's own Enter action: its Submitted is what the dialog acted on.
+    EXPECT_TRUE(was_logged(Level::Info, "vorn_widgets::forms::text::actions", "text input: submitted"));
     EXPECT_EQ(order_, (std::vector<std::string>{"close", "submit chapter"}));
     EXPECT_TRUE(
         was_logged(Level::Info, "vorn_widgets::overlays::dialogs", "prompt dialog doc-bookmark: sent"));
     EXPECT_EQ(logged("dialog doc-bookmark: closed").size(), 1u);
     delete p;
     EXPECT_EQ(QApplication::focusWidget(), opener_);
+}
+
+TEST_F(PromptTest, theInputsFrameIsDrawnInDangerWhileMarkedAndInFocusOrBorderStrongOtherwise) {
+    PromptDialog* p = prompt("taken");
+    advance(300ms);
+    const auto& pal = theme::Theme::global().palette;
+    // The middle of the frame's top edge: the 1 px border, clear of the rounded corners.
+    auto border = [p] {
+        forms::Input* frame = p->input_frame();
+        return frame->grab().toImage().pixelColor(frame->width() / 2, 0).rgb();
+    };
+    EXPECT_EQ(p->input_frame()->text_input(), input_);
+    EXPECT_EQ(border(), pal.danger.qcolor().rgb());
+    input_->set_text("chapter");
+    EXPECT_EQ(border(), pal.focus.qcolor().rgb());
+    auto* other = field("other");
+    p->add_child(other);
+    other->show();
+    other->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), other);
+    EXPECT_EQ(border(), pal.border_strong.qcolor().rgb());
+    delete p;
 }
 
 TEST_F(DialogTest, aDangerConfirmPaintsItsButtonInTheDangerSchemeAndConfirmsAfterClosing) {

@@ -6,8 +6,9 @@
 #include "vorn-platform/logging/logging.hpp"
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/buttons/button.hpp"
+#include "vorn-widgets/forms/input.hpp"
+#include "vorn-widgets/forms/text/text_input.hpp"
 #include "vorn-widgets/i18n/i18n.hpp"
-#include "vorn-widgets/overlays/line_field.hpp"
 #include "vorn-widgets/primitives/tone_label.hpp"
 #include "vorn-widgets/theme/theme.hpp"
 
@@ -36,14 +37,16 @@ QWidget* cancel_item(Dialog::Close close) {
 
 }  // namespace
 
-PromptDialog::PromptDialog(std::string_view id, QString title, LineField* input, Close on_close,
+PromptDialog::PromptDialog(std::string_view id, QString title, forms::text::TextInput* input, Close on_close,
                            QWidget* from)
-    : Dialog(id, std::move(title), std::move(on_close), from), input_(input) {
+    : Dialog(id, std::move(title), std::move(on_close), from),
+      input_(input),
+      frame_(new forms::Input(input)) {
     auto* body = new QWidget();
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(input_);
+    column->addWidget(frame_);
     error_ = new primitives::ToneLabel(QString(), &theme::Palette::danger, 11);
     vorn_qt::ids::set_id(error_, "error");
     error_->hide();
@@ -57,7 +60,10 @@ PromptDialog::PromptDialog(std::string_view id, QString title, LineField* input,
     });
     set_focus_first(input_);
     set_on_enter([this](Close) { return [this] { submit(); }; });
-    QObject::connect(input_, &QLineEdit::textChanged, this, [this] { refresh(); });
+    QObject::connect(input_, &forms::text::TextInput::input_event, this,
+                     [this](forms::text::TextInputEvent e) {
+                         if (e == forms::text::TextInputEvent::Changed) refresh();
+                     });
     refresh();
 }
 
@@ -69,7 +75,7 @@ void PromptDialog::set_submit_label(QString label) {
 void PromptDialog::set_detail(QString detail) {
     if (!detail_) {
         detail_ = new primitives::ToneLabel(QString(), &theme::Palette::fg_muted, 12);
-        static_cast<QVBoxLayout*>(input_->parentWidget()->layout())->insertWidget(0, detail_);
+        static_cast<QVBoxLayout*>(frame_->parentWidget()->layout())->insertWidget(0, detail_);
     }
     detail_->setText(std::move(detail));
 }
@@ -80,23 +86,23 @@ void PromptDialog::set_validator(Validator validator) {
 }
 
 void PromptDialog::open() {
-    input_->selectAll();
+    input_->select_range(0, input_->text().size());
     Dialog::open();
 }
 
 void PromptDialog::refresh() {
-    const QString text = input_->text();
+    const QString text = QString::fromStdString(input_->text());
     const std::optional<QString> error = validator_ ? validator_(text) : std::nullopt;
     // An empty text that is not acceptable only disables submitting; it is not marked.
     const bool marked = !text.isEmpty() && error.has_value();
-    input_->set_invalid(marked);
+    frame_->set_invalid(marked);
     error_->setText(error.value_or(QString()));
     error_->setVisible(marked);
     if (submit_) submit_->set_disabled(error.has_value());
 }
 
 void PromptDialog::submit() {
-    const QString text = input_->text();
+    const QString text = QString::fromStdString(input_->text());
     if (validator_) {
         if (auto error = validator_(text)) {
             log::info(target, "prompt dialog {}: held back, {}", id(), error->toStdString());

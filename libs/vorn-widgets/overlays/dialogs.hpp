@@ -2,8 +2,8 @@
 // The kit's two ready-made dialogs over `Dialog`: a prompt for one line of text, checked while the user
 // types, and a yes/no confirmation whose confirm button may be marked dangerous.
 //
-//     auto* p = new PromptDialog("doc-bookmark", tr(...), new LineField(current), [owner] { ... }, opener);
-//     p->set_validator([](const QString& t) -> std::optional<QString> { ... });
+//     auto* p = new PromptDialog("doc-bookmark", tr(...), field /* a TextInput holding the current text */,
+//     [owner] { ... }, opener); p->set_validator([](const QString& t) -> std::optional<QString> { ... });
 //     p->set_on_submit([](const QString& text) { ... });
 //     p->open();
 #include <functional>
@@ -17,14 +17,21 @@ namespace vorn_widgets::buttons {
 class Button;
 }
 
-namespace vorn_widgets::overlays {
+namespace vorn_widgets::forms {
+class Input;
+namespace text {
+class TextInput;
+}
+}  // namespace vorn_widgets::forms
 
-class LineField;
+namespace vorn_widgets::overlays {
 
 class PromptDialog : public Dialog {
   public:
     using Validator = std::function<std::optional<QString>(const QString& text)>;
-    PromptDialog(std::string_view id, QString title, LineField* input, Close on_close, QWidget* from);
+    // The dialog frames `input` (a single-line text input) with the kit's Input and takes it as its child.
+    PromptDialog(std::string_view id, QString title, forms::text::TextInput* input, Close on_close,
+                 QWidget* from);
 
     void set_submit_label(QString label);
     void set_detail(QString detail);
@@ -38,11 +45,14 @@ class PromptDialog : public Dialog {
     // What the submit button and Enter do: closes and hands the text on unless the validator refuses it.
     void submit();
 
-    LineField* input() const { return input_; }
+    forms::text::TextInput* input() const { return input_; }
+    // The frame around the input, marked invalid with the text.
+    forms::Input* input_frame() const { return frame_; }
 
   private:
     void refresh();
-    LineField* input_;
+    forms::text::TextInput* input_;
+    forms::Input* frame_;
     QLabel* detail_ = nullptr;
     QLabel* error_;
     buttons::Button* submit_ = nullptr;
