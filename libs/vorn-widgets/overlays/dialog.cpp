@@ -165,7 +165,8 @@ void Dialog::add_footer(std::function<QWidget*(Close close)> item) {
     if (!footer_) {
         footer_band_ = new QWidget();
         footer_ = new QHBoxLayout(footer_band_);
-        footer_->setContentsMargins(0, 0, 0, 0);
+        // A full-window dialog given its first footer item after opening pads the band itself.
+        footer_->setContentsMargins(placed_ && full_window_ ? QMargins(24, 16, 24, 16) : QMargins());
         footer_->setSpacing(8);
         footer_->addStretch(1);
         column_->addWidget(footer_band_);
@@ -237,7 +238,7 @@ void Dialog::place_full_window() {
     ensure_body();
     body_column_->setContentsMargins(24, 24, 24, 24);
     body_column_->setSpacing(0);
-    body_column_->addStretch(1);
+    body_column_->setAlignment(Qt::AlignTop);
     if (footer_band_) footer_->setContentsMargins(24, 16, 24, 16);
 
     raised_ = new primitives::Raised("raised", frame_, from_);
