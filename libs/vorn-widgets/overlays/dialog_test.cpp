@@ -48,13 +48,14 @@ class DialogTest : public test::KitTest {
         opener_->setFocus();
     }
     // A dialog with a field and a button in its body whose close handler counts and deletes it.
-    Dialog* open_dialog(bool close_on_scrim = true) {
+    Dialog* open_dialog(bool close_on_scrim = true, bool full_window = false) {
         auto* d = new Dialog(
             "doc-test", "Title", [this] { ++closes_; }, opener_);
         d->set_description("Described");
         field_ = new LineField("text");
         d->add_child(field_);
         d->set_close_on_scrim(close_on_scrim);
+        d->set_full_window(full_window);
         d->open();
         return d;
     }
@@ -167,14 +168,16 @@ TEST_F(DialogTest, tabStaysInsideTheOpenDialog) {
     delete d;
 }
 
-TEST_F(DialogTest, theDialogReportsItsRoleNameAndDescription) {
-    Dialog* d = open_dialog();
-    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(d);
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->role(), QAccessible::Dialog);
-    EXPECT_EQ(a->text(QAccessible::Name), "Title");
-    EXPECT_EQ(a->text(QAccessible::Description), "Described");
-    delete d;
+TEST_F(DialogTest, theDialogReportsItsRoleNameAndDescriptionInEitherLayout) {
+    for (bool full_window : {false, true}) {
+        Dialog* d = open_dialog(true, full_window);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(d);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->role(), QAccessible::Dialog) << full_window;
+        EXPECT_EQ(a->text(QAccessible::Name), "Title") << full_window;
+        EXPECT_EQ(a->text(QAccessible::Description), "Described") << full_window;
+        delete d;
+    }
 }
 
 TEST_F(DialogTest, aDialogThatTakesEnterWithoutItsFieldStops) {
@@ -369,16 +372,6 @@ TEST_F(FullWindowDialogTest, withoutChildrenTheBodyStillFillsTheRoomAboveTheFoot
     EXPECT_EQ(body->width(), d->width());
     // Only the footer band (its padding and button) stands below the body.
     EXPECT_NEAR(d->height() - (body->y() + body->height()), ok->height() + 2 * 16, 2);
-    delete d;
-}
-
-TEST_F(FullWindowDialogTest, theFullWindowDialogReportsItsRoleNameAndDescription) {
-    Dialog* d = open_full_window();
-    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(d);
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->role(), QAccessible::Dialog);
-    EXPECT_EQ(a->text(QAccessible::Name), "Export");
-    EXPECT_EQ(a->text(QAccessible::Description), "To a file");
     delete d;
 }
 
