@@ -15,7 +15,9 @@
 #include "vorn-qt/actions.hpp"
 #include "vorn-qt/clock.hpp"
 #include "vorn-qt/ids.hpp"
+#include "vorn-widgets/buttons/icon_button.hpp"
 #include "vorn-widgets/forms/text/text_input.hpp"
+#include "vorn-widgets/i18n/i18n.hpp"
 #include "vorn-widgets/primitives/accessible.hpp"
 #include "vorn-widgets/primitives/backdrop.hpp"
 #include "vorn-widgets/primitives/focus.hpp"
@@ -31,7 +33,8 @@ namespace {
 theme::Theme& th() { return theme::Theme::global(); }
 
 constexpr int rem = 16;
-// The window's title bar: the panel keeps this much room above and below it.
+// The window's title bar: the panel keeps this much room above and below it, the full-window layout starts
+// below it.
 constexpr int title_bar = 38;  // 2.375 rem
 
 constexpr std::array<theme::ShadowLayer, 2> light_shadows = {{{2, 4, 0.04f}, {16, 40, 0.14f}}};
@@ -44,6 +47,14 @@ constexpr std::array<theme::ShadowLayer, 2> dark_shadows = {{{4, 8, 0.30f}, {20,
 class Dialog::Frame : public QWidget {
   public:
     explicit Frame(Dialog* dialog) : dialog_(dialog) {}
+
+    // The full-window layout is as wide as its host and as tall as the host below the title bar, at every
+    // fit of its raised widget (so it follows the window's resizes).
+    QSize sizeHint() const override {
+        const QWidget* host = dialog_->raised_ ? dialog_->raised_->parentWidget() : nullptr;
+        if (!dialog_->full_window_ || !host) return QWidget::sizeHint();
+        return {host->width(), std::max(0, host->height() - title_bar)};
+    }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override {
@@ -59,13 +70,17 @@ class Dialog::Frame : public QWidget {
 Dialog::Dialog(std::string_view id, QString title, Close on_close, QWidget* from)
     : id_(id),
       on_close_(std::move(on_close)),
-      backdrop_(new primitives::Backdrop("scrim", from)),
+      from_(from),
       frame_(new Frame(this)),
       scope_(new primitives::focus::FocusScope(frame_)),
       takeover_(new primitives::focus::Takeover(scope_)),
       rise_(new QWidget(scope_)),
       entry_(this, std::chrono::milliseconds(200), vorn_qt::motion::ease_out_cubic, [this](float p) {
-          rise_->setContentsMargins(0, static_cast<int>(std::lround((1 - p) * 4)), 0, 0);
+          if (full_window_) {
+              if (raised_) raised_->move(full_window_origin(p));
+          } else {
+              rise_->setContentsMargins(0, static_cast<int>(std::lround((1 - p) * 4)), 0, 0);
+          }
           motion::set_opacity(rise_, p);
       }) {
     vorn_qt::ids::set_id(this, id);
@@ -88,41 +103,44 @@ Dialog::Dialog(std::string_view id, QString title, Close on_close, QWidget* from
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(24, 24, 24, 24);
     column_->setSpacing(20);
-    auto* header = new QVBoxLayout();
-    header->setSpacing(4);
+    // The header stands in a bar of its own, which the full-window layout pads, borders and gives the close
+    // button.
+    header_bar_ = new QWidget();
+    auto* bar = new QHBoxLayout(header_bar_);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(16);
+    header_ = new QVBoxLayout();
+    header_->setSpacing(4);
     title_ = new primitives::ToneLabel(title, &theme::Palette::fg, 16, QFont::DemiBold);
-    header->addWidget(title_);
-    column_->addLayout(header);
-
-    backdrop_->add(frame_);
-    backdrop_->set_on_dismiss([this] {
-        if (close_on_scrim_) close_dialog();
-    });
-    raised_ = backdrop_->raised();
-    backdrop_->set_under_panels([this, self = QPointer<Dialog>(this)](QPainter& p) {
-        if (!self) return;  // deleted, its scrim not yet
-        const auto& layers = th().is_dark() ? dark_shadows : light_shadows;
-        const auto shadows = theme::shadow_layers(layers, th());
-        const QRectF box(mapTo(backdrop_, QPoint(0, 0)), size());
-        primitives::paint_shadows(p, box, 12 * th().radius_scale, shadows);
-    });
+    header_->addWidget(title_);
+    bar->addLayout(header_, 1);
+    column_->addWidget(header_bar_);
 }
 
 Dialog::~Dialog() {
-    // The scrim holds the panel; deleting the dialog takes the scrim with it.
-    if (raised_) raised_->deleteLater();
+    // The raised widget holds the panel; deleting the dialog takes it (and the scrim) with it. A dialog
+    // never opened holds its own frame.
+    if (raised_)
+        raised_->deleteLater();
+    else if (!placed_)
+        frame_->deleteLater();
 }
 
 void Dialog::set_description(QString description) {
     setAccessibleDescription(description);
     if (!description_) {
         description_ = new primitives::ToneLabel(description, &theme::Palette::fg_muted, 12);
-        static_cast<QVBoxLayout*>(column_->itemAt(0)->layout())->addWidget(description_);
+        header_->addWidget(description_);
     }
     description_->setText(description);
 }
 
 void Dialog::add_child(QWidget* child) {
+    ensure_body();
+    body_column_->addWidget(child);
+}
+
+void Dialog::ensure_body() {
     if (!body_) {
         body_ = new QScrollArea();
         vorn_qt::ids::set_id(body_, "body");
@@ -141,15 +159,17 @@ void Dialog::add_child(QWidget* child) {
         column->setAutoFillBackground(false);  // setWidget turned it on
         column_->insertWidget(1, body_, 1);
     }
-    body_column_->addWidget(child);
 }
 
 void Dialog::add_footer(std::function<QWidget*(Close close)> item) {
     if (!footer_) {
-        footer_ = new QHBoxLayout();
+        footer_band_ = new QWidget();
+        footer_ = new QHBoxLayout(footer_band_);
+        // A full-window dialog given its first footer item after opening pads the band itself.
+        footer_->setContentsMargins(placed_ && full_window_ ? QMargins(24, 16, 24, 16) : QMargins());
         footer_->setSpacing(8);
         footer_->addStretch(1);
-        column_->addLayout(footer_);
+        column_->addWidget(footer_band_);
     }
     footer_->addWidget(item([this] { close_dialog(); }));
 }
@@ -169,12 +189,65 @@ void Dialog::set_on_enter(std::function<std::function<void()>(Close close)> make
 }
 
 void Dialog::open() {
-    // A tall body scrolls inside the panel, which keeps a title bar's height clear above and below.
-    if (QWidget* host = backdrop_->raised()->parentWidget()) setMaximumHeight(host->height() - 2 * title_bar);
-    backdrop_->show_raised();
+    if (!placed_) {
+        placed_ = true;
+        if (full_window_)
+            place_full_window();
+        else
+            place_centred();
+    }
     entry_.start();
     takeover_->begin();
     if (focus_first_ && QApplication::focusWidget() == scope_) focus_first_->setFocus(Qt::OtherFocusReason);
+}
+
+void Dialog::place_centred() {
+    backdrop_ = new primitives::Backdrop("scrim", from_);
+    backdrop_->add(frame_);
+    backdrop_->set_on_dismiss([this] {
+        if (close_on_scrim_) close_dialog();
+    });
+    raised_ = backdrop_->raised();
+    backdrop_->set_under_panels([this, self = QPointer<Dialog>(this)](QPainter& p) {
+        if (!self) return;  // deleted, its scrim not yet
+        const auto& layers = th().is_dark() ? dark_shadows : light_shadows;
+        const auto shadows = theme::shadow_layers(layers, th());
+        const QRectF box(mapTo(backdrop_, QPoint(0, 0)), size());
+        primitives::paint_shadows(p, box, 12 * th().radius_scale, shadows);
+    });
+    // A tall body scrolls inside the panel, which keeps a title bar's height clear above and below.
+    if (QWidget* host = raised_->parentWidget()) setMaximumHeight(host->height() - 2 * title_bar);
+    backdrop_->show_raised();
+}
+
+void Dialog::place_full_window() {
+    setMinimumWidth(0);
+    setMaximumWidth(QWIDGETSIZE_MAX);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    header_bar_->layout()->setContentsMargins(24, 16, 24, 16);
+    // The header and the close button stand centred on the bar's cross axis, at its two ends.
+    auto* bar = static_cast<QHBoxLayout*>(header_bar_->layout());
+    bar->setAlignment(header_, Qt::AlignVCenter);
+    auto* close = new buttons::IconButton("close", primitives::IconName::X);
+    close->set_label(i18n::tr("dialog.close"));
+    QObject::connect(close, &buttons::IconButton::clicked, this, [this] { close_dialog(); });
+    bar->addWidget(close, 0, Qt::AlignVCenter);
+    // The body always fills the room between header and footer, its children one under another.
+    ensure_body();
+    body_column_->setContentsMargins(24, 24, 24, 24);
+    body_column_->setSpacing(0);
+    body_column_->setAlignment(Qt::AlignTop);
+    if (footer_band_) footer_->setContentsMargins(24, 16, 24, 16);
+
+    raised_ = new primitives::Raised("raised", frame_, from_);
+    raised_->set_priority(1);
+    raised_->set_placement([this](QSize, QSize) { return full_window_origin(entry_.value()); });
+    raised_->show();
+}
+
+QPoint Dialog::full_window_origin(float p) const {
+    return {0, title_bar + static_cast<int>(std::lround((1 - p) * 16))};
 }
 
 void Dialog::close_dialog() {
@@ -187,6 +260,13 @@ void Dialog::close_dialog() {
 
 void Dialog::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    if (full_window_) {
+        const auto& palette = th().palette;
+        p.fillRect(rect(), palette.bg.qcolor());
+        p.fillRect(QRect(0, header_bar_->geometry().bottom(), width(), 1), palette.border.qcolor());
+        if (footer_band_) p.fillRect(QRect(0, footer_band_->y(), width(), 1), palette.border.qcolor());
+        return;
+    }
     p.setRenderHint(QPainter::Antialiasing);
     const qreal radius = 12 * th().radius_scale;
     QPainterPath outer;

@@ -1,15 +1,16 @@
 #pragma once
 // The kit's modal dialog: a 27.5 rem panel with title, optional description, body and footer, centred over
-// a dimmed scrim, that takes keyboard focus while open and hands it back when it closes.
+// a dimmed scrim, that takes keyboard focus while open and hands it back when it closes. In its full-window
+// layout it covers the window below the title bar instead, with a header bar whose close button closes it.
 //
 //     auto* d = new Dialog("doc-bookmark", tr(...), [owner] { owner->dialog_closed(); }, opener);
 //     d->add_child(body);
 //     d->add_footer([](auto close) { auto* b = new Button("cancel", tr("dialog.cancel")); ...; return b; });
 //     d->open();
 //
-// Closing (Escape with any modifiers, a scrim press when allowed, or a footer item or the Enter handler
-// running the close action) logs "dialog {id}: closed" once, hands focus back and calls the close handler;
-// the owner then deletes the dialog (deleteLater), which removes its scrim too.
+// Closing (Escape with any modifiers, a scrim press when allowed, the full-window close button, or a footer
+// item or the Enter handler running the close action) logs "dialog {id}: closed" once, hands focus back and
+// calls the close handler; the owner then deletes the dialog (deleteLater), which removes its scrim too.
 #include <QPointer>
 #include <QWidget>
 
@@ -56,17 +57,24 @@ class Dialog : public QWidget {
     // elsewhere in the dialog is swallowed. A dialog that takes Enter must name its field first.
     void set_on_enter(std::function<std::function<void()>(Close close)> maker);
     void set_close_on_scrim(bool allowed) { close_on_scrim_ = allowed; }
+    // Chooses the full-window layout; set before `open`.
+    void set_full_window(bool full) { full_window_ = full; }
+    bool full_window() const { return full_window_; }
 
-    // Shows the scrim and the panel and takes focus.
+    // Shows the scrim and the panel (or the window-covering dialog) and takes focus.
     void open();
     // The close action.
     void close_dialog();
     bool closed() const { return closed_; }
 
     const std::string& id() const { return id_; }
+    // The centred layout's scrim (after `open`).
     primitives::Backdrop* backdrop() const { return backdrop_; }
+    // What floats above the page: the scrim's raised widget, or the full-window layout's own (after `open`).
+    primitives::Raised* raised() const { return raised_; }
     primitives::focus::Takeover* takeover() const { return takeover_; }
-    // The entry animation's eased value: the panel's opacity; it rises (1 − value) × 4 px.
+    // The entry animation's eased value: the panel's opacity; it rises (1 − value) × 4 px (full window:
+    // 16 px).
     float entry() const { return entry_.value(); }
 
   protected:
@@ -75,23 +83,35 @@ class Dialog : public QWidget {
 
   private:
     class Frame;
+    void place_centred();
+    void place_full_window();
+    void ensure_body();
+    // Where the full-window layout stands at entry progress `p`: under the title bar, rising into place.
+    QPoint full_window_origin(float p) const;
+
     std::string id_;
     Close on_close_;
-    primitives::Backdrop* backdrop_;
+    QPointer<QWidget> from_;
+    primitives::Backdrop* backdrop_ = nullptr;
     QPointer<primitives::Raised> raised_;
     Frame* frame_;
     primitives::focus::FocusScope* scope_;
     primitives::focus::Takeover* takeover_;
     QWidget* rise_;
     QVBoxLayout* column_;
+    QWidget* header_bar_;
+    QVBoxLayout* header_;
     QLabel* title_;
     QLabel* description_ = nullptr;
     QScrollArea* body_ = nullptr;
     QVBoxLayout* body_column_ = nullptr;
+    QWidget* footer_band_ = nullptr;
     QHBoxLayout* footer_ = nullptr;
     QPointer<forms::text::TextInput> focus_first_;
     std::function<void()> on_enter_;
     bool close_on_scrim_ = true;
+    bool full_window_ = false;
+    bool placed_ = false;
     bool closed_ = false;
     motion::Animation entry_;
 };

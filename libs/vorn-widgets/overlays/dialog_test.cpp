@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "vorn-widgets/buttons/button.hpp"
+#include "vorn-widgets/buttons/icon_button.hpp"
 #include "vorn-widgets/forms/input.hpp"
 #include "vorn-widgets/forms/text/text_input.hpp"
 #include "vorn-widgets/kit_test.hpp"
@@ -56,13 +57,14 @@ class DialogTest : public test::KitTest {
         opener_->setFocus();
     }
     // A dialog with a field and a button in its body whose close handler counts and deletes it.
-    Dialog* open_dialog(bool close_on_scrim = true) {
+    Dialog* open_dialog(bool close_on_scrim = true, bool full_window = false) {
         auto* d = new Dialog(
             "doc-test", "Title", [this] { ++closes_; }, opener_);
         d->set_description("Described");
         field_ = field("text");
         d->add_child(field_);
         d->set_close_on_scrim(close_on_scrim);
+        d->set_full_window(full_window);
         d->open();
         return d;
     }
@@ -177,14 +179,16 @@ TEST_F(DialogTest, tabStaysInsideTheOpenDialog) {
     delete d;
 }
 
-TEST_F(DialogTest, theDialogReportsItsRoleNameAndDescription) {
-    Dialog* d = open_dialog();
-    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(d);
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->role(), QAccessible::Dialog);
-    EXPECT_EQ(a->text(QAccessible::Name), "Title");
-    EXPECT_EQ(a->text(QAccessible::Description), "Described");
-    delete d;
+TEST_F(DialogTest, theDialogReportsItsRoleNameAndDescriptionInEitherLayout) {
+    for (bool full_window : {false, true}) {
+        Dialog* d = open_dialog(true, full_window);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(d);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->role(), QAccessible::Dialog) << full_window;
+        EXPECT_EQ(a->text(QAccessible::Name), "Title") << full_window;
+        EXPECT_EQ(a->text(QAccessible::Description), "Described") << full_window;
+        delete d;
+    }
 }
 
 TEST_F(DialogTest, aDialogThatTakesEnterWithoutItsFieldStops) {
@@ -303,6 +307,107 @@ TEST_F(DialogTest, aDangerConfirmPaintsItsButtonInTheDangerSchemeAndConfirmsAfte
     EXPECT_TRUE(was_logged(Level::Info, "vorn_widgets::overlays::dialogs",
                            "confirm dialog settings-delete: confirmed"));
     delete c;
+}
+
+class FullWindowDialogTest : public DialogTest {
+  protected:
+    Dialog* open_full_window() {
+        auto* d = new Dialog(
+            "doc-export", "Export", [this] { ++closes_; }, opener_);
+        d->set_description("To a file");
+        field_ = field("name");
+        d->add_child(field_);
+        d->add_footer([](Dialog::Close close) {
+            auto* b = new buttons::Button("done", "Done");
+            QObject::connect(b, &buttons::Button::clicked, b, [close] { close(); });
+            return b;
+        });
+        d->set_full_window(true);
+        d->open();
+        return d;
+    }
+    QWidget* close_button(Dialog* d) { return vorn_qt::testing::find_by_id(d, "close"); }
+};
+
+TEST_F(FullWindowDialogTest, itCoversTheWindowBelowTheTitleBarAndFollowsItsResizes) {
+    Dialog* d = open_full_window();
+    advance(300ms);
+    EXPECT_EQ(d->raised()->objectName(), "raised");
+    EXPECT_EQ(d->raised()->priority(), 1u);
+    EXPECT_EQ(d->backdrop(), nullptr);
+    for (const QSize window : {QSize(800, 600), QSize(1024, 700), QSize(640, 480)}) {
+        window_->resize(window);
+        const QRect covered(d->mapTo(window_.get(), QPoint(0, 0)), d->size());
+        EXPECT_EQ(covered, QRect(0, 38, window.width(), window.height() - 38)) << window.width();
+    }
+    delete d;
+}
+
+TEST_F(FullWindowDialogTest, itRisesSixteenPixelsIntoPlaceAsItFadesIn) {
+    Dialog* d = open_full_window();
+    EXPECT_EQ(d->raised()->pos(), QPoint(0, 54));
+    advance(100ms);  // eased 1 − 0.5³
+    EXPECT_NEAR(d->entry(), 0.875f, 0.01f);
+    EXPECT_EQ(d->raised()->pos(), QPoint(0, 40));
+    advance(200ms);
+    EXPECT_EQ(d->raised()->pos(), QPoint(0, 38));
+    delete d;
+}
+
+TEST_F(FullWindowDialogTest, itsHeaderBarCarriesTheTitleAndANamedCloseButtonThatClosesOnce) {
+    Dialog* d = open_full_window();
+    advance(300ms);
+    auto* close = dynamic_cast<buttons::IconButton*>(close_button(d));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->icon(), primitives::IconName::X);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(close);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(QAccessible::Name), "Close");
+    // The button stands at the bar's right end, level with the title, above the body.
+    const QRect button(close->mapTo(d, QPoint(0, 0)), close->size());
+    QWidget* body = vorn_qt::testing::find_by_id(d, "body");
+    EXPECT_NEAR(button.right(), d->width() - 1 - 24, 1);
+    EXPECT_LT(button.bottom(), body->y());
+    Q_EMIT close->clicked();
+    Q_EMIT close->clicked();
+    EXPECT_EQ(closes_, 1);
+    EXPECT_EQ(logged("dialog doc-export: closed", "vorn_widgets::overlays::dialog").size(), 1u);
+    EXPECT_EQ(QApplication::focusWidget(), opener_);
+    delete d;
+}
+
+TEST_F(FullWindowDialogTest, escapeAndFooterItemsCloseItAndHandFocusBack) {
+    for (const char* how : {"escape", "shift-escape", "footer"}) {
+        closes_ = 0;
+        vorn_platform::logging::capture_log::clear();
+        Dialog* d = open_full_window();
+        EXPECT_EQ(QApplication::focusWidget(), d->takeover()->handle()) << how;
+        if (std::string(how) == "footer")
+            Q_EMIT dynamic_cast<buttons::Button*>(vorn_qt::testing::find_by_id(d, "done"))->clicked();
+        else
+            send_keys(field_, how);
+        EXPECT_EQ(closes_, 1) << how;
+        EXPECT_EQ(logged("dialog doc-export: closed").size(), 1u) << how;
+        EXPECT_EQ(QApplication::focusWidget(), opener_) << how;
+        EXPECT_EQ(window_->escapes, 0) << how;
+        delete d;
+    }
+}
+
+TEST_F(FullWindowDialogTest, withoutChildrenTheBodyStillFillsTheRoomAboveTheFooter) {
+    auto* d = new Dialog(
+        "doc-empty", "Empty", [] {}, opener_);
+    d->add_footer([](Dialog::Close) { return new buttons::Button("ok", "OK"); });
+    d->set_full_window(true);
+    d->open();
+    advance(300ms);
+    QWidget* body = vorn_qt::testing::find_by_id(d, "body");
+    QWidget* ok = vorn_qt::testing::find_by_id(d, "ok");
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->width(), d->width());
+    // Only the footer band (its padding and button) stands below the body.
+    EXPECT_NEAR(d->height() - (body->y() + body->height()), ok->height() + 2 * 16, 2);
+    delete d;
 }
 
 }  // namespace
