@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/buttons/button.hpp"
@@ -125,6 +126,26 @@ TEST_F(MessagesTest, theUpdateBannerSaysItsStateAndOffersItsButton) {
     EXPECT_EQ(b.message(), "Version 2.4.0 is ready.");
     EXPECT_NE(find(&b, "update-restart"), nullptr);
     EXPECT_EQ(find(&b, "update-progress"), nullptr);
+}
+
+TEST_F(MessagesTest, theUpdateBannerDismissButtonCallsItsHandlerAndGoesWithIt) {
+    UpdateBanner b("update", "2.4.0");
+    EXPECT_EQ(find(&b, "update-dismiss"), nullptr);
+    int dismissed = 0;
+    b.set_on_download([] {});
+    b.set_on_dismiss([&] { ++dismissed; });
+    // In every state, after the state's own button.
+    for (UpdateState state : {UpdateState::Available, UpdateState::Downloading, UpdateState::Ready}) {
+        b.set_state(state, 0.5f);
+        auto* dismiss = static_cast<buttons::IconButton*>(find(&b, "update-dismiss"));
+        ASSERT_NE(dismiss, nullptr);
+        auto* layout = b.layout();
+        EXPECT_EQ(layout->indexOf(dismiss), layout->count() - 1);
+        Q_EMIT dismiss->clicked();
+    }
+    EXPECT_EQ(dismissed, 3);
+    b.set_on_dismiss({});
+    EXPECT_EQ(find(&b, "update-dismiss"), nullptr);
 }
 
 }  // namespace
