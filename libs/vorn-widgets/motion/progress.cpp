@@ -11,6 +11,7 @@
 #include "vorn-base/contract.hpp"
 #include "vorn-qt/clock.hpp"
 #include "vorn-qt/ids.hpp"
+#include "vorn-widgets/primitives/accessible.hpp"
 #include "vorn-widgets/theme/theme.hpp"
 
 namespace vorn_widgets::motion {
@@ -34,6 +35,7 @@ ProgressBar::ProgressBar(std::string_view id, QWidget* parent)
       animation_(this, std::chrono::milliseconds(200), vorn_qt::motion::ease_out_cubic),
       sweep_start_(vorn_qt::clock().now()) {
     vorn_qt::ids::set_id(this, id);
+    primitives::set_accessible_role(this, QAccessible::ProgressBar);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 

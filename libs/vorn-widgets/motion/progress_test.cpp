@@ -1,5 +1,7 @@
 #include "vorn-widgets/motion/progress.hpp"
 
+#include <QAccessible>
+
 #include "vorn-widgets/kit_test.hpp"
 
 namespace vorn_widgets::motion {
@@ -63,6 +65,7 @@ TEST_F(ProgressBarTest, aValueOutsideZeroToOneStops) {
 TEST_F(ProgressBarTest, anIndeterminateBarSweepsInFromOffTheLeftAndOutPastTheRightOnceAPeriod) {
     ProgressBar bar("bar");
     ASSERT_TRUE(bar.indeterminate());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&bar)->role(), QAccessible::ProgressBar);
     bar.show();
     struct Case {
         std::chrono::milliseconds at;
