@@ -1,9 +1,12 @@
 #include "vorn-widgets/feedback/messages.hpp"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QMouseEvent>
+#include <QPointer>
 
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/buttons/button.hpp"
@@ -146,6 +149,34 @@ TEST_F(MessagesTest, theUpdateBannerDismissButtonCallsItsHandlerAndGoesWithIt) {
     EXPECT_EQ(dismissed, 3);
     b.set_on_dismiss({});
     EXPECT_EQ(find(&b, "update-dismiss"), nullptr);
+}
+
+TEST_F(MessagesTest, aClickWhoseHandlerReplacesTheClickedButtonFinishesSafely) {
+    UpdateBanner b("update", "2.4.0");
+    int downloads = 0;
+    b.set_on_download([&] {
+        ++downloads;
+        b.set_state(UpdateState::Downloading, 0.1f);  // the Download button goes mid-click
+    });
+    b.show();
+    auto* download = find(&b, "update-download");
+    ASSERT_NE(download, nullptr);
+    const QPointF at(download->width() / 2.0, download->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, download->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, download->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    const QPointer<QWidget> clicked = download;
+    QApplication::sendEvent(download, &press);
+    QApplication::sendEvent(download, &release);
+    // Gone from the banner at once, but freed only once its own event has returned.
+    ASSERT_NE(clicked, nullptr);
+    EXPECT_FALSE(clicked->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(clicked, nullptr);
+    EXPECT_EQ(downloads, 1);
+    EXPECT_EQ(find(&b, "update-download"), nullptr);
+    EXPECT_NE(find(&b, "update-progress"), nullptr);
 }
 
 }  // namespace
