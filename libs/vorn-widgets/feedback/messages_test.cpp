@@ -1,8 +1,12 @@
 #include "vorn-widgets/feedback/messages.hpp"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPointer>
 
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/buttons/button.hpp"
@@ -125,6 +129,54 @@ TEST_F(MessagesTest, theUpdateBannerSaysItsStateAndOffersItsButton) {
     EXPECT_EQ(b.message(), "Version 2.4.0 is ready.");
     EXPECT_NE(find(&b, "update-restart"), nullptr);
     EXPECT_EQ(find(&b, "update-progress"), nullptr);
+}
+
+TEST_F(MessagesTest, theUpdateBannerDismissButtonCallsItsHandlerAndGoesWithIt) {
+    UpdateBanner b("update", "2.4.0");
+    EXPECT_EQ(find(&b, "update-dismiss"), nullptr);
+    int dismissed = 0;
+    b.set_on_download([] {});
+    b.set_on_dismiss([&] { ++dismissed; });
+    // In every state, after the state's own button.
+    for (UpdateState state : {UpdateState::Available, UpdateState::Downloading, UpdateState::Ready}) {
+        b.set_state(state, 0.5f);
+        auto* dismiss = static_cast<buttons::IconButton*>(find(&b, "update-dismiss"));
+        ASSERT_NE(dismiss, nullptr);
+        auto* layout = b.layout();
+        EXPECT_EQ(layout->indexOf(dismiss), layout->count() - 1);
+        Q_EMIT dismiss->clicked();
+    }
+    EXPECT_EQ(dismissed, 3);
+    b.set_on_dismiss({});
+    EXPECT_EQ(find(&b, "update-dismiss"), nullptr);
+}
+
+TEST_F(MessagesTest, aClickWhoseHandlerReplacesTheClickedButtonFinishesSafely) {
+    UpdateBanner b("update", "2.4.0");
+    int downloads = 0;
+    b.set_on_download([&] {
+        ++downloads;
+        b.set_state(UpdateState::Downloading, 0.1f);  // the Download button goes mid-click
+    });
+    b.show();
+    auto* download = find(&b, "update-download");
+    ASSERT_NE(download, nullptr);
+    const QPointF at(download->width() / 2.0, download->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, download->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, download->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    const QPointer<QWidget> clicked = download;
+    QApplication::sendEvent(download, &press);
+    QApplication::sendEvent(download, &release);
+    // Gone from the banner at once, but freed only once its own event has returned.
+    ASSERT_NE(clicked, nullptr);
+    EXPECT_FALSE(clicked->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(clicked, nullptr);
+    EXPECT_EQ(downloads, 1);
+    EXPECT_EQ(find(&b, "update-download"), nullptr);
+    EXPECT_NE(find(&b, "update-progress"), nullptr);
 }
 
 }  // namespace

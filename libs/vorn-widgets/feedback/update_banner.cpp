@@ -20,6 +20,15 @@ namespace vorn_widgets::feedback {
 
 namespace {
 theme::Theme& th() { return theme::Theme::global(); }
+
+// A button may be the one being clicked right now: hide it at once, free it once its click is over.
+void retire(QWidget*& w) {
+    if (!w) return;
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+    w = nullptr;
+}
 }  // namespace
 
 UpdateBanner::UpdateBanner(std::string_view id, QString version, QWidget* parent)
@@ -75,8 +84,7 @@ QString UpdateBanner::message() const {
 
 void UpdateBanner::refresh() {
     message_->setText(message());
-    delete button_;
-    button_ = nullptr;
+    retire(button_);
     const bool available = state_ == UpdateState::Available && on_download_;
     const bool ready = state_ == UpdateState::Ready && on_restart_;
     if (available || ready) {
@@ -85,14 +93,23 @@ void UpdateBanner::refresh() {
         b->set_variant(buttons::ButtonVariant::Primary);
         b->set_size(buttons::Size::Small);
         auto& handler = available ? on_download_ : on_restart_;
-        connect(b, &buttons::Button::clicked, this, [&handler] { handler(); });
+        // A copy: the handler may change the banner's handlers or state while it runs.
+        connect(b, &buttons::Button::clicked, this, [handler] { handler(); });
         row_->insertWidget(2, b, 0, Qt::AlignVCenter);
         button_ = b;
     }
+    // The button exists exactly while there is a handler for it to call.
     if (on_dismiss_ && !dismiss_) {
         dismiss_ = dismiss_button(
-            "update-dismiss", [this] { on_dismiss_(); }, this);
+            "update-dismiss",
+            [this] {
+                auto handler = on_dismiss_;  // it may replace itself while it runs
+                handler();
+            },
+            this);
         row_->addWidget(dismiss_, 0, Qt::AlignVCenter);
+    } else if (!on_dismiss_ && dismiss_) {
+        retire(dismiss_);
     }
     if (state_ == UpdateState::Downloading) {
         if (!bar_) {

@@ -1,5 +1,6 @@
 // Scene "feedback": a banner of each kind, an inline message, an empty state, the update banner in its three
-// states, each spinner figure, progress segments and rolling numbers mid-roll.
+// states, each spinner figure, progress segments, an indeterminate bar mid-sweep and rolling numbers
+// mid-roll.
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -82,6 +83,9 @@ std::unique_ptr<QWidget> build_feedback() {
     single->set_value(0.35f);
     single->setFixedWidth(320);
     body->addWidget(single);
+    auto* sweeping = new motion::ProgressBar("sweeping");
+    sweeping->setFixedWidth(320);
+    body->addWidget(sweeping);
 
     body->addWidget(heading("ROLLING NUMBERS"));
     auto* numbers = new QHBoxLayout();

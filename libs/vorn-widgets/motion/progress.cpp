@@ -11,6 +11,7 @@
 #include "vorn-base/contract.hpp"
 #include "vorn-qt/clock.hpp"
 #include "vorn-qt/ids.hpp"
+#include "vorn-widgets/primitives/accessible.hpp"
 #include "vorn-widgets/theme/theme.hpp"
 
 namespace vorn_widgets::motion {
@@ -30,8 +31,11 @@ std::vector<SegmentFill> progress_segments(float value, std::optional<float> sec
 }
 
 ProgressBar::ProgressBar(std::string_view id, QWidget* parent)
-    : QWidget(parent), animation_(this, std::chrono::milliseconds(200), vorn_qt::motion::ease_out_cubic) {
+    : QWidget(parent),
+      animation_(this, std::chrono::milliseconds(200), vorn_qt::motion::ease_out_cubic),
+      sweep_start_(vorn_qt::clock().now()) {
     vorn_qt::ids::set_id(this, id);
+    primitives::set_accessible_role(this, QAccessible::ProgressBar);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -66,12 +70,49 @@ float ProgressBar::shown() const {
     return glide_.from + animation_.value() * (glide_.to - glide_.from);
 }
 
+float ProgressBar::sweep_left() const {
+    if (theme::Theme::global().reduced_motion) return still_left;
+    const auto period = std::chrono::duration_cast<std::chrono::nanoseconds>(sweep_period);
+    const auto elapsed = (vorn_qt::clock().now() - sweep_start_) % period;
+    const float t = static_cast<float>(elapsed.count()) / static_cast<float>(period.count());
+    return (1.0f + sweep_width) * vorn_qt::motion::ease_in_out_cubic(t) - sweep_width;
+}
+
 QSize ProgressBar::sizeHint() const { return {120, height}; }
+
+void ProgressBar::showEvent(QShowEvent*) {
+    if (!ticking_) tick();
+}
+
+// A frame while shown and sweeping; a determinate or still bar asks for none.
+void ProgressBar::tick() {
+    ticking_ = isVisible() && indeterminate() && !theme::Theme::global().reduced_motion;
+    if (!ticking_) return;
+    update();
+    vorn_qt::clock().after(Animation::frame, this, [this] { tick(); });
+}
+
+void ProgressBar::paint_sweep(QPainter& p) {
+    const auto& pal = theme::Theme::global().palette;
+    const qreal r = height / 2.0;
+    const QRectF track_rect(0, 0, width(), height);
+    QPainterPath track;
+    track.addRoundedRect(track_rect, r, r);
+    p.fillPath(track, pal.border.qcolor());
+    p.setClipPath(track);
+    QPainterPath segment;
+    segment.addRoundedRect(QRectF(sweep_left() * width(), 0, sweep_width * width(), height), r, r);
+    p.fillPath(segment, pal.fg.qcolor());
+}
 
 void ProgressBar::paintEvent(QPaintEvent*) {
     const auto& pal = theme::Theme::global().palette;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (indeterminate()) {
+        paint_sweep(p);
+        return;
+    }
     const auto fills = progress_segments(shown(), secondary_, segments_, 0, segments_);
     if (fills.empty()) return;
     const qreal w =

@@ -1,5 +1,7 @@
 #include "vorn-widgets/motion/progress.hpp"
 
+#include <QAccessible>
+
 #include "vorn-widgets/kit_test.hpp"
 
 namespace vorn_widgets::motion {
@@ -58,6 +60,49 @@ TEST_F(ProgressBarTest, theFirstValueShowsAtOnceAndChangesGlideFromThePreviousTa
 TEST_F(ProgressBarTest, aValueOutsideZeroToOneStops) {
     ProgressBar bar("bar");
     EXPECT_DEATH(bar.set_value(1.5f), "progress 1.5 is not 0..=1");
+}
+
+TEST_F(ProgressBarTest, anIndeterminateBarSweepsInFromOffTheLeftAndOutPastTheRightOnceAPeriod) {
+    ProgressBar bar("bar");
+    ASSERT_TRUE(bar.indeterminate());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&bar)->role(), QAccessible::ProgressBar);
+    bar.show();
+    struct Case {
+        std::chrono::milliseconds at;
+        float left;
+    };
+    // Cubic ease in and out over 1.28 s: left = 1.3 × eased − 0.3.
+    for (const Case& c : {Case{0ms, -0.3f}, Case{320ms, 1.3f * 0.0625f - 0.3f}, Case{320ms, 0.35f},
+                          Case{320ms, 1.3f * 0.9375f - 0.3f}, Case{319ms, 1.0f}, Case{1ms, -0.3f}}) {
+        advance(c.at);
+        EXPECT_NEAR(bar.sweep_left(), c.left, 2e-3) << c.at.count();
+    }
+    EXPECT_GT(clock_.waiting(), 0u);
+}
+
+TEST_F(ProgressBarTest, aValueEndsTheSweepAndItsFrames) {
+    ProgressBar bar("bar");
+    bar.show();
+    bar.set_value(0.5f);
+    EXPECT_FALSE(bar.indeterminate());
+    advance(400ms);
+    EXPECT_EQ(clock_.waiting(), 0u);
+    EXPECT_FLOAT_EQ(bar.shown(), 0.5f);
+}
+
+TEST_F(ProgressBarTest, underReducedMotionTheSweepStandsStillFrom35To65Percent) {
+    theme::Theme::global().reduced_motion = true;
+    ProgressBar bar("bar");
+    bar.resize(100, ProgressBar::height);
+    bar.show();
+    EXPECT_EQ(clock_.waiting(), 0u);
+    advance(640ms);
+    EXPECT_FLOAT_EQ(bar.sweep_left(), 0.35f);
+    const QImage img = bar.grab().toImage();
+    const QColor fg = theme::Theme::global().palette.fg.qcolor();
+    const QColor track = theme::Theme::global().palette.border.qcolor();
+    for (int x : {40, 50, 60}) EXPECT_EQ(img.pixelColor(x, 1).rgb(), fg.rgb()) << x;
+    for (int x : {20, 30, 70, 80}) EXPECT_EQ(img.pixelColor(x, 1).rgb(), track.rgb()) << x;
 }
 
 }  // namespace
