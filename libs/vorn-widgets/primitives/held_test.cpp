@@ -1,12 +1,36 @@
 #include "vorn-widgets/primitives/held.hpp"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "vorn-widgets/kit_test.hpp"
 
 namespace vorn_widgets::primitives {
 namespace {
+
+// Holds a load on its pool thread until the test opens it, so a poll before that is surely still pending
+// (a load that is already done when its continuation is attached comes back at once).
+class Gate {
+  public:
+    void wait() {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
 
 class HeldTest : public test::KitTest {
   protected:
@@ -22,6 +46,12 @@ class HeldTest : public test::KitTest {
             return std::expected<QImage, std::string>(img);
         };
     }
+    static HeldLoader gated_loader(std::shared_ptr<Gate> gate) {
+        return [gate] {
+            gate->wait();
+            return image_loader()();
+        };
+    }
     static HeldLoader failing_loader() {
         return [] { return std::expected<QImage, std::string>(std::unexpected("no such diagram type")); };
     }
@@ -30,11 +60,13 @@ class HeldTest : public test::KitTest {
 };
 
 TEST_F(HeldTest, holdersOfOneSourceShareOneLoadAndTheLastToGoDropsIt) {
+    auto gate = std::make_shared<Gate>();
     auto a = std::make_unique<Held>("formula");
     auto b = std::make_unique<Held>("formula");
-    EXPECT_EQ(a->get("x^2", image_loader(), view_).state, HeldPoll::Pending);
-    EXPECT_EQ(b->get("x^2", image_loader(), view_).state, HeldPoll::Pending);
+    EXPECT_EQ(a->get("x^2", gated_loader(gate), view_).state, HeldPoll::Pending);
+    EXPECT_EQ(b->get("x^2", gated_loader(gate), view_).state, HeldPoll::Pending);
     EXPECT_EQ(held_count("formula", "x^2"), 2u);
+    gate->open();
     ASSERT_TRUE(wait_until([&] { return a->get("x^2", image_loader(), view_).state == HeldPoll::Ready; }));
     EXPECT_EQ(b->get("x^2", image_loader(), view_).image.size(), QSize(4, 4));
     EXPECT_EQ(loads_started("formula", "x^2"), 1u);
@@ -43,9 +75,12 @@ TEST_F(HeldTest, holdersOfOneSourceShareOneLoadAndTheLastToGoDropsIt) {
     EXPECT_EQ(b->get("x^2", image_loader(), view_).state, HeldPoll::Ready);
     b.reset();
     EXPECT_EQ(held_count("formula", "x^2"), 0u);
+    auto again_gate = std::make_shared<Gate>();
     Held again("formula");
-    EXPECT_EQ(again.get("x^2", image_loader(), view_).state, HeldPoll::Pending);  // loaded anew
+    EXPECT_EQ(again.get("x^2", gated_loader(again_gate), view_).state, HeldPoll::Pending);  // loaded anew
     EXPECT_EQ(loads_started("formula", "x^2"), 2u);
+    again_gate->open();
+    EXPECT_TRUE(wait_until([&] { return again.get("x^2", image_loader(), view_).state == HeldPoll::Ready; }));
 }
 
 TEST_F(HeldTest, anotherSourceReleasesTheOldOneAtOnce) {
