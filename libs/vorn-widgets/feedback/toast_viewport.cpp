@@ -182,9 +182,10 @@ ToastViewport::ToastViewport(std::string_view id, Toaster* toaster, QWidget* fro
     column_->setContentsMargins(shadow_room);
     column_->setSpacing(0);
     column_->setSizeConstraint(QLayout::SetFixedSize);
-    raised_ = new primitives::Raised("raised", this, from);
-    raised_->set_priority(1);
-    raised_->set_placement([](QSize host, QSize self) {
+    auto* raised = new primitives::Raised("raised", this, from);
+    raised_ = raised;
+    raised->set_priority(1);
+    raised->set_placement([](QSize host, QSize self) {
         return QPoint(host.width() - corner - (self.width() - shadow_room.right()),
                       host.height() - corner - (self.height() - shadow_room.bottom()));
     });

@@ -24,7 +24,7 @@ class ToastViewport : public QWidget {
     ToastViewport(std::string_view id, Toaster* toaster, QWidget* from);
     ~ToastViewport() override;
 
-    primitives::Raised* raised() const { return raised_; }
+    primitives::Raised* raised() const { return static_cast<primitives::Raised*>(raised_.data()); }
     // The card of toast `id`, or nullptr once it is removed.
     ToastCard* card(std::uint64_t id) const;
     // The slot height and opacity the animations give the toast now.
@@ -44,7 +44,8 @@ class ToastViewport : public QWidget {
     void sync();
 
     QPointer<Toaster> toaster_;
-    QPointer<primitives::Raised> raised_;
+    // Kept as a plain widget: while the raised widget is being destroyed it is no longer a Raised.
+    QPointer<QWidget> raised_;
     QVBoxLayout* column_;
     std::map<std::uint64_t, Slot*> slots_;
 };

@@ -1,5 +1,7 @@
 #include "vorn-widgets/overlays/dialog.hpp"
 
+#include <QPointer>
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -51,6 +53,8 @@ class Dialog::Frame : public QWidget {
     // The full-window layout is as wide as its host and as tall as the host below the title bar, at every
     // fit of its raised widget (so it follows the window's resizes).
     QSize sizeHint() const override {
+        // The frame outlives its dialog until the deferred delete of the raised widget runs.
+        if (!dialog_) return QWidget::sizeHint();
         const QWidget* host = dialog_->raised_ ? dialog_->raised_->parentWidget() : nullptr;
         if (!dialog_->full_window_ || !host) return QWidget::sizeHint();
         return {host->width(), std::max(0, host->height() - title_bar)};
@@ -58,13 +62,13 @@ class Dialog::Frame : public QWidget {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() != Qt::Key_Escape) return QWidget::keyPressEvent(event);
+        if (event->key() != Qt::Key_Escape || !dialog_) return QWidget::keyPressEvent(event);
         event->accept();
         dialog_->close_dialog();
     }
 
   private:
-    Dialog* dialog_;
+    QPointer<Dialog> dialog_;
 };
 
 Dialog::Dialog(std::string_view id, QString title, Close on_close, QWidget* from)
@@ -240,10 +244,14 @@ void Dialog::place_full_window() {
     body_column_->setAlignment(Qt::AlignTop);
     if (footer_band_) footer_->setContentsMargins(24, 16, 24, 16);
 
-    raised_ = new primitives::Raised("raised", frame_, from_);
-    raised_->set_priority(1);
-    raised_->set_placement([this](QSize, QSize) { return full_window_origin(entry_.value()); });
-    raised_->show();
+    auto* raised = new primitives::Raised("raised", frame_, from_);
+    raised->set_priority(1);
+    // The raised widget goes by a deferred delete, so it may fit itself once more after the dialog has gone.
+    raised->set_placement([self = QPointer<Dialog>(this)](QSize, QSize) {
+        return self ? self->full_window_origin(self->entry_.value()) : QPoint(0, title_bar);
+    });
+    raised->show();
+    raised_ = raised;
 }
 
 QPoint Dialog::full_window_origin(float p) const {

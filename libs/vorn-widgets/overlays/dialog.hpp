@@ -71,7 +71,7 @@ class Dialog : public QWidget {
     // The centred layout's scrim (after `open`).
     primitives::Backdrop* backdrop() const { return backdrop_; }
     // What floats above the page: the scrim's raised widget, or the full-window layout's own (after `open`).
-    primitives::Raised* raised() const { return raised_; }
+    primitives::Raised* raised() const { return static_cast<primitives::Raised*>(raised_.data()); }
     primitives::focus::Takeover* takeover() const { return takeover_; }
     // The entry animation's eased value: the panel's opacity; it rises (1 − value) × 4 px (full window:
     // 16 px).
@@ -93,7 +93,8 @@ class Dialog : public QWidget {
     Close on_close_;
     QPointer<QWidget> from_;
     primitives::Backdrop* backdrop_ = nullptr;
-    QPointer<primitives::Raised> raised_;
+    // Kept as a plain widget: while the raised widget is being destroyed it is no longer a Raised.
+    QPointer<QWidget> raised_;
     Frame* frame_;
     primitives::focus::FocusScope* scope_;
     primitives::focus::Takeover* takeover_;

@@ -227,7 +227,7 @@ void TitleBar::set_title(std::optional<QString> title) {
     const bool caption = style_ == ControlsStyle::Caption;
     if (!title) {
         if (title_) {
-            row_->replaceWidget(title_, spacer_);
+            delete row_->replaceWidget(title_, spacer_);  // the layout item it gives back is ours
             delete title_;
             title_ = nullptr;
             spacer_->show();
@@ -239,7 +239,7 @@ void TitleBar::set_title(std::optional<QString> title) {
         vorn_qt::ids::set_id(title_, "title");
         title_->set_font(buttons::ui_font(12, QFont::Medium));
         title_->setSizePolicy(caption ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
-        row_->replaceWidget(spacer_, title_);
+        delete row_->replaceWidget(spacer_, title_);  // the layout item it gives back is ours
         spacer_->hide();
     }
     title_->set_text(*title);
