@@ -17,18 +17,9 @@ namespace {
 using namespace std::chrono_literals;
 
 std::unique_ptr<QWidget> build_overlays() {
-    auto page = themed_page();
-    page->resize(900, 600);
-    auto* column = new QVBoxLayout(page.get());
-    column->setContentsMargins(48, 40, 48, 40);
-    column->setSpacing(12);
-    column->addWidget(
-        new primitives::ToneLabel("Quarterly report", &theme::Palette::fg, 24, QFont::DemiBold));
-    for (int i = 0; i < 6; ++i)
-        column->addWidget(new primitives::ToneLabel(
-            "The page under the scrim: paragraphs of the document stay where they are while a dialog asks.",
-            &theme::Palette::fg_muted, 14));
-    column->addStretch(1);
+    auto page = document_page(
+        "Quarterly report",
+        "The page under the scrim: paragraphs of the document stay where they are while a dialog asks.");
 
     QWidget* root = page.get();
     auto* confirm = new overlays::ConfirmDialog(

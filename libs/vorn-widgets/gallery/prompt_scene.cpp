@@ -1,29 +1,19 @@
 // Scene "prompt": a page with a prompt dialog over its scrim, opened on a prefilled name that the validator
 // refuses: the text is selected, the input's frame is drawn in `danger` and the error line shows below it.
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include "vorn-widgets/forms/text/text_input.hpp"
 #include "vorn-widgets/gallery/scenes.hpp"
 #include "vorn-widgets/overlays/dialogs.hpp"
-#include "vorn-widgets/primitives/tone_label.hpp"
 #include "vorn-widgets/theme/theme.hpp"
 
 namespace vorn_widgets::gallery {
 namespace {
 
 std::unique_ptr<QWidget> build_prompt() {
-    auto page = themed_page();
-    page->resize(900, 600);
-    auto* column = new QVBoxLayout(page.get());
-    column->setContentsMargins(48, 40, 48, 40);
-    column->setSpacing(12);
-    column->addWidget(new primitives::ToneLabel("Introduction", &theme::Palette::fg, 24, QFont::DemiBold));
-    for (int i = 0; i < 6; ++i)
-        column->addWidget(new primitives::ToneLabel(
-            "The page under the scrim: the bookmark goes where the caret stood when the prompt opened.",
-            &theme::Palette::fg_muted, 14));
-    column->addStretch(1);
+    auto page = document_page(
+        "Introduction",
+        "The page under the scrim: the bookmark goes where the caret stood when the prompt opened.");
 
     auto* input = new forms::text::TextInput();
     input->set_text("Introduction");

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPixmap>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "vorn-base/contract.hpp"
 #include "vorn-qt/clock.hpp"
+#include "vorn-widgets/primitives/tone_label.hpp"
 #include "vorn-widgets/theme/theme.hpp"
 
 namespace vorn_widgets::gallery {
@@ -28,6 +30,19 @@ std::unique_ptr<QWidget> themed_page() {
     p.setColor(QPalette::Window, theme::Theme::global().palette.bg.qcolor());
     page->setPalette(p);
     page->setAutoFillBackground(true);
+    return page;
+}
+
+std::unique_ptr<QWidget> document_page(const QString& title, const QString& paragraph) {
+    auto page = themed_page();
+    page->resize(900, 600);
+    auto* column = new QVBoxLayout(page.get());
+    column->setContentsMargins(48, 40, 48, 40);
+    column->setSpacing(12);
+    column->addWidget(new primitives::ToneLabel(title, &theme::Palette::fg, 24, QFont::DemiBold));
+    for (int i = 0; i < 6; ++i)
+        column->addWidget(new primitives::ToneLabel(paragraph, &theme::Palette::fg_muted, 14));
+    column->addStretch(1);
     return page;
 }
 

@@ -2,6 +2,8 @@
 // The gallery's scenes: each component family of the kit shown on one page. A scene file registers itself
 //     static const bool registered = gallery::register_scene({"toasts", build_toasts, 400ms});
 // and `shoot` builds it on the offscreen platform, moves the virtual clock and writes the PNG.
+#include <QString>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -30,6 +32,8 @@ struct Scene {
 
 // A top-level page in the theme's `bg`, for a scene to fill.
 std::unique_ptr<QWidget> themed_page();
+// A 900 × 600 themed page that looks like a document under an overlay: a title and six muted paragraphs.
+std::unique_ptr<QWidget> document_page(const QString& title, const QString& paragraph);
 
 // Adds a scene (a name taken twice stops the program); answers true so a file can register at start.
 bool register_scene(Scene scene);
