@@ -55,10 +55,15 @@ class MenuFocus : public primitives::focus::FocusScope {
         box->setContentsMargins(0, 0, 0, 0);
     }
     void set_level(draw::LevelPanel* level) {
-        if (level_) level_->deleteLater();
+        if (level_) {
+            level_->hide();
+            layout()->removeWidget(level_);
+            level_->deleteLater();
+        }
         level_ = level;
         layout()->addWidget(level);
     }
+    draw::LevelPanel* level() const { return level_; }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override { hear(event, false); }
@@ -160,9 +165,8 @@ QWidget* MenuPanel::focus_handle() const { return focus_; }
 
 draw::LevelPanel* MenuPanel::level(std::size_t n) const {
     if (n >= floats_.size() || !floats_[n]) return nullptr;
-    return n == 0 ? focus_ ? focus_->findChild<draw::LevelPanel*>(QString(), Qt::FindDirectChildrenOnly)
-                           : nullptr
-                  : static_cast<draw::LevelPanel*>(floats_[n]->body());
+    if (n == 0) return focus_ ? focus_->level() : nullptr;
+    return static_cast<draw::LevelPanel*>(floats_[n]->body());
 }
 
 primitives::Raised* MenuPanel::level_float(std::size_t n) const {
