@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -14,10 +13,10 @@
 #include "vorn-widgets/buttons/paint.hpp"
 #include "vorn-widgets/buttons/size.hpp"
 #include "vorn-widgets/forms/options.hpp"
-#include "vorn-widgets/forms/text/utf16.hpp"
 #include "vorn-widgets/i18n/i18n.hpp"
 #include "vorn-widgets/primitives/accessible.hpp"
 #include "vorn-widgets/primitives/icon.hpp"
+#include "vorn-widgets/typography/highlighted_label.hpp"
 #include "vorn-widgets/typography/inline.hpp"
 #include "vorn-widgets/typography/keys.hpp"
 
@@ -45,35 +44,6 @@ void draw_icon(QPainter& p, primitives::IconName icon, const QRectF& box, const 
     if (glyph.isNull()) return;
     const QPointF c = box.center();
     p.drawPixmap(QPointF(c.x() - px / 2.0, c.y() - px / 2.0), glyph);
-}
-
-// The label with its matched byte ranges in `accent` at weight 600, clipped to what is shown.
-void draw_label(QPainter& p, const QRectF& box, const model::Row& row, const QString& shown,
-                const theme::Hsla& color) {
-    const QFont font = p.font();
-    QTextLayout layout(shown, font, p.device());
-    QList<QTextLayout::FormatRange> formats;
-    for (const auto& m : row.matches) {
-        const auto from = static_cast<int>(forms::text::utf8_to_utf16(row.label, m.start));
-        const int to = std::min(static_cast<int>(forms::text::utf8_to_utf16(row.label, m.end)),
-                                static_cast<int>(shown.size()));
-        if (to <= from) continue;
-        QTextCharFormat f;
-        f.setForeground(pal().accent.qcolor());
-        f.setFontWeight(600);
-        formats.push_back({from, to - from, f});
-    }
-    layout.setFormats(formats);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(1e6);
-    layout.endLayout();
-    p.setPen(color.qcolor());
-    const qreal y = box.top() + (box.height() - line.height()) / 2;
-    p.save();
-    p.setClipRect(box);
-    layout.draw(&p, QPointF(box.left(), y));
-    p.restore();
 }
 
 }  // namespace
@@ -181,7 +151,8 @@ void MenuRow::paintEvent(QPaintEvent*) {
     const qreal mid = height() / 2.0;
     if (const auto icon = slot_icon())
         draw_icon(p, *icon, QRectF(padding_x, mid - side / 2, side, side), slot_color());
-    draw_label(p, label_rect(), row_, shown_label(), text_color());
+    p.setFont(font());
+    typography::paint_highlighted_label(p, label_rect(), row_.label, row_.matches, text_color().qcolor());
     if (row_.is_submenu())
         draw_icon(p, primitives::IconName::ChevronRight,
                   QRectF(width() - padding_x - side, mid - side / 2, side, side), pal().fg_subtle);
