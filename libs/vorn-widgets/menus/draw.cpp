@@ -64,14 +64,12 @@ MenuRow::MenuRow(const model::Row& row, std::size_t index, bool marked, QWidget*
     setFont(menu_font());
     setFixedHeight(row_height(th().density));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    primitives::set_accessible_role(this, QAccessible::MenuItem);
     setAccessibleName(QString::fromStdString(row_.label));
     if (!row_.unavailable) setCursor(Qt::PointingHandCursor);
     if (row_.caption) {
         caption_ = new typography::KbdCombo(*row_.caption, this);
         caption_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto p = caption_->palette();
-        p.setColor(QPalette::WindowText, pal().fg_subtle.qcolor());
-        caption_->setPalette(p);
     }
 }
 

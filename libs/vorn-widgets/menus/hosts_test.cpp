@@ -119,6 +119,15 @@ TEST_F(ContextMenuTest, AChosenEntryReachesTheAppWithTheFocusBackInTheContent) {
     EXPECT_EQ(content_->presses, 0);
 }
 
+TEST_F(ContextMenuTest, AMenuAskedForNearTheWindowsEdgeStaysInsideTheWindow) {
+    host_->request(1, QPointF(790, 590));
+    advance(0ms);
+    const QRectF surface = host_panel()->level(0)->window_bounds();
+    EXPECT_EQ(surface.right(), 800);
+    EXPECT_EQ(surface.bottom(), 600);
+    EXPECT_GT(surface.width(), 0);
+}
+
 TEST_F(ContextMenuTest, AnEmptyMenuOpensAndClosesLikeAnyOther) {
     host_->set_entries({});
     host_->request(1, QPointF(10, 300));

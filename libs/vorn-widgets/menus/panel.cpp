@@ -289,7 +289,11 @@ bool MenuPanel::place_level(std::size_t n) {
     if (n == 0) {
         QPointF at;
         if (const auto* point = std::get_if<At>(&*open_->place())) {
-            at = QPointF(point->point.x, point->point.y);
+            // A menu at the pointer near the window's edge stays inside the window.
+            const QSizeF size = level(0)->sizeHint();
+            at = QPointF(
+                std::max<qreal>(0, std::min<qreal>(point->point.x, window->width() - size.width())),
+                std::max<qreal>(0, std::min<qreal>(point->point.y, window->height() - size.height())));
         } else {
             const Bounds a = open_->anchor();
             at = QPointF(a.x, a.y + a.height + drop_gap);
