@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "vorn-widgets/menus/menu_test_support.hpp"
@@ -56,30 +57,38 @@ class PointerAim : public test::MenuTest {
 };
 
 TEST_F(PointerAim, APointerHeadingIntoTheSubmenuAcrossRowsLeavesItOpen) {
+    struct Crossing {
+        std::size_t row;
+        Point at;
+    };
     struct Case {
         const char* what;
         Bounds panel;
         float start_x;
-        std::vector<Point> crossing;  // on rows 1 and 2
+        std::vector<Crossing> crossing;
     };
     for (const Case& c : std::vector<Case>{
-             {"a submenu on the right", {200, 0, 200, 200}, 100, {{150, 25}, {190, 45}}},
+             {"a submenu on the right", {200, 0, 200, 200}, 100, {{1, {150, 25}}, {2, {190, 45}}}},
              {"a submenu on the left: the near edge is its right side",
               {0, 0, 200, 200},
               300,
-              {{250, 25}, {210, 45}}},
+              {{1, {250, 25}}, {2, {210, 45}}}},
+             // Steep enough to lie outside a triangle drawn to the submenu's far side.
+             {"a steep move towards a submenu on the left", {0, 0, 200, 200}, 300, {{4, {210, 90}}}},
          }) {
         open.open(rows, Anchored{}, false);
         alpha_open(c.panel, c.start_x);
         test::log::capture_log::clear();
-        move(1, c.crossing[0].x, c.crossing[0].y);
-        move(2, c.crossing[1].x, c.crossing[1].y);
+        for (const Crossing& x : c.crossing) {
+            move(x.row, x.at.x, x.at.y);
+            EXPECT_TRUE(logged(LogLevel::Debug, target,
+                               "menu: row " + std::to_string(x.row) + " of level 0 waits on the aim"))
+                << c.what;
+        }
         EXPECT_EQ(root_mark(), (Spot{0, 0})) << c.what;
         EXPECT_EQ(open.levels().size(), 2u) << c.what;
-        EXPECT_TRUE(logged(LogLevel::Debug, target, "menu: row 1 of level 0 waits on the aim")) << c.what;
-        EXPECT_TRUE(logged(LogLevel::Debug, target, "menu: row 2 of level 0 waits on the aim")) << c.what;
         // The pointer reaches the submenu: the crossed row's hover ends and its wait is dropped.
-        open.unhover(0, 2, 0);
+        open.unhover(0, c.crossing.back().row, 0);
         clock_.advance(1s);
         EXPECT_EQ(root_mark(), (Spot{0, 0})) << c.what;
         EXPECT_EQ(open.levels().size(), 2u) << c.what;
