@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 
+#include "vorn-widgets/layout/scroll.hpp"
 #include "vorn-widgets/menus/view_test_support.hpp"
 
 namespace vorn_widgets::menus::test {
@@ -264,6 +265,25 @@ TEST_F(MenuBarTest, ASubmenuRowOpensAfter150MsAndAPointerHeadingIntoItKeepsItOpe
     EXPECT_EQ(bar_->open().levels().at(0).mark, (model::Spot{0, 0}));
     EXPECT_EQ(bar_->open().levels().size(), 1u);
     EXPECT_EQ(panel()->level_count(), 1u);
+}
+
+TEST_F(MenuBarTest, ALongMenuIsAtMost280PxHighAndScrollsTheMarkedRowIntoView) {
+    bar::AppMenu long_menu{"Long", {}};
+    for (int i = 0; i < 15; ++i)
+        long_menu.items.push_back(bar::MenuAction{"Item " + std::to_string(i), "test::New"});
+    bar_->set_menus({long_menu, menus()[1]});
+    bar_->setFocus();
+    keys("enter");
+    EXPECT_EQ(level(0)->window_bounds().height(), 280);
+    keys("up");  // the last row
+    ASSERT_EQ(bar_->open().levels().at(0).mark, (model::Spot{14, 0}));
+    QWidget* last = row(0, 14);
+    const QRectF surface = level(0)->window_bounds();
+    const QRectF shown(last->mapTo(window_.get(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(surface.contains(shown));
+    // A short menu keeps its own height.
+    keys("right");
+    EXPECT_LT(level(0)->window_bounds().height(), 3 * 28 + 8 + 1);
 }
 
 TEST_F(MenuBarTest, PressingAnUnavailableRowDoesNothing) {

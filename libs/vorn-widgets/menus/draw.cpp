@@ -14,6 +14,7 @@
 #include "vorn-widgets/buttons/size.hpp"
 #include "vorn-widgets/forms/options.hpp"
 #include "vorn-widgets/i18n/i18n.hpp"
+#include "vorn-widgets/layout/scroll.hpp"
 #include "vorn-widgets/primitives/accessible.hpp"
 #include "vorn-widgets/primitives/icon.hpp"
 #include "vorn-widgets/typography/highlighted_label.hpp"
@@ -257,7 +258,7 @@ class CaptionLine : public QWidget {
 // ---- level
 
 LevelPanel::LevelPanel(const model::Menu& rows, std::size_t level, Wiring wiring, QWidget* leading,
-                       QWidget* parent)
+                       std::optional<int> height_limit, QWidget* parent)
     : QWidget(parent), level_(level), wiring_(std::move(wiring)) {
     vorn_qt::ids::set_id(this, "panel-" + std::to_string(level));
     primitives::set_accessible_role(this, QAccessible::PopupMenu);
@@ -267,6 +268,15 @@ LevelPanel::LevelPanel(const model::Menu& rows, std::size_t level, Wiring wiring
     box->setContentsMargins(panel_padding, panel_padding, panel_padding, panel_padding);
     box->setSpacing(0);
     if (leading) box->addWidget(leading);
+    // Under a height limit the entries scroll inside the surface, leading line and padding staying put.
+    QVBoxLayout* column = box;
+    QWidget* inner = nullptr;
+    if (height_limit) {
+        inner = new QWidget();
+        column = new QVBoxLayout(inner);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+    }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const model::Entry& e = rows[i];
         QWidget* w = nullptr;
@@ -291,8 +301,15 @@ LevelPanel::LevelPanel(const model::Menu& rows, std::size_t level, Wiring wiring
             w = new CaptionLine(i, std::get<model::Header>(e.value).caption);
         }
         entries_.push_back(w);
-        box->addWidget(w);
+        column->addWidget(w);
     }
+    if (!inner) return;
+    const QSize content = inner->sizeHint();
+    scroll_ = new layout::scroll::ScrollArea("scroll", inner);
+    scroll_->setMinimumWidth(content.width());
+    const int room = *height_limit - 2 * panel_padding - (leading ? leading->sizeHint().height() : 0);
+    scroll_->setFixedHeight(std::max(0, std::min(content.height(), room)));
+    box->addWidget(scroll_);
 }
 
 void LevelPanel::wire(QWidget* w, Target target, bool opens_submenu) {
@@ -335,6 +352,8 @@ void LevelPanel::set_mark(std::optional<model::Spot> mark) {
     for (auto* b : buttons_) {
         b->set_marked(mark && mark->row == b->row() && mark->column == b->column());
     }
+    if (scroll_ && mark && mark->row < entries_.size())
+        scroll_->reveal(QRectF(entries_[mark->row]->geometry()), layout::scroll::Axis::Vertical);
 }
 
 QRectF LevelPanel::window_bounds() const { return QRectF(mapTo(window(), QPoint(0, 0)), size()); }

@@ -27,6 +27,9 @@
 namespace vorn_widgets::typography {
 class KbdCombo;
 }
+namespace vorn_widgets::layout::scroll {
+class ScrollArea;
+}
 
 namespace vorn_widgets::menus::draw {
 
@@ -109,9 +112,10 @@ QString button_tip(const std::string& label, const std::optional<std::string>& c
 // The panel of one level ("panel-{level}", accessible role menu).
 class LevelPanel : public QWidget {
   public:
-    // `rows`: this level's entries; `leading`, when given, becomes the first child.
+    // `rows`: this level's entries; `leading`, when given, becomes the first child. With `height_limit` the
+    // surface is at most that high and its entries scroll, the marked one kept in view.
     LevelPanel(const model::Menu& rows, std::size_t level, Wiring wiring, QWidget* leading = nullptr,
-               QWidget* parent = nullptr);
+               std::optional<int> height_limit = std::nullopt, QWidget* parent = nullptr);
 
     std::size_t level() const { return level_; }
     // Moves the mark; rows and buttons repaint.
@@ -120,6 +124,8 @@ class LevelPanel : public QWidget {
     // The widget drawing row `row` (a MenuRow, a button line, a divider or a caption line).
     QWidget* entry(std::size_t row) const { return entries_.at(row); }
     std::size_t entry_count() const { return entries_.size(); }
+    // The scrolling body of a height-limited level, else nullptr.
+    layout::scroll::ScrollArea* scroll() const { return scroll_; }
     // Window bounds of the surface and of the marked row (zero bounds while unmarked).
     QRectF window_bounds() const;
     QRectF marked_row_bounds() const;
@@ -141,6 +147,7 @@ class LevelPanel : public QWidget {
     std::vector<MenuButton*> buttons_;
     std::optional<model::Spot> mark_;
     std::function<void()> on_painted_;
+    layout::scroll::ScrollArea* scroll_ = nullptr;
 };
 
 }  // namespace vorn_widgets::menus::draw

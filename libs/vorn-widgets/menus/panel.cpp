@@ -62,6 +62,9 @@ class MenuFocus : public primitives::focus::FocusScope {
         }
         level_ = level;
         layout()->addWidget(level);
+        level->show();  // at once, not when the layout gets round to it
+        // The old level's size limits go at once, so the raised level can shrink to the new one.
+        layout()->activate();
     }
     draw::LevelPanel* level() const { return level_; }
 
@@ -253,7 +256,12 @@ void MenuPanel::sync() {
             drawn_rows_.push_back(nullptr);
         }
         if (drawn_rows_[n] != rows) {
-            auto* level = new draw::LevelPanel(*rows, n, wiring());
+            // A menu hanging from the bar is at most 17.5 rem high, or one row more than it holds.
+            std::optional<int> limit;
+            if (n == 0 && std::holds_alternative<Anchored>(*open_->place()))
+                limit =
+                    std::min<int>(280, static_cast<int>(rows->size() + 1) * draw::row_height(th().density));
+            auto* level = new draw::LevelPanel(*rows, n, wiring(), nullptr, limit);
             level->set_on_painted([this, n] { record_bounds(n); });
             if (n == 0) {
                 focus_->set_level(level);
@@ -284,7 +292,8 @@ void MenuPanel::sync() {
 
 bool MenuPanel::place_level(std::size_t n) {
     LevelFloat* f = floats_[n];
-    f->adjustSize();
+    // Sized from the level itself: the layouts around a level that was just replaced answer from before.
+    f->resize(level(n)->sizeHint() + QSize(2 * shadow_room, 2 * shadow_room));
     const QWidget* window = host_->window();
     if (n == 0) {
         QPointF at;
