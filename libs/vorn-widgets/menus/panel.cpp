@@ -287,7 +287,10 @@ void MenuPanel::sync() {
             if (n == 0) {
                 focus_->set_level(level);
             } else {
-                if (floats_[n]) floats_[n]->deleteLater();
+                if (floats_[n]) {
+                    floats_[n]->hide();
+                    floats_[n]->deleteLater();
+                }
                 floats_[n] = new LevelFloat(level, focus_, n);
             }
             drawn_rows_[n] = rows;
