@@ -1,0 +1,12 @@
+# The document view: the per-tab view of an engine document with its lane, tile cache, pushed state and
+# input handling. A library above the kit: the worker never links it.
+add_library(vorn-lok-view STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lane.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lok_view.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tiles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/watch.cpp)
+set_target_properties(vorn-lok-view PROPERTIES AUTOMOC ON)
+target_link_libraries(vorn-lok-view PUBLIC vorn-lok-core vorn-widgets vorn-qt)
