@@ -10,3 +10,6 @@ add_library(vorn-lok-view STATIC
   ${CMAKE_CURRENT_LIST_DIR}/watch.cpp)
 set_target_properties(vorn-lok-view PROPERTIES AUTOMOC ON)
 target_link_libraries(vorn-lok-view PUBLIC vorn-lok-core vorn-widgets vorn-qt)
+
+vorn_test(NAME vorn-lok-view-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lok_view_test.cpp
+          LIBS vorn-lok-view vorn-qt-testing LABELS unit)
