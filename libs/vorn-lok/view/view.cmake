@@ -7,9 +7,13 @@ add_library(vorn-lok-view STATIC
   ${CMAKE_CURRENT_LIST_DIR}/clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lok_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tiles.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/watch.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/watch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pointer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/handles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/border_drag.cpp)
 set_target_properties(vorn-lok-view PROPERTIES AUTOMOC ON)
 target_link_libraries(vorn-lok-view PUBLIC vorn-lok-core vorn-widgets vorn-qt)
 
-vorn_test(NAME vorn-lok-view-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lok_view_test.cpp
+vorn_test(NAME vorn-lok-view-test
+          SOURCES ${CMAKE_CURRENT_LIST_DIR}/lok_view_test.cpp ${CMAKE_CURRENT_LIST_DIR}/watch_test.cpp
           LIBS vorn-lok-view vorn-qt-testing LABELS unit)
