@@ -16,4 +16,5 @@ target_link_libraries(vorn-lok-view PUBLIC vorn-lok-core vorn-widgets vorn-qt)
 
 vorn_test(NAME vorn-lok-view-test
           SOURCES ${CMAKE_CURRENT_LIST_DIR}/lok_view_test.cpp ${CMAKE_CURRENT_LIST_DIR}/watch_test.cpp
+                  ${CMAKE_CURRENT_LIST_DIR}/pointer_test.cpp
           LIBS vorn-lok-view vorn-qt-testing LABELS unit)
