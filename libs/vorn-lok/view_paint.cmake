@@ -15,3 +15,6 @@ vorn_test(NAME vorn-lok-view-paint-test
           SOURCES ${CMAKE_CURRENT_LIST_DIR}/view/zoom_test.cpp ${CMAKE_CURRENT_LIST_DIR}/view/prepaint_test.cpp
                   ${CMAKE_CURRENT_LIST_DIR}/view/keyboard_test.cpp ${CMAKE_CURRENT_LIST_DIR}/view/formula_test.cpp
           LIBS vorn-lok-view LABELS unit)
+
+vorn_test(NAME vorn-lok-view-element-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/view/render_test.cpp
+          LIBS vorn-lok-view vorn-qt-testing LABELS gui)

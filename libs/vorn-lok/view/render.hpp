@@ -51,12 +51,12 @@ class ViewElement : public QWidget {
     LokView* view() const { return view_; }
     // The last frame's plan (tests read what was drawn).
     const PaintPlan& last_plan() const { return plan_; }
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
