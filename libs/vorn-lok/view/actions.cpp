@@ -10,11 +10,20 @@ namespace vorn_lok::view {
 
 namespace actions = vorn_qt::actions;
 
-void bind_lok_view_keys(actions::KeyMap& keymap) {
+namespace {
+
+// The actions are registered once, whichever of the key set-up and the first view comes first.
+void declare_actions() {
     for (std::string_view a :
          {kCutAction, kCopyAction, kPasteAction, kNextFieldAction, kPreviousFieldAction}) {
         if (!actions::is_declared(a)) actions::declare(a);
     }
+}
+
+}  // namespace
+
+void bind_lok_view_keys(actions::KeyMap& keymap) {
+    declare_actions();
     keymap.bind("secondary-c", kCopyAction, kKeyContext);
     keymap.bind("secondary-x", kCutAction, kKeyContext);
     keymap.bind("secondary-v", kPasteAction, kKeyContext);
@@ -30,6 +39,7 @@ void on_next_field(LokView& view) {
 void on_previous_field(LokView& view) { view.push_input(translate_constant_keystroke("shift-tab")); }
 
 void attach_lok_view_actions(QWidget* element, LokView& view) {
+    declare_actions();
     QPointer<LokView> weak(&view);
     auto handler = [weak](void (*run)(LokView&)) {
         return [weak, run] {
