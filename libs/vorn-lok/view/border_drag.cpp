@@ -149,8 +149,13 @@ bool press_table_border(LokView& view, ViewPoint at) {
     logging::info(kBordersTarget, "lok: table border {} {} held", border_kind_name(border->kind),
                   border->index);
     const std::int32_t across = is_column_border(border->kind) ? x : y;
+    // Clicks and pointer moves raise the document's revision without a new layout being pushed; while no
+    // edit has run or waits since the layout came, it still holds at the newest revision the view has seen.
+    client::DocHandle bound = view.table->bound;
+    if (view.edits_applied == view.table->edits && view.last_editing_input <= view.inputs_applied)
+        bound.revision_stamp = std::max(bound.revision_stamp, view.revision);
     view.border_drag = BorderDrag{view.table->table,
-                                  view.table->bound,
+                                  bound,
                                   border->kind,
                                   border->index,
                                   saturate(std::int64_t(across) - border->position),

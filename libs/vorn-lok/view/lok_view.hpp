@@ -63,10 +63,12 @@ struct DocSize32 {
     bool operator==(const DocSize32&) const = default;
 };
 
-// The table layout the engine pushed, with the handle bound to the revision it was read at.
+// The table layout the engine pushed, with the handle bound to the revision it was read at and the view's
+// count of applied edits then.
 struct TableLayout {
     client::TableSelection table;
     client::DocHandle bound;
+    std::uint64_t edits = 0;
 };
 
 class LokView : public QObject {

@@ -303,6 +303,29 @@ TEST_F(BorderTest, DraggingABorderSendsOneMoveBoundToTheLayoutsRevision) {
     EXPECT_EQ(sent(), (std::vector<std::string>{"commands@12 table.border(column-middle,0,600)"}));
 }
 
+TEST_F(BorderTest, ALayoutHoldsAtTheNewestRevisionUntilAnEditComes) {
+    struct Case {
+        const char* name;
+        std::uint64_t edits_applied;
+        std::uint64_t last_editing_input;
+        std::uint64_t bound;
+    };
+    // The view saw revision 15 (clicks since the layout came at 12).
+    const Case cases[] = {
+        {"no edit since", 0, 0, 15},
+        {"an edit applied since", 1, 0, 12},
+        {"an edit still queued", 0, 1, 12},
+    };
+    for (const auto& c : cases) {
+        view_->border_drag.reset();
+        view_->revision = 15;
+        view_->edits_applied = c.edits_applied;
+        view_->last_editing_input = c.last_editing_input;
+        ASSERT_TRUE(press_table_border(*view_, px(5500, 2100))) << c.name;
+        EXPECT_EQ(view_->border_drag->bound.revision_stamp, c.bound) << c.name;
+    }
+}
+
 TEST_F(BorderTest, ABorderLetGoInPlaceOrTooFarQueuesNothing) {
     on_mouse_down(*view_, px(2000, 2600), Qt::LeftButton, 1, {});
     ASSERT_TRUE(view_->border_drag);

@@ -90,7 +90,7 @@ void LokView::apply_tile_result(TileResult result) {
     clock.arm_with(result.paint->invalidations, image);
     auto& entry = cache.tiles[result.key];
     if (entry.image) cache.retired.retire(std::move(entry.image));
-    entry = TileEntry{std::move(image), false};
+    entry = TileEntry{std::move(image), false, result.paint->invalidations};
     Q_EMIT repaint_requested();
 }
 

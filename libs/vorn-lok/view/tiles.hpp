@@ -19,6 +19,7 @@ namespace vorn_lok::view {
 struct TileEntry {
     std::shared_ptr<const QImage> image;
     bool stale = false;
+    std::uint64_t painted_at = 0;  // the engine event counter the tile was painted at
 };
 
 // A tile whose paint failed while `invalidated_at` had this value.

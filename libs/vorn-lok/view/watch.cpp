@@ -160,7 +160,7 @@ void LokView::apply_pushed_state(const client::DocState& state, const GeometryRe
         if (state.table) {
             client::DocHandle bound = handle();
             bound.revision_stamp = state.revision;
-            table = TableLayout{*state.table, bound};
+            table = TableLayout{*state.table, bound, edits_applied};
         } else {
             table.reset();
         }
