@@ -241,6 +241,15 @@ TEST_F(ViewTest, TheColourSchemeIsNotSentToThisEngineAndSaysSoOnce) {
     ASSERT_TRUE(settled());
     EXPECT_TRUE(notices_.empty());
     EXPECT_TRUE(calls_without_revisions().empty());
+    EXPECT_EQ(vorn_qt::testing::logged("lok: the colour scheme COLOR_SCHEME_VORN_LIGHT is not available with "
+                                       "LibreOffice 7.4",
+                                       "vorn_lok::view::lane")
+                  .size(),
+              1u);
+    EXPECT_TRUE(
+        vorn_qt::testing::logged("lok: the colour scheme COLOR_SCHEME_VORN_DARK is not available with "
+                                 "LibreOffice 7.4")
+            .empty());
 }
 
 TEST_F(ViewTest, ABatchOfTilesAndOneInputIsOneChange) {
