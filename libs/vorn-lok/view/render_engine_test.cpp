@@ -122,18 +122,18 @@ class RealView : public vorn_widgets::test::KitTest {
     void TearDown() override {
         element_.reset();
         view_.reset();
-        if (handle_.doc != 0) (void)handle_.close(*lock_->unguarded());
+        // Under the lock: the dropped view's lane may still be finishing a paint.
+        if (handle_.doc != 0) lock_->with([&](auto& client) { (void)handle_.close(*client); });
         KitTest::TearDown();
     }
 
     void open(const std::string& name, std::string_view content, int width = 1000, int height = 700) {
         fs::path path = *dir_ / name;
         vorn_test_support::write_file(path, content);
-        EngineClient& client = *lock_->unguarded();
-        auto h = client.open(vorn_ipc::file_url(path));
+        auto h = lock_->with([&](auto& client) { return client->open(vorn_ipc::file_url(path)); });
         ASSERT_TRUE(h) << h.error().message;
         handle_ = *h;
-        auto info = read_document_info(client, handle_);
+        auto info = lock_->with([&](auto& client) { return read_document_info(*client, handle_); });
         ASSERT_TRUE(info) << info.error().message;
         clipboard_ = std::make_shared<MemoryClipboard>();
         view_ = std::make_unique<LokView>(handle_, std::move(*info), lock_, clipboard_);
