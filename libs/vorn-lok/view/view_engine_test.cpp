@@ -2,6 +2,7 @@
 // back as a fresh tile, a click places the cursor and a drag selects, a dragged table border changes the
 // column width.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -194,6 +195,38 @@ TEST_F(ViewOnEngine, DraggingATableBorderChangesTheColumnWidth) {
         },
         kDeadline));
     EXPECT_NEAR(view_->table->table.columns.entries[0].position - before, 1200, 30);
+}
+
+// A worker of its own, so that its end leaves the suite's worker alone.
+class StoppingEngine : public vorn_qt::testing::GuiTest {};
+
+TEST_F(StoppingEngine, AWorkerThatExitsIsReportedOnceAndInputsThenFail) {
+    ::setenv("VORN_LOK_WORKER", VORN_LOK_WORKER_PATH, 1);
+    ::unsetenv("VORN_LOK_DIR");
+    vorn_test_support::TempDir dir("vorn-view-stop");
+    auto client = test_support::start_engine(dir / "profile");
+    ASSERT_TRUE(client) << client.error().message;
+    auto lock = std::make_shared<WorkerLock>(std::string(kWorkerLockName), std::move(*client));
+    vorn_test_support::write_file(dir / "stop.fodt", flat_text("<text:p>Short.</text:p>"));
+    auto handle = lock->with([&](auto& c) { return c->open(vorn_ipc::file_url(dir / "stop.fodt")); });
+    ASSERT_TRUE(handle) << handle.error().message;
+    auto info = lock->with([&](auto& c) { return read_document_info(*c, *handle); });
+    ASSERT_TRUE(info) << info.error().message;
+    LokView view(*handle, std::move(*info), lock, std::make_shared<MemoryClipboard>());
+    std::vector<std::string> notices;
+    QObject::connect(&view, &LokView::view_notice, [&](const std::string& t) { notices.push_back(t); });
+    const pid_t pid = lock->with([](auto& c) { return c->worker_pid(); });
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+
+    ASSERT_TRUE(wait_until([&] { return !notices.empty(); }, kDeadline));
+    EXPECT_TRUE(notices[0].starts_with("the document engine stopped: ")) << notices[0];
+    view.type_text("a");
+    ASSERT_TRUE(wait_until([&] { return view.inputs_applied == view.inputs_queued; }, kDeadline));
+    const auto stopped = std::count_if(notices.begin(), notices.end(), [](const std::string& n) {
+        return n.starts_with("the document engine stopped: ");
+    });
+    EXPECT_EQ(stopped, 1);
+    EXPECT_EQ(notices.size(), 3u);  // and one failure for each of the two text inputs
 }
 
 }  // namespace
