@@ -21,6 +21,10 @@ constexpr std::int64_t kMin32 = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kMax32 = std::numeric_limits<std::int32_t>::max();
 
 std::int32_t saturate(std::int64_t v) { return static_cast<std::int32_t>(std::clamp(v, kMin32, kMax32)); }
+// An axis position plus the table's offset; wraps at 32 bits rather than overflow on what the engine sends.
+std::int32_t at(std::int32_t offset, std::int32_t position) {
+    return static_cast<std::int32_t>(std::int64_t(offset) + position);
+}
 
 const client::TableAxis& axis_of(const client::TableSelection& layout, BorderKind kind) {
     return is_column_border(kind) ? layout.columns : layout.rows;
@@ -60,25 +64,25 @@ std::vector<TableBorder> table_borders(const client::TableSelection& layout) {
     const auto& c = layout.columns;
     const auto& r = layout.rows;
     std::vector<TableBorder> borders;
-    const std::int32_t row_top = r.table_offset + r.left;
-    const std::int32_t row_bottom = r.table_offset + r.right;
-    borders.push_back({BorderKind::ColumnLeft, 0, c.table_offset + c.left, row_top, row_bottom, 0});
+    const std::int32_t row_top = at(r.table_offset, r.left);
+    const std::int32_t row_bottom = at(r.table_offset, r.right);
+    borders.push_back({BorderKind::ColumnLeft, 0, at(c.table_offset, c.left), row_top, row_bottom, 0});
     for (std::size_t i = 0; i < c.entries.size(); ++i) {
         if (c.entries[i].hidden) continue;
         borders.push_back({BorderKind::ColumnMiddle, static_cast<std::uint16_t>(i),
-                           c.table_offset + c.entries[i].position, row_top, row_bottom, 0});
+                           at(c.table_offset, c.entries[i].position), row_top, row_bottom, 0});
     }
-    borders.push_back({BorderKind::ColumnRight, 0, c.table_offset + c.right, row_top, row_bottom, 0});
+    borders.push_back({BorderKind::ColumnRight, 0, at(c.table_offset, c.right), row_top, row_bottom, 0});
     fill_gaps(borders, 0, std::nullopt);
     const std::size_t rows_from = borders.size();
-    const std::int32_t column_left = c.table_offset + c.left;
-    const std::int32_t column_right = c.table_offset + c.right;
+    const std::int32_t column_left = at(c.table_offset, c.left);
+    const std::int32_t column_right = at(c.table_offset, c.right);
     for (std::size_t i = 0; i < r.entries.size(); ++i) {
         if (r.entries[i].hidden) continue;
         borders.push_back({BorderKind::RowMiddle, static_cast<std::uint16_t>(i),
-                           r.table_offset + r.entries[i].position, column_left, column_right, 0});
+                           at(r.table_offset, r.entries[i].position), column_left, column_right, 0});
     }
-    borders.push_back({BorderKind::RowRight, 0, r.table_offset + r.right, column_left, column_right, 0});
+    borders.push_back({BorderKind::RowRight, 0, at(r.table_offset, r.right), column_left, column_right, 0});
     fill_gaps(borders, rows_from, row_top);
     return borders;
 }

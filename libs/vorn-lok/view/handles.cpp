@@ -10,12 +10,16 @@ namespace vorn_lok::view {
 namespace logging = vorn_platform::logging;
 
 std::array<TwipPoint, 8> handle_points(const client::TwipRect& g) {
+    // Sums wrap at 32 bits rather than overflow on whatever the engine reports.
+    const auto at = [](std::int32_t a, std::int32_t b) {
+        return static_cast<std::int32_t>(std::int64_t(a) + b);
+    };
     const std::int32_t left = g.x;
     const std::int32_t top = g.y;
-    const std::int32_t middle = g.x + g.width / 2;
-    const std::int32_t centre = g.y + g.height / 2;
-    const std::int32_t right = g.x + g.width;
-    const std::int32_t bottom = g.y + g.height;
+    const std::int32_t middle = at(g.x, g.width / 2);
+    const std::int32_t centre = at(g.y, g.height / 2);
+    const std::int32_t right = at(g.x, g.width);
+    const std::int32_t bottom = at(g.y, g.height);
     return {TwipPoint{left, top},      TwipPoint{middle, top},   TwipPoint{right, top},
             TwipPoint{left, centre},   TwipPoint{right, centre}, TwipPoint{left, bottom},
             TwipPoint{middle, bottom}, TwipPoint{right, bottom}};

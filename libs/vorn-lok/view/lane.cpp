@@ -190,9 +190,11 @@ void view_lane(std::shared_ptr<ViewEngine> engine, std::shared_ptr<LaneInbox> in
             const std::uint32_t side = tile_pixels(request.zoom, request.scale);
             vorn::Result<client::TileReply> paint = vorn::fail(vorn::Error::other("not painted"));
             engine->locked([&](EngineOps& ops) {
-                paint = ops.paint_tile(static_cast<std::int32_t>(request.key.column) * kTileTwips,
-                                       static_cast<std::int32_t>(request.key.row) * kTileTwips, kTileTwips,
-                                       kTileTwips, side, side);
+                // A column or row far out wraps at 32 bits instead of overflowing.
+                paint =
+                    ops.paint_tile(static_cast<std::int32_t>(std::int64_t(request.key.column) * kTileTwips),
+                                   static_cast<std::int32_t>(std::int64_t(request.key.row) * kTileTwips),
+                                   kTileTwips, kTileTwips, side, side);
             });
             logging::debug(kLaneTarget, "lok: tile ({}, {}) in {} ms", request.key.column, request.key.row,
                            ms_since(start));
