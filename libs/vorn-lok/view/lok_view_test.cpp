@@ -6,13 +6,12 @@
 #include <memory>
 
 #include "vorn-lok/view/lok_view.hpp"
-#include "vorn-lok/view/scripted_engine.hpp"
-#include "vorn-qt/testing/gui_test.hpp"
+#include "vorn-lok/view/scripted_view_test.hpp"
 
 using namespace vorn_lok::view;
 using vorn_lok::client::CommandCall;
 using vorn_lok::client::TwipRect;
-using vorn_lok::view::testing::ScriptedEngine;
+using vorn_lok::view::testing::ScriptedViewTest;
 using vorn_platform::logging::Level;
 
 namespace {
@@ -20,27 +19,11 @@ namespace {
 constexpr std::int32_t kShift = 0x1000;
 constexpr std::int32_t kControl = 0x2000;
 
-class ViewTest : public vorn_qt::testing::GuiTest {
+class ViewTest : public ScriptedViewTest {
   protected:
     void SetUp() override {
-        GuiTest::SetUp();
-        engine_ = std::make_shared<ScriptedEngine>();
-        view_ = std::make_unique<LokView>(engine_, DocumentInfo{12000, 40000, {}});
-        QObject::connect(view_.get(), &LokView::view_changed, [this] { changes_ += 1; });
-        QObject::connect(view_.get(), &LokView::view_notice,
-                         [this](const std::string& t) { notices_.push_back(t); });
-    }
-    void TearDown() override {
-        view_.reset();
-        GuiTest::TearDown();
-    }
-    bool settled() {
-        return wait_until([&] { return view_->inputs_applied == view_->inputs_queued; });
-    }
-    std::vector<std::string> calls_without_revisions() {
-        auto calls = engine_->calls();
-        std::erase(calls, "revision");
-        return calls;
+        ScriptedViewTest::SetUp();
+        make_view(DocumentInfo{12000, 40000, {}});
     }
     // A tile result as the lane would send it, at the view's zoom and scale.
     void tile_back(TileKey key, std::uint64_t counter, std::size_t bytes = 256 * 256 * 4) {
@@ -49,11 +32,6 @@ class ViewTest : public vorn_qt::testing::GuiTest {
                                    vorn_lok::client::TileReply{counter, vorn_ipc::Bytes(bytes, 0x80)}});
         view_->apply_lane_results(std::move(batch));
     }
-
-    std::shared_ptr<ScriptedEngine> engine_;
-    std::unique_ptr<LokView> view_;
-    int changes_ = 0;
-    std::vector<std::string> notices_;
 };
 
 TEST(ViewInputs, TheEditingTestTellsEditsFromNavigation) {
@@ -98,8 +76,7 @@ TEST_F(ViewTest, InputsAreNumberedInPushOrderAndOnlyEditsMoveTheEditingMark) {
     EXPECT_EQ(view_->last_editing_input, 1u);
     ASSERT_TRUE(settled());
     EXPECT_EQ(view_->edits_applied, 1u);
-    EXPECT_EQ(calls_without_revisions(),
-              (std::vector<std::string>{"key 97 0", "key 0 1027", "mouse 0 1 2 1 1 0"}));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"key 97 0", "key 0 1027", "mouse 0 1 2 1 1 0"}));
     // A document without pages still makes a working view.
     EXPECT_TRUE(vorn_qt::testing::was_logged(Level::Info, "vorn_lok::view", "lok: 0 pages"));
 }
@@ -124,7 +101,7 @@ TEST_F(ViewTest, ACommandNamingANumberIsRefusedAndNothingIsQueued) {
     EXPECT_EQ(unknown.error().message, "no command no.such");
     EXPECT_EQ(view_->inputs_queued, 1u);
     ASSERT_TRUE(settled());
-    EXPECT_EQ(calls_without_revisions(), (std::vector<std::string>{"commands table.insert(2,2)"}));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"commands table.insert(2,2)"}));
 }
 
 TEST_F(ViewTest, ReviewCommandsRunBoundToTheirRevisionOrNotAtAll) {
@@ -134,7 +111,7 @@ TEST_F(ViewTest, ReviewCommandsRunBoundToTheirRevisionOrNotAtAll) {
     ASSERT_FALSE(view_->select_review_range(bound, {{"edit.select_all", {}}, {"no.such", {}}}));
     EXPECT_EQ(view_->inputs_queued, 1u);
     ASSERT_TRUE(settled());
-    EXPECT_EQ(calls_without_revisions(), (std::vector<std::string>{"commands@9 edit.select_all()"}));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"commands@9 edit.select_all()"}));
 }
 
 TEST_F(ViewTest, TypingAndCompositionPushTextAndCloseTheComposition) {
@@ -148,8 +125,8 @@ TEST_F(ViewTest, TypingAndCompositionPushTextAndCloseTheComposition) {
     view_->replace_and_mark_text(std::nullopt, "", std::nullopt);
     EXPECT_FALSE(view_->marked_text);
     ASSERT_TRUE(settled());
-    EXPECT_EQ(calls_without_revisions(), (std::vector<std::string>{"text 0 é", "text 2 ", "text 0 ni",
-                                                                   "text 0 n你", "text 0 ", "text 2 "}));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"text 0 é", "text 2 ", "text 0 ni", "text 0 n你", "text 0 ",
+                                                "text 2 "}));
 }
 
 TEST(ViewText, TextForRangeClampsAndNeverSplitsACharacter) {
@@ -210,7 +187,7 @@ TEST_F(ViewTest, AFailedInputIsNoticedAndTheLaneGoesOn) {
     ASSERT_TRUE(settled());
     EXPECT_EQ(notices_, (std::vector<std::string>{"the engine said no"}));
     EXPECT_TRUE(vorn_qt::testing::was_logged(Level::Error, "vorn_lok::view", "lok: input failed (Other)"));
-    EXPECT_EQ(calls_without_revisions(), (std::vector<std::string>{"key 97 0", "key 98 0"}));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"key 97 0", "key 98 0"}));
 }
 
 TEST_F(ViewTest, AnUnreadRevisionIsLoggedAndLeavesTheRevisionAndClockAlone) {
@@ -232,7 +209,7 @@ TEST_F(ViewTest, ACopyKeepsTheLastTextItReturned) {
     view_->copy(true);
     ASSERT_TRUE(settled());
     EXPECT_EQ(view_->copied_text, "first");
-    EXPECT_EQ(calls_without_revisions(), (std::vector<std::string>{"copy 0", "copy 1"}));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"copy 0", "copy 1"}));
 }
 
 TEST_F(ViewTest, TheColourSchemeIsNotSentToThisEngineAndSaysSoOnce) {
@@ -240,7 +217,7 @@ TEST_F(ViewTest, TheColourSchemeIsNotSentToThisEngineAndSaysSoOnce) {
     view_->push_input(input::Theme{"COLOR_SCHEME_VORN_DARK"});
     ASSERT_TRUE(settled());
     EXPECT_TRUE(notices_.empty());
-    EXPECT_TRUE(calls_without_revisions().empty());
+    EXPECT_TRUE(sent().empty());
     EXPECT_EQ(vorn_qt::testing::logged("lok: the colour scheme COLOR_SCHEME_VORN_LIGHT is not available with "
                                        "LibreOffice 7.4",
                                        "vorn_lok::view::lane")

@@ -8,14 +8,13 @@
 #include "vorn-lok/view/handles.hpp"
 #include "vorn-lok/view/lok_view.hpp"
 #include "vorn-lok/view/pointer.hpp"
-#include "vorn-lok/view/scripted_engine.hpp"
-#include "vorn-qt/testing/gui_test.hpp"
+#include "vorn-lok/view/scripted_view_test.hpp"
 
 using namespace vorn_lok::view;
 using vorn_lok::client::TableEntry;
 using vorn_lok::client::TableSelection;
 using vorn_lok::client::TwipRect;
-using vorn_lok::view::testing::ScriptedEngine;
+using vorn_lok::view::testing::ScriptedViewTest;
 using vorn_platform::logging::Level;
 
 namespace {
@@ -23,34 +22,16 @@ namespace {
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
 // At zoom 1, no scroll and no margin, a window pixel is 15 twips.
-class PointerTest : public vorn_qt::testing::GuiTest {
+class PointerTest : public ScriptedViewTest {
   protected:
     void SetUp() override {
-        GuiTest::SetUp();
-        engine_ = std::make_shared<ScriptedEngine>();
-        view_ = std::make_unique<LokView>(engine_, DocumentInfo{12000, 80000, {{0, 0, 12000, 80000}}});
+        ScriptedViewTest::SetUp();
+        make_view(DocumentInfo{12000, 80000, {{0, 0, 12000, 80000}}});
         view_->viewport = {0, 0, 800, 600};
-        QObject::connect(view_.get(), &LokView::view_notice,
-                         [this](const std::string& t) { notices_.push_back(t); });
-    }
-    void TearDown() override {
-        view_.reset();
-        GuiTest::TearDown();
-    }
-    // The requests the queued inputs made, once the lane ran them all.
-    std::vector<std::string> sent() {
-        EXPECT_TRUE(wait_until([&] { return view_->inputs_applied == view_->inputs_queued; }));
-        auto calls = engine_->calls();
-        std::erase(calls, "revision");
-        return calls;
     }
     static ViewPoint px(std::int32_t x_twips, std::int32_t y_twips) {
         return {x_twips / 15.0f, y_twips / 15.0f};
     }
-
-    std::shared_ptr<ScriptedEngine> engine_;
-    std::unique_ptr<LokView> view_;
-    std::vector<std::string> notices_;
 };
 
 TEST_F(PointerTest, ClicksBecomePressesAndReleasesInTwips) {

@@ -4,34 +4,25 @@
 #include <memory>
 
 #include "vorn-lok/view/lok_view.hpp"
-#include "vorn-lok/view/scripted_engine.hpp"
-#include "vorn-qt/testing/gui_test.hpp"
+#include "vorn-lok/view/scripted_view_test.hpp"
 
 using namespace vorn_lok::view;
 using vorn_lok::client::DocGeometry;
 using vorn_lok::client::DocState;
 using vorn_lok::client::TwipRect;
-using vorn_lok::view::testing::ScriptedEngine;
+using vorn_lok::view::testing::ScriptedViewTest;
 using vorn_platform::logging::Level;
 
 namespace {
 
-class WatchTest : public vorn_qt::testing::GuiTest {
+class WatchTest : public ScriptedViewTest {
   protected:
     void SetUp() override {
-        GuiTest::SetUp();
-        engine_ = std::make_shared<ScriptedEngine>();
+        ScriptedViewTest::SetUp();
         engine_->set_geometry(
             DocGeometry{{12000, 80000, 0, 0}, {{0, 0, 12000, 16000}, {0, 16500, 12000, 16000}}});
-        view_ = std::make_unique<LokView>(engine_, DocumentInfo{12000, 16000, {{0, 0, 12000, 16000}}});
+        make_view(DocumentInfo{12000, 16000, {{0, 0, 12000, 16000}}});
         view_->viewport = {0, 0, 800, 600};
-        QObject::connect(view_.get(), &LokView::view_changed, [this] { changes_ += 1; });
-        QObject::connect(view_.get(), &LokView::view_notice,
-                         [this](const std::string& t) { notices_.push_back(t); });
-    }
-    void TearDown() override {
-        view_.reset();
-        GuiTest::TearDown();
     }
     // Pushes a state with the next event counter and waits until the view applied it.
     void push(DocState state) {
@@ -42,11 +33,7 @@ class WatchTest : public vorn_qt::testing::GuiTest {
     }
     std::size_t geometry_reads() { return std::ranges::count(engine_->calls(), std::string("geometry")); }
 
-    std::shared_ptr<ScriptedEngine> engine_;
-    std::unique_ptr<LokView> view_;
     std::uint64_t events_ = 0;
-    int changes_ = 0;
-    std::vector<std::string> notices_;
 };
 
 TEST_F(WatchTest, StatesPushedWhileTheViewIsBusyAreAppliedOnceMerged) {
