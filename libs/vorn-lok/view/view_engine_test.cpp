@@ -76,33 +76,36 @@ class ViewOnEngine : public vorn_qt::testing::GuiTest {
     }
 
     // Opens the document in a view of 800 × 600 pixels at the window's top-left corner.
-    void open_view(const std::string& name, std::string_view body) {
+    void open_view(const std::string& name, std::string_view body) { open_into(view_, name, body); }
+    void open_into(std::unique_ptr<LokView>& view, const std::string& name, std::string_view body) {
         const fs::path path = *dir_ / name;
         vorn_test_support::write_file(path, flat_text(body));
         auto handle = lock_->with([&](auto& client) { return client->open(vorn_ipc::file_url(path)); });
         ASSERT_TRUE(handle) << handle.error().message;
         auto info = lock_->with([&](auto& client) { return read_document_info(*client, *handle); });
         ASSERT_TRUE(info) << info.error().message;
-        view_ =
+        view =
             std::make_unique<LokView>(*handle, std::move(*info), lock_, std::make_shared<MemoryClipboard>());
-        view_->viewport = {0, 0, 800, 600};
-        view_->push_input(input::ViewArea{0, 0, 12000, 9000, 256, kTileTwips});
-        view_->cache.visible = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}};
-        for (const auto& key : view_->cache.visible) view_->request_tile(key);
-        ASSERT_TRUE(wait_until([&] { return view_->cursor.has_value() && idle(); }, kDeadline));
+        view->viewport = {0, 0, 800, 600};
+        view->push_input(input::ViewArea{0, 0, 12000, 9000, 256, kTileTwips});
+        view->cache.visible = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}};
+        for (const auto& key : view->cache.visible) view->request_tile(key);
+        ASSERT_TRUE(wait_until([&] { return view->cursor.has_value() && idle(*view); }, kDeadline));
     }
-    bool idle() const {
-        return view_->inputs_applied == view_->inputs_queued && view_->cache.in_flight.empty();
+    bool idle() const { return idle(*view_); }
+    static bool idle(const LokView& view) {
+        return view.inputs_applied == view.inputs_queued && view.cache.in_flight.empty();
     }
     // The selection's plain text as the engine copies it.
-    std::string selection_text() {
-        auto flavours = lock_->with([&](auto& client) { return view_->handle().copy(*client); });
+    std::string selection_text(const LokView& view) {
+        auto flavours = lock_->with([&](auto& client) { return view.handle().copy(*client); });
         EXPECT_TRUE(flavours) << flavours.error().message;
         if (!flavours) return {};
         for (const auto& f : *flavours)
             if (f.mime.starts_with("text/plain")) return std::string(f.data.begin(), f.data.end());
         return {};
     }
+    std::string selection_text() { return selection_text(*view_); }
     ViewPoint at(std::int32_t x, std::int32_t y) const { return view_->window_point_of(x, y); }
 
     static inline vorn_test_support::TempDir* dir_ = nullptr;
@@ -195,6 +198,26 @@ TEST_F(ViewOnEngine, DraggingATableBorderChangesTheColumnWidth) {
         },
         kDeadline));
     EXPECT_NEAR(view_->table->table.columns.entries[0].position - before, 1200, 30);
+}
+
+TEST_F(ViewOnEngine, TwoViewsOfOneWorkerTakeTurnsUnderTheWorkerLock) {
+    ASSERT_NO_FATAL_FAILURE(open_view("first.fodt", "<text:p>First.</text:p>"));
+    std::unique_ptr<LokView> second;
+    ASSERT_NO_FATAL_FAILURE(open_into(second, "second.fodt", "<text:p>Second.</text:p>"));
+    for (int i = 0; i < 5; ++i) {
+        view_->type_text("x");
+        second->type_text("y");
+    }
+    ASSERT_TRUE(wait_until([&] { return idle(*view_) && idle(*second); }, kDeadline));
+    for (LokView* view : {view_.get(), second.get()}) ASSERT_TRUE(view->run_command("edit.select_all", {}));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return idle(*view_) && idle(*second) && !view_->selection_rects.empty() &&
+                   !second->selection_rects.empty();
+        },
+        kDeadline));
+    EXPECT_EQ(selection_text(*view_), "xxxxxFirst.");
+    EXPECT_EQ(selection_text(*second), "yyyyySecond.");
 }
 
 // A worker of its own, so that its end leaves the suite's worker alone.
