@@ -6,7 +6,7 @@
 //
 //   auto info = lock->with([&](auto& client) { return read_document_info(*client, handle); });
 //   auto* view = new LokView(handle, *info, lock, clipboard, parent);   // without holding the lock
-//   view->push_input(input::Key{'a', 'A'});
+//   view->type_text("a");                         // queued; the lane runs it
 //   connect(view, &LokView::view_changed, ...);  // counters, revision and pushed state moved
 //
 // For the drawing and input code built on this record (geometry, prepaint, the view widget, keys, the
