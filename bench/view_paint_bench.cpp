@@ -171,8 +171,11 @@ struct ShownView {
     }
 };
 
-std::optional<ShownView> open_view(WorkerSide& side, const fs::path& path, std::string& error) {
+std::optional<ShownView> open_view(WorkerSide& side, const fs::path& path, std::string& error,
+                                   double* open_ms = nullptr) {
+    auto t0 = Clock::now();
     auto h = side.with_client([&](EngineClient& c) { return c.open(vorn_ipc::file_url(path)); });
+    if (open_ms) *open_ms = ms_since(t0);
     if (!h) {
         error = h.error().message;
         return std::nullopt;
@@ -255,11 +258,14 @@ void LongDocxOpenToFirstTileThroughView(benchmark::State& state) {
     if (!side.lock) return state.SkipWithError(side.error.c_str());
     std::vector<double> samples;
     std::vector<double> opened;
+    std::vector<double> loads;
     std::size_t pages = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
         std::string error;
-        auto shown = open_view(side, bench_folder() / "long.docx", error);
+        double load_ms = 0;
+        auto shown = open_view(side, bench_folder() / "long.docx", error, &load_ms);
+        loads.push_back(load_ms);
         if (!shown) return state.SkipWithError(error.c_str());
         // Open, size and page rectangles: the view is made from them.
         opened.push_back(ms_since(t0));
@@ -276,6 +282,8 @@ void LongDocxOpenToFirstTileThroughView(benchmark::State& state) {
     state.counters["pages"] = static_cast<double>(pages);
     std::sort(opened.begin(), opened.end());
     state.counters["info_read_ms"] = opened[opened.size() / 2];
+    std::sort(loads.begin(), loads.end());
+    state.counters["open_ms"] = loads[loads.size() / 2];
     report(state, samples);
 }
 BENCHMARK(LongDocxOpenToFirstTileThroughView)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
