@@ -3,6 +3,7 @@
 // formula completion, the input method's composition, and what a frame paints.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -103,6 +104,67 @@ TEST_F(ElementTest, TheFirstFrameQueuesTheColourSchemeOnceThenTheAreaThenTheTile
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                             [](const std::string& c) { return c.starts_with("tile "); }),
               12);
+}
+
+TEST_F(ElementTest, AFrameTellsTheEngineOfANewAreaOnlyAndDropsFarTilesOnce) {
+    // A long document: 40 pages of 15840 twips.
+    view_ = std::make_unique<LokView>(engine_, DocumentInfo{12240, 40 * 15840, {}});
+    frame();
+    ASSERT_TRUE(wait_until([&] { return view_->cache.tiles.size() == 12; }));
+    std::uint64_t queued = view_->inputs_queued;
+    frame();
+    EXPECT_EQ(view_->inputs_queued, queued);  // the same area: nothing sent
+    view_->cache.failed.insert({{0, 0}, view_->cache.invalidated_at});
+    view_->geometry.scroll_y = 1;
+    frame();
+    EXPECT_EQ(view_->inputs_queued, queued + 1);
+    EXPECT_TRUE(view_->cache.failed.empty());
+    ASSERT_TRUE(settled());
+    view_->geometry.scroll_y = 10 * 10500;  // ten screens down
+    frame();
+    EXPECT_TRUE(view_->cache.tiles.empty());
+    EXPECT_EQ(logged("lok: dropped 12 far tiles", "vorn_lok::view").size(), 1u);
+}
+
+TEST_F(ElementTest, AStaleVisibleTileIsDrawnAndAskedForInTheSameFrame) {
+    frame();
+    ASSERT_TRUE(wait_until([&] { return view_->cache.tiles.size() == 12; }));
+    ASSERT_TRUE(settled());
+    const std::vector<TwipRect> touched{{100, 100, 10, 10}};
+    view_->invalidate_tiles(view_->revision, 5, false, touched);
+    std::size_t from = engine_->calls().size();
+    frame();
+    EXPECT_EQ(element().last_plan().tiles.size(), 12u);
+    ASSERT_TRUE(engine_->wait_for_calls(from + 1));
+    EXPECT_EQ(calls_from(from)[0], "tile 0 0 3840 3840 256 256");
+}
+
+TEST_F(ElementTest, OverlaysFollowTheirStateAndTheCursorNeedsFocus) {
+    ViewElement& e = element();
+    view_->selection_rects = {TwipRect{1500, 1500, 3000, 300}};
+    view_->cursor = TwipRect{6000, 1500, 0, 300};
+    view_->cursor_visible = true;
+    view_->shown.reference_marks = {{{1500, 4500, 1500, 300}, 0xff0000, 0},
+                                    {{1500, 6000, 1500, 300}, 0x00ff00, 2}};
+    view_->graphic_selection = TwipRect{1500, 7500, 1500, 1500};
+    QImage unfocused = frame();
+    const PaintPlan& plan = e.last_plan();
+    EXPECT_EQ(plan.selection_rects.size(), 1u);
+    ASSERT_EQ(plan.reference_marks.size(), 1u);  // the mark on part 2 is not shown on part 0
+    EXPECT_EQ(plan.handles.size(), 8u);
+    ASSERT_TRUE(plan.cursor);
+    QColor focus = vorn_widgets::theme::Theme::global().palette.focus.qcolor();
+    QPoint caret(static_cast<int>(plan.cursor->x), static_cast<int>(plan.cursor->y + 5));
+    EXPECT_NE(unfocused.pixelColor(caret).rgb(), focus.rgb());
+    QApplication::setActiveWindow(&e);
+    e.setFocus();
+    ASSERT_TRUE(wait_until([&] { return e.hasFocus(); }));
+    QImage focused = frame();
+    EXPECT_EQ(focused.pixelColor(caret).rgb(), focus.rgb());
+    QPoint selected(static_cast<int>(plan.selection_rects[0].x + 5),
+                    static_cast<int>(plan.selection_rects[0].y + 5));
+    EXPECT_EQ(focused.pixelColor(selected), unfocused.pixelColor(selected));
+    EXPECT_NE(focused.pixelColor(selected).rgb(), QColor(Qt::white).rgb());
 }
 
 TEST_F(ElementTest, AFrameDrawsTheTilesItHasAndLogsTheFirstOnce) {
