@@ -3,7 +3,7 @@
 // - a full 1920 × 1080 viewport at 100 % painted from an empty tile cache (the view's requests, the
 //   worker's paints, the pump and the frame that draws them all), against the same tiles painted directly;
 // - a 100-page DOCX from the open request to the first tile drawn by the view, against a direct load with
-//   the rendering set-up and one tile.
+//   the rendering set-up and one tile (and the same with the worker's repagination at open).
 // Medians of the samples are reported as the `median_ms` counter.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -288,7 +288,10 @@ void LongDocxOpenToFirstTileThroughView(benchmark::State& state) {
 }
 BENCHMARK(LongDocxOpenToFirstTileThroughView)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// With `repaginate`, the load also lays out every page as the worker's open does (".uno:Repaginate"), which
+// is where most of the gap to the plain direct load lies.
 void LongDocxOpenToFirstTileDirect(benchmark::State& state) {
+    const bool repaginate = state.range(0) != 0;
     DirectSide& side = direct_side();
     if (!side.office) return state.SkipWithError(side.error.c_str());
     if (!fs::exists(bench_folder() / "long.docx")) {
@@ -304,6 +307,7 @@ void LongDocxOpenToFirstTileDirect(benchmark::State& state) {
                                              "Language=en-US,DeviceFormFactor=desktop");
         if (!doc) return state.SkipWithError(doc.error().message.c_str());
         vorn_lok::ffi::initialize_for_rendering(*doc);
+        if (repaginate) (void)vorn_lok::ffi::post_uno_command(*doc, ".uno:Repaginate", std::nullopt, false);
         vorn_lok::ffi::paint_tile(*doc, buffer, 256, 256, 0, 0, 3840, 3840);
         double ms = ms_since(t0);
         samples.push_back(ms);
@@ -312,7 +316,12 @@ void LongDocxOpenToFirstTileDirect(benchmark::State& state) {
     }
     report(state, samples);
 }
-BENCHMARK(LongDocxOpenToFirstTileDirect)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LongDocxOpenToFirstTileDirect)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
