@@ -1,0 +1,74 @@
+#pragma once
+// The engine as one document view reaches it: the requests of its lane and event watch, each made under
+// "the worker lock". The view's tasks hold a `ViewEngine`; the app's is `WorkerViewEngine` over the engine
+// client, and the unit tests script one.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "vorn-base/error.hpp"
+#include "vorn-lok/client/doc.hpp"
+
+namespace vorn_lok::view {
+
+// Requests on the view's document; only valid inside `ViewEngine::locked`, which holds the worker lock.
+class EngineOps {
+  public:
+    virtual ~EngineOps() = default;
+    virtual vorn::Status key(std::uint32_t char_code, std::int32_t key_code) = 0;
+    virtual vorn::Status mouse(std::int32_t type, std::int32_t x, std::int32_t y, std::int32_t count,
+                               std::int32_t buttons, std::int32_t modifiers) = 0;
+    virtual vorn::Status text_input(bool end, std::string_view text) = 0;
+    virtual vorn::Status complete_function(std::string_view name) = 0;
+    // With the bound handle when given, else the view's own.
+    virtual vorn::Status run_commands(const std::optional<client::DocHandle>& bound,
+                                      std::span<const client::CommandCall> calls) = 0;
+    virtual vorn::Status drag_graphic(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) = 0;
+    virtual vorn::Status set_view_area(std::int32_t x, std::int32_t y, std::int32_t width,
+                                       std::int32_t height, std::uint32_t tile_pixels,
+                                       std::int32_t tile_twips) = 0;
+    virtual vorn::Result<std::uint64_t> revision() = 0;
+    virtual vorn::Result<client::TileReply> paint_tile(std::int32_t x, std::int32_t y, std::int32_t width,
+                                                       std::int32_t height, std::uint32_t pixel_width,
+                                                       std::uint32_t pixel_height) = 0;
+};
+
+class ViewEngine {
+  public:
+    virtual ~ViewEngine() = default;
+    // Runs `work` holding the worker lock; a poisoned lock stops the program with "the worker lock".
+    virtual void locked(const std::function<void(EngineOps&)>& work) = 0;
+    // The clipboard transfers take the lock for their requests only: the system clipboard answers on the
+    // UI thread, which may be waiting for the lock. A copy gives the text the handle returns, if any.
+    virtual vorn::Result<std::optional<std::string>> copy(bool cut) = 0;
+    virtual vorn::Status paste() = 0;
+    // The size and page rectangles, under the lock.
+    virtual vorn::Result<client::DocGeometry> read_geometry() = 0;
+    // The engine client's feed of pushed state, taken under the lock.
+    virtual std::shared_ptr<client::Feed> feed() = 0;
+    virtual const client::DocHandle& handle() const = 0;
+};
+
+// The app's engine: the client behind "the worker lock", one document handle and the desktop clipboard.
+class WorkerViewEngine : public ViewEngine {
+  public:
+    WorkerViewEngine(std::shared_ptr<client::WorkerLock> lock, client::DocHandle handle,
+                     std::shared_ptr<client::Clipboard> clipboard);
+    void locked(const std::function<void(EngineOps&)>& work) override;
+    vorn::Result<std::optional<std::string>> copy(bool cut) override;
+    vorn::Status paste() override;
+    vorn::Result<client::DocGeometry> read_geometry() override;
+    std::shared_ptr<client::Feed> feed() override;
+    const client::DocHandle& handle() const override { return handle_; }
+
+  private:
+    std::shared_ptr<client::WorkerLock> lock_;
+    client::DocHandle handle_;
+    std::shared_ptr<client::Clipboard> clipboard_;
+};
+
+}  // namespace vorn_lok::view

@@ -1,0 +1,113 @@
+#pragma once
+// The view's lane: one dedicated thread per view that runs the queued inputs and tile requests against the
+// engine, one at a time and inputs before tiles, and hands each result back to the UI thread. The view
+// sends on a `LaneInbox`; the lane answers on a `LaneOutbox`, whose notifier posts the one queued pump
+// that applies everything waiting as one batch.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "vorn-base/error.hpp"
+#include "vorn-lok/client/frames.hpp"
+#include "vorn-lok/view/engine.hpp"
+#include "vorn-lok/view/input.hpp"
+#include "vorn-lok/view/tile_key.hpp"
+
+namespace vorn_lok::view {
+
+struct TileRequest {
+    TileKey key;
+    float zoom = 1;
+    float scale = 1;
+};
+
+struct InputOutcome {
+    struct Done {};
+    struct Failed {
+        vorn::Error error;
+    };
+    struct Copied {
+        std::string text;
+    };
+    std::variant<Done, Failed, Copied> result;
+    std::optional<std::uint64_t> revision;  // read after the input, when it could be
+};
+
+struct InputResult {
+    std::uint64_t number = 0;
+    bool editing = false;
+    InputOutcome outcome;
+};
+
+struct TileResult {
+    TileKey key;
+    float zoom = 1;
+    float scale = 1;
+    vorn::Result<client::TileReply> paint;  // the paint-time event counter with the BGRA pixels
+};
+
+using LaneResult = std::variant<InputResult, TileResult>;
+
+// The two queues from the view to the lane. Unbounded; what was sent before `close` is still taken.
+class LaneInbox {
+  public:
+    using Item = std::variant<QueuedInput, TileRequest>;
+    // False once closed.
+    bool send(QueuedInput input);
+    bool send(TileRequest request);
+    // The view is gone.
+    void close();
+    // The next input, else the next tile request, waiting for one; none once closed and empty.
+    std::optional<Item> take();
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<QueuedInput> inputs_;
+    std::deque<TileRequest> tiles_;
+    bool closed_ = false;
+};
+
+// The results from the lane to the UI thread.
+class LaneOutbox {
+  public:
+    // Called on the lane's thread when a result lands in an empty queue: it posts the pump.
+    explicit LaneOutbox(std::function<void()> notify) : notify_(std::move(notify)) {}
+    // False when the receiver has gone; the result is dropped then.
+    bool send(LaneResult result);
+    // Everything waiting, in arrival order.
+    std::vector<LaneResult> take_all();
+    // The view is gone: later sends fail.
+    void close_receiver();
+    bool receiver_open();
+
+  private:
+    std::mutex mutex_;
+    std::vector<LaneResult> results_;
+    bool receiver_open_ = true;
+    std::function<void()> notify_;
+};
+
+// Runs one input: holds the worker lock for its request and the revision read that follows (none after a
+// visible-area change); the clipboard transfers take the lock per request.
+InputOutcome run_view_input(ViewEngine& engine, const ViewInput& input);
+
+// The lane's body: until the inbox ends or a result cannot be delivered.
+void view_lane(std::shared_ptr<ViewEngine> engine, std::shared_ptr<LaneInbox> inbox,
+               std::shared_ptr<LaneOutbox> outbox);
+// Starts `view_lane` on a thread of its own, detached: it ends by itself after the view has gone.
+void spawn_view_lane(std::shared_ptr<ViewEngine> engine, std::shared_ptr<LaneInbox> inbox,
+                     std::shared_ptr<LaneOutbox> outbox);
+
+// The input's timing line: at warn level when it took over 100 ms from being queued, else debug.
+void log_input_timing(std::uint64_t number, std::int64_t waited_ms, std::int64_t took_ms);
+
+}  // namespace vorn_lok::view

@@ -1,0 +1,420 @@
+// The document view on a scripted engine: input numbering and the editing test, text entry, the lane's
+// order and results, the tile cache and the edit clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "vorn-lok/view/lok_view.hpp"
+#include "vorn-lok/view/scripted_view_test.hpp"
+
+using namespace vorn_lok::view;
+using vorn_lok::client::CommandCall;
+using vorn_lok::client::TwipRect;
+using vorn_lok::view::testing::ScriptedViewTest;
+using vorn_platform::logging::Level;
+
+namespace {
+
+constexpr std::int32_t kShift = 0x1000;
+constexpr std::int32_t kControl = 0x2000;
+
+class ViewTest : public ScriptedViewTest {
+  protected:
+    void SetUp() override {
+        ScriptedViewTest::SetUp();
+        make_view(DocumentInfo{12000, 40000, {}});
+    }
+    // A tile result as the lane would send it, at the view's zoom and scale.
+    void tile_back(TileKey key, std::uint64_t counter, std::size_t bytes = 256 * 256 * 4) {
+        std::vector<LaneResult> batch;
+        batch.push_back(TileResult{key, view_->geometry.zoom, view_->geometry.scale_factor,
+                                   vorn_lok::client::TileReply{counter, vorn_ipc::Bytes(bytes, 0x80)}});
+        view_->apply_lane_results(std::move(batch));
+    }
+};
+
+TEST(ViewInputs, TheEditingTestTellsEditsFromNavigation) {
+    struct Case {
+        const char* name;
+        ViewInput input;
+        bool editing;
+    };
+    const Case cases[] = {
+        {"down", input::Key{0, 1024}, false},
+        {"shift page down", input::Key{0, 1031 | kShift}, false},
+        {"control home", input::Key{0, 1028 | kControl}, false},
+        {"escape", input::Key{27, 1281}, false},
+        {"return", input::Key{13, 1280}, true},
+        {"tab", input::Key{9, 1282}, true},
+        {"backspace", input::Key{8, 1283}, true},
+        {"delete", input::Key{0, 1286}, true},
+        {"letter", input::Key{'a', 0}, true},
+        {"mouse", input::Mouse{0, 10, 10, 1, 1, 0}, false},
+        {"text", input::Text{"a", false}, true},
+        {"copy", input::Copy{false}, false},
+        {"cut", input::Copy{true}, true},
+        {"paste", input::Paste{}, true},
+        {"complete", input::CompleteFunction{"SUM"}, true},
+        {"theme", input::Theme{"COLOR_SCHEME_VORN_LIGHT"}, false},
+        {"no commands", input::Commands{}, false},
+        {"select all twice",
+         input::Commands{std::nullopt, {{"edit.select_all", {}}, {"edit.select_all", {}}}}, false},
+        {"select all and bold", input::Commands{std::nullopt, {{"edit.select_all", {}}, {"format.bold", {}}}},
+         true},
+        {"graphic drag", input::GraphicDrag{1, 2, 3, 4}, true},
+        {"view area", input::ViewArea{0, 0, 100, 100, 256, 3840}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(counts_as_editing(c.input), c.editing) << c.name;
+}
+
+TEST_F(ViewTest, InputsAreNumberedInPushOrderAndOnlyEditsMoveTheEditingMark) {
+    view_->push_input(input::Key{'a', 0});
+    view_->push_input(input::Key{0, 1027});
+    view_->push_input(input::Mouse{0, 1, 2, 1, 1, 0});
+    EXPECT_EQ(view_->inputs_queued, 3u);
+    EXPECT_EQ(view_->last_editing_input, 1u);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(view_->edits_applied, 1u);
+    EXPECT_EQ(sent(), (std::vector<std::string>{"key 97 0", "key 0 1027", "mouse 0 1 2 1 1 0"}));
+    // A document without pages still makes a working view.
+    EXPECT_TRUE(vorn_qt::testing::was_logged(Level::Info, "vorn_lok::view", "lok: 0 pages"));
+}
+
+TEST_F(ViewTest, ACommandNamingANumberIsRefusedAndNothingIsQueued) {
+    const std::vector<std::string> two{"2", "2"};
+    ASSERT_TRUE(view_->run_command("table.insert", two));
+    EXPECT_EQ(view_->inputs_queued, 1u);
+
+    const std::vector<std::string> part{"3"};
+    auto numbered =
+        std::find_if(vorn_lok::commands::command_table().begin(), vorn_lok::commands::command_table().end(),
+                     [&](const auto& spec) { return vorn_lok::commands::needs_revision_check(spec, part); });
+    ASSERT_NE(numbered, vorn_lok::commands::command_table().end());
+    auto refused = view_->run_command(numbered->id, part);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message,
+              std::string(numbered->id) + " names something by number; run it at the state it was read");
+
+    auto unknown = view_->run_command("no.such", {});
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().message, "no command no.such");
+    EXPECT_EQ(view_->inputs_queued, 1u);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(sent(), (std::vector<std::string>{"commands table.insert(2,2)"}));
+}
+
+TEST_F(ViewTest, ReviewCommandsRunBoundToTheirRevisionOrNotAtAll) {
+    auto bound = engine_->handle();
+    bound.revision_stamp = 9;
+    ASSERT_TRUE(view_->select_review_range(bound, {{"edit.select_all", {}}}));
+    ASSERT_FALSE(view_->select_review_range(bound, {{"edit.select_all", {}}, {"no.such", {}}}));
+    EXPECT_EQ(view_->inputs_queued, 1u);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(sent(), (std::vector<std::string>{"commands@9 edit.select_all()"}));
+}
+
+TEST_F(ViewTest, TypingAndCompositionPushTextAndCloseTheComposition) {
+    view_->type_text("é");
+    view_->replace_and_mark_text(std::nullopt, "ni", std::nullopt);
+    ASSERT_TRUE(view_->marked_text);
+    EXPECT_EQ(*view_->marked_text, (MarkedText{"ni", {2, 2}}));
+    // Replacing the composition's second unit keeps its start.
+    view_->replace_and_mark_text(Utf16Range{1, 2}, "你", Utf16Range{0, 1});
+    EXPECT_EQ(*view_->marked_text, (MarkedText{"n你", {1, 2}}));
+    view_->replace_and_mark_text(std::nullopt, "", std::nullopt);
+    EXPECT_FALSE(view_->marked_text);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(sent(), (std::vector<std::string>{"text 0 é", "text 2 ", "text 0 ni", "text 0 n你", "text 0 ",
+                                                "text 2 "}));
+}
+
+TEST(ViewText, TextForRangeClampsAndNeverSplitsACharacter) {
+    const std::optional<MarkedText> marked = MarkedText{"a😀b", {0, 0}};
+    struct Case {
+        Utf16Range asked;
+        std::string text;
+        Utf16Range range;
+    };
+    const Case cases[] = {
+        {{1, 3}, "😀", {1, 3}},
+        {{2, 10}, "b", {2, 4}},
+        {{0, 4}, "a😀b", {0, 4}},
+        {{3, 1}, "", {3, 1}},
+    };
+    for (const auto& c : cases) {
+        auto got = text_for_range(marked, c.asked);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->first, c.text) << c.asked.start << ".." << c.asked.end;
+        EXPECT_EQ(got->second, c.range) << c.asked.start << ".." << c.asked.end;
+    }
+    EXPECT_FALSE(text_for_range(std::nullopt, {0, 1}));
+}
+
+TEST_F(ViewTest, TheLaneRunsEveryWaitingInputBeforeAnyTile) {
+    engine_->hold();
+    view_->push_input(input::Key{'x', 0});
+    ASSERT_TRUE(engine_->wait_for_calls(1));
+    view_->request_tile({0, 0});
+    view_->request_tile({1, 0});
+    view_->push_input(input::Key{'y', 0});
+    view_->push_input(input::ViewArea{0, 0, 3840, 3840, 256, 3840});
+    engine_->release();
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(wait_until([&] { return view_->cache.in_flight.empty(); }));
+    // The visible-area change reads no revision.
+    EXPECT_EQ(engine_->calls(),
+              (std::vector<std::string>{"key 120 0", "revision", "key 121 0", "revision",
+                                        "area 0 0 3840 3840 256 3840", "tile 0 0 3840 3840 256 256",
+                                        "tile 3840 0 3840 3840 256 256"}));
+    EXPECT_EQ(view_->cache.tiles.size(), 2u);
+}
+
+TEST_F(ViewTest, InputResultsAdvanceTheCountersAndRaiseTheRevision) {
+    engine_->set_revision(4);
+    view_->push_input(input::Text{"a", false});
+    view_->push_input(input::Text{"", true});
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(view_->edits_applied, 2u);
+    EXPECT_EQ(view_->revision, 6u);
+    EXPECT_GE(changes_, 1);
+}
+
+TEST_F(ViewTest, AFailedInputIsNoticedAndTheLaneGoesOn) {
+    engine_->fail_next("key 97", "the engine said no");
+    view_->push_input(input::Key{'a', 0});
+    view_->push_input(input::Key{'b', 0});
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(notices_, (std::vector<std::string>{"the engine said no"}));
+    EXPECT_TRUE(vorn_qt::testing::was_logged(Level::Error, "vorn_lok::view", "lok: input failed (Other)"));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"key 97 0", "key 98 0"}));
+}
+
+TEST_F(ViewTest, AnUnreadRevisionIsLoggedAndLeavesTheRevisionAndClockAlone) {
+    engine_->fail_next("revision", "gone");
+    view_->push_input(input::Key{'a', 0});
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(view_->revision, 0u);
+    EXPECT_EQ(view_->clock.state(), EditClock::State::Idle);
+    EXPECT_TRUE(
+        vorn_qt::testing::was_logged(Level::Warn, "vorn_lok::view::lane", "lok: revision unread: gone"));
+}
+
+TEST_F(ViewTest, ACopyKeepsTheLastTextItReturned) {
+    engine_->set_copy("first");
+    view_->copy(false);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(view_->copied_text, "first");
+    engine_->set_copy(std::nullopt);
+    view_->copy(true);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(view_->copied_text, "first");
+    EXPECT_EQ(sent(), (std::vector<std::string>{"copy 0", "copy 1"}));
+}
+
+TEST_F(ViewTest, TheColourSchemeIsNotSentToThisEngineAndSaysSoOnce) {
+    view_->push_input(input::Theme{"COLOR_SCHEME_VORN_LIGHT"});
+    view_->push_input(input::Theme{"COLOR_SCHEME_VORN_DARK"});
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(notices_.empty());
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(vorn_qt::testing::logged("lok: the colour scheme COLOR_SCHEME_VORN_LIGHT is not available with "
+                                       "LibreOffice 7.4",
+                                       "vorn_lok::view::lane")
+                  .size(),
+              1u);
+    EXPECT_TRUE(
+        vorn_qt::testing::logged("lok: the colour scheme COLOR_SCHEME_VORN_DARK is not available with "
+                                 "LibreOffice 7.4")
+            .empty());
+}
+
+TEST_F(ViewTest, ABatchOfTilesAndOneInputIsOneChange) {
+    std::vector<LaneResult> batch;
+    for (std::uint32_t c = 0; c < 10; ++c)
+        batch.push_back(TileResult{{c, 0}, 1, 1, vorn_lok::client::TileReply{0, vorn_ipc::Bytes(262144, 1)}});
+    view_->inputs_queued = 1;
+    batch.push_back(InputResult{1, false, InputOutcome{}});
+    int repaints = 0;
+    QObject::connect(view_.get(), &LokView::repaint_requested, [&] { repaints += 1; });
+    changes_ = 0;
+    view_->apply_lane_results(std::move(batch));
+    EXPECT_EQ(changes_, 1);
+    EXPECT_EQ(view_->cache.tiles.size(), 10u);
+    EXPECT_GE(repaints, 1);
+}
+
+TEST(ViewLane, TheTimingLineIsAWarningOnlyPastAHundredMilliseconds) {
+    vorn_platform::logging::capture_log::capture("trace");
+    vorn_platform::logging::capture_log::clear();
+    log_input_timing(3, 90, 110);
+    log_input_timing(4, 40, 90);
+    EXPECT_TRUE(vorn_qt::testing::was_logged(Level::Warn, "vorn_lok::view::lane",
+                                             "lok: input 3 waited 90, took 110 ms"));
+    EXPECT_TRUE(vorn_qt::testing::was_logged(Level::Debug, "vorn_lok::view::lane",
+                                             "lok: input 4 waited 40, took 90 ms"));
+}
+
+TEST_F(ViewTest, DroppingTheViewStopsTheLaneBeforeItsQueueIsDone) {
+    engine_->hold();
+    for (int i = 0; i < 10; ++i) view_->push_input(input::Key{'a', 0});
+    ASSERT_TRUE(engine_->wait_for_calls(1));
+    view_.reset();
+    engine_->release();
+    // The lane ends at the result it cannot deliver: the input it was running and its revision read.
+    ASSERT_TRUE(engine_->wait_for_calls(2));
+    EXPECT_FALSE(engine_->wait_for_calls(3, std::chrono::milliseconds(200)));
+}
+
+TEST(ViewTiles, TileSidesFollowZoomAndScale) {
+    struct Case {
+        float zoom;
+        float scale;
+        std::uint32_t side;
+    };
+    const Case cases[] = {{1, 1, 256},
+                          {2, 1, 512},
+                          {1, 2, 512},
+                          {1.25f, 1, 320},
+                          {0.25f, 1, 64},
+                          {0.0001f, 1, 1},
+                          {1e30f, 1, 4294967295u}};
+    for (const auto& c : cases) EXPECT_EQ(tile_pixels(c.zoom, c.scale), c.side) << c.zoom << " " << c.scale;
+}
+
+TEST(ViewTiles, OverlapIsStrictOnEverySide) {
+    struct Case {
+        TileKey key;
+        TwipRect rect;
+        bool overlaps;
+    };
+    const Case cases[] = {
+        {{1, 0}, {3840, 0, 100, 100}, true},    {{0, 0}, {3840, 0, 100, 100}, false},
+        {{0, 1}, {0, 0, 100, 3840}, false},     {{0, 0}, {3839, 3839, 1, 1}, true},
+        {{2, 2}, {0, 0, 100000, 100000}, true}, {{0, 0}, {-100, -100, 100, 100}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tile_overlaps(c.key, c.rect.x, c.rect.y, c.rect.width, c.rect.height), c.overlaps)
+            << c.key.column << "," << c.key.row << " " << c.rect.x << "," << c.rect.y;
+}
+
+TEST_F(ViewTest, TilesShorterThanTheirSideAreRefusedAndFullOnesAccepted) {
+    tile_back({0, 0}, 0, 262143);
+    EXPECT_TRUE(view_->cache.tiles.empty());
+    EXPECT_TRUE(vorn_qt::testing::was_logged(Level::Warn, "vorn_lok::view::tiles",
+                                             "lok: a tile came back the wrong size"));
+    EXPECT_TRUE(view_->cache.failed.empty());
+    tile_back({0, 0}, 0, 262144);
+    ASSERT_EQ(view_->cache.tiles.size(), 1u);
+    const auto& image = *view_->cache.tiles.at({0, 0}).image;
+    EXPECT_EQ(image.size(), QSize(256, 256));
+    EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+    tile_back({1, 0}, 0, 300000);
+    EXPECT_EQ(view_->cache.tiles.size(), 2u);
+}
+
+TEST_F(ViewTest, InvalidationMarksTouchedTilesStaleAndRefetchesTheVisibleOnes) {
+    tile_back({0, 0}, 0);
+    tile_back({1, 0}, 0);
+    tile_back({5, 5}, 0);
+    view_->cache.visible = {{0, 0}, {1, 0}};
+    const TwipRect edge{3840, 0, 100, 100};
+    view_->invalidate_tiles(1, 6, false, std::span(&edge, 1));
+    EXPECT_FALSE(view_->cache.tiles.at({0, 0}).stale);
+    EXPECT_TRUE(view_->cache.tiles.at({1, 0}).stale);
+    EXPECT_EQ(view_->cache.in_flight, (std::unordered_set<TileKey, TileKeyHash>{{1, 0}}));
+    // A stale tile stays shown until its replacement; one painted before the invalidation is dropped.
+    ASSERT_TRUE(wait_until([&] { return view_->cache.in_flight.empty(); }));
+    EXPECT_TRUE(view_->cache.tiles.at({1, 0}).stale);
+    tile_back({1, 0}, 6);
+    EXPECT_FALSE(view_->cache.tiles.at({1, 0}).stale);
+    view_->invalidate_tiles(1, 7, true, {});
+    EXPECT_TRUE(view_->cache.tiles.at({5, 5}).stale);
+    EXPECT_EQ(view_->cache.invalidated_at, 7u);
+}
+
+TEST_F(ViewTest, ARepeatedCounterWithNothingInvalidChangesNoTile) {
+    tile_back({0, 0}, 0);
+    view_->cache.visible = {{0, 0}};
+    view_->invalidate_tiles(1, 0, false, {});
+    EXPECT_FALSE(view_->cache.tiles.at({0, 0}).stale);
+    EXPECT_TRUE(view_->cache.in_flight.empty());
+}
+
+TEST_F(ViewTest, ResultsOlderThanTheInvalidationOrAnotherZoomAreDropped) {
+    view_->invalidate_tiles(1, 6, true, {});
+    view_->request_tile({0, 0});
+    tile_back({0, 0}, 5);
+    EXPECT_TRUE(view_->cache.tiles.empty());
+    EXPECT_FALSE(view_->cache.in_flight.count({0, 0}));
+    std::vector<LaneResult> batch;
+    batch.push_back(
+        TileResult{{0, 0}, 1.25f, 1, vorn_lok::client::TileReply{6, vorn_ipc::Bytes(320 * 320 * 4, 1)}});
+    view_->geometry.zoom = 1.5f;
+    view_->apply_lane_results(std::move(batch));
+    EXPECT_TRUE(view_->cache.tiles.empty());
+}
+
+TEST_F(ViewTest, AFailedTileWaitsForTheNextInvalidation) {
+    engine_->fail_next("tile", "no paint");
+    view_->request_tile({0, 0});
+    ASSERT_TRUE(wait_until([&] { return !notices_.empty(); }));
+    EXPECT_EQ(notices_, (std::vector<std::string>{"a page failed to paint: no paint"}));
+    EXPECT_TRUE(vorn_qt::testing::was_logged(Level::Warn, "vorn_lok::view::tiles",
+                                             "lok: tile (0, 0) failed: no paint"));
+    view_->request_tile({0, 0});
+    EXPECT_TRUE(view_->cache.in_flight.empty());
+    engine_->set_tiles(1, 262144);
+    view_->invalidate_tiles(1, 1, false, {});
+    view_->request_tile({0, 0});
+    EXPECT_TRUE(view_->cache.in_flight.count({0, 0}));
+    ASSERT_TRUE(wait_until([&] { return view_->cache.tiles.count({0, 0}) == 1; }));
+}
+
+TEST_F(ViewTest, EvictedAndReplacedImagesAreRetiredAndARestartReturnsThemAll) {
+    for (std::uint32_t c = 0; c < 12; ++c) tile_back({c, 0}, 0);
+    tile_back({0, 0}, 0);  // replaces the first
+    view_->evict_tile({1, 0});
+    view_->evict_tile({1, 0});  // already gone
+    view_->evict_tile({2, 0});
+    EXPECT_EQ(view_->cache.retired.size(), 3u);
+    tile_back({1, 0}, 0);
+    tile_back({2, 0}, 0);
+    auto images = view_->reset_after_restart();
+    EXPECT_EQ(images.size(), 15u);
+    EXPECT_TRUE(view_->cache.tiles.empty());
+    EXPECT_EQ(view_->cache.retired.size(), 0u);
+}
+
+TEST_F(ViewTest, AZoomChangeRetiresEveryTileAndForgetsFailures) {
+    tile_back({0, 0}, 0);
+    view_->cache.failed.insert(FailedTile{{1, 0}, 0});
+    view_->drop_all_tiles();
+    EXPECT_TRUE(view_->cache.tiles.empty());
+    EXPECT_TRUE(view_->cache.failed.empty());
+    EXPECT_EQ(view_->cache.retired.size(), 1u);
+}
+
+TEST_F(ViewTest, TheEditClockEndsAtTheFirstPaintOfATileAfterTheEditsState) {
+    engine_->set_revision(4);
+    view_->push_input(input::Key{'a', 0});
+    EXPECT_EQ(view_->clock.state(), EditClock::State::Started);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(view_->revision, 5u);
+    EXPECT_EQ(view_->clock.state(), EditClock::State::WaitingForTile);
+    // A state before the edit's revision names no target; the edit's own does.
+    view_->invalidate_tiles(4, 8, true, {});
+    EXPECT_FALSE(view_->clock.target_counter());
+    view_->invalidate_tiles(5, 9, true, {});
+    EXPECT_EQ(view_->clock.target_counter(), 9u);
+    tile_back({0, 0}, 9);
+    EXPECT_TRUE(view_->clock.armed());
+    view_->clock.tile_painted(view_->cache.tiles.at({0, 0}).image, std::chrono::steady_clock::now());
+    EXPECT_EQ(view_->clock.state(), EditClock::State::Idle);
+    bool logged = false;
+    for (const auto& r : vorn_platform::logging::capture_log::records())
+        logged |= r.message.starts_with("lok: edit to tile ") && r.target == "vorn_lok::view::clock";
+    EXPECT_TRUE(logged);
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#pragma once
+// The widget that shows a document view: it carries the view's key context "LokView", focus, pointer and
+// input-method input, and paints each frame. A paint applies a changed window scale (the tile cache is
+// emptied), sends the engine its colour scheme once in the view's life, lays out the frame (prepaint) and
+// draws pages, tiles and overlays. Tiles are drawn one to one in device pixels, each snapped to the pixel
+// grid so neighbours meet without a seam.
+//
+//   auto* view = new LokView(handle, info, lock, clipboard);
+//   auto* element = new ViewElement(view, tab);   // shows it; keys go to it while it has focus
+#include <QColor>
+#include <QPainter>
+#include <QPointF>
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <string_view>
+
+#include "vorn-lok/view/geometry.hpp"
+#include "vorn-lok/view/prepaint.hpp"
+
+namespace vorn_lok::view {
+
+class LokView;
+class FormulaHints;
+
+inline constexpr std::string_view kColorScheme = "COLOR_SCHEME_VORN_LIGHT";
+
+// What the paint step draws with, fixed for one frame.
+struct ViewPaintStyle {
+    QColor page;                // white whatever the theme
+    QColor selection;           // the palette's "selection"
+    QColor focus;               // text cursor, cell cursor, graphic frame and handle borders, border guide
+    QColor handle_fill;         // the palette's "bg"
+    QColor background;          // the palette's "sunken", around and between the pages
+    float cursor_width = 1.5f;  // 0.09375 rem
+    bool focused = false;       // the text cursor shows only with keyboard focus
+};
+
+// Draws a plan into a painter whose coordinates are the window's less `origin`; how many tile images it
+// drew. `drawn` is called after each.
+int paint_plan(QPainter& painter, QPointF origin, qreal device_ratio, const PaintPlan& plan,
+               const ViewPaintStyle& style, const std::function<void(const TileDraw&)>& drawn);
+
+class ViewElement : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit ViewElement(LokView* view, QWidget* parent = nullptr);
+    LokView* view() const { return view_; }
+    // The last frame's plan (tests read what was drawn).
+    const PaintPlan& last_plan() const { return plan_; }
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
+    // Tab and Shift+Tab belong to the document (its field actions), never to the focus chain.
+    bool focusNextPrevChild(bool next) override;
+
+  private:
+    // The view's rectangle in the window: the space of the view's viewport and pointer positions.
+    QPointF origin() const;
+    ViewPoint window_point(QPointF local) const;
+    void render_frame();
+    void press(QMouseEvent* event);
+    int click_count(Qt::MouseButton button, QPointF at);
+    void follow_pointer_shape();
+    void show_hints();
+
+    QPointer<LokView> view_;
+    PaintPlan plan_;
+    FormulaHints* hints_ = nullptr;
+    // Multiple clicks, counted with the platform's double-click interval and distance.
+    std::chrono::nanoseconds last_press_{0};
+    QPointF last_press_at_;
+    Qt::MouseButton last_button_ = Qt::NoButton;
+    int clicks_ = 0;
+};
+
+}  // namespace vorn_lok::view

@@ -1,0 +1,372 @@
+// The document view's element and its input on a scripted engine: the first frame's colour scheme, the
+// visible area and tile requests of a frame, zoom and reveal, the bound keys and the key-down listener,
+// formula completion, the input method's composition, and what a frame paints.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <memory>
+
+#include "vorn-lok/view/actions.hpp"
+#include "vorn-lok/view/formula.hpp"
+#include "vorn-lok/view/keyboard.hpp"
+#include "vorn-lok/view/lok_view.hpp"
+#include "vorn-lok/view/render.hpp"
+#include "vorn-lok/view/scripted_engine.hpp"
+#include "vorn-widgets/kit_test.hpp"
+
+using namespace vorn_lok::view;
+using vorn_lok::client::CalcFunction;
+using vorn_lok::client::TwipRect;
+using vorn_lok::view::testing::ScriptedEngine;
+using vorn_platform::logging::Level;
+using vorn_qt::actions::Keystroke;
+using vorn_qt::testing::logged;
+using vorn_qt::testing::was_logged;
+
+namespace {
+
+class ElementTest : public vorn_widgets::test::KitTest {
+  protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        static const bool bound = [] {
+            bind_lok_view_keys(vorn_qt::actions::keymap());
+            return true;
+        }();
+        (void)bound;
+        engine_ = std::make_shared<ScriptedEngine>();
+        // A letter page.
+        view_ = std::make_unique<LokView>(engine_, DocumentInfo{12240, 15840, {{0, 0, 12240, 15840}}});
+        QObject::connect(view_.get(), &LokView::view_zoomed, [this] { zoomed_ += 1; });
+    }
+    void TearDown() override {
+        element_.reset();
+        view_.reset();
+        KitTest::TearDown();
+    }
+    ViewElement& element() {
+        if (!element_) {
+            element_ = std::make_unique<ViewElement>(view_.get());
+            element_->resize(1000, 700);
+            element_->show();
+        }
+        return *element_;
+    }
+    QImage frame() { return element().grab().toImage(); }
+    bool settled() {
+        return wait_until([&] { return view_->inputs_applied == view_->inputs_queued; });
+    }
+    // The engine's requests after `from`, without the revision reads.
+    std::vector<std::string> calls_from(std::size_t from) {
+        auto calls = engine_->calls();
+        calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(std::min(from, calls.size())));
+        std::erase(calls, "revision");
+        return calls;
+    }
+    std::vector<std::string> inputs_after(std::size_t from) {
+        EXPECT_TRUE(settled());
+        auto calls = calls_from(from);
+        std::erase_if(calls,
+                      [](const std::string& c) { return c.starts_with("tile ") || c.starts_with("area "); });
+        return calls;
+    }
+    void functions(std::vector<CalcFunction> list) {
+        view_->shown.functions = std::move(list);
+        view_->completion_index = 0;
+    }
+
+    std::shared_ptr<ScriptedEngine> engine_;
+    std::unique_ptr<LokView> view_;
+    std::unique_ptr<ViewElement> element_;
+    int zoomed_ = 0;
+};
+
+TEST_F(ElementTest, TheFirstFrameQueuesTheColourSchemeOnceThenTheAreaThenTheTiles) {
+    frame();
+    frame();
+    // Two inputs: the colour scheme (which LibreOffice 7.4 cannot take: the lane skips it) and the area.
+    EXPECT_EQ(view_->inputs_queued, 2u);
+    EXPECT_EQ(logged("lok: paints with COLOR_SCHEME_VORN_LIGHT", "vorn_lok::view::render").size(), 1u);
+    ASSERT_TRUE(engine_->wait_for_calls(4));
+    auto calls = calls_from(0);
+    EXPECT_EQ(calls[0], "area 0 0 15000 10500 256 3840");
+    EXPECT_EQ(calls[1], "tile 0 0 3840 3840 256 256");
+    EXPECT_EQ(calls[2], "tile 0 3840 3840 3840 256 256");
+    // 4 columns by 3 rows, each asked for once however many frames are drawn.
+    ASSERT_TRUE(wait_until([&] { return view_->cache.tiles.size() == 12; }));
+    frame();
+    calls = engine_->calls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& c) { return c.starts_with("tile "); }),
+              12);
+}
+
+TEST_F(ElementTest, AFrameTellsTheEngineOfANewAreaOnlyAndDropsFarTilesOnce) {
+    // A long document: 40 pages of 15840 twips.
+    view_ = std::make_unique<LokView>(engine_, DocumentInfo{12240, 40 * 15840, {}});
+    frame();
+    ASSERT_TRUE(wait_until([&] { return view_->cache.tiles.size() == 12; }));
+    std::uint64_t queued = view_->inputs_queued;
+    frame();
+    EXPECT_EQ(view_->inputs_queued, queued);  // the same area: nothing sent
+    view_->cache.failed.insert({{0, 0}, view_->cache.invalidated_at});
+    view_->geometry.scroll_y = 1;
+    frame();
+    EXPECT_EQ(view_->inputs_queued, queued + 1);
+    EXPECT_TRUE(view_->cache.failed.empty());
+    ASSERT_TRUE(settled());
+    view_->geometry.scroll_y = 10 * 10500;  // ten screens down
+    frame();
+    EXPECT_TRUE(view_->cache.tiles.empty());
+    EXPECT_EQ(logged("lok: dropped 12 far tiles", "vorn_lok::view").size(), 1u);
+}
+
+TEST_F(ElementTest, AStaleVisibleTileIsDrawnAndAskedForInTheSameFrame) {
+    frame();
+    ASSERT_TRUE(wait_until([&] { return view_->cache.tiles.size() == 12; }));
+    ASSERT_TRUE(settled());
+    const std::vector<TwipRect> touched{{100, 100, 10, 10}};
+    view_->invalidate_tiles(view_->revision, 5, false, touched);
+    std::size_t from = engine_->calls().size();
+    frame();
+    EXPECT_EQ(element().last_plan().tiles.size(), 12u);
+    ASSERT_TRUE(engine_->wait_for_calls(from + 1));
+    EXPECT_EQ(calls_from(from)[0], "tile 0 0 3840 3840 256 256");
+}
+
+TEST_F(ElementTest, OverlaysFollowTheirStateAndTheCursorNeedsFocus) {
+    ViewElement& e = element();
+    view_->selection_rects = {TwipRect{1500, 1500, 3000, 300}};
+    view_->cursor = TwipRect{6000, 1500, 0, 300};
+    view_->cursor_visible = true;
+    view_->shown.reference_marks = {{{1500, 4500, 1500, 300}, 0xff0000, 0},
+                                    {{1500, 6000, 1500, 300}, 0x00ff00, 2}};
+    view_->graphic_selection = TwipRect{1500, 7500, 1500, 1500};
+    QImage unfocused = frame();
+    const PaintPlan& plan = e.last_plan();
+    EXPECT_EQ(plan.selection_rects.size(), 1u);
+    ASSERT_EQ(plan.reference_marks.size(), 1u);  // the mark on part 2 is not shown on part 0
+    EXPECT_EQ(plan.handles.size(), 8u);
+    ASSERT_TRUE(plan.cursor);
+    QColor focus = vorn_widgets::theme::Theme::global().palette.focus.qcolor();
+    QPoint caret(static_cast<int>(plan.cursor->x), static_cast<int>(plan.cursor->y + 5));
+    EXPECT_NE(unfocused.pixelColor(caret).rgb(), focus.rgb());
+    QApplication::setActiveWindow(&e);
+    e.setFocus();
+    ASSERT_TRUE(wait_until([&] { return e.hasFocus(); }));
+    QImage focused = frame();
+    EXPECT_EQ(focused.pixelColor(caret).rgb(), focus.rgb());
+    QPoint selected(static_cast<int>(plan.selection_rects[0].x + 5),
+                    static_cast<int>(plan.selection_rects[0].y + 5));
+    EXPECT_EQ(focused.pixelColor(selected), unfocused.pixelColor(selected));
+    EXPECT_NE(focused.pixelColor(selected).rgb(), QColor(Qt::white).rgb());
+}
+
+TEST_F(ElementTest, AFrameDrawsTheTilesItHasAndLogsTheFirstOnce) {
+    frame();
+    EXPECT_TRUE(logged("lok: first tile drawn", "vorn_lok::view::render").empty());
+    // Tiles of 0xff bytes: white; the page is centred with the sunken background on both sides.
+    ASSERT_TRUE(wait_until([&] { return view_->cache.tiles.size() >= 12; }));
+    QImage shot = frame();
+    frame();
+    EXPECT_EQ(logged("lok: first tile drawn", "vorn_lok::view::render").size(), 1u);
+    QColor sunken = vorn_widgets::theme::Theme::global().palette.sunken.qcolor();
+    EXPECT_EQ(shot.pixelColor(10, 350).rgb(), sunken.rgb());
+    EXPECT_EQ(shot.pixelColor(500, 350).rgb(), QColor(Qt::white).rgb());
+    EXPECT_EQ(element().last_plan().pages.size(), 1u);
+    EXPECT_FLOAT_EQ(element().last_plan().pages[0].x, 92);  // (1000 − 816) ÷ 2
+}
+
+TEST_F(ElementTest, AScaleChangeEmptiesTheCacheAndKeepsTheScroll) {
+    frame();
+    ASSERT_TRUE(wait_until([&] { return view_->cache.tiles.size() >= 12; }));
+    view_->geometry.scroll_y = 2000;
+    view_->geometry.scale_factor = 2;  // as if the last frame was on a screen of scale 2
+    frame();
+    EXPECT_EQ(view_->geometry.scale_factor, 1);
+    EXPECT_EQ(view_->geometry.scroll_y, 2000);
+    EXPECT_TRUE(std::none_of(view_->cache.tiles.begin(), view_->cache.tiles.end(),
+                             [](const auto& t) { return t.second.image->width() != 256; }));
+}
+
+TEST_F(ElementTest, ZoomStepsEmptyTheCacheOnlyWhenTheZoomMoves) {
+    frame();
+    ASSERT_TRUE(wait_until([&] { return view_->cache.tiles.size() >= 12; }));
+    view_->zoom_to(1.00005f);
+    EXPECT_GE(view_->cache.tiles.size(), 12u);
+    EXPECT_EQ(zoomed_, 1);
+    view_->zoom_step(true);
+    EXPECT_FLOAT_EQ(view_->geometry.zoom, 1.25f);
+    EXPECT_TRUE(view_->cache.tiles.empty());
+    EXPECT_EQ(zoomed_, 2);
+    EXPECT_EQ(logged("lok: zoom 125%", "vorn_lok::view").size(), 1u);
+    std::size_t before = engine_->calls().size();
+    frame();
+    ASSERT_TRUE(engine_->wait_for_calls(before + 2));
+    EXPECT_EQ(calls_from(before)[0], "area 0 1050 12000 8400 320 3840");
+}
+
+TEST_F(ElementTest, RevealScrollsAndClicksAtTheLeftEdgeHalfWayDown) {
+    for (std::int32_t height : {300, 301}) {
+        std::size_t from = engine_->calls().size();
+        view_->reveal(TwipRect{1000, 2000, 10, height});
+        EXPECT_EQ(inputs_after(from),
+                  (std::vector<std::string>{"mouse 0 1000 2150 1 1 0", "mouse 1 1000 2150 1 1 0"}));
+    }
+    EXPECT_FALSE(logged("lok: reveal at 1000,2000", "vorn_lok::view").empty());
+}
+
+TEST_F(ElementTest, BoundKeysRunTheViewsActionsOnlyWithTheViewFocused) {
+    using vorn_qt::testing::send_keys;
+    ViewElement& e = element();
+    frame();
+    ASSERT_TRUE(settled());
+    struct Case {
+        const char* keys;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"secondary-c", {"copy 0"}},     {"secondary-x", {"copy 1"}},   {"secondary-v", {"paste"}},
+        {"tab", {"key 0 1282"}},         {"shift-tab", {"key 0 5378"}}, {"left", {"key 0 1026"}},
+        {"secondary-z", {"key 0 8729"}},
+    };
+    for (const Case& c : cases) {
+        std::size_t from = engine_->calls().size();
+        send_keys(&e, c.keys);
+        EXPECT_EQ(inputs_after(from), c.want) << c.keys;
+    }
+    // Focus elsewhere: the view's bindings do not apply.
+    QWidget other;
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.show();
+    std::size_t from = engine_->calls().size();
+    std::uint64_t queued = view_->inputs_queued;
+    send_keys(&other, "secondary-c");
+    send_keys(&other, "tab");
+    EXPECT_EQ(view_->inputs_queued, queued);
+    EXPECT_EQ(inputs_after(from), std::vector<std::string>{});
+}
+
+TEST_F(ElementTest, TypedTextGoesThroughTheTextPath) {
+    ViewElement& e = element();
+    frame();
+    ASSERT_TRUE(settled());
+    std::size_t from = engine_->calls().size();
+    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    QKeyEvent e_acute(QEvent::KeyPress, 0xc9, Qt::NoModifier, "é");
+    for (QKeyEvent* k : {&a, &space, &e_acute}) QCoreApplication::sendEvent(&e, k);
+    EXPECT_EQ(inputs_after(from), (std::vector<std::string>{"text 0 a", "text 2 ", "text 0  ", "text 2 ",
+                                                            "text 0 é", "text 2 "}));
+}
+
+TEST_F(ElementTest, CompletionTakesTabAndUpDownWhileCandidatesShow) {
+    functions({{"SUM", "SUM(Number 1; ...)", "Adds"},
+               {"SUMIF", "SUMIF(Range; Criteria)", "Adds some"},
+               {"SUMSQ", "SUMSQ(Number 1)", "Squares"}});
+    auto bare = [](const char* name, bool shift = false) {
+        Keystroke k;
+        k.key = name;
+        k.shift = shift;
+        return k;
+    };
+    std::size_t from = engine_->calls().size();
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(on_key_down(*view_, bare("down")));
+    EXPECT_EQ(view_->completion_index, 0u);
+    EXPECT_TRUE(on_key_down(*view_, bare("up")));
+    EXPECT_EQ(view_->completion_index, 2u);
+    EXPECT_TRUE(on_key_down(*view_, bare("down")));
+    EXPECT_TRUE(on_key_down(*view_, bare("down")));
+    EXPECT_EQ(view_->completion_index, 1u);
+    EXPECT_TRUE(on_key_down(*view_, bare("down", true)));  // Shift+Down goes to the engine
+    EXPECT_TRUE(on_key_down(*view_, bare("enter")));       // Enter too: only Tab and a pick accept
+    on_next_field(*view_);
+    EXPECT_EQ(inputs_after(from), (std::vector<std::string>{"key 0 5120", "key 0 1280", "complete SUMIF"}));
+    EXPECT_TRUE(was_logged(Level::Info, "vorn_lok::view::formula", "lok: completes SUMIF"));
+
+    from = engine_->calls().size();
+    on_completion_picked(*view_, 2);
+    functions({});
+    on_next_field(*view_);
+    EXPECT_EQ(inputs_after(from), (std::vector<std::string>{"complete SUMSQ", "key 0 1282"}));
+}
+
+TEST_F(ElementTest, AFormulaHintShowsUnderTheCellCursorOnlyInASheet) {
+    ViewElement& e = element();
+    frame();
+    QWidget* hints = vorn_qt::testing::find_by_id(&e, "lok-view-hints");
+    view_->shown.formula_usage = "SUM(\u25BANumber 1; Number 2) : Adds.";
+    Q_EMIT view_->view_changed();
+    EXPECT_FALSE(hints->isVisible());  // no cell cursor: a text document
+    view_->shown.cell_cursor = TwipRect{1500, 3000, 1500, 300};
+    Q_EMIT view_->view_changed();
+    ASSERT_TRUE(hints->isVisible());
+    ViewRect cell = view_->window_rect_of(*view_->shown.cell_cursor);
+    EXPECT_EQ(hints->pos(), QPointF(cell.x, cell.y + cell.height).toPoint() - e.mapTo(e.window(), QPoint()));
+    EXPECT_TRUE(vorn_qt::testing::find_by_id(hints, "lok-view-usage")->isVisible());
+    functions({{"SUM", "SUM()", ""}, {"SUMIF", "SUMIF()", ""}, {"SUMSQ", "SUMSQ()", ""}});
+    Q_EMIT view_->view_changed();
+    EXPECT_TRUE(vorn_qt::testing::find_by_id(hints, "lok-view-functions")->isVisible());
+    EXPECT_FALSE(vorn_qt::testing::find_by_id(hints, "lok-view-usage")->isVisible());
+    functions({});
+    view_->shown.formula_usage = "SUM(Number 1)";  // no marker: nothing to show
+    Q_EMIT view_->view_changed();
+    EXPECT_FALSE(hints->isVisible());
+}
+
+TEST_F(ElementTest, TheInputMethodComposesThenCommits) {
+    ViewElement& e = element();
+    frame();
+    ASSERT_TRUE(settled());
+    auto preedit = [&](const QString& text) {
+        QList<QInputMethodEvent::Attribute> attrs{
+            {QInputMethodEvent::Cursor, static_cast<int>(text.size()), 1}};
+        QInputMethodEvent ev(text, attrs);
+        QCoreApplication::sendEvent(&e, &ev);
+    };
+    std::size_t from = engine_->calls().size();
+    preedit("n");
+    preedit("ni");
+    ASSERT_TRUE(view_->marked_text);
+    EXPECT_EQ(view_->marked_text->selected, (Utf16Range{2, 2}));
+    EXPECT_EQ(e.inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
+    QInputMethodEvent commit;
+    commit.setCommitString("你");
+    QCoreApplication::sendEvent(&e, &commit);
+    EXPECT_FALSE(view_->marked_text);
+    EXPECT_EQ(inputs_after(from),
+              (std::vector<std::string>{"text 0 n", "text 0 ni", "text 0 你", "text 2 "}));
+
+    // Cleared to empty, and a composition left behind by focus: each ends with the end flag.
+    from = engine_->calls().size();
+    preedit("ni");
+    QInputMethodEvent cleared;
+    QCoreApplication::sendEvent(&e, &cleared);
+    preedit("ha");
+    QWidget other;
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.show();
+    e.setFocus();
+    other.setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inputs_after(from), (std::vector<std::string>{"text 0 ni", "text 0 ", "text 2 ", "text 0 ha",
+                                                            "text 0 ha", "text 2 "}));
+}
+
+TEST_F(ElementTest, TheCandidateWindowGoesToTheTextCursor) {
+    ViewElement& e = element();
+    frame();
+    EXPECT_EQ(e.inputMethodQuery(Qt::ImCursorRectangle).toRect(), QRect());
+    view_->cursor = TwipRect{1500, 3000, 0, 300};
+    QRect r = e.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    ViewRect anchor = *view_->menu_anchor();
+    EXPECT_EQ(r.topLeft(), QPoint(static_cast<int>(anchor.x), static_cast<int>(anchor.y)));
+    EXPECT_EQ(r.height(), 20);
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#include "vorn-lok/view/tiles.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "vorn-base/contract.hpp"
+#include "vorn-lok/view/lok_view.hpp"
+#include "vorn-platform/logging/logging.hpp"
+
+namespace vorn_lok::view {
+
+namespace logging = vorn_platform::logging;
+
+namespace {
+
+constexpr std::string_view kTilesTarget = "vorn_lok::view::tiles";
+
+}  // namespace
+
+std::uint32_t tile_pixels(float zoom, float scale) {
+    const float side = std::round(scale * (static_cast<float>(kTileTwips) * zoom / 15.0f));
+    if (!(side >= 1.0f)) return 1;  // also NaN
+    if (side >= 4294967296.0f) return std::numeric_limits<std::uint32_t>::max();
+    return static_cast<std::uint32_t>(side);
+}
+
+bool tile_overlaps(TileKey key, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+    const std::int64_t tx = std::int64_t(key.column) * kTileTwips;
+    const std::int64_t ty = std::int64_t(key.row) * kTileTwips;
+    return x < tx + kTileTwips && tx < std::int64_t(x) + width && y < ty + kTileTwips &&
+           ty < std::int64_t(y) + height;
+}
+
+std::shared_ptr<const QImage> tile_image(vorn_ipc::Bytes pixels, std::uint32_t side) {
+    const std::uint64_t need = std::uint64_t(side) * side * 4;
+    if (side > 46340 || pixels.size() < need) return nullptr;  // 46341² × 4 no longer fits an int
+    auto* owned = new vorn_ipc::Bytes(std::move(pixels));
+    const int s = static_cast<int>(side);
+    auto image = std::make_shared<const QImage>(
+        owned->data(), s, s, s * 4, QImage::Format_ARGB32_Premultiplied,
+        [](void* bytes) { delete static_cast<vorn_ipc::Bytes*>(bytes); }, owned);
+    return image;
+}
+
+void LokView::request_tile(TileKey key) {
+    if (cache.failed.count(FailedTile{key, cache.invalidated_at})) return;
+    if (!cache.in_flight.insert(key).second) return;
+    send_tile_request(key);
+}
+
+void LokView::send_tile_request(TileKey key) {
+    if (!inbox_->send(TileRequest{key, geometry.zoom, geometry.scale_factor}))
+        vorn::contract_stop("the lane lives with the view");
+}
+
+void LokView::evict_tile(TileKey key) {
+    auto it = cache.tiles.find(key);
+    if (it == cache.tiles.end()) return;
+    cache.retired.retire(std::move(it->second.image));
+    cache.tiles.erase(it);
+}
+
+void LokView::drop_all_tiles() {
+    for (auto& [key, entry] : cache.tiles) cache.retired.retire(std::move(entry.image));
+    cache.tiles.clear();
+    cache.failed.clear();
+}
+
+void LokView::apply_tile_result(TileResult result) {
+    cache.in_flight.erase(result.key);
+    if (!result.paint) {
+        const auto& error = result.paint.error();
+        logging::warn(kTilesTarget, "lok: tile ({}, {}) failed: {}", result.key.column, result.key.row,
+                      error.message);
+        cache.failed.insert(FailedTile{result.key, cache.invalidated_at});
+        Q_EMIT view_notice(fmt::format("a page failed to paint: {}", error.message));
+        return;
+    }
+    if (result.paint->invalidations < cache.invalidated_at || result.zoom != geometry.zoom ||
+        result.scale != geometry.scale_factor) {
+        Q_EMIT repaint_requested();
+        return;
+    }
+    auto image =
+        tile_image(std::move(result.paint->pixels), tile_pixels(geometry.zoom, geometry.scale_factor));
+    if (!image) {
+        logging::warn(kTilesTarget, "lok: a tile came back the wrong size");
+        return;
+    }
+    clock.arm_with(result.paint->invalidations, image);
+    auto& entry = cache.tiles[result.key];
+    if (entry.image) cache.retired.retire(std::move(entry.image));
+    entry = TileEntry{std::move(image), false, result.paint->invalidations};
+    Q_EMIT repaint_requested();
+}
+
+void LokView::invalidate_tiles(std::uint64_t state_revision, std::uint64_t counter, bool everything,
+                               std::span<const client::TwipRect> rects) {
+    if (counter == cache.invalidated_at && !everything && rects.empty()) {
+        Q_EMIT repaint_requested();
+        return;
+    }
+    cache.invalidated_at = counter;
+    clock.state_pushed(state_revision, counter);
+    for (auto& [key, entry] : cache.tiles) {
+        if (entry.stale) continue;
+        if (everything) {
+            entry.stale = true;
+            continue;
+        }
+        for (const auto& r : rects) {
+            if (tile_overlaps(key, r.x, r.y, r.width, r.height)) {
+                entry.stale = true;
+                break;
+            }
+        }
+    }
+    for (const TileKey& key : cache.visible) {
+        auto it = cache.tiles.find(key);
+        if (it != cache.tiles.end() && it->second.stale) request_tile(key);
+    }
+    Q_EMIT repaint_requested();
+}
+
+std::vector<QImage> LokView::reset_after_restart() {
+    for (auto& [key, entry] : cache.tiles) cache.retired.retire(std::move(entry.image));
+    cache.tiles.clear();
+    std::vector<QImage> images;
+    images.reserve(cache.retired.size());
+    cache.retired.release([&](const QImage& image) -> std::optional<std::string> {
+        images.push_back(image);
+        return std::nullopt;
+    });
+    return images;
+}
+
+void LokView::release_retired(const vorn_widgets::primitives::retired::Release& drop) {
+    cache.retired.release(drop);
+}
+
+}  // namespace vorn_lok::view
