@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QWidget>
 
@@ -90,6 +91,15 @@ QWidget* find_by_id(QWidget* root, std::string_view path) {
     QWidget* w = ids::find(root, path);
     EXPECT_NE(w, nullptr) << "no widget " << path;
     return w;
+}
+
+void click(QWidget* w) {
+    const QPointF at = QRectF(w->rect()).center();
+    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
 }
 
 bool send_keys(QWidget* target, std::string_view keys) {
