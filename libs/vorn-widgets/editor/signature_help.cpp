@@ -50,7 +50,11 @@ SignatureHelp::SignatureHelp(std::string_view id, std::vector<Signature> signatu
     auto* previous = new buttons::IconButton("previous", primitives::IconName::ChevronUp, header_);
     counter_->set_color_token("fg_subtle");
     auto* next = new buttons::IconButton("next", primitives::IconName::ChevronDown, header_);
-    for (auto* b : {previous, next}) b->set_size(buttons::Size::Small);
+    // A hint never takes the keyboard from the text it describes.
+    for (auto* b : {previous, next}) {
+        b->set_size(buttons::Size::Small);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
     row->addWidget(previous, 0, Qt::AlignVCenter);
     row->addWidget(counter_, 0, Qt::AlignVCenter);
     row->addWidget(next, 0, Qt::AlignVCenter);
