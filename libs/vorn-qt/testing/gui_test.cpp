@@ -118,8 +118,10 @@ bool send_keys(QWidget* target, std::string_view keys) {
         if (ks.shift) mods |= Qt::ShiftModifier;
         if (ks.platform) mods |= Qt::MetaModifier;
         const int key = qt_key_of(ks);
-        QString text =
-            ks.key.size() == 1 && !ks.control && !ks.alt ? QString::fromStdString(ks.key) : QString();
+        QString text = ks.control || ks.alt ? QString()
+                       : ks.key.size() == 1 ? QString::fromStdString(ks.key)
+                       : ks.key == "space"  ? QStringLiteral(" ")
+                                            : QString();
         QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : window;
         QKeyEvent press(QEvent::KeyPress, key, mods, text);
         accepted = QApplication::sendEvent(receiver, &press);
