@@ -14,9 +14,11 @@
 #include "vorn-qt/actions.hpp"
 #include "vorn-qt/clock.hpp"
 #include "vorn-qt/ids.hpp"
+#include "vorn-widgets/forms/text/text_input.hpp"
 #include "vorn-widgets/menus/aim.hpp"
 #include "vorn-widgets/motion/animation.hpp"
 #include "vorn-widgets/primitives/focus.hpp"
+#include "vorn-widgets/primitives/icon.hpp"
 #include "vorn-widgets/primitives/layer.hpp"
 #include "vorn-widgets/primitives/shadow_paint.hpp"
 #include "vorn-widgets/theme/theme.hpp"
@@ -210,6 +212,24 @@ draw::Wiring MenuPanel::wiring() {
 void MenuPanel::build_root() {
     QWidget* from = host_;
     focus_ = new MenuFocus(this);
+    // The arrows reach the menu before a focused filter moves its caret with them; left and right only
+    // while a line of buttons is marked.
+    namespace acts = vorn_qt::actions;
+    const auto to_menu = [this](std::string_view key, bool buttons_only) {
+        return [this, key, buttons_only] {
+            if (!open_ || !host_ || !filter_ || (buttons_only && !open_->button_row_marked(rows_)))
+                return false;
+            open_->key(
+                rows_, key, [this] { dismiss(); }, host_->window());
+            return true;
+        };
+    };
+    acts::on_action(focus_, "vorn_input::Up", to_menu("up", false), acts::Phase::Capture);
+    acts::on_action(focus_, "vorn_input::Down", to_menu("down", false), acts::Phase::Capture);
+    acts::on_action(focus_, "vorn_input::Left", to_menu("left", true), acts::Phase::Capture);
+    acts::on_action(focus_, "vorn_input::Right", to_menu("right", true), acts::Phase::Capture);
+    // An enter the filter leaves goes no further up; choosing is the release's.
+    acts::on_action(focus_, "vorn_input::Enter", [] { return true; });
     floats_.push_back(new LevelFloat(focus_, from, 0));
     drawn_rows_.push_back(nullptr);
     // Presses anywhere in the application are seen before the widget under them handles them.
@@ -220,6 +240,7 @@ void MenuPanel::build_root() {
 }
 
 void MenuPanel::tear_down() {
+    release_filter();
     if (filtering_) qApp->removeEventFilter(this);
     filtering_ = false;
     disconnect(focus_watch_);
@@ -261,12 +282,15 @@ void MenuPanel::sync() {
             if (n == 0 && std::holds_alternative<Anchored>(*open_->place()))
                 limit =
                     std::min<int>(280, static_cast<int>(rows->size() + 1) * draw::row_height(th().density));
-            auto* level = new draw::LevelPanel(*rows, n, wiring(), nullptr, limit);
+            auto* level = new draw::LevelPanel(*rows, n, wiring(), n == 0 ? search_line() : nullptr, limit);
             level->set_on_painted([this, n] { record_bounds(n); });
             if (n == 0) {
                 focus_->set_level(level);
             } else {
-                if (floats_[n]) floats_[n]->deleteLater();
+                if (floats_[n]) {
+                    floats_[n]->hide();
+                    floats_[n]->deleteLater();
+                }
                 floats_[n] = new LevelFloat(level, focus_, n);
             }
             drawn_rows_[n] = rows;
@@ -288,6 +312,7 @@ void MenuPanel::sync() {
                 if (takeover) takeover->hand_back();
             });
     }
+    if (filter_ && filter_->isVisible() && QApplication::focusWidget() == focus_) filter_->setFocus();
 }
 
 bool MenuPanel::place_level(std::size_t n) {
@@ -338,6 +363,35 @@ void MenuPanel::record_bounds(std::size_t n) {
     if (changed) schedule();
 }
 
+void MenuPanel::set_filter(forms::text::TextInput* input) {
+    release_filter();
+    filter_ = input;
+    std::fill(drawn_rows_.begin(), drawn_rows_.end(), nullptr);  // the root level gets its search line
+    schedule();
+}
+
+QWidget* MenuPanel::search_line() {
+    if (!filter_) return nullptr;
+    auto* line = new QWidget();
+    vorn_qt::ids::set_id(line, "search");
+    auto* box = new QHBoxLayout(line);
+    box->setContentsMargins(8, 4, 8, 4);
+    box->setSpacing(8);
+    auto* icon = new primitives::Icon(primitives::IconName::Search);
+    icon->set_color(th().palette.fg_muted);
+    box->addWidget(icon);
+    box->addWidget(filter_, 1);
+    filter_->show();
+    return line;
+}
+
+void MenuPanel::release_filter() {
+    // The input is the caller's: it leaves the level before the level goes.
+    if (!filter_ || !filter_->parentWidget()) return;
+    filter_->hide();
+    filter_->setParent(nullptr);
+}
+
 void MenuPanel::on_focus_changed(QWidget* now) {
     if (!open_ || !open_->is_open() || !focus_ || !focus_->isVisible()) return;
     if (now == focus_ || (now && focus_->isAncestorOf(now))) return;
@@ -349,7 +403,8 @@ void MenuPanel::on_focus_changed(QWidget* now) {
 
 bool MenuPanel::on_key(std::string_view key, bool release, bool modified, bool repeated) {
     if (!open_ || !host_) return false;
-    const bool chooses = key == "enter" || key == "space";
+    // With a filter, space types into it and never chooses.
+    const bool chooses = key == "enter" || (key == "space" && !filter_);
     const auto dismiss = [this] { this->dismiss(); };
     QPointer<QWidget> window = host_->window();
     if (release) {

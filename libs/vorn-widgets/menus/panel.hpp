@@ -28,6 +28,9 @@ class QWidget;
 namespace vorn_widgets::primitives {
 class Raised;
 }
+namespace vorn_widgets::forms::text {
+class TextInput;
+}
 
 namespace vorn_widgets::menus::menu {
 
@@ -45,8 +48,10 @@ class MenuPanel : public QObject {
     const model::Menu& rows() const { return rows_; }
     // A key the open menu did not use (its name as the key map writes it); answers whether it was used.
     void set_unused_key(std::function<bool(std::string_view key)> fn) { unused_key_ = std::move(fn); }
-    // The root panel's anchor when the place is anchored (the title the menu hangs from).
-    void set_anchor_widget(QWidget* widget) { anchor_widget_ = widget; }
+    // A text input shown in a search line at the top of the root level while the menu is open: typing goes
+    // to it while the arrows still move the mark. It stays the caller's: closing the menu hands it back
+    // unparented.
+    void set_filter(forms::text::TextInput* input);
 
     // Logs "menu {id}: closed" and closes the menu (which hands the focus back).
     void dismiss();
@@ -79,11 +84,13 @@ class MenuPanel : public QObject {
     void on_focus_changed(QWidget* now);
     bool on_key(std::string_view key, bool release, bool modified, bool repeated);
     draw::Wiring wiring();
+    QWidget* search_line();
+    void release_filter();
 
     std::string id_;
     QPointer<Open> open_;
     QPointer<QWidget> host_;
-    QPointer<QWidget> anchor_widget_;
+    QPointer<forms::text::TextInput> filter_;
     model::Menu rows_;
     std::function<bool(std::string_view)> unused_key_;
     QPointer<MenuFocus> focus_;

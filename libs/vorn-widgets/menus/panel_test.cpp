@@ -1,5 +1,8 @@
 #include "vorn-widgets/menus/panel.hpp"
 
+#include <QKeyEvent>
+
+#include "vorn-widgets/forms/text/text_input.hpp"
 #include "vorn-widgets/menus/hosts.hpp"
 #include "vorn-widgets/menus/view_test_support.hpp"
 #include "vorn-widgets/primitives/layer.hpp"
@@ -104,6 +107,40 @@ TEST_F(MenuPanelTest, RowsThatChangeUnderAnOpenMenuDropTheirMarkAtTheNextRedraw)
     EXPECT_TRUE(vorn_qt::testing::was_logged(vorn_platform::logging::Level::Info, "vorn_widgets::menus::menu",
                                              "menu menu-bar: rows changed while open"));
     EXPECT_TRUE(menu_focused());
+}
+
+TEST_F(MenuPanelTest, WithAFilterTypingGoesToItWhileTheArrowsMoveTheMark) {
+    model::Menu rows;
+    rows.item(model::Row("Cut").set_action("test::New")).item(model::Row("Paste").set_action("test::Save"));
+    auto* host = new hosts::ContextMenu("doc-menu", rows);
+    window_->layout()->addWidget(host);
+    auto filter = std::make_unique<forms::text::TextInput>();
+    host->panel()->set_filter(filter.get());
+    doc_->setFocus();
+    host->request(1, QPointF(50, 100));
+    advance(0ms);
+    advance(0ms);
+    ASSERT_EQ(QApplication::focusWidget(), filter.get());
+    EXPECT_NE(vorn_qt::testing::find_by_id(host->panel()->level(0), "search"), nullptr);
+    keys("a");
+    keys("down");
+    keys("down");
+    // A space as the keyboard gives it, with its text: it types and never chooses.
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    QApplication::sendEvent(filter.get(), &space);
+    QKeyEvent space_up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+    QApplication::sendEvent(filter.get(), &space_up);
+    advance(0ms);
+    EXPECT_EQ(filter->text(), "a ");
+    EXPECT_EQ(host->open().levels().at(0).mark, (model::Spot{1, 0}));
+    EXPECT_TRUE(heard_.empty());
+    keys("enter");
+    ASSERT_EQ(heard_.size(), 1u);
+    EXPECT_EQ(heard_[0].action, "test::Save");
+    EXPECT_EQ(heard_[0].focus, doc_);
+    advance(0ms);
+    // The input stays the caller's.
+    EXPECT_EQ(filter->parentWidget(), nullptr);
 }
 
 }  // namespace
