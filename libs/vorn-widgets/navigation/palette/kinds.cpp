@@ -11,11 +11,13 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 
 #include "vorn-platform/logging/logging.hpp"
 #include "vorn-qt/actions.hpp"
 #include "vorn-qt/clock.hpp"
 #include "vorn-qt/ids.hpp"
+#include "vorn-widgets/buttons/size.hpp"
 #include "vorn-widgets/forms/text/text_input.hpp"
 #include "vorn-widgets/i18n/i18n.hpp"
 #include "vorn-widgets/layout/scroll.hpp"
@@ -24,7 +26,6 @@
 #include "vorn-widgets/primitives/focus.hpp"
 #include "vorn-widgets/primitives/icon.hpp"
 #include "vorn-widgets/primitives/shadow_paint.hpp"
-#include "vorn-widgets/primitives/tone_label.hpp"
 #include "vorn-widgets/theme/shadow.hpp"
 #include "vorn-widgets/theme/theme.hpp"
 #include "vorn-widgets/typography/highlighted_label.hpp"
@@ -57,68 +58,154 @@ class QueryRow : public QWidget {
 
 }  // namespace
 
-// One row: icon, the label with its matched characters emphasised, the key caption. The pointer moving over
-// it moves the cursor there; a left press picks it.
-class PaletteRowView : public QWidget {
+// The list's content: section headers and rows painted in one widget, only where they show, so a keystroke
+// over thousands of commands lays out no widgets. The pointer moving over a row moves the cursor there; a
+// left press picks it.
+class PaletteList : public QWidget {
   public:
-    PaletteRowView(CommandPalette* palette, std::size_t index, const PaletteRow& row, QWidget* parent)
-        : QWidget(parent), palette_(palette), index_(index) {
-        vorn_qt::ids::set_id(this, vorn_qt::ids::indexed("row", index).toStdString());
-        primitives::set_accessible_role(this, QAccessible::ListItem);
-        setAccessibleName(QString::fromStdString(row.label));
+    explicit PaletteList(CommandPalette* palette) : palette_(palette) {
         setMouseTracking(true);
         setCursor(Qt::PointingHandCursor);
-        setFixedHeight(row_height());
-        auto* line = new QHBoxLayout(this);
-        line->setContentsMargins(8, 0, 8, 0);
-        line->setSpacing(12);
-        if (row.icon) {
-            auto* icon = new primitives::Icon(*row.icon, this);
-            icon->set_color(th().palette.fg_muted);
-            line->addWidget(icon, 0, Qt::AlignVCenter);
-        }
-        label_ = new typography::HighlightedLabel(row.label, row.ranges, this);
-        label_->setMinimumWidth(0);
-        label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        line->addWidget(label_, 1, Qt::AlignVCenter);
-        if (row.key_hint) {
-            auto* keys = new typography::KbdCombo(*row.key_hint, this);
-            keys->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-            line->addWidget(keys, 0, Qt::AlignVCenter);
-        }
+        primitives::set_accessible_role(this, QAccessible::List);
+        connect(&th(), &theme::Theme::changed, this, [this] {
+            captions_.clear();
+            set_sections(palette_->sections());
+        });
     }
-    void set_highlighted(bool on) {
-        if (highlighted_ == on) return;
-        highlighted_ = on;
+
+    void set_sections(const std::vector<PaletteSection>& sections) {
+        items_.clear();
+        int y = pad;
+        std::size_t index = 0;
+        for (const PaletteSection& s : sections) {
+            if (s.title) {
+                items_.push_back({Item::Header, y, header_height(), &s, nullptr, 0});
+                y += header_height();
+            }
+            for (const PaletteRow& r : s.rows) {
+                items_.push_back({Item::Row, y, row_height(), &s, &r, index++});
+                y += row_height();
+            }
+        }
+        rows_ = index;
+        height_ = y + pad;
+        updateGeometry();
         update();
     }
-    bool highlighted() const { return highlighted_; }
+    // The bounds of list item `item` (headers count), for bringing it into view.
+    QRect item_rect(std::size_t item) const {
+        if (item >= items_.size()) return {};
+        return {0, items_[item].y, width(), items_[item].height};
+    }
+    QRect row_rect(std::size_t row) const {
+        for (const Item& it : items_)
+            if (it.kind == Item::Row && it.index == row) return {pad, it.y, width() - 2 * pad, it.height};
+        return {};
+    }
+    QSize sizeHint() const override { return {CommandPalette::panel_width, std::max(height_, 0)}; }
 
   protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!highlighted_) return;
+    void paintEvent(QPaintEvent* event) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const qreal r = 6 * th().radius_scale;
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), r, r);
-        p.fillPath(path, th().palette.hover.qcolor());
+        const auto& pal = th().palette;
+        if (rows_ == 0) {
+            p.setFont(buttons::ui_font(12 * th().text_scale, QFont::Normal));
+            p.setPen(pal.fg_subtle.qcolor());
+            p.drawText(rect(), Qt::AlignCenter, i18n::tr("palette.command.empty"));
+            return;
+        }
+        const auto highlighted = palette_->highlighted();
+        const QFont header_font = buttons::ui_font(11 * th().text_scale, QFont::Medium);
+        const QFont row_font = buttons::ui_font(12 * th().text_scale, QFont::Normal);
+        for (const Item& it : items_) {
+            if (it.y + it.height < event->rect().top() || it.y > event->rect().bottom()) continue;
+            if (it.kind == Item::Header) {
+                p.setFont(header_font);
+                p.setPen(pal.fg_subtle.qcolor());
+                p.drawText(QRect(pad + 8, it.y + 12, width() - 2 * pad - 16, it.height - 16),
+                           Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(*it.section->title));
+                continue;
+            }
+            const QRectF box(pad, it.y, width() - 2 * pad, it.height);
+            if (highlighted == it.index) {
+                const qreal r = 6 * th().radius_scale;
+                QPainterPath path;
+                path.addRoundedRect(box, r, r);
+                p.fillPath(path, pal.hover.qcolor());
+            }
+            qreal left = box.left() + 8, right = box.right() - 8;
+            if (it.row->icon) {
+                const int side = static_cast<int>(
+                    std::lround(primitives::icon_px(primitives::IconSize::Medium) * th().text_scale));
+                p.drawPixmap(QPointF(left, box.center().y() - side / 2.0),
+                             primitives::icon_pixmap(primitives::icon_path(*it.row->icon), side,
+                                                     devicePixelRatioF(), pal.fg_muted.qcolor()));
+                left += side + 12;
+            }
+            if (it.row->key_hint) {
+                const QPixmap& caps = caption(*it.row->key_hint);
+                const QSizeF size = caps.deviceIndependentSize();
+                right -= size.width();
+                p.drawPixmap(QPointF(right, box.center().y() - size.height() / 2), caps);
+                right -= 12;
+            }
+            p.setFont(row_font);
+            typography::paint_highlighted_label(
+                p, QRectF(left, box.top(), std::max<qreal>(0, right - left), box.height()), it.row->label,
+                it.row->ranges, pal.fg.qcolor());
+        }
     }
     void mouseMoveEvent(QMouseEvent* e) override {
-        palette_->hover(index_);
+        if (const auto row = row_at(e->position().y())) palette_->hover(*row);
         e->accept();
     }
     void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+        const auto row = row_at(e->position().y());
+        if (e->button() != Qt::LeftButton || !row) return QWidget::mousePressEvent(e);
         e->accept();
-        palette_->pick(index_);
+        palette_->pick(*row);
     }
 
   private:
+    struct Item {
+        enum Kind { Header, Row } kind;
+        int y, height;
+        const PaletteSection* section;
+        const PaletteRow* row;
+        std::size_t index;
+    };
+    static constexpr int pad = 8;  // 0.5 rem around the list
+    static int header_height() {
+        return 12 + 4 +
+               static_cast<int>(
+                   std::ceil(QFontMetricsF(buttons::ui_font(11 * th().text_scale, QFont::Medium)).height()));
+    }
+
+    std::optional<std::size_t> row_at(qreal y) const {
+        for (const Item& it : items_)
+            if (it.kind == Item::Row && y >= it.y && y < it.y + it.height) return it.index;
+        return std::nullopt;
+    }
+    // The key caps of a binding, drawn once per binding and theme.
+    const QPixmap& caption(const std::string& binding) {
+        auto it = captions_.find(binding);
+        if (it != captions_.end()) return it->second;
+        typography::KbdCombo caps(binding);
+        caps.layout()->activate();
+        caps.resize(caps.sizeHint());
+        QPixmap pixmap(caps.size() * devicePixelRatioF());
+        pixmap.setDevicePixelRatio(devicePixelRatioF());
+        pixmap.fill(Qt::transparent);
+        caps.render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
+        return captions_.emplace(binding, std::move(pixmap)).first->second;
+    }
+
     CommandPalette* palette_;
-    std::size_t index_;
-    typography::HighlightedLabel* label_;
-    bool highlighted_ = false;
+    std::vector<Item> items_;
+    std::size_t rows_ = 0;
+    int height_ = 0;
+    std::map<std::string, QPixmap> captions_;
 };
 
 CommandPalette::CommandPalette(std::string_view id, std::function<void()> on_close, QWidget* from)
@@ -135,7 +222,7 @@ CommandPalette::CommandPalette(std::string_view id, std::function<void()> on_clo
                  motion::set_opacity(rise_, t);
              }),
       query_(new forms::text::TextInput()),
-      content_(new QWidget()) {
+      content_(new PaletteList(this)) {
     vorn_qt::ids::set_id(this, id);
     vorn_qt::ids::set_id(rise_, "in");
     primitives::set_accessible_role(this, QAccessible::Dialog);
@@ -164,9 +251,6 @@ CommandPalette::CommandPalette(std::string_view id, std::function<void()> on_clo
     row->addWidget(query_, 1, Qt::AlignVCenter);
     column->addWidget(query_row);
 
-    content_->setLayout(new QVBoxLayout());
-    content_->layout()->setContentsMargins(8, 8, 8, 8);
-    content_->layout()->setSpacing(0);
     list_ = new layout::scroll::ScrollArea("list", content_, layout::scroll::Axes::Vertical, this);
     column->addWidget(list_, 1);
 
@@ -243,40 +327,7 @@ void CommandPalette::rebuild() {
     const std::string name = vorn_qt::ids::debug_id(this).toStdString();
     sections_ =
         palette_sections(name, query_->text(), groups_, recent_, i18n::tr("palette.recent").toStdString());
-    for (QWidget* w : items_) {
-        content_->layout()->removeWidget(w);
-        w->hide();
-        w->deleteLater();
-    }
-    items_.clear();
-    rows_.clear();
-    auto* column = static_cast<QVBoxLayout*>(content_->layout());
-    std::size_t index = 0;
-    for (const PaletteSection& s : sections_) {
-        if (s.title) {
-            auto* header = new primitives::ToneLabel(QString::fromStdString(*s.title),
-                                                     &theme::Palette::fg_subtle, 11, QFont::Medium, content_);
-            header->setContentsMargins(8, 12, 8, 4);
-            column->addWidget(header);
-            items_.push_back(header);
-        }
-        for (const PaletteRow& r : s.rows) {
-            auto* row = new PaletteRowView(this, index++, r, content_);
-            column->addWidget(row);
-            items_.push_back(row);
-            rows_.push_back(row);
-        }
-    }
-    if (rows_.empty()) {
-        auto* empty = new primitives::ToneLabel(i18n::tr("palette.command.empty"), &theme::Palette::fg_subtle,
-                                                12, QFont::Normal, content_);
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setMinimumHeight(panel_height - 80);
-        column->addWidget(empty);
-        items_.push_back(empty);
-    } else {
-        column->addStretch(1);
-    }
+    content_->set_sections(sections_);
     // A new query text puts the cursor back on the first row and the list at its top.
     if (cursor_.query != query_->text()) {
         cursor_.query = query_->text();
@@ -286,9 +337,13 @@ void CommandPalette::rebuild() {
     mark_highlight();
 }
 
+QRect CommandPalette::row_rect(std::size_t row) const { return content_->row_rect(row); }
+
 void CommandPalette::mark_highlight() {
     const auto at = highlighted();
-    for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i]->set_highlighted(at == i);
+    const PaletteRow* row = at ? row_at(sections_, *at) : nullptr;
+    content_->setAccessibleDescription(row ? QString::fromStdString(row->label) : QString());
+    content_->update();
 }
 
 void CommandPalette::step(int by) {
@@ -296,9 +351,7 @@ void CommandPalette::step(int by) {
     if (!moved) return;
     cursor_.index = moved->index;
     mark_highlight();
-    content_->layout()->activate();
-    if (moved->item < items_.size())
-        list_->reveal(QRectF(items_[moved->item]->geometry()), layout::scroll::Axis::Vertical);
+    list_->reveal(QRectF(content_->item_rect(moved->item)), layout::scroll::Axis::Vertical);
 }
 
 void CommandPalette::hover(std::size_t row) {

@@ -46,7 +46,7 @@ struct Cursor {
 
 namespace kinds {
 
-class PaletteRowView;
+class PaletteList;
 
 class CommandPalette : public QWidget {
   public:
@@ -65,6 +65,8 @@ class CommandPalette : public QWidget {
     // The highlighted row: the cursor held to the last row; none without rows.
     std::optional<std::size_t> highlighted() const;
     layout::scroll::ScrollArea* list() const { return list_; }
+    // Where row `row` lies in the list's content, for pointing at it.
+    QRect row_rect(std::size_t row) const;
 
     static constexpr int panel_width = 600;   // 37.5 rem
     static constexpr int panel_height = 400;  // 25 rem
@@ -75,7 +77,7 @@ class CommandPalette : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    friend class PaletteRowView;
+    friend class PaletteList;
     void rebuild();
     void step(int by);
     void hover(std::size_t row);
@@ -100,9 +102,7 @@ class CommandPalette : public QWidget {
     motion::Animation entry_;
     forms::text::TextInput* query_;
     layout::scroll::ScrollArea* list_;
-    QWidget* content_;
-    std::vector<QWidget*> items_;  // headers and rows in list order
-    std::vector<PaletteRowView*> rows_;
+    PaletteList* content_;
     primitives::Backdrop* backdrop_ = nullptr;
 };
 

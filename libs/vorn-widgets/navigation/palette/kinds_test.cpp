@@ -126,9 +126,8 @@ TEST_F(CommandPaletteTest, EnterWithNoRowsPicksNothingAndNeverSubmitsTheQuery) {
 
 TEST_F(CommandPaletteTest, APointerOverARowMovesTheCursorAndAPressPicksIt) {
     open_palette();
-    QWidget* row = find_by_id(palette, "list/row[3]");
-    ASSERT_NE(row, nullptr);
-    const QPointF at(10, 10);
+    QWidget* row = palette->list()->content();
+    const QPointF at = QRectF(palette->row_rect(3)).center();
     QMouseEvent move(QEvent::MouseMove, at, row->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(row, &move);
     EXPECT_EQ(palette->highlighted(), 3u);
