@@ -1,7 +1,8 @@
 // Scene "hints": the editing hints over a document page: the usage of a formula function with two
-// signatures, its second parameter marked.
+// signatures, its second parameter marked, and the completion of a typed name with its documentation.
 #include <QWidget>
 
+#include "vorn-widgets/editor/completion.hpp"
 #include "vorn-widgets/editor/signature_help.hpp"
 #include "vorn-widgets/gallery/scenes.hpp"
 
@@ -22,6 +23,22 @@ std::unique_ptr<QWidget> build_hints() {
     help->set_on_select([](std::size_t) {});
     help->adjustSize();
     help->move(120, 140);
+
+    using editor::hints::CompletionKind;
+    auto* completion = new editor::hints::CompletionMenu(
+        "formula-names",
+        {{"SUMIF", "range; criterion; sum_range", "Totals the cells that meet a criterion.",
+          CompletionKind::Function},
+         {"SUM", "number1; number2", "Adds all the numbers of a range of cells.", CompletionKind::Function},
+         {"SUMSQ", "number1; number2", std::nullopt, CompletionKind::Function},
+         {"SUMMARY", std::nullopt, std::nullopt, CompletionKind::Variable},
+         {"TRUE", std::nullopt, std::nullopt, CompletionKind::Constant}},
+        page.get());
+    completion->set_query("sum");
+    completion->set_selected(0);
+    completion->set_on_pick([](const editor::hints::CompletionItem&) {});
+    completion->adjustSize();
+    completion->move(24, 260);
     return page;
 }
 

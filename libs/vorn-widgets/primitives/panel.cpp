@@ -27,10 +27,7 @@ Panel::Panel(QWidget* parent) : QWidget(parent), body_(new QWidget(this)) {
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void Panel::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(body_->geometry());
+void paint_surface(QPainter& p, const QRectF& box) {
     const qreal radius = 6 * th().radius_scale;
     paint_shadows(p, box, radius, theme::shadow_layers(th().is_dark() ? dark_shadows : light_shadows, th()));
     buttons::BoxLook look;
@@ -39,6 +36,12 @@ void Panel::paintEvent(QPaintEvent*) {
     look.radius = radius;
     look.border_width = 1;
     buttons::paint_box(p, box, look);
+}
+
+void Panel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint_surface(p, QRectF(body_->geometry()));
 }
 
 }  // namespace vorn_widgets::primitives

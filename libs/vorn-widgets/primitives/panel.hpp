@@ -5,7 +5,13 @@
 // Content goes into `body()`, whose layout the owner sets.
 #include <QWidget>
 
+class QPainter;
+
 namespace vorn_widgets::primitives {
+
+// Paints the panel surface (shadows, background, border) around `box`, for a widget that lays out several
+// surfaces side by side in one shadow room.
+void paint_surface(QPainter& p, const QRectF& box);
 
 class Panel : public QWidget {
   public:
