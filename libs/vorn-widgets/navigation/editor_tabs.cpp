@@ -20,6 +20,7 @@
 #include "vorn-widgets/buttons/size.hpp"
 #include "vorn-widgets/i18n/i18n.hpp"
 #include "vorn-widgets/layout/scroll.hpp"
+#include "vorn-widgets/navigation/overflow.hpp"
 #include "vorn-widgets/primitives/accessible.hpp"
 #include "vorn-widgets/primitives/icon.hpp"
 #include "vorn-widgets/primitives/tooltip.hpp"
@@ -76,6 +77,8 @@ class Tab : public buttons::Pressable {
         primitives::set_hover_group(this, "editor-tab-" + tab.id);
         setAccessibleName(QString::fromStdString(tab.title));
         set_mode(Mode::Active);
+        // The strip's keyboard entry is its overflow button: the tabs are no tab stops.
+        setFocusPolicy(Qt::NoFocus);
         setAcceptDrops(true);
         setFixedHeight(tab_height());
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -94,6 +97,7 @@ class Tab : public buttons::Pressable {
         }
         trailing_->set_size(buttons::Size::Small);
         trailing_->set_variant(buttons::ButtonVariant::Ghost);
+        trailing_->setFocusPolicy(Qt::NoFocus);
         refresh_trailing();
     }
 
@@ -297,6 +301,7 @@ void EditorTabs::set_tabs(std::vector<EditorTab> tabs) {
 void EditorTabs::set_active(std::optional<std::string> id) {
     active_ = std::move(id);
     for (Tab* t : tab_widgets_) t->refresh_trailing();
+    if (overflow_) overflow_->set_active(active_);
     schedule_follow();
 }
 
@@ -333,6 +338,22 @@ void EditorTabs::rebuild() {
         tab_widgets_.push_back(tab);
     }
     overflow_slot_->setVisible(!tabs_.empty());
+    if (!tabs_.empty()) {
+        std::vector<overflow::OverflowEntry> entries;
+        entries.reserve(tabs_.size());
+        for (const EditorTab& t : tabs_)
+            entries.push_back({.value = QString::fromStdString(t.id),
+                               .label = QString::fromStdString(t.title),
+                               .icon = t.icon});
+        if (!overflow_) {
+            overflow_ = new overflow::TabOverflowMenu("overflow", std::move(entries), overflow_slot_);
+            overflow_slot_->layout()->addWidget(overflow_);
+            overflow_->set_on_select([this](const std::string& id) { select(id); });
+        } else {
+            overflow_->set_entries(std::move(entries));
+        }
+        overflow_->set_active(active_);
+    }
     schedule_follow();
 }
 

@@ -25,6 +25,10 @@ namespace vorn_widgets::layout::scroll {
 class ScrollArea;
 }
 
+namespace vorn_widgets::navigation::overflow {
+class TabOverflowMenu;
+}
+
 namespace vorn_widgets::navigation::editor_tabs {
 
 struct EditorTab {
@@ -61,8 +65,10 @@ class EditorTabs : public QWidget {
     const std::optional<std::string>& active() const { return active_; }
     std::optional<std::size_t> active_index() const;
     layout::scroll::ScrollArea* row() const { return row_; }
-    // Where the app's overflow control goes, at the strip's right end.
+    // The slot at the strip's right end holding the list of every tab; hidden without tabs.
     QWidget* overflow_slot() const { return overflow_slot_; }
+    // The list of every tab; nullptr until the strip first had tabs.
+    overflow::TabOverflowMenu* overflow() const { return overflow_; }
     // The strip's identity in drag payloads: a tab from another strip is never taken.
     std::uint64_t drag_identity() const { return identity_; }
 
@@ -93,6 +99,7 @@ class EditorTabs : public QWidget {
     layout::scroll::ScrollArea* row_;
     QWidget* content_;
     QWidget* overflow_slot_;
+    overflow::TabOverflowMenu* overflow_ = nullptr;
     std::vector<Tab*> tab_widgets_;
 };
 

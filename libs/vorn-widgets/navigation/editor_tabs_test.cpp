@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "vorn-qt/ids.hpp"
 #include "vorn-widgets/buttons/controls_test_support.hpp"
 #include "vorn-widgets/kit_test.hpp"
 #include "vorn-widgets/layout/scroll.hpp"
+#include "vorn-widgets/navigation/overflow.hpp"
 
 namespace vorn_widgets::navigation::editor_tabs {
 namespace {
@@ -20,6 +22,7 @@ namespace {
 using vorn_qt::testing::click;
 using vorn_qt::testing::find_by_id;
 using vorn_qt::testing::logged;
+using vorn_qt::testing::send_keys;
 
 void mouse(QWidget* w, QEvent::Type type, Qt::MouseButton button) {
     const QPointF at(8, QRectF(w->rect()).center().y());
@@ -165,6 +168,88 @@ TEST_F(EditorTabsTest, TabsReadAsTabsOfAListWithTheActiveOneSelected) {
     EXPECT_TRUE(active->state().selected);
     EXPECT_FALSE(other->state().selected);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(strip)->role(), QAccessible::PageTabList);
+}
+
+// The messages logged at info under `target`, oldest first.
+std::vector<std::string> lines_of(std::string_view target) {
+    std::vector<std::string> out;
+    for (const auto& r : vorn_platform::logging::capture_log::records())
+        if (r.target == target) out.push_back(r.message);
+    return out;
+}
+
+TEST_F(EditorTabsTest, TheOverflowListsEveryTabAndAPickScrollsItIntoView) {
+    std::vector<EditorTab> many;
+    for (int i = 0; i < 20; ++i)
+        many.push_back({"t" + std::to_string(i), "Document number " + std::to_string(i), std::nullopt});
+    strip->set_on_select([this](const std::string& id) {
+        heard.push_back("select " + id);
+        strip->set_active(id);
+    });
+    show(many, "t19");
+    auto* menu = strip->overflow();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu, find_by_id(strip, "overflow"));
+    EXPECT_EQ(menu->size(), QSize(24, 24));  // regular density
+    ASSERT_LT(strip->row()->offset().x(), 0);
+
+    click(menu);
+    ASSERT_TRUE(menu->open());
+    auto* list = menu->list();
+    ASSERT_EQ(list->count(), 20u);
+    EXPECT_EQ(list->row(0)->option().label, "Document number 0");
+    EXPECT_TRUE(list->row(19)->highlighted());  // the active tab
+
+    mouse(list->row(0), QEvent::MouseButtonPress, Qt::LeftButton);
+    EXPECT_FALSE(menu->open());
+    EXPECT_EQ(heard, std::vector<std::string>{"select t0"});
+    const std::string id = vorn_qt::ids::debug_id(menu).toStdString();
+    EXPECT_EQ(lines_of("vorn_widgets::navigation::overflow"),
+              std::vector<std::string>{"tab overflow menu " + id + ": t0"});
+    EXPECT_EQ(logged("editor tabs: select t0", "vorn_widgets::navigation::editor_tabs").size(), 1u);
+    advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(strip->row()->offset().x(), 0);
+    EXPECT_EQ(menu->a11y_value(), "Document number 0");
+}
+
+TEST_F(EditorTabsTest, TheOverflowButtonIsTheStripsKeyboardEntry) {
+    show(three, "b");
+    auto* menu = strip->overflow();
+    EXPECT_TRUE(menu->focusPolicy() & Qt::TabFocus);
+    EXPECT_FALSE(tab("a")->focusPolicy() & Qt::TabFocus);
+    EXPECT_FALSE(find_by_id(tab("a"), "pin[0]")->focusPolicy() & Qt::TabFocus);
+
+    // Enter on the open list picks the active tab again: still told to the app.
+    ASSERT_TRUE(send_keys(menu, "down"));
+    ASSERT_TRUE(menu->open());
+    send_keys(menu, "enter");
+    EXPECT_FALSE(menu->open());
+    EXPECT_EQ(heard, std::vector<std::string>{"select b"});
+
+    send_keys(menu, "space");
+    ASSERT_TRUE(menu->open());
+    auto* other = new QWidget(window.get());
+    other->setFocusPolicy(Qt::StrongFocus);
+    other->show();
+    other->setFocus();
+    EXPECT_TRUE(wait_until([&] { return !menu->open(); }));
+}
+
+TEST_F(EditorTabsTest, TheOverflowFollowsTheTabListAndAnUnknownActiveMarksNothing) {
+    show(three, "zzz");
+    auto* menu = strip->overflow();
+    EXPECT_EQ(menu->a11y_value(), "");
+    strip->set_tabs({three[2]});
+    click(menu);
+    ASSERT_TRUE(menu->open());
+    ASSERT_EQ(menu->list()->count(), 1u);
+    mouse(menu->list()->row(0), QEvent::MouseButtonPress, Qt::LeftButton);
+    EXPECT_EQ(heard, std::vector<std::string>{"select c"});
+}
+
+TEST(TabOverflowMenuDeathTest, AnEmptyListStops) {
+    vorn_qt::testing::ensure_app();
+    EXPECT_DEATH(overflow::TabOverflowMenu("overflow", {}), "tab overflow menu overflow has no tabs");
 }
 
 }  // namespace
