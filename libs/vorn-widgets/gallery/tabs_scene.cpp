@@ -1,10 +1,16 @@
 // Scene "tabs": the strip of open documents over a page: a pinned tab, the active tab, a tab with unsaved
-// changes, a preview tab in italics, and more tabs than fit, so the row scrolls.
+// changes, a preview tab in italics, and more tabs than fit, so the row scrolls; the overflow list of every
+// tab is open at the strip's right end.
+#include <QApplication>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "vorn-qt/clock.hpp"
+
 #include "vorn-widgets/gallery/scenes.hpp"
 #include "vorn-widgets/navigation/editor_tabs.hpp"
+#include "vorn-widgets/navigation/overflow.hpp"
 
 namespace vorn_widgets::gallery {
 namespace {
@@ -28,6 +34,11 @@ std::unique_ptr<QWidget> build_tabs() {
     });
     strip->set_active("active");
     strip->setGeometry(0, 0, page->width(), strip->sizeHint().height());
+    // Opened after the page is shown, so the list finds its trigger's place in the window.
+    vorn_qt::clock().after(std::chrono::milliseconds(0), page.get(), [strip] {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(strip->overflow(), &down);
+    });
     return page;
 }
 

@@ -195,6 +195,8 @@ TEST_F(EditorTabsTest, TheOverflowListsEveryTabAndAPickScrollsItIntoView) {
 
     click(menu);
     ASSERT_TRUE(menu->open());
+    // Opened at the window's right edge, the list moves left to stay inside the window.
+    EXPECT_LE(menu->popup()->panel_geometry().right(), window->width());
     auto* list = menu->list();
     ASSERT_EQ(list->count(), 20u);
     EXPECT_EQ(list->row(0)->option().label, "Document number 0");
