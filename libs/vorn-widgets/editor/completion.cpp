@@ -15,6 +15,7 @@
 #include "vorn-widgets/buttons/size.hpp"
 #include "vorn-widgets/i18n/i18n.hpp"
 #include "vorn-widgets/navigation/palette/fuzzy_match.hpp"
+#include "vorn-widgets/primitives/accessible.hpp"
 #include "vorn-widgets/primitives/icon.hpp"
 #include "vorn-widgets/primitives/panel.hpp"
 #include "vorn-widgets/theme/theme.hpp"
@@ -117,6 +118,7 @@ class CompletionMenu::RowView : public QWidget {
     RowView(CompletionMenu* menu, std::size_t index) : QWidget(menu->list_), menu_(menu), index_(index) {
         vorn_qt::ids::set_id(this, "item-" + std::to_string(index));
         setAttribute(Qt::WA_Hover);
+        primitives::set_accessible_role(this, QAccessible::ListItem);
         setAccessibleName(QString::fromStdString(row().item.label));
         if (menu_->on_pick_) setCursor(Qt::PointingHandCursor);
     }
@@ -206,6 +208,7 @@ CompletionMenu::CompletionMenu(std::string_view id, std::vector<CompletionItem> 
     root->addWidget(documentation_panel_, 0, Qt::AlignTop);
 
     vorn_qt::ids::set_id(list_, "list");
+    primitives::set_accessible_role(list_, QAccessible::List);
     list_->setFixedWidth(list_width);
     auto* column = new QVBoxLayout(list_);
     column->setContentsMargins(4, 4, 4, 4);

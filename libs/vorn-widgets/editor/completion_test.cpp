@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QImage>
 
 #include <optional>
@@ -40,6 +41,8 @@ TEST_F(CompletionMenuTest, RowsFollowTheRankingAndASelectionPastTheEndMarksTheLa
     for (int i = 0; i < 3; ++i) ASSERT_NE(row(menu, i), nullptr) << i;
     EXPECT_EQ(row(menu, 3), nullptr);
     EXPECT_EQ(row(menu, 0)->accessibleName(), "SUM");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(row(menu, 0))->role(), QAccessible::ListItem);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(find_by_id(&menu, "list"))->role(), QAccessible::List);
     EXPECT_EQ(row(menu, 2)->accessibleName(), "AVERAGE");
     EXPECT_EQ(menu.shown_selection(), 2u);
 

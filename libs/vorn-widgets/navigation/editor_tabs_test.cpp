@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDropEvent>
+#include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
 
@@ -222,8 +223,15 @@ TEST_F(EditorTabsTest, TheOverflowButtonIsTheStripsKeyboardEntry) {
     EXPECT_FALSE(find_by_id(tab("a"), "pin[0]")->focusPolicy() & Qt::TabFocus);
 
     // Enter on the open list picks the active tab again: still told to the app.
+    const auto ring = [menu] {
+        const QImage image = menu->grab().toImage();
+        return image.pixelColor(image.width() / 2, 0).rgb();
+    };
+    const QRgb focus = theme::Theme::global().palette.focus.qcolor().rgb();
+    EXPECT_NE(ring(), focus);
     ASSERT_TRUE(send_keys(menu, "down"));
     ASSERT_TRUE(menu->open());
+    EXPECT_EQ(ring(), focus);
     send_keys(menu, "enter");
     EXPECT_FALSE(menu->open());
     EXPECT_EQ(heard, std::vector<std::string>{"select b"});
