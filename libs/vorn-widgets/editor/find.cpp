@@ -28,7 +28,7 @@ using i18n::tr;
 using primitives::IconName;
 
 theme::Theme& th() { return theme::Theme::global(); }
-QFont bar_font() { return buttons::ui_font(11 * th().text_scale, QFont::Normal); }
+QFont bar_font() { return buttons::ui_font(11, QFont::Normal); }
 
 // The counter box: 5 rem wide, its text centred in the status colour.
 class Counter : public QWidget {

@@ -124,12 +124,12 @@ void SignatureHelp::page(bool forward) {
 void SignatureHelp::refresh() {
     const Signature& s = signatures_[shown()];
     header_->setVisible(signatures_.size() >= 2);
-    counter_->set_text_font(buttons::ui_font(static_cast<float>(text_px()), QFont::Normal));
+    counter_->set_text_font(buttons::ui_font(12, QFont::Normal));
     counter_->set_text(counter_text().toStdString());
     label_->set_text_font(code_font());
     label_->set_text(s.label, label_runs());
     documentation_->setVisible(s.documentation.has_value());
-    documentation_->set_text_font(buttons::ui_font(static_cast<float>(text_px()), QFont::Normal));
+    documentation_->set_text_font(buttons::ui_font(12, QFont::Normal));
     documentation_->set_text(s.documentation.value_or(""));
 }
 

@@ -43,7 +43,7 @@ constexpr int pad_left = 12, pad_right = 4, gap = 6;  // 0.75, 0.25, 0.375 rem
 qreal icon_side() { return primitives::icon_px(primitives::IconSize::Medium) * th().text_scale; }
 
 QFont tab_font(bool italic) {
-    QFont f = buttons::ui_font(12 * th().text_scale, QFont::Normal);
+    QFont f = buttons::ui_font(12, QFont::Normal);
     f.setItalic(italic);
     return f;
 }

@@ -110,14 +110,14 @@ class PaletteList : public QWidget {
         p.setRenderHint(QPainter::Antialiasing);
         const auto& pal = th().palette;
         if (rows_ == 0) {
-            p.setFont(buttons::ui_font(12 * th().text_scale, QFont::Normal));
+            p.setFont(buttons::ui_font(12, QFont::Normal));
             p.setPen(pal.fg_subtle.qcolor());
             p.drawText(rect(), Qt::AlignCenter, i18n::tr("palette.command.empty"));
             return;
         }
         const auto highlighted = palette_->highlighted();
-        const QFont header_font = buttons::ui_font(11 * th().text_scale, QFont::Medium);
-        const QFont row_font = buttons::ui_font(12 * th().text_scale, QFont::Normal);
+        const QFont header_font = buttons::ui_font(11, QFont::Medium);
+        const QFont row_font = buttons::ui_font(12, QFont::Normal);
         for (const Item& it : items_) {
             if (it.y + it.height < event->rect().top() || it.y > event->rect().bottom()) continue;
             if (it.kind == Item::Header) {
@@ -179,7 +179,7 @@ class PaletteList : public QWidget {
     static int header_height() {
         return 12 + 4 +
                static_cast<int>(
-                   std::ceil(QFontMetricsF(buttons::ui_font(11 * th().text_scale, QFont::Medium)).height()));
+                   std::ceil(QFontMetricsF(buttons::ui_font(11, QFont::Medium)).height()));
     }
 
     std::optional<std::size_t> row_at(qreal y) const {
