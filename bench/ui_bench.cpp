@@ -21,6 +21,8 @@
 #include "vorn-widgets/lib.hpp"
 #include "vorn-widgets/menus/bar.hpp"
 #include "vorn-widgets/menus/panel.hpp"
+#include "vorn-widgets/navigation/palette/kinds.hpp"
+#include "vorn-widgets/navigation/palette/palette.hpp"
 #include "vorn-widgets/primitives/icon.hpp"
 #include "vorn-widgets/primitives/layer.hpp"
 #include "vorn-widgets/theme/theme.hpp"
@@ -215,6 +217,78 @@ void OpenFileMenuToFirstPaint(benchmark::State& state) {
     state.counters["worst_ms"] = ms.back();
 }
 BENCHMARK(OpenFileMenuToFirstPaint)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// 2,000 commands in 20 groups, named like a suite's actions.
+std::vector<navigation::palette::PaletteGroup> palette_groups() {
+    static const char* verbs[] = {"Insert", "Toggle", "Open", "Show", "Format", "Select", "Delete", "Go to"};
+    static const char* things[] = {"Table",   "Comment",    "Bookmark", "Footnote", "Heading",
+                                   "Picture", "Page Break", "Field",    "Chart",    "Section",
+                                   "Column",  "Row",        "Style",    "Frame",    "Index"};
+    std::vector<navigation::palette::PaletteGroup> groups;
+    for (int g = 0; g < 20; ++g) {
+        auto& group =
+            groups.emplace_back(navigation::palette::PaletteGroup{"Group " + std::to_string(g), {}});
+        for (int i = 0; i < 100; ++i) {
+            const std::string label = std::string(verbs[(g + i) % 8]) + " " + things[(g * 7 + i) % 15] + " " +
+                                      std::to_string(g * 100 + i);
+            group.entries.push_back({"bench::Command" + std::to_string(g * 100 + i), label});
+        }
+    }
+    return groups;
+}
+
+// One keystroke's filtering of 2,000 commands: the trimmed query matched and ranked into sections, for the
+// queries a user types on the way to "ins tab".
+void PaletteFilter2000(benchmark::State& state) {
+    const auto groups = palette_groups();
+    const std::vector<std::string> recent;
+    const std::string typed = "ins tab";
+    std::vector<double> us;
+    std::size_t k = 0;
+    for (auto _ : state) {
+        const std::string query = typed.substr(0, 1 + k++ % typed.size());
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(
+            navigation::palette::palette_sections("command-palette", query, groups, recent, "Recent"));
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        us.push_back(took.count() * 1e6);
+    }
+    std::sort(us.begin(), us.end());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["worst_us"] = us.back();
+}
+BENCHMARK(PaletteFilter2000)->Iterations(700)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The same keystroke in the open palette: filtering plus the rows it lays out again.
+void PaletteKeystroke2000(benchmark::State& state) {
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    auto* palette = new navigation::palette::kinds::CommandPalette(
+        "command-palette", [] {}, &window);
+    for (auto& g : palette_groups()) palette->group(std::move(g.title), std::move(g.entries));
+    palette->open();
+    QCoreApplication::processEvents();
+    const std::string typed = "ins tab";
+    std::vector<double> us;
+    std::size_t k = 0;
+    for (auto _ : state) {
+        const std::string query = typed.substr(0, 1 + k++ % typed.size());
+        const auto start = std::chrono::steady_clock::now();
+        palette->query()->set_text(query);
+        palette->layout()->activate();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        us.push_back(took.count() * 1e6);
+        QCoreApplication::processEvents();
+    }
+    std::sort(us.begin(), us.end());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["worst_us"] = us.back();
+    delete palette;
+}
+BENCHMARK(PaletteKeystroke2000)->Iterations(70)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -321,7 +321,12 @@ void Popup::place(float eased) {
     const int gap = static_cast<int>(std::lround((2 - eased) * 4));
     const int panel_h = height() - 2 * shadow_room;
     const int y = upwards_ ? anchor_.top() - gap - panel_h : anchor_.bottom() + 1 + gap;
-    move(anchor_.left() - shadow_room, y - shadow_room);
+    // A list wider than the room right of its trigger (a button at the window's right edge) moves left
+    // to stay inside the window.
+    int left = anchor_.left();
+    if (const QWidget* host = parentWidget())
+        left = std::max(0, std::min(left, host->width() - (width() - 2 * shadow_room)));
+    move(left - shadow_room, y - shadow_room);
 }
 
 bool Popup::event(QEvent* event) {
