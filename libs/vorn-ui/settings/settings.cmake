@@ -1,12 +1,20 @@
 # The settings store: shared and per-app settings, the watch on the suite folder, window place, side-panel
-# widths, autosave and the app switch list.
+# widths, autosave and the app switch list; and the settings window.
 target_sources(vorn-ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/mod.hpp ${CMAKE_CURRENT_LIST_DIR}/mod.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watch.hpp ${CMAKE_CURRENT_LIST_DIR}/watch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame.hpp ${CMAKE_CURRENT_LIST_DIR}/frame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/panels.hpp ${CMAKE_CURRENT_LIST_DIR}/panels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/autosave.hpp ${CMAKE_CURRENT_LIST_DIR}/autosave.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/app_switch.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/app_switch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/apply.hpp ${CMAKE_CURRENT_LIST_DIR}/apply.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window.hpp ${CMAKE_CURRENT_LIST_DIR}/window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rows.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/git.hpp ${CMAKE_CURRENT_LIST_DIR}/git.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/storage_section.hpp ${CMAKE_CURRENT_LIST_DIR}/storage_section.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/diagnostics_section.hpp ${CMAKE_CURRENT_LIST_DIR}/diagnostics_section.cpp)
+# The window is drawn with the widget kit.
+target_link_libraries(vorn-ui PUBLIC vorn-widgets)
 
 add_executable(vorn-settings-child ${CMAKE_CURRENT_LIST_DIR}/settings_test_child.cpp)
 target_link_libraries(vorn-settings-child PRIVATE vorn-ui Threads::Threads)
