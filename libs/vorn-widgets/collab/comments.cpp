@@ -84,17 +84,19 @@ std::vector<CommentThreadData> group_threads(const std::vector<PostedComment>& c
     for (std::size_t i = 0; i < comments.size(); ++i) {
         auto at = parent_of(i);
         std::size_t steps = 0;
+        const bool answers = at.has_value();
         while (at && *at != i && steps++ < comments.size()) at = parent_of(*at);
-        opens[i] = !at || *at == i;
+        opens[i] = !answers || (at && *at == i);
     }
     std::vector<CommentThreadData> threads;
     std::vector<std::size_t> thread_of(comments.size());
     for (std::size_t i = 0; i < comments.size(); ++i) {
         if (!opens[i]) continue;
         thread_of[i] = threads.size();
-        threads.push_back({{}, comments[i].id, std::nullopt, comments[i].resolved});
+        threads.push_back({{comments[i].comment}, comments[i].id, std::nullopt, comments[i].resolved});
     }
     for (std::size_t i = 0; i < comments.size(); ++i) {
+        if (opens[i]) continue;
         std::size_t root = i;
         while (!opens[root]) root = *parent_of(root);
         threads[thread_of[root]].comments.push_back(comments[i].comment);

@@ -21,12 +21,10 @@
 #include <vector>
 
 #include "vorn-widgets/collab/reactions.hpp"
+#include "vorn-widgets/forms/text/text_input.hpp"
 
 namespace vorn_widgets::buttons {
 class Button;
-}
-namespace vorn_widgets::forms::text {
-class TextInput;
 }
 
 namespace vorn_widgets::collab::comments {
@@ -66,10 +64,10 @@ struct PostedComment {
     bool resolved = false;
 };
 
-// The threads of a document's comments, in the order of their opening comments, each with its replies in
-// document order. A comment opens a thread of its own when it answers none, answers an id that no comment
-// has, or stands in a loop of answers; a reply to a reply joins the thread of the comment it leads back to.
-// A thread takes its id and resolved flag from its opening comment and has no quote.
+// The threads of a document's comments, in the order of their opening comments, each with its opening
+// comment first and then its replies in document order. A comment opens a thread of its own when it answers
+// none, answers an id that no comment has, or stands in a loop of answers; any other comment joins the
+// thread its chain of answers leads to. A thread takes its id and resolved flag from its opening comment.
 std::vector<CommentThreadData> group_threads(const std::vector<PostedComment>& comments);
 
 using SendHandler = std::function<void()>;
