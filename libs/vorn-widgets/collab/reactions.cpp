@@ -26,6 +26,13 @@ constexpr int row_gap = 4;
 
 QFont chip_font() { return buttons::ui_font(11, QFont::Normal); }
 
+// The UI font covers some emoji code points (❤) with plain glyphs; the colour emoji font goes first.
+QFont emoji_font(float px) {
+    QFont f = buttons::ui_font(px, QFont::Normal);
+    f.setFamilies({QStringLiteral("Noto Color Emoji"), QString::fromStdString(th().ui_font)});
+    return f;
+}
+
 // One emoji of the quick set, "quick-{emoji}".
 class QuickButton : public buttons::Pressable {
   public:
@@ -35,7 +42,7 @@ class QuickButton : public buttons::Pressable {
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override {
-        const QFontMetricsF m(buttons::ui_font(16, QFont::Normal));
+        const QFontMetricsF m(emoji_font(16));
         return {static_cast<int>(std::ceil(m.horizontalAdvance(emoji_) + 2 * quick_pad)),
                 static_cast<int>(std::ceil(m.height() + 2 * quick_pad))};
     }
@@ -48,7 +55,7 @@ class QuickButton : public buttons::Pressable {
             const qreal r = 4 * th().radius_scale;
             p.fillPath(buttons::rounded(QRectF(rect()), r), th().palette.hover.qcolor());
         }
-        p.setFont(buttons::ui_font(16, QFont::Normal));
+        p.setFont(emoji_font(16));
         p.setPen(th().palette.fg.qcolor());
         p.drawText(QRectF(rect()), Qt::AlignCenter, emoji_);
     }
@@ -97,12 +104,14 @@ void ReactionChip::paintEvent(QPaintEvent*) {
     if (reaction_.mine) look.background = pal.focus.alpha(0.1f);
     buttons::paint_box(p, QRectF(rect()), look);
     const QFont f = chip_font();
-    p.setFont(f);
+    p.setFont(emoji_font(11));
     const QRectF inner =
         QRectF(rect()).adjusted(1 + chip_pad_x, 1 + chip_pad_y, -1 - chip_pad_x, -1 - chip_pad_y);
     p.setPen(pal.fg.qcolor());
     p.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, reaction_.emoji);
-    const qreal count_left = inner.left() + QFontMetricsF(f).horizontalAdvance(reaction_.emoji) + chip_gap;
+    const qreal count_left =
+        inner.left() + QFontMetricsF(p.font()).horizontalAdvance(reaction_.emoji) + chip_gap;
+    p.setFont(f);
     p.setPen(pal.fg_muted.qcolor());
     typography::draw_tabular(p, QRectF(count_left, inner.top(), inner.right() - count_left, inner.height()),
                              count_text());
