@@ -93,6 +93,15 @@ TEST_F(CommentsTest, WithoutAResolveHandlerThereIsNoButtonButTheHeaderStays) {
     EXPECT_EQ(avatar->sizeHint().height(), 20) << "the smallest avatar";
 }
 
+TEST_F(CommentsTest, AuthorPicturesAtWebAddressesAreNeverFetched) {
+    CommentThreadData t = thread(false);
+    t.comments[0].author.image = "https://example.org/ada.png";
+    t.comments[1].author.image = "http://example.org/alan.png";
+    Shown s(std::move(t));
+    for (const char* id : {"author-0", "author-1"})
+        EXPECT_EQ(static_cast<Avatar*>(find_by_id(s.card, id))->shows(), Avatar::Shows::Initials) << id;
+}
+
 TEST_F(CommentsTest, ReactionRowsShowForReactionsOrAReactHandlerAndReportTheCommentsIndex) {
     Shown s(thread(false));
     EXPECT_EQ(s.card->reactions(0), nullptr) << "no reactions and no handler: no row";

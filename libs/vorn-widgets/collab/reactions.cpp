@@ -12,6 +12,7 @@
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/buttons/paint.hpp"
 #include "vorn-widgets/buttons/size.hpp"
+#include "vorn-widgets/forms/glyphs.hpp"
 #include "vorn-widgets/overlays/popover.hpp"
 #include "vorn-widgets/theme/theme.hpp"
 #include "vorn-widgets/typography/formatted.hpp"
@@ -63,9 +64,6 @@ class QuickButton : public buttons::Pressable {
   private:
     QString emoji_;
 };
-
-// The catalogue part of the picker's panel.
-QWidget* full_picker(const EmojiHandler&) { return nullptr; }
 
 }  // namespace
 
@@ -137,7 +135,9 @@ ReactionPicker::ReactionPicker(std::string_view id, EmojiHandler pick, QWidget* 
             }
             quick->addStretch(1);
             column->addLayout(quick);
-            if (auto* all = full_picker(pick)) column->addWidget(all);
+            auto* all = new forms::glyphs::EmojiPicker("all", panel);
+            all->on_pick([pick](const QString& emoji) { pick(emoji); });
+            column->addWidget(all);
             return panel;
         },
         this);

@@ -7,6 +7,9 @@
 
 #include "vorn-widgets/buttons/button.hpp"
 #include "vorn-widgets/collab/reactions.hpp"
+#include "vorn-widgets/forms/glyphs.hpp"
+#include "vorn-widgets/forms/picks.hpp"
+#include "vorn-widgets/forms/text/text_input.hpp"
 #include "vorn-widgets/kit_test.hpp"
 #include "vorn-widgets/overlays/popover.hpp"
 
@@ -14,6 +17,7 @@ using namespace vorn_widgets;
 using namespace vorn_widgets::collab::reactions;
 using vorn_platform::logging::Level;
 using vorn_qt::testing::find_by_id;
+using vorn_qt::testing::send_keys;
 using vorn_qt::testing::was_logged;
 
 namespace {
@@ -104,4 +108,23 @@ TEST_F(ReactionsTest, ManyChipsWrapOntoNewLines) {
     for (std::size_t i = 0; i < many.size(); ++i)
         EXPECT_LE(s.row->chip(i)->geometry().right(), s.row->width()) << i;
     EXPECT_GT(s.row->height(), s.row->chip(0)->height() * 2);
+}
+
+TEST_F(ReactionsTest, AnEmojiFoundInTheFullPickerIsReportedAsAToggle) {
+    Shown s({}, true);
+    auto* pop = s.row->picker()->popover();
+    pop->toggle();
+    ASSERT_TRUE(pop->is_open());
+    auto* all = static_cast<forms::glyphs::EmojiPicker*>(find_by_id(pop->panel(), "all"));
+    ASSERT_NE(all, nullptr);
+    send_keys(all->finder()->finder().input, "s m i l e");
+    ASSERT_EQ(all->finder()->query(), "smile");
+    const auto& names = all->finder()->grid().names;
+    const auto at = std::find(names.begin(), names.end(), "grinning face with smiling eyes");
+    ASSERT_NE(at, names.end());
+    all->finder()->grid().on_pick(static_cast<std::size_t>(at - names.begin()));
+    EXPECT_EQ(s.toggles, std::vector<QString>{QStringLiteral("\U0001F604")});
+    EXPECT_TRUE(vorn_qt::testing::logged("reactions: toggle \U0001F604").empty())
+        << "a pick is reported without the chip's log line";
+    EXPECT_TRUE(pop->is_open());
 }

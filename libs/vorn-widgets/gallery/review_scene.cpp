@@ -1,4 +1,4 @@
-// Scene "review": a document beside its comment sidebar with three open threads; the second is active with
+// Scene "review": a comment sidebar beside its document with three open threads; the second is active with
 // its reply box open, and its reaction picker is open with "smile" typed into the emoji search.
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -9,6 +9,8 @@
 #include "vorn-qt/clock.hpp"
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/collab/sidebar.hpp"
+#include "vorn-widgets/forms/glyphs.hpp"
+#include "vorn-widgets/forms/text/text_input.hpp"
 #include "vorn-widgets/gallery/scenes.hpp"
 #include "vorn-widgets/overlays/popover.hpp"
 #include "vorn-widgets/primitives/tone_label.hpp"
@@ -55,7 +57,7 @@ std::vector<CommentThreadData> threads() {
 
 std::unique_ptr<QWidget> build_review() {
     auto page = themed_page();
-    page->resize(900, 640);
+    page->resize(900, 720);
     auto* row = new QHBoxLayout(page.get());
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -74,7 +76,6 @@ std::unique_ptr<QWidget> build_review() {
     for (const char* text : paragraphs)
         column->addWidget(new primitives::ToneLabel(text, &theme::Palette::fg_muted, 14));
     column->addStretch(1);
-    row->addWidget(document, 1);
 
     auto* sidebar = new collab::sidebar::CommentSidebar("doc-review-comments", threads(), page.get());
     sidebar->setFixedWidth(380);
@@ -87,12 +88,16 @@ std::unique_ptr<QWidget> build_review() {
     sidebar->on_react([](const QString&, std::size_t, const QString&) {});
     sidebar->set_active("2");
     row->addWidget(sidebar);
+    row->addWidget(document, 1);
 
     // The picker opens once the page is laid out, so its panel stands by its button.
     vorn_qt::clock().after(200ms, sidebar, [sidebar] {
         auto* card = sidebar->entries()[1]->card();
-        auto* picker = card->reactions(1)->picker();
+        auto* picker = card->reactions(0)->picker();
         picker->popover()->toggle();
+        auto* all =
+            static_cast<forms::glyphs::EmojiPicker*>(vorn_qt::ids::find(picker->popover()->panel(), "all"));
+        if (all) all->finder()->finder().input->set_text("smile");
     });
     return page;
 }
