@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPointer>
 
 #include "vorn-platform/accessibility.hpp"
 #include "vorn-platform/env.hpp"
@@ -49,10 +50,12 @@ void apply_shared_settings() {
 }
 
 void follow_shared_settings() {
-    static QMetaObject::Connection followed;
-    if (followed) return;
+    // A store made again (a second load) is followed anew.
+    static QPointer<Store> followed;
+    if (followed == &store()) return;
+    followed = &store();
     apply_shared_settings();
-    followed = QObject::connect(&store(), &Store::shared_changed, &store(), [] { apply_shared_settings(); });
+    QObject::connect(&store(), &Store::shared_changed, &store(), [] { apply_shared_settings(); });
 }
 
 }  // namespace vorn_ui::settings

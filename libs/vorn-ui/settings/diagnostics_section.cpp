@@ -56,7 +56,24 @@ std::string mask_runs(const std::string& text, bool (*of)(char), std::size_t len
     return out;
 }
 
-// Answers once: a reply dropped unanswered is the panel's failure.
+void file_dialog(QWidget* parent, const fs::path& folder, const QString& name,
+                 std::function<void(SavePanelAnswer)> answer) {
+    auto* dialog =
+        new QFileDialog(parent, QString(), QString::fromStdString((folder / name.toStdString()).string()));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                     [answer](const QString& file) { answer(fs::path(file.toStdString())); });
+    QObject::connect(dialog, &QFileDialog::rejected, dialog, [answer] { answer(std::nullopt); });
+    dialog->open();
+}
+
+}  // namespace
+
+namespace {
+
+// Answers once; dropped unanswered, it answers with the panel's failure.
 struct Reply {
     std::function<void(SavePanelAnswer)> answer;
     bool done = false;
@@ -66,25 +83,18 @@ struct Reply {
         answer(std::move(a));
     }
     ~Reply() {
-        if (!done) answer(vorn::fail(vorn::ErrorKind::Other, "the save panel closed without an answer"));
+        if (!done && answer)
+            answer(vorn::fail(vorn::ErrorKind::Other, "the save panel closed without an answer"));
     }
 };
 
-void file_dialog(QWidget* parent, const fs::path& folder, const QString& name,
-                 std::function<void(SavePanelAnswer)> answer) {
-    auto* dialog =
-        new QFileDialog(parent, QString(), QString::fromStdString((folder / name.toStdString()).string()));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto reply = std::make_shared<Reply>(Reply{std::move(answer)});
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
-                     [reply](const QString& file) { reply->give(fs::path(file.toStdString())); });
-    QObject::connect(dialog, &QFileDialog::rejected, dialog, [reply] { reply->give(std::nullopt); });
-    dialog->open();
-}
-
 }  // namespace
+
+std::function<void(SavePanelAnswer)> answer_once(std::function<void(SavePanelAnswer)> answer) {
+    auto reply = std::make_shared<Reply>();
+    reply->answer = std::move(answer);
+    return [reply](SavePanelAnswer a) { reply->give(std::move(a)); };
+}
 
 SavePanel& save_panel() {
     static SavePanel panel = file_dialog;
@@ -191,7 +201,7 @@ void SettingsView::export_diagnostics() {
     QPointer<SettingsView> self(this);
     dg::save_panel()(
         this, start_folder(), QString::fromStdString(name),
-        [self, parts = std::move(parts), redacting, app = app](dg::SavePanelAnswer answer) {
+        dg::answer_once([self, parts = std::move(parts), redacting, app = app](dg::SavePanelAnswer answer) {
             if (!answer) {
                 vorn_platform::logging::error(kTarget, "settings: the save panel failed: {}",
                                               answer.error().message);
@@ -223,7 +233,7 @@ void SettingsView::export_diagnostics() {
                     view->render();
                 },
                 [] {});
-        });
+        }));
 }
 
 QWidget* SettingsView::diagnostics_section() {

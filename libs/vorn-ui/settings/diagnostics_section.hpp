@@ -22,6 +22,9 @@ using SavePanelAnswer = vorn::Result<std::optional<std::filesystem::path>>;
 using SavePanel = std::function<void(QWidget* parent, const std::filesystem::path& folder,
                                      const QString& name, std::function<void(SavePanelAnswer)> answer)>;
 
+// `answer` wrapped so that it runs once, and with a failure when every copy is dropped unanswered.
+std::function<void(SavePanelAnswer)> answer_once(std::function<void(SavePanelAnswer)> answer);
+
 // The panel in use: a non-blocking file dialog, or the one a test set.
 SavePanel& save_panel();
 

@@ -44,6 +44,7 @@ vorn_widgets::buttons::SegmentedControl* segments(std::string_view id, const std
     auto* control = new vorn_widgets::buttons::SegmentedControl(id);
     for (const auto& o : options) control->add_segment(QLatin1String(o.value), o.label);
     control->set_selected(QLatin1String(shown));
+    fit_segments(control);
     QObject::connect(control, &vorn_widgets::buttons::SegmentedControl::changed, control,
                      [key](const QString& value) { write_shared(key, value.toStdString()); });
     return control;
@@ -120,6 +121,9 @@ QWidget* SettingsView::general_section() {
     auto* appearance = new vorn_widgets::settings::appearance::ThemeSelector(
         "settings-appearance", theme_choice(shared.appearance),
         [](ThemeChoice c) { write_shared("appearance", appearance_value(c)); });
+    // The same height as the row's other strips, which leaves it room in a 720 px window.
+    appearance->set_size(vorn_widgets::buttons::Size::Small);
+    fit_segments(appearance);
     section->row(new SettingsRow(tx("settings.appearance"), std::nullopt, appearance));
     section->row(new SettingsRow(
         tx("settings.language"), tx("settings.language.next"),

@@ -25,3 +25,5 @@ vorn_test(NAME vorn-ui-settings-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_
           LIBS vorn-ui vorn-qt-testing vorn-test-support LABELS gui)
 target_compile_definitions(vorn-ui-settings-test PRIVATE VORN_SETTINGS_CHILD="$<TARGET_FILE:vorn-settings-child>")
 add_dependencies(vorn-ui-settings-test vorn-settings-child)
+vorn_test(NAME vorn-ui-settings-window-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
+          LIBS vorn-ui vorn-qt-testing vorn-test-support Qt6::Test LABELS gui)

@@ -253,6 +253,7 @@ QWidget* SettingsView::storage_section() {
             auto* control = new vorn_widgets::buttons::SegmentedControl(limit.id);
             for (const char* o : limit.options) control->add_segment(QLatin1String(o), QLatin1String(o));
             control->set_selected(QString::number(limit.value));
+            fit_segments(control);
             connect(control, &vorn_widgets::buttons::SegmentedControl::changed, this,
                     [this, id = limit.id, change = limit.change](const QString& value) {
                         const std::string text = value.toStdString();

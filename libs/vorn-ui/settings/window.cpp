@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -12,6 +13,7 @@
 #include "vorn-ui/settings/apply.hpp"
 #include "vorn-ui/settings/autosave.hpp"
 #include "vorn-ui/settings/mod.hpp"
+#include "vorn-widgets/buttons/segmented.hpp"
 #include "vorn-widgets/feedback/messages.hpp"
 #include "vorn-widgets/forms/input.hpp"
 #include "vorn-widgets/forms/text/text_input.hpp"
@@ -218,6 +220,16 @@ QWidget* SettingsView::build_section() {
 void SettingsView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), vorn_widgets::theme::Theme::global().palette.bg.qcolor());
+}
+
+void fit_segments(vorn_widgets::buttons::SegmentedControl* control) {
+    int widest = 0, sum = 0, n = 0;
+    for (QWidget* b : control->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^segment\\[")))) {
+        widest = std::max(widest, b->sizeHint().width());
+        sum += b->sizeHint().width();
+        ++n;
+    }
+    control->setMinimumWidth(control->sizeHint().width() - sum + n * widest);
 }
 
 void open_settings_window(vorn::AppKind app) {

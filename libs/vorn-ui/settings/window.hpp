@@ -24,6 +24,9 @@
 #include "vorn-widgets/feedback/message_kind.hpp"
 #include "vorn-widgets/overlays/dialogs.hpp"
 
+namespace vorn_widgets::buttons {
+class SegmentedControl;
+}
 namespace vorn_widgets::forms {
 class Input;
 class Switch;
@@ -146,6 +149,9 @@ class SettingsView : public QWidget {
     QPointer<vorn_widgets::overlays::ConfirmDialog> clear_dialog_;
     bool render_queued_ = false;
 };
+
+// Widens a segmented control so that its equal segments each fit the longest label.
+void fit_segments(vorn_widgets::buttons::SegmentedControl* control);
 
 // Opens the window for the app kind, or raises the one that is open.
 void open_settings_window(vorn::AppKind app);
