@@ -1,5 +1,6 @@
 #include "vorn-widgets/forms/combobox.hpp"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -8,7 +9,6 @@
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/forms/input.hpp"
 #include "vorn-widgets/forms/text/text_input.hpp"
-#include "vorn-widgets/primitives/accessible.hpp"
 #include "vorn-widgets/primitives/icon.hpp"
 #include "vorn-widgets/theme/theme.hpp"
 
@@ -21,6 +21,28 @@ constexpr const char* target = "vorn_widgets::forms::combobox";
 QString text_of(const text::TextInput* input) { return QString::fromStdString(input->text()); }
 
 std::string debug_id(const QWidget* w) { return vorn_qt::ids::debug_id(w).toStdString(); }
+
+// A combo box to assistive technology: its value is the field's text, and it reads as expanded while the
+// list is open.
+class ComboboxAccessible : public QAccessibleWidget {
+  public:
+    explicit ComboboxAccessible(Combobox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return text_of(static_cast<Combobox*>(widget())->text_input());
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = static_cast<Combobox*>(widget())->open();
+        return s;
+    }
+};
+
+QAccessibleInterface* accessible_factory(const QString&, QObject* object) {
+    if (auto* box = qobject_cast<Combobox*>(object)) return new ComboboxAccessible(box);
+    return nullptr;
+}
 
 }  // namespace
 
@@ -37,7 +59,11 @@ std::vector<SelectOption> filter_options(const std::vector<SelectOption>& option
 Combobox::Combobox(std::string_view id, text::TextInput* input, QWidget* parent)
     : QWidget(parent), input_(input), field_(new Input(input, this)) {
     vorn_qt::ids::set_id(this, id);
-    primitives::set_accessible_role(this, QAccessible::ComboBox);
+    static const bool described = [] {
+        QAccessible::installFactory(accessible_factory);
+        return true;
+    }();
+    (void)described;
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(field_);

@@ -81,7 +81,12 @@ TEST_F(ComboboxTest, showsTheChoiceAndOpensWithEveryOptionAndTheChoiceCheckedAnd
     EXPECT_EQ(f.labels(), (QStringList{"Arial", "Arial Black", "Courier New"}));
     ASSERT_NE(f.box->list(), nullptr);
     EXPECT_TRUE(f.box->list()->row(0)->highlighted());
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(f.box)->role(), QAccessible::ComboBox);
+    auto* a11y = QAccessible::queryAccessibleInterface(f.box);
+    EXPECT_EQ(a11y->role(), QAccessible::ComboBox);
+    EXPECT_TRUE(a11y->state().expanded);
+    EXPECT_EQ(a11y->text(QAccessible::Value), "Arial");
+    f.blur();
+    EXPECT_FALSE(a11y->state().expanded);
 }
 
 TEST(ComboboxFilter, matchesTheTrimmedCaseFreeTextInTheLabelOrDetailButNeverTheValue) {
