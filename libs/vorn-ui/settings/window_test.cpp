@@ -536,14 +536,22 @@ TEST(SettingsExport, KeyFormsNeverLeaveAndTheHomeFolderGoesWithRedaction) {
 }
 
 TEST_F(SettingsWindow, WritesScreenshotsOfTheGeneralSection) {
+    write_file(home_.app() / "vorn.log", std::string(3000, 'x') + "\n");
     auto* v = open();
     v->resize(720, 520);
-    v->render_now();
+    settle(v);
     const fs::path dir = vorn_qt::testing::screenshot_dir();
     EXPECT_TRUE(vorn_qt::testing::grab_png(v, dir / "settings-light.png"));
     vorn_widgets::theme::Theme::global().set_mode_now(vorn_widgets::theme::ThemeMode::Dark);
-    v->render_now();
+    settle(v);
     EXPECT_TRUE(vorn_qt::testing::grab_png(v, dir / "settings-dark.png"));
+    // The other sections, for a look at their rows.
+    for (const QString& id :
+         {QStringLiteral("documents"), QStringLiteral("storage"), QStringLiteral("diagnostics")}) {
+        v->select_section(id);
+        settle(v);
+        EXPECT_TRUE(vorn_qt::testing::grab_png(v, dir / ("settings-" + id.toStdString() + "-dark.png")));
+    }
 }
 
 }  // namespace
