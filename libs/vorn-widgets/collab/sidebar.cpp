@@ -1,12 +1,8 @@
 #include "vorn-widgets/collab/sidebar.hpp"
 
-#include <QAccessibleWidget>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
-
-#include <mutex>
 
 #include "vorn-base/contract.hpp"
 #include "vorn-platform/logging/logging.hpp"
@@ -27,22 +23,6 @@ namespace {
 constexpr const char* target = "vorn_widgets::collab::sidebar";
 theme::Theme& th() { return theme::Theme::global(); }
 
-class EntryAccessible : public QAccessibleWidget {
-  public:
-    explicit EntryAccessible(ThreadEntry* w) : QAccessibleWidget(w, QAccessible::ListItem) {}
-    QAccessible::State state() const override {
-        auto s = QAccessibleWidget::state();
-        s.selectable = true;
-        s.selected = static_cast<ThreadEntry*>(widget())->active();
-        return s;
-    }
-};
-
-QAccessibleInterface* entry_factory(const QString&, QObject* object) {
-    if (auto* e = qobject_cast<ThreadEntry*>(object)) return new EntryAccessible(e);
-    return nullptr;
-}
-
 bool plain(const QKeyEvent* e) {
     const auto mods = e->modifiers() & ~Qt::KeypadModifier;
     return mods == Qt::NoModifier;
@@ -52,13 +32,11 @@ bool plain(const QKeyEvent* e) {
 
 ThreadEntry::ThreadEntry(const CommentThreadData& data, bool active, std::size_t position, std::size_t count,
                          QWidget* parent)
-    : QWidget(parent), thread_id_(data.id), active_(active), position_(position), count_(count) {
-    static std::once_flag installed;
-    std::call_once(installed, [] { QAccessible::installFactory(entry_factory); });
+    : Pressable(parent), thread_id_(data.id), active_(active), position_(position), count_(count) {
+    set_pickable(false);
     setObjectName(QStringLiteral("pick-") + data.id);
     const auto& first = data.comments.front();
     setAccessibleName(first.author.name + QStringLiteral(": ") + first.body);
-    setFocusPolicy(Qt::TabFocus);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(1, 1, 1, 1);
     card_ = new CommentThread(QStringLiteral("thread-").append(data.id).toStdString(), data, this);
@@ -66,8 +44,13 @@ ThreadEntry::ThreadEntry(const CommentThreadData& data, bool active, std::size_t
     box->addWidget(card_);
 }
 
+void ThreadEntry::a11y_state(QAccessible::State& s) const {
+    s.selectable = true;
+    s.selected = active_;
+}
+
 void ThreadEntry::paintEvent(QPaintEvent*) {
-    if (!hovered_ && !hasFocus()) return;
+    if (!pointed_ && !hasFocus()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     buttons::BoxLook look;
@@ -76,45 +59,26 @@ void ThreadEntry::paintEvent(QPaintEvent*) {
     buttons::paint_box(p, QRectF(rect()), look);
 }
 
-void ThreadEntry::enterEvent(QEnterEvent*) {
-    hovered_ = true;
-    update();
+void ThreadEntry::enterEvent(QEnterEvent* e) {
+    pointed_ = true;
+    Pressable::enterEvent(e);
 }
 
-void ThreadEntry::leaveEvent(QEvent*) {
-    hovered_ = false;
-    update();
-}
-
-void ThreadEntry::mousePressEvent(QMouseEvent* e) {
-    // Taken without moving keyboard focus.
-    if (e->button() == Qt::LeftButton) pressed_ = true;
-}
-
-void ThreadEntry::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton || !pressed_) return;
-    pressed_ = false;
-    if (pickable_ && rect().contains(e->position().toPoint())) Q_EMIT picked();
+void ThreadEntry::leaveEvent(QEvent* e) {
+    pointed_ = false;
+    Pressable::leaveEvent(e);
 }
 
 void ThreadEntry::keyPressEvent(QKeyEvent* e) {
     const bool key = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space;
-    if (pickable_ && key && plain(e)) {
+    if (!key) return Pressable::keyPressEvent(e);
+    // Only a plain press selects; with a modifier the key travels on.
+    if (mode() == Mode::Active && plain(e) && !e->isAutoRepeat()) {
         e->accept();
-        Q_EMIT picked();
+        Q_EMIT clicked();
         return;
     }
     e->ignore();
-}
-
-void ThreadEntry::focusInEvent(QFocusEvent* e) {
-    update();
-    QWidget::focusInEvent(e);
-}
-
-void ThreadEntry::focusOutEvent(QFocusEvent* e) {
-    update();
-    QWidget::focusOutEvent(e);
 }
 
 CommentSidebar::CommentSidebar(std::string_view id, std::vector<CommentThreadData> threads, QWidget* parent)
@@ -250,7 +214,7 @@ void CommentSidebar::rebuild() {
             });
         if (!active && select_) {
             entry->set_pickable(true);
-            connect(entry, &ThreadEntry::picked, this, [this, id] {
+            connect(entry, &buttons::Pressable::clicked, this, [this, id] {
                 vorn_platform::logging::info(target, "comment sidebar: {}", id.toStdString());
                 if (select_) select_(id);
             });

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vorn-widgets/buttons/pressable.hpp"
 #include "vorn-widgets/collab/comments.hpp"
 
 namespace vorn_widgets::buttons {
@@ -36,7 +37,9 @@ using comments::CommentThreadData;
 
 // One listed thread: a list item named by its opening comment ("Ada: Is this right?"), selected while its
 // thread is active, a tab stop whose frame turns `focus` under the pointer and while it has the keyboard.
-class ThreadEntry : public QWidget {
+// While pickable a click or a plain Enter or Space emits `clicked`; the active thread's entry is never
+// pickable and only keeps its tab stop.
+class ThreadEntry : public buttons::Pressable {
     Q_OBJECT
   public:
     ThreadEntry(const CommentThreadData& data, bool active, std::size_t position, std::size_t count,
@@ -48,30 +51,24 @@ class ThreadEntry : public QWidget {
     // Place among the listed entries, from 1, and how many are listed.
     std::size_t position() const { return position_; }
     std::size_t count() const { return count_; }
-    // Clicks and plain Enter or Space emit `picked` only while this is set (never for the active thread).
-    void set_pickable(bool pickable) { pickable_ = pickable; }
+    void set_pickable(bool pickable) { set_mode(pickable ? Mode::Active : Mode::Busy); }
 
-  Q_SIGNALS:
-    void picked();
+    QAccessible::Role a11y_role() const override { return QAccessible::ListItem; }
+    void a11y_state(QAccessible::State& s) const override;
 
   protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
-    void focusInEvent(QFocusEvent*) override;
-    void focusOutEvent(QFocusEvent*) override;
 
   private:
     QString thread_id_;
     bool active_;
     std::size_t position_, count_;
     CommentThread* card_;
-    bool pickable_ = false;
-    bool hovered_ = false;
-    bool pressed_ = false;
+    // Under the pointer, pickable or not.
+    bool pointed_ = false;
 };
 
 class CommentSidebar : public QWidget {

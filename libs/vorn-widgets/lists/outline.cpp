@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -36,9 +35,9 @@ class Marker : public QWidget {
 
 }  // namespace
 
-OutlineRow::OutlineRow(OutlineEntry entry, QWidget* parent) : QWidget(parent), entry_(std::move(entry)) {
+OutlineRow::OutlineRow(OutlineEntry entry, QWidget* parent) : Pressable(parent), entry_(std::move(entry)) {
     setObjectName(QStringLiteral("item-") + entry_.key);
-    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(entry_.title);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
@@ -65,29 +64,10 @@ QSize OutlineRow::sizeHint() const {
 void OutlineRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setFont(font());
-    p.setPen((active_ || hovered_ ? th().palette.fg : th().palette.fg_muted).qcolor());
+    p.setPen((active_ || hovered() ? th().palette.fg : th().palette.fg_muted).qcolor());
     const QRectF text = QRectF(rect()).adjusted(title_left(), pad_y, 0, -pad_y);
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(p.font()).elidedText(entry_.title, Qt::ElideRight, text.width()));
-}
-
-void OutlineRow::enterEvent(QEnterEvent*) {
-    hovered_ = true;
-    update();
-}
-
-void OutlineRow::leaveEvent(QEvent*) {
-    hovered_ = false;
-    update();
-}
-
-void OutlineRow::mousePressEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
-}
-
-void OutlineRow::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
-    if (rect().contains(e->position().toPoint())) Q_EMIT clicked();
 }
 
 Outline::Outline(std::string_view id, QWidget* parent)
@@ -113,7 +93,7 @@ void Outline::set_entries(std::vector<OutlineEntry> entries) {
     for (auto& e : entries) {
         auto* r = new OutlineRow(std::move(e), this);
         r->set_active(active_ && *active_ == r->entry().key);
-        connect(r, &OutlineRow::clicked, this, [this, r] {
+        connect(r, &buttons::Pressable::clicked, this, [this, r] {
             const QString key = r->entry().key;
             vorn_platform::logging::info("vorn_widgets::lists::outline", "outline {}: {}",
                                          vorn_qt::ids::debug_id(this).toStdString(), key.toStdString());

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vorn-widgets/buttons/pressable.hpp"
 #include "vorn-widgets/motion/animation.hpp"
 #include "vorn-widgets/motion/slide.hpp"
 
@@ -30,8 +31,8 @@ struct OutlineEntry {
     unsigned level = 1;  // 1 for a top-level heading
 };
 
-// One heading, the child "item-{key}".
-class OutlineRow : public QWidget {
+// One heading, the child "item-{key}": it takes clicks but never the keyboard.
+class OutlineRow : public buttons::Pressable {
     Q_OBJECT
   public:
     OutlineRow(OutlineEntry entry, QWidget* parent);
@@ -43,22 +44,16 @@ class OutlineRow : public QWidget {
     qreal title_left() const;
 
     QSize sizeHint() const override;
-
-  Q_SIGNALS:
-    void clicked();
+    QAccessible::Role a11y_role() const override { return QAccessible::ListItem; }
+    void a11y_state(QAccessible::State& s) const override { s.selected = active_; }
 
   protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
 
   private:
     QFont font() const;
     OutlineEntry entry_;
     bool active_ = false;
-    bool hovered_ = false;
 };
 
 class Outline : public QWidget {
