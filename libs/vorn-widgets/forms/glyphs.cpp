@@ -1,6 +1,5 @@
 #include "vorn-widgets/forms/glyphs.hpp"
 
-#include <QApplication>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -11,6 +10,7 @@
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/forms/emoji_catalogue.hpp"
 #include "vorn-widgets/theme/theme.hpp"
+#include "vorn-widgets/typography/emoji.hpp"
 #include "vorn-widgets/typography/rolling.hpp"
 
 namespace vorn_widgets::forms::glyphs {
@@ -105,10 +105,8 @@ void EmojiPicker::rebuild() {
     // The glyphs are painted from a copy of this state's matches, so a later rebuild never shifts them.
     auto shown = std::make_shared<const std::vector<std::size_t>>(matches_);
     grid.cell = [shown](QPainter& p, const QRectF& cell, std::size_t i) {
-        QFont f = QApplication::font();
-        f.setPixelSize(std::max(
-            1, int(std::lround(typography::text_size_px(typography::TextSize::Base) * th().text_scale))));
-        p.setFont(f);
+        p.setFont(typography::emoji::emoji_font(typography::text_size_px(typography::TextSize::Base) *
+                                                th().text_scale));
         p.setPen(th().palette.fg.qcolor());
         p.drawText(cell, Qt::AlignCenter, text_of(emoji::catalogue()[shown->at(i)].emoji));
     };
