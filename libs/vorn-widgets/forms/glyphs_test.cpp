@@ -1,7 +1,9 @@
 #include <QAccessible>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QToolTip>
 
 #include <memory>
 #include <vector>
@@ -173,6 +175,16 @@ TEST_F(EmojiPickerTest, CellsAreAccessibleListItemsWithNamesAndStates) {
     EXPECT_EQ(picked, std::vector<QString>{"😄"});
     auto* field = QAccessible::queryAccessibleInterface(input());
     EXPECT_EQ(field->text(QAccessible::Name), "Search emoji");
+}
+
+TEST_F(EmojiPickerTest, ACellsTooltipIsTheEmojisName) {
+    search("smile");
+    auto* cells = finder()->cells();
+    const qreal c = finder()->grid().cell_size * 16;
+    const QPoint at(int(c * 1.5), int(c / 2));
+    QHelpEvent help(QEvent::ToolTip, at, cells->mapToGlobal(at));
+    QApplication::sendEvent(cells, &help);
+    EXPECT_EQ(QToolTip::text(), "grinning face with smiling eyes");
 }
 
 TEST_F(EmojiPickerTest, MovingTheCursorScrollsItsRowIntoView) {

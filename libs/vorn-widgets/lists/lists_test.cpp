@@ -262,6 +262,18 @@ TEST_F(SelectableListTest, ArrowsSkipDisabledEntriesStopAtTheEndsAndShiftExtends
     EXPECT_FALSE(key(list.get(), Qt::Key_PageUp));
 }
 
+TEST_F(SelectableListTest, CtrlASelectsEveryEnabledEntryOnlyInAMultipleList) {
+    make({"A", "B", "C"}, true, {1});
+    EXPECT_TRUE(key(list.get(), Qt::Key_A, Qt::ControlModifier));
+    EXPECT_EQ(last(), (QStringList{"a", "c"}));
+    changes.clear();
+    make({"A", "B", "C"}, false);
+    key(list.get(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(changes.empty());
+    key(list.get(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(last(), QStringList{"b"}) << "shift in a single list only moves";
+}
+
 TEST_F(SelectableListTest, TypeAheadBuildsWithin800MsAndWalksAfterAPause) {
     make({"Apple", "Banana", "Blueberry", "Bread", "Cherry"}, false, {3});
     EXPECT_TRUE(type(list.get(), 'b'));
