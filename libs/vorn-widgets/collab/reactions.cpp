@@ -115,36 +115,37 @@ void ReactionChip::paintEvent(QPaintEvent*) {
                              count_text());
 }
 
-ReactionPicker::ReactionPicker(std::string_view id, EmojiHandler pick, QWidget* parent) : QWidget(parent) {
-    vorn_qt::ids::set_id(this, id);
-    auto* box = new QHBoxLayout(this);
-    box->setContentsMargins(0, 0, 0, 0);
-    popover_ = new overlays::Popover(
-        "popover", QString(),
-        [pick](overlays::Popover::Close) {
-            auto* panel = new QWidget;
-            auto* column = new QVBoxLayout(panel);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(8);
-            auto* quick = new QHBoxLayout;
-            quick->setSpacing(4);
-            for (const QString& emoji : quick_set) {
-                auto* b = new QuickButton(emoji, panel);
-                QObject::connect(b, &buttons::Pressable::clicked, b, [pick, emoji] { pick(emoji); });
-                quick->addWidget(b);
-            }
-            quick->addStretch(1);
-            column->addLayout(quick);
-            auto* all = new forms::glyphs::EmojiPicker("all", panel);
-            all->on_pick([pick](const QString& emoji) { pick(emoji); });
-            column->addWidget(all);
-            return panel;
-        },
-        this);
-    popover_->set_icon(primitives::IconName::SmilePlus);
-    popover_->set_variant(buttons::ButtonVariant::Ghost);
-    popover_->set_size(buttons::Size::Small);
-    box->addWidget(popover_);
+namespace {
+
+// The picker's panel: the quick set above the full emoji picker.
+QWidget* picker_panel(const EmojiHandler& pick) {
+    auto* panel = new QWidget;
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* quick = new QHBoxLayout;
+    quick->setSpacing(4);
+    for (const QString& emoji : quick_set) {
+        auto* b = new QuickButton(emoji, panel);
+        QObject::connect(b, &buttons::Pressable::clicked, b, [pick, emoji] { pick(emoji); });
+        quick->addWidget(b);
+    }
+    quick->addStretch(1);
+    column->addLayout(quick);
+    auto* all = new forms::glyphs::EmojiPicker("all", panel);
+    all->on_pick([pick](const QString& emoji) { pick(emoji); });
+    column->addWidget(all);
+    return panel;
+}
+
+}  // namespace
+
+ReactionPicker::ReactionPicker(std::string_view id, EmojiHandler pick, QWidget* parent)
+    : Popover(
+          id, QString(), [pick](Close) { return picker_panel(pick); }, parent) {
+    set_icon(primitives::IconName::SmilePlus);
+    set_variant(buttons::ButtonVariant::Ghost);
+    set_size(buttons::Size::Small);
 }
 
 Reactions::Reactions(std::string_view id, std::vector<Reaction> reactions, QWidget* parent)

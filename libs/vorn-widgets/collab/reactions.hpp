@@ -18,10 +18,7 @@
 #include <vector>
 
 #include "vorn-widgets/buttons/pressable.hpp"
-
-namespace vorn_widgets::overlays {
-class Popover;
-}
+#include "vorn-widgets/overlays/popover.hpp"
 
 namespace vorn_widgets::collab::reactions {
 
@@ -55,13 +52,9 @@ class ReactionChip : public buttons::Pressable {
 
 // The add button ("add" under a row): a ghost "smile-plus" popover whose panel holds the quick set
 // ("quick-{emoji}") and the full picker ("all"). A pick does not close the popover.
-class ReactionPicker : public QWidget {
+class ReactionPicker : public overlays::Popover {
   public:
     ReactionPicker(std::string_view id, EmojiHandler pick, QWidget* parent = nullptr);
-    overlays::Popover* popover() const { return popover_; }
-
-  private:
-    overlays::Popover* popover_;
 };
 
 class Reactions : public QWidget {

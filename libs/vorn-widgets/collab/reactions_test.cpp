@@ -86,7 +86,7 @@ TEST_F(ReactionsTest, TheAddButtonShowsOnlyWithAToggleHandler) {
 
 TEST_F(ReactionsTest, TheQuickSetPicksTheSameTextAsTheChipsAndLeavesThePopoverOpen) {
     Shown s({}, true);
-    auto* pop = s.row->picker()->popover();
+    auto* pop = s.row->picker();
     EXPECT_TRUE(static_cast<buttons::Button*>(pop->trigger())->label().isEmpty());
     Q_EMIT static_cast<buttons::Button*>(pop->trigger())->clicked();
     ASSERT_TRUE(pop->is_open());
@@ -112,7 +112,7 @@ TEST_F(ReactionsTest, ManyChipsWrapOntoNewLines) {
 
 TEST_F(ReactionsTest, AnEmojiFoundInTheFullPickerIsReportedAsAToggle) {
     Shown s({}, true);
-    auto* pop = s.row->picker()->popover();
+    auto* pop = s.row->picker();
     pop->toggle();
     ASSERT_TRUE(pop->is_open());
     auto* all = static_cast<forms::glyphs::EmojiPicker*>(find_by_id(pop->panel(), "all"));

@@ -222,3 +222,15 @@ TEST_F(SidebarTest, ListingAThreadWithoutCommentsStops) {
     empty.id = "q";
     EXPECT_DEATH({ CommentSidebar list("doc-review-comments", {empty}); }, "thread q has no comment");
 }
+
+TEST_F(SidebarTest, AnEntryKeepsTheKeyboardWhenTheOwnerSelectsItsThread) {
+    Shown s(three());
+    s.list->on_select([&](const QString& id) { s.list->set_active(id); });
+    s.list->set_active("a");
+    send_keys(s.list->entries()[2], "enter");
+    ASSERT_TRUE(s.list->entries()[2]->card()->active());
+    EXPECT_TRUE(s.list->entries()[2]->hasFocus()) << "the rebuilt entry of the same thread has the focus";
+    send_keys(s.list->entries()[2], "enter");
+    EXPECT_EQ(logged("comment sidebar: c", target).size(), 1u)
+        << "Enter on the now active entry does nothing";
+}

@@ -94,9 +94,8 @@ std::unique_ptr<QWidget> build_review() {
     vorn_qt::clock().after(200ms, sidebar, [sidebar] {
         auto* card = sidebar->entries()[1]->card();
         auto* picker = card->reactions(0)->picker();
-        picker->popover()->toggle();
-        auto* all =
-            static_cast<forms::glyphs::EmojiPicker*>(vorn_qt::ids::find(picker->popover()->panel(), "all"));
+        picker->toggle();
+        auto* all = static_cast<forms::glyphs::EmojiPicker*>(vorn_qt::ids::find(picker->panel(), "all"));
         if (all) all->finder()->finder().input->set_text("smile");
     });
     return page;
