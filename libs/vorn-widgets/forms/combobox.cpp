@@ -115,10 +115,7 @@ Combobox::Combobox(std::string_view id, text::TextInput* input, QWidget* parent)
     refresh();
 }
 
-Combobox::~Combobox() {
-    input_->disconnect(this);
-    delete popup_.data();
-}
+Combobox::~Combobox() { input_->disconnect(this); }
 
 void Combobox::set_options(std::vector<SelectOption> options) {
     options_ = std::move(options);
@@ -186,7 +183,6 @@ void Combobox::refresh() {
     const bool want_open = focused() && !chosen_ && !filtered_.empty();
     if (open_ != want_open) {
         open_ = want_open;
-        if (!open_) scrolled_to_.reset();
         if (open_ && value_)
             for (std::size_t i = 0; i < filtered_.size(); ++i)
                 if (!filtered_[i].disabled && filtered_[i].value == *value_) {
@@ -252,32 +248,10 @@ void Combobox::keyPressEvent(QKeyEvent* e) {
 
 // Builds, updates or removes the raised list to match the open flag.
 void Combobox::sync_list(bool rows_changed) {
-    if (!open_) return drop_list();
+    if (!open_) return list_.drop();
     const QStringList checked = value_ ? QStringList{*value_} : QStringList{};
-    if (popup_) {
-        if (rows_changed) list_->set_options(filtered_, checked);
-    } else {
-        list_ = new OptionsList(filtered_, checked);
-        list_->set_anchor_width(width());
-        list_->set_outside_exempt(this);
-        connect(list_, &OptionsList::picked, this, [this](std::size_t i) { pick(i); });
-        popup_ = new Popup("list", list_, this, popup_estimate(filtered_.size()));
-    }
-    list_->set_highlighted(active_);
-    if (scrolled_to_ != active_) {
-        list_->reveal(active_);
-        scrolled_to_ = active_;
-    }
-}
-
-// The list may be closing from inside one of its own rows' events: it goes once those have returned.
-void Combobox::drop_list() {
-    if (popup_) {
-        popup_->hide();
-        popup_->deleteLater();
-    }
-    popup_ = nullptr;
-    list_ = nullptr;
+    // No outside handler: the list closes through the field's focus loss instead.
+    list_.show(this, filtered_, checked, active_, rows_changed, [this](std::size_t i) { pick(i); }, {});
 }
 
 }  // namespace vorn_widgets::forms

@@ -11,7 +11,7 @@
 //
 // Leaving the field puts the current choice's label back (or empties it when the value matches no option),
 // unless free text is allowed.
-#include <QPointer>
+#include <QWidget>
 
 #include <optional>
 #include <string_view>
@@ -53,8 +53,8 @@ class Combobox : public QWidget {
     std::size_t active() const { return active_; }
     const std::vector<SelectOption>& visible() const { return filtered_; }
     // The open list and its popup; null while closed.
-    OptionsList* list() const { return list_; }
-    Popup* popup() const { return popup_; }
+    OptionsList* list() const { return list_.list(); }
+    Popup* popup() const { return list_.popup(); }
     // Picks the option at `index` of the visible list (a disabled one is not picked).
     void pick(std::size_t index);
 
@@ -72,7 +72,6 @@ class Combobox : public QWidget {
     const SelectOption* current() const;
     bool focused() const;
     void sync_list(bool rows_changed);
-    void drop_list();
 
     text::TextInput* input_;
     Input* field_;
@@ -90,11 +89,9 @@ class Combobox : public QWidget {
     std::vector<SelectOption> filtered_;
     std::size_t highlighted_ = 0;
     std::size_t active_ = 0;
-    std::optional<std::size_t> scrolled_to_;
     bool open_ = false;
     bool refreshing_ = false;
-    QPointer<OptionsList> list_;
-    QPointer<Popup> popup_;
+    OpenList list_;
 };
 
 }  // namespace vorn_widgets::forms
