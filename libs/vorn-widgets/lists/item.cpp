@@ -350,6 +350,12 @@ List& List::add(QWidget* child) {
     return *this;
 }
 
+List& List::add(const std::vector<QWidget*>& children) {
+    for (auto* c : children) column_->addWidget(new RuleBox(c));
+    restyle();
+    return *this;
+}
+
 int List::count() const { return column_->count(); }
 
 QWidget* List::box(int i) const { return column_->itemAt(i)->widget(); }

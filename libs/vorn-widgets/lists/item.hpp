@@ -16,6 +16,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "vorn-widgets/primitives/icon_name.hpp"
 #include "vorn-widgets/theme/palette.hpp"
@@ -111,8 +112,9 @@ class List : public QWidget {
   public:
     explicit List(QWidget* parent = nullptr);
     List& divided(bool on);
-    // Takes `child` as the next row.
+    // Takes `child` as the next row, or `children` as the next rows in order.
     List& add(QWidget* child);
+    List& add(const std::vector<QWidget*>& children);
     bool is_divided() const { return divided_; }
     int count() const;
     // The box around child i, and whether it draws the rule above it.

@@ -130,7 +130,9 @@ TEST_F(ListItemTest, DividedListsRuleBetweenChildrenUndividedOnesGap) {
     for (int n : {1, 3}) {
         List list;
         list.divided(true);
-        for (int i = 0; i < n; ++i) list.add(new ListItem("r", "Row"));
+        std::vector<QWidget*> rows;
+        for (int i = 0; i < n; ++i) rows.push_back(new ListItem("r", "Row"));
+        list.add(rows);
         int rules = 0;
         for (int i = 0; i < list.count(); ++i) rules += list.ruled(i);
         EXPECT_EQ(rules, n - 1);
