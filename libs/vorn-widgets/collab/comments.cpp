@@ -140,6 +140,17 @@ Reply::~Reply() {
     }
 }
 
+void Reply::keep_focus() {
+    refocus_ = true;
+    if (isVisible()) showEvent(nullptr);
+}
+
+void Reply::showEvent(QShowEvent*) {
+    if (!refocus_ || !input_) return;
+    refocus_ = false;
+    input_->setFocus(Qt::OtherFocusReason);
+}
+
 bool Reply::empty() const { return !input_ || blank(input_->text()); }
 
 void Reply::refresh() { send_->set_disabled(empty()); }
@@ -183,6 +194,8 @@ reactions::Reactions* CommentThread::reactions(std::size_t comment) const { retu
 QWidget* CommentThread::body(std::size_t comment) const { return bodies_.at(comment); }
 
 void CommentThread::rebuild() {
+    // Hiding the old content takes the keyboard from a reply being typed; the new reply box gives it back.
+    const bool typing = reply_input_ && reply_input_->hasFocus();
     if (content_) {
         layout()->removeWidget(content_);
         content_->hide();
@@ -272,8 +285,10 @@ void CommentThread::rebuild() {
             },
             content_);
         column->addWidget(reply_);
+        if (typing) reply_->keep_focus();
     }
     layout()->addWidget(content_);
+    content_->show();
     updateGeometry();
 }
 

@@ -82,15 +82,22 @@ class Reply : public QWidget {
     // Hands the input back to no parent, so the owner's input outlives the row.
     ~Reply() override;
 
+    // Gives the input the keyboard once the row shows: the owner was typing in it when the row was rebuilt.
+    void keep_focus();
+
     buttons::Button* send_button() const { return send_; }
     forms::text::TextInput* input() const { return input_; }
     // The input's text with white space trimmed at both ends is empty.
     bool empty() const;
 
+  protected:
+    void showEvent(QShowEvent*) override;
+
   private:
     void send();
     void refresh();
     QPointer<forms::text::TextInput> input_;
+    bool refocus_ = false;
     SendHandler send_handler_;
     buttons::Button* send_;
 };

@@ -132,6 +132,7 @@ void CommentSidebar::rebuild() {
     std::optional<QString> focused;
     for (auto* e : entries_)
         if (e->hasFocus()) focused = e->thread_id();
+    const bool typing = reply_input_ && reply_input_->hasFocus();
     // The old page may be the sender of the signal that asked for this; it goes once that returns.
     if (page_) {
         list_->layout()->removeWidget(page_);
@@ -200,10 +201,12 @@ void CommentSidebar::rebuild() {
         auto* entry = new ThreadEntry(t, active, i + 1, shown.size(), page_);
         CommentThread* card = entry->card();
         const QString id = t.id;
-        if (active && reply_input_)
+        if (active && reply_input_) {
             card->set_reply(reply_input_, [this] {
                 if (send_) send_();
             });
+            if (typing && card->reply()) card->reply()->keep_focus();
+        }
         if (resolve_)
             card->on_resolve([this, id](bool state) {
                 if (resolve_) resolve_(id, state);
@@ -223,6 +226,7 @@ void CommentSidebar::rebuild() {
         entries_.push_back(entry);
     }
     list_->layout()->addWidget(page_);
+    page_->show();
     for (auto* e : entries_)
         if (focused && e->thread_id() == *focused) e->setFocus(Qt::OtherFocusReason);
 }

@@ -234,3 +234,19 @@ TEST_F(SidebarTest, AnEntryKeepsTheKeyboardWhenTheOwnerSelectsItsThread) {
     EXPECT_EQ(logged("comment sidebar: c", target).size(), 1u)
         << "Enter on the now active entry does nothing";
 }
+
+TEST_F(SidebarTest, TheReplyInputKeepsTheKeyboardWhenTheOwnerPassesNewThreads) {
+    Shown s(three());
+    forms::text::TextInput input;
+    s.list->set_active("a");
+    s.list->set_reply(&input, [&] {
+        input.set_text("");
+        s.list->set_threads(three());
+    });
+    send_keys(&input, "o k enter");
+    EXPECT_EQ(logged("reply: sent", "vorn_widgets::collab::comments").size(), 1u);
+    ASSERT_NE(s.list->entries()[0]->card()->reply(), nullptr);
+    EXPECT_TRUE(input.isVisible());
+    EXPECT_TRUE(input.hasFocus()) << "a sent reply leaves the user in the reply box";
+    delete s.list;
+}
