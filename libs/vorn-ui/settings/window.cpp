@@ -9,6 +9,7 @@
 #include "vorn-base/contract.hpp"
 #include "vorn-platform/logging/logging.hpp"
 #include "vorn-platform/user.hpp"
+#include "vorn-qt/actions.hpp"
 #include "vorn-qt/ids.hpp"
 #include "vorn-ui/settings/apply.hpp"
 #include "vorn-ui/settings/autosave.hpp"
@@ -249,6 +250,19 @@ void open_settings_window(vorn::AppKind app) {
     view->show();
     view->setFocus(Qt::OtherFocusReason);
     the_window() = view;
+}
+
+void handle_open_settings(QWidget* main_window, vorn::AppKind app) {
+    static const bool bound = [] {
+        vorn_qt::actions::declare("office::OpenSettings");
+        vorn_qt::actions::keymap().bind("secondary-,", "office::OpenSettings");
+        return true;
+    }();
+    (void)bound;
+    vorn_qt::actions::on_action(main_window, "office::OpenSettings", [app] {
+        open_settings_window(app);
+        return true;
+    });
 }
 
 SettingsView* settings_window() { return the_window(); }

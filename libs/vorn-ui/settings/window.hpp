@@ -155,6 +155,9 @@ void fit_segments(vorn_widgets::buttons::SegmentedControl* control);
 
 // Opens the window for the app kind, or raises the one that is open.
 void open_settings_window(vorn::AppKind app);
+// The app-level action that opens the window ("office::OpenSettings", bound to "secondary-,"), handled on the
+// app's main window for the app kind.
+void handle_open_settings(QWidget* main_window, vorn::AppKind app);
 // The window last opened; null before the first opening and once it is gone.
 SettingsView* settings_window();
 

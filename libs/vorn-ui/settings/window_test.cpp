@@ -150,11 +150,18 @@ TEST_F(SettingsWindow, OpensOnceAndListsTheSectionsOfItsAppKind) {
     };
     for (const auto& c : cases) EXPECT_EQ(view_for(c.app)->section_ids(), c.sections);
 
+    // The app's action raises the same window.
+    QWidget main;
+    main.show();
+    w::handle_open_settings(&main, vorn::AppKind::Doc);
+    vorn_qt::testing::send_keys(&main, "secondary-,");
+    EXPECT_EQ(w::settings_window(), first);
+
     // Closed, the next opening makes a new window on the General section.
     first->open_section = "storage";
     first->close();
     ASSERT_TRUE(wait_until([] { return w::settings_window() == nullptr; }));
-    w::open_settings_window(vorn::AppKind::Doc);
+    vorn_qt::testing::send_keys(&main, "secondary-,");
     ASSERT_TRUE(w::settings_window());
     EXPECT_EQ(w::settings_window()->open_section, "general");
 }
