@@ -83,6 +83,7 @@ Input::Input(text::TextInput* input, QWidget* parent)
     setFocusProxy(input_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(input_, &text::TextInput::input_event, this, [this](text::TextInputEvent e) {
+        if (!holds_input()) return;
         if (e == text::TextInputEvent::Changed) refresh_clear();
         update();
     });
@@ -142,7 +143,12 @@ QColor Input::frame_color() const {
     return input_->focused() ? pal.focus.qcolor() : pal.border_strong.qcolor();
 }
 
+// An owner may move its input into a new frame while the old one waits for deletion; only the frame that
+// holds the input follows it and styles it.
+bool Input::holds_input() const { return isAncestorOf(input_); }
+
 void Input::refresh_metrics() {
+    if (!holds_input()) return;
     const auto& th = theme::Theme::global();
     const int padding = buttons::side_padding(size_, th.density);
     const bool multi = multi_ = multi_line(input_);
@@ -169,13 +175,14 @@ void Input::refresh_metrics() {
 }
 
 void Input::refresh_clear() {
+    if (!holds_input()) return;
     const bool show = clearable_ && !input_->text().empty() && !disabled(input_);
     if (show) clear_->set_label(i18n::tr("input.clear"));
     clear_->setVisible(show);
 }
 
 bool Input::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == input_ && event->type() == QEvent::CursorChange) {
+    if (watched == input_ && event->type() == QEvent::CursorChange && holds_input()) {
         refresh_clear();
         update();
     } else if (watched == middle_ && event->type() == QEvent::LayoutRequest) {

@@ -63,6 +63,7 @@ class Input : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    bool holds_input() const;
     void refresh_metrics();
     void refresh_clear();
     void place(QWidget*& slot, QWidget* widget, int index);

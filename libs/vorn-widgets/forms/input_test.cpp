@@ -187,3 +187,16 @@ TEST_F(TextField, aWidthSampleKeepsTheEmptyFieldAsWideAsTheSample) {
     QApplication::processEvents();
     EXPECT_EQ(w.field->minimumSizeHint().width(), bare);
 }
+
+TEST_F(TextField, aFrameWhoseInputMovedToAnotherFrameLeavesItAlone) {
+    Window w;
+    w.field->set_size(Size::Large);
+    w.field->set_clearable(true);
+    auto* second = new Input(w.input, &w.window);
+    second->set_size(Size::Small);
+    w.input->set_text("moved");
+    w.field->set_size(Size::Medium);
+    EXPECT_EQ(w.input->font().pixelSize(), 12) << "the old frame no longer sets the text size";
+    EXPECT_EQ(w.field->clear_button(), nullptr);
+    EXPECT_TRUE(second->isAncestorOf(w.input));
+}
