@@ -80,8 +80,14 @@ SettingsView::SettingsView(vorn::AppKind app_kind) : app(app_kind) {
     connect(&store(), &Store::shared_changed, this, &SettingsView::follow_shared_author);
     connect(&store(), &Store::changed, this, &SettingsView::render);
     connect(&autosave::autosave(), &autosave::Autosave::changed, this, &SettingsView::render);
-    connect(&vorn_widgets::theme::Theme::global(), &vorn_widgets::theme::Theme::changed, this,
-            &SettingsView::render);
+    // Rows take some colours when they are built: a finished change of appearance builds the section again.
+    // Steps of the transition only repaint.
+    connect(&vorn_widgets::theme::Theme::global(), &vorn_widgets::theme::Theme::changed, this, [this] {
+        const auto& theme = vorn_widgets::theme::Theme::global();
+        if (!(theme.palette == theme.resolve(theme.mode))) return;
+        built_section_.clear();
+        render();
+    });
 
     if (app == vorn::AppKind::Tree) make_git_field();
 

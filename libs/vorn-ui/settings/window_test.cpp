@@ -378,6 +378,15 @@ TEST_F(SettingsWindow, StorageRowsLimitsAndClearing) {
     EXPECT_FALSE(s::storage::limiting().pending);
     EXPECT_EQ(find<vorn_widgets::buttons::SegmentedControl>(v, "storage-keep")->selected(), "50");
 
+    // A limit chosen just before the window closes is still saved and shows in the next window.
+    click(find<vorn_widgets::buttons::SegmentedControl>(v, "storage-keep")->segment(0));
+    delete v;
+    v = open();
+    v->select_section("storage");
+    settle(v);
+    EXPECT_EQ(json_at(home_.app() / "settings.json", "recovery"), R"({"keep":10,"megabytes":256})");
+    EXPECT_EQ(find<vorn_widgets::buttons::SegmentedControl>(v, "storage-keep")->selected(), "10");
+
     // The log clears at once after the confirmation.
     click(find(v, "storage-clear-Log"));
     v->render_now();
