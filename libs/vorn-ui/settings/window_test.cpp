@@ -1,6 +1,10 @@
 // The settings window against the real settings store, real files in a private XDG_DATA_HOME and real
 // programs standing in for Git.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -36,6 +40,18 @@ using vorn_qt::testing::was_logged;
 using vorn_widgets::i18n::tr;
 
 namespace {
+
+// Sets or clears the immutable flag of a file; false where the file system has no such flag.
+bool set_immutable(const fs::path& file, bool on) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
 
 std::string json_at(const fs::path& file, const std::string& key) {
     auto object = vorn_platform::settings::read_settings_object(file);
@@ -418,6 +434,33 @@ TEST_F(SettingsWindow, StorageRowsLimitsAndClearing) {
     ASSERT_TRUE(vorn_platform::storage::clear_recovery_if_asked(vorn::AppKind::Doc));
     EXPECT_FALSE(fs::exists(home_.app() / "recovery"));
     EXPECT_FALSE(fs::exists(home_.app() / ".clear-recovery"));
+}
+
+TEST_F(SettingsWindow, AStartThatCannotClearTheRecoveryCopiesKeepsThePendingMarker) {
+    const fs::path stuck = home_.app() / "recovery" / "tab" / "stuck.bin";
+    write_file(stuck, "z");
+    auto* v = open();
+    v->ask_clear(w::StorageKind::Recovery);
+    v->render_now();
+    ASSERT_TRUE(v->clear_dialog());
+    v->clear_dialog()->confirm();
+    settle(v);
+    settle(v);
+    ASSERT_TRUE(fs::exists(home_.app() / ".clear-recovery"));
+
+    // A file that even root cannot delete stops the clearing at the next start.
+    if (!set_immutable(stuck, true)) GTEST_SKIP() << "no immutable flag on this file system";
+    struct Unstick {
+        fs::path file;
+        ~Unstick() { set_immutable(file, false); }
+    } unstick{stuck};
+    EXPECT_FALSE(vorn_platform::storage::clear_recovery_if_asked(vorn::AppKind::Doc));
+    EXPECT_TRUE(fs::exists(home_.app() / ".clear-recovery"));
+    delete v;
+    v = open();
+    v->select_section("storage");
+    settle(v);
+    EXPECT_TRUE(find(v, "storage-waiting-Recovery"));
 }
 
 TEST_F(SettingsWindow, AStorageFailureShowsInItsOwnNotice) {
