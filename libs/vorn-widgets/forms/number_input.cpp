@@ -254,6 +254,7 @@ void NumberInput::set_precision(unsigned precision) {
 
 void NumberInput::set_size(buttons::Size size) {
     field_->set_size(size);
+    refresh_labels();
     refresh_suffix_height();
 }
 
@@ -283,6 +284,7 @@ void NumberInput::set_prefix(std::optional<QString> prefix) {
             new primitives::ToneLabel(*prefix, &theme::Palette::fg_subtle, buttons::text_px(field_->size()));
         prefix_box_->layout()->addWidget(prefix_text_);
     }
+    refresh_labels();
 }
 
 void NumberInput::set_suffix(QWidget* suffix) {
@@ -341,6 +343,9 @@ void NumberInput::refresh_labels() {
     text_input()->set_label(
         (accessible_label_.isEmpty() ? mixed_.value_or(QString()) : accessible_label_).toStdString());
     static_cast<primitives::Icon*>(grip_->content())->set_color(th().palette.fg_subtle);
+    // The prefix text takes the field's text size.
+    if (prefix_text_)
+        prefix_text_->setFont(buttons::ui_font(buttons::text_px(field_->size()), QFont::Normal));
     if (label_) {
         const int min_w = label_min_width(th().density);
         label_->content()->setMinimumWidth(min_w);

@@ -295,6 +295,19 @@ TEST_F(NumberInputTest, anEmptyRangeIsRefusedWithoutStoppingAndTheFieldKeepsItsV
     EXPECT_EQ(o.text(), "1");
 }
 
+TEST_F(NumberInputTest, theLabelIsAtLeastTwentyFourTwentyEightOrThirtyTwoPixelsWideByDensity) {
+    for (auto [density, width] :
+         {std::pair{theme::Density::Compact, 24}, std::pair{theme::Density::Regular, 28},
+          std::pair{theme::Density::Comfortable, 32}}) {
+        theme::Theme::global().density = density;
+        Owner o(0);
+        o.number->set_label(QString("W"));
+        QApplication::processEvents();
+        EXPECT_GE(o.number->label_handle()->width(), width);
+        EXPECT_LT(o.number->label_handle()->width(), width + 4) << "a one-letter label takes the minimum";
+    }
+}
+
 TEST(NumberInputDeath, aStepThatIsNotPositiveStops) {
     vorn_qt::testing::ensure_app();
     theme::Theme::install();
