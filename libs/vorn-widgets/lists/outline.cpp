@@ -110,7 +110,10 @@ void Outline::set_active(std::optional<QString> key) {
     if (key == active_) return;
     active_ = std::move(key);
     for (auto* r : rows_) r->set_active(active_ && *active_ == r->entry().key);
-    if (!active_) slide_.reset();
+    if (!active_) {
+        slide_.reset();
+        missing_.reset();
+    }
     track();
 }
 
@@ -133,6 +136,14 @@ void Outline::track() {
     if (!slide_) slide_.emplace(id_);
     QStringList keys;
     for (auto* r : rows_) keys << r->entry().key;
+    if (!keys.contains(*active_)) {
+        // The slide state logs the missing key; once per key, however often the headings change.
+        if (missing_ != active_) slide_->mark(keys, *active_);
+        missing_ = active_;
+        marker_->hide();
+        return;
+    }
+    missing_.reset();
     // The first mark sizes the slide state for these keys; the second reads the measured rows.
     slide_->mark(keys, *active_);
     if (layout()) layout()->activate();

@@ -86,6 +86,8 @@ class Outline : public QWidget {
     std::string id_;
     std::vector<OutlineRow*> rows_;
     std::optional<QString> active_;
+    // The active key last found missing from the headings.
+    std::optional<QString> missing_;
     // Kept only while an active key is given.
     std::optional<motion::Slide> slide_;
     std::optional<motion::SlideMotion> move_;

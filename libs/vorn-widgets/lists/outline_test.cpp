@@ -61,15 +61,20 @@ TEST_F(OutlineTest, WithoutAnActiveKeyOnlyTheRailIsDrawn) {
                "\"notes\"]; nothing marked")
             .size(),
         1u);
-    s.outline->update();
     s.window.resize(310, 300);
     QApplication::processEvents();
-    EXPECT_EQ(
-        logged("slide doc-nav-outline: no item nowhere among [\"intro\", \"scope\", \"terms\", \"usage\", "
-               "\"notes\"]; nothing marked")
-            .size(),
-        1u)
-        << "the missing key is logged once, not at every layout";
+    s.outline->set_entries({{"intro", "Introduction", 1}, {"usage", "Usage", 1}});
+    QApplication::processEvents();
+    EXPECT_EQ(vorn_qt::testing::logged("slide doc-nav-outline: no item nowhere among [\"intro\", \"usage\"]; "
+                                       "nothing marked")
+                  .size(),
+              0u)
+        << "the missing key is logged once, not at every layout or change of headings";
+    s.outline->set_active("elsewhere");
+    EXPECT_EQ(logged("slide doc-nav-outline: no item elsewhere among [\"intro\", \"usage\"]; nothing marked")
+                  .size(),
+              1u)
+        << "another missing key is logged";
 }
 
 TEST_F(OutlineTest, TheMarkerSpringsFromTheFirstToTheFifthHeadingAndOvershoots) {
