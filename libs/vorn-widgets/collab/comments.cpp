@@ -163,9 +163,52 @@ void Reply::send() {
 CommentThread::CommentThread(std::string_view id, CommentThreadData data, QWidget* parent)
     : QWidget(parent), data_(std::move(data)) {
     vorn_qt::ids::set_id(this, id);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    rebuild();
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(12, 12, 12, 12);
+    column_->setSpacing(12);
+
+    header_ = new QHBoxLayout;
+    header_->setSpacing(8);
+    auto* quote = new QWidget(this);
+    quote->setMinimumWidth(0);
+    auto* quote_box = new QHBoxLayout(quote);
+    quote_box->setContentsMargins(0, 0, 0, 0);
+    if (data_.quote) quote_box->addWidget(new Quote(*data_.quote, quote));
+    header_->addWidget(quote, 1, Qt::AlignVCenter);
+    column_->addLayout(header_);
+
+    for (std::size_t n = 0; n < data_.comments.size(); ++n) {
+        const Comment& c = data_.comments[n];
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        auto* avatar = new data_display::avatar::Avatar(QStringLiteral("author-%1").arg(n).toStdString(),
+                                                        c.author.name, this);
+        avatar->set_size(data_display::avatar::AvatarSize::XSmall);
+        avatar->set_picture(c.author.image);
+        row->addWidget(avatar, 0, Qt::AlignTop);
+        auto* text = new QVBoxLayout;
+        text->setSpacing(4);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(8);
+        auto* name = new ToneLabel(c.author.name, &theme::Palette::fg, 12, QFont::Medium, this);
+        name->setWordWrap(false);
+        line->addWidget(name, 0, Qt::AlignBaseline);
+        line->addWidget(new When(QStringLiteral("when-%1").arg(n).toStdString(), c.time, this), 0,
+                        Qt::AlignBaseline);
+        line->addStretch(1);
+        text->addLayout(line);
+        const Tone tone = data_.resolved ? &theme::Palette::fg_muted : &theme::Palette::fg;
+        auto* body = new ToneLabel(c.body, tone, 12, QFont::Normal, this);
+        body->setTextFormat(Qt::PlainText);
+        body->setObjectName(QStringLiteral("body-%1").arg(n));
+        bodies_.push_back(body);
+        text->addWidget(body);
+        texts_.push_back(text);
+        reactions_.push_back(nullptr);
+        row->addLayout(text, 1);
+        column_->addLayout(row);
+    }
+    place_reactions();
 }
 
 void CommentThread::set_active(bool active) {
@@ -174,54 +217,35 @@ void CommentThread::set_active(bool active) {
 }
 
 void CommentThread::set_reply(forms::text::TextInput* input, SendHandler send) {
-    reply_input_ = input;
     send_ = std::move(send);
-    rebuild();
+    if (data_.resolved) input = nullptr;  // a resolved thread never shows the reply box
+    if (reply_ && reply_->input() == input) return;
+    // Moving the input takes the keyboard from a reply being typed; the new reply box gives it back.
+    const bool typing = input && input->hasFocus();
+    if (reply_) {
+        column_->removeWidget(reply_);
+        reply_->hide();
+        reply_->deleteLater();
+        reply_ = nullptr;
+    }
+    if (!input) return;
+    reply_ = new Reply(
+        "reply", input,
+        [this] {
+            if (send_) send_();
+        },
+        this);
+    column_->addWidget(reply_);
+    reply_->show();
+    if (typing) reply_->keep_focus();
 }
 
 void CommentThread::on_resolve(ResolveHandler handler) {
     resolve_handler_ = std::move(handler);
-    rebuild();
-}
-
-void CommentThread::on_react(ReactHandler handler) {
-    react_handler_ = std::move(handler);
-    rebuild();
-}
-
-reactions::Reactions* CommentThread::reactions(std::size_t comment) const { return reactions_.at(comment); }
-
-QWidget* CommentThread::body(std::size_t comment) const { return bodies_.at(comment); }
-
-void CommentThread::rebuild() {
-    // Hiding the old content takes the keyboard from a reply being typed; the new reply box gives it back.
-    const bool typing = reply_input_ && reply_input_->hasFocus();
-    if (content_) {
-        layout()->removeWidget(content_);
-        content_->hide();
-        content_->deleteLater();
-    }
-    resolve_ = nullptr;
-    reply_ = nullptr;
-    reactions_.clear();
-    bodies_.clear();
-    content_ = new QWidget(this);
-    auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(12);
-
-    auto* header = new QHBoxLayout;
-    header->setSpacing(8);
-    auto* quote = new QWidget(content_);
-    quote->setMinimumWidth(0);
-    auto* quote_box = new QHBoxLayout(quote);
-    quote_box->setContentsMargins(0, 0, 0, 0);
-    if (data_.quote) quote_box->addWidget(new Quote(*data_.quote, quote));
-    header->addWidget(quote, 1, Qt::AlignVCenter);
-    if (resolve_handler_) {
+    if (resolve_handler_ && !resolve_) {
         const bool reopen = data_.resolved;
-        resolve_ = new buttons::Button("resolve", i18n::tr(reopen ? "comments.reopen" : "comments.resolve"),
-                                       content_);
+        resolve_ =
+            new buttons::Button("resolve", i18n::tr(reopen ? "comments.reopen" : "comments.resolve"), this);
         resolve_->set_variant(buttons::ButtonVariant::Ghost);
         resolve_->set_size(buttons::Size::Small);
         resolve_->set_group_position(buttons::GroupPosition::Alone);
@@ -232,65 +256,46 @@ void CommentThread::rebuild() {
             vorn_platform::logging::info(target, "comment thread: resolved {}", next);
             if (resolve_handler_) resolve_handler_(next);
         });
-        header->addWidget(resolve_, 0, Qt::AlignVCenter);
+        header_->addWidget(resolve_, 0, Qt::AlignVCenter);
+        resolve_->show();
+    } else if (!resolve_handler_ && resolve_) {
+        delete resolve_;
+        resolve_ = nullptr;
     }
-    column->addLayout(header);
+}
 
+void CommentThread::on_react(ReactHandler handler) {
+    const bool had = static_cast<bool>(react_handler_);
+    react_handler_ = std::move(handler);
+    if (had != static_cast<bool>(react_handler_)) place_reactions();
+}
+
+void CommentThread::place_reactions() {
     for (std::size_t n = 0; n < data_.comments.size(); ++n) {
         const Comment& c = data_.comments[n];
-        auto* row = new QHBoxLayout;
-        row->setSpacing(8);
-        auto* avatar = new data_display::avatar::Avatar(QStringLiteral("author-%1").arg(n).toStdString(),
-                                                        c.author.name, content_);
-        avatar->set_size(data_display::avatar::AvatarSize::XSmall);
-        avatar->set_picture(c.author.image);
-        row->addWidget(avatar, 0, Qt::AlignTop);
-        auto* text = new QVBoxLayout;
-        text->setSpacing(4);
-        auto* line = new QHBoxLayout;
-        line->setSpacing(8);
-        auto* name = new ToneLabel(c.author.name, &theme::Palette::fg, 12, QFont::Medium, content_);
-        name->setWordWrap(false);
-        line->addWidget(name, 0, Qt::AlignBaseline);
-        line->addWidget(new When(QStringLiteral("when-%1").arg(n).toStdString(), c.time, content_), 0,
-                        Qt::AlignBaseline);
-        line->addStretch(1);
-        text->addLayout(line);
-        const Tone tone = data_.resolved ? &theme::Palette::fg_muted : &theme::Palette::fg;
-        auto* body = new ToneLabel(c.body, tone, 12, QFont::Normal, content_);
-        body->setTextFormat(Qt::PlainText);
-        body->setObjectName(QStringLiteral("body-%1").arg(n));
-        bodies_.push_back(body);
-        text->addWidget(body);
-        reactions::Reactions* chips = nullptr;
-        if (react_handler_ || !c.reactions.empty()) {
-            chips = new reactions::Reactions(QStringLiteral("reactions-%1").arg(n).toStdString(), c.reactions,
-                                             content_);
-            if (react_handler_)
-                chips->on_toggle([this, n](const QString& emoji) {
-                    if (react_handler_) react_handler_(n, emoji);
-                });
-            text->addWidget(chips);
+        // Rows are built anew, so whether the chips take clicks and the add button shows follows the handler.
+        if (auto* old = reactions_[n]) {
+            texts_[n]->removeWidget(old);
+            old->hide();
+            old->deleteLater();
+            reactions_[n] = nullptr;
         }
-        reactions_.push_back(chips);
-        row->addLayout(text, 1);
-        column->addLayout(row);
+        if (!react_handler_ && c.reactions.empty()) continue;
+        auto* chips =
+            new reactions::Reactions(QStringLiteral("reactions-%1").arg(n).toStdString(), c.reactions, this);
+        if (react_handler_)
+            chips->on_toggle([this, n](const QString& emoji) {
+                if (react_handler_) react_handler_(n, emoji);
+            });
+        texts_[n]->addWidget(chips);
+        chips->show();
+        reactions_[n] = chips;
     }
-
-    if (!data_.resolved && reply_input_) {
-        reply_ = new Reply(
-            "reply", reply_input_,
-            [this] {
-                if (send_) send_();
-            },
-            content_);
-        column->addWidget(reply_);
-        if (typing) reply_->keep_focus();
-    }
-    layout()->addWidget(content_);
-    content_->show();
-    updateGeometry();
 }
+
+reactions::Reactions* CommentThread::reactions(std::size_t comment) const { return reactions_.at(comment); }
+
+QWidget* CommentThread::body(std::size_t comment) const { return bodies_.at(comment); }
 
 void CommentThread::paintEvent(QPaintEvent*) {
     const auto& pal = th().palette;

@@ -23,6 +23,9 @@
 #include "vorn-widgets/collab/reactions.hpp"
 #include "vorn-widgets/forms/text/text_input.hpp"
 
+class QHBoxLayout;
+class QVBoxLayout;
+
 namespace vorn_widgets::buttons {
 class Button;
 }
@@ -40,6 +43,7 @@ struct CommentAuthor {
     // For the owner's own use; the cards never read them.
     std::optional<QString> note;
     std::uint64_t number = 0;
+    bool operator==(const CommentAuthor&) const = default;
 };
 
 struct Comment {
@@ -47,6 +51,7 @@ struct Comment {
     CommentAuthor author;
     QString body;  // plain text
     std::chrono::system_clock::time_point time;
+    bool operator==(const Comment&) const = default;
 };
 
 struct CommentThreadData {
@@ -54,6 +59,7 @@ struct CommentThreadData {
     QString id;                     // unique among the threads of one list
     std::optional<QString> quote;   // the commented document text
     bool resolved = false;
+    bool operator==(const CommentThreadData&) const = default;
 };
 
 // A comment as a document stores it: its own id and the id of the comment it answers (empty for none).
@@ -111,6 +117,7 @@ class CommentThread : public QWidget {
     CommentThread(std::string_view id, CommentThreadData data, QWidget* parent = nullptr);
 
     void set_active(bool active);
+    // The reply box around `input` (none for null); an open thread only.
     void set_reply(forms::text::TextInput* input, SendHandler send);
     void on_resolve(ResolveHandler handler);
     void on_react(ReactHandler handler);
@@ -129,18 +136,19 @@ class CommentThread : public QWidget {
     void paintEvent(QPaintEvent*) override;
 
   private:
-    // Builds the card's content afresh from the data and the options.
-    void rebuild();
+    // The reaction rows: for every comment with reactions, and for all while a react handler is set.
+    void place_reactions();
 
     CommentThreadData data_;
     bool active_ = false;
-    QPointer<forms::text::TextInput> reply_input_;
     SendHandler send_;
     ResolveHandler resolve_handler_;
     ReactHandler react_handler_;
-    QWidget* content_ = nullptr;
+    QVBoxLayout* column_;
+    QHBoxLayout* header_;
     buttons::Button* resolve_ = nullptr;
     Reply* reply_ = nullptr;
+    std::vector<QVBoxLayout*> texts_;  // each comment's column of name, body and reactions
     std::vector<reactions::Reactions*> reactions_;
     std::vector<QWidget*> bodies_;
 };

@@ -26,6 +26,7 @@ struct Reaction {
     QString emoji;  // as picked, variation selector included ("❤️")
     std::uint64_t count = 0;
     bool mine = false;
+    bool operator==(const Reaction&) const = default;
 };
 
 using EmojiHandler = std::function<void(const QString& emoji)>;

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "vorn-base/contract.hpp"
 #include "vorn-platform/logging/logging.hpp"
 #include "vorn-qt/ids.hpp"
@@ -30,9 +32,8 @@ bool plain(const QKeyEvent* e) {
 
 }  // namespace
 
-ThreadEntry::ThreadEntry(const CommentThreadData& data, bool active, std::size_t position, std::size_t count,
-                         QWidget* parent)
-    : Pressable(parent), thread_id_(data.id), active_(active), position_(position), count_(count) {
+ThreadEntry::ThreadEntry(const CommentThreadData& data, QWidget* parent)
+    : Pressable(parent), thread_id_(data.id) {
     set_pickable(false);
     setObjectName(QStringLiteral("pick-") + data.id);
     const auto& first = data.comments.front();
@@ -40,8 +41,17 @@ ThreadEntry::ThreadEntry(const CommentThreadData& data, bool active, std::size_t
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(1, 1, 1, 1);
     card_ = new CommentThread(QStringLiteral("thread-").append(data.id).toStdString(), data, this);
-    card_->set_active(active);
     box->addWidget(card_);
+}
+
+void ThreadEntry::set_active(bool active) {
+    active_ = active;
+    card_->set_active(active);
+}
+
+void ThreadEntry::set_place(std::size_t position, std::size_t count) {
+    position_ = position;
+    count_ = count;
 }
 
 void ThreadEntry::a11y_state(QAccessible::State& s) const {
@@ -86,10 +96,12 @@ CommentSidebar::CommentSidebar(std::string_view id, std::vector<CommentThreadDat
     vorn_qt::ids::set_id(this, id);
     primitives::set_accessible_role(this, QAccessible::List);
     setAccessibleName(i18n::tr("comments.list"));
-    list_ = new QWidget;
-    auto* list_box = new QVBoxLayout(list_);
-    list_box->setContentsMargins(0, 0, 0, 0);
-    auto* area = new layout::scroll::ScrollArea("scroll", list_, layout::scroll::Axes::Vertical, this);
+    auto* page = new QWidget;
+    column_ = new QVBoxLayout(page);
+    column_->setContentsMargins(12, 12, 12, 12);
+    column_->setSpacing(12);
+    column_->setAlignment(Qt::AlignTop);
+    auto* area = new layout::scroll::ScrollArea("scroll", page, layout::scroll::Axes::Vertical, this);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(area);
@@ -103,18 +115,18 @@ void CommentSidebar::set_threads(std::vector<CommentThreadData> threads) {
 
 void CommentSidebar::set_active(std::optional<QString> thread) {
     active_ = std::move(thread);
-    rebuild();
+    refresh(typing());
 }
 
 void CommentSidebar::set_reply(forms::text::TextInput* input, comments::SendHandler send) {
     reply_input_ = input;
     send_ = std::move(send);
-    rebuild();
+    refresh(typing());
 }
 
 void CommentSidebar::on_select(SelectHandler handler) {
     select_ = std::move(handler);
-    rebuild();
+    refresh(typing());
 }
 
 void CommentSidebar::on_resolve(ResolveHandler handler) {
@@ -124,25 +136,31 @@ void CommentSidebar::on_resolve(ResolveHandler handler) {
 
 void CommentSidebar::on_react(ReactHandler handler) {
     react_ = std::move(handler);
-    rebuild();
+    refresh(typing());
 }
 
+namespace {
+// Takes `w` out of the list; it goes once the event that asked for this has returned.
+void retire(QVBoxLayout* column, QWidget* w) {
+    column->removeWidget(w);
+    w->hide();
+    w->deleteLater();
+}
+}  // namespace
+
+bool CommentSidebar::typing() const { return reply_input_ && reply_input_->hasFocus(); }
+
 void CommentSidebar::rebuild() {
+    const bool was_typing = typing();
     // The entry that had the keyboard gets it back when its thread is still listed.
     std::optional<QString> focused;
     for (auto* e : entries_)
         if (e->hasFocus()) focused = e->thread_id();
-    const bool typing = reply_input_ && reply_input_->hasFocus();
-    // The old page may be the sender of the signal that asked for this; it goes once that returns.
-    if (page_) {
-        list_->layout()->removeWidget(page_);
-        page_->hide();
-        page_->deleteLater();
-    }
+    if (filter_) retire(column_, filter_);
+    if (empty_) retire(column_, empty_);
     filter_ = nullptr;
     empty_ = nullptr;
     empty_title_.clear();
-    entries_.clear();
 
     const bool filtering = static_cast<bool>(resolve_);
     const bool show_resolved = filtering && show_resolved_;
@@ -150,25 +168,8 @@ void CommentSidebar::rebuild() {
     for (const auto& t : threads_) open += t.resolved ? 0 : 1;
     const std::size_t resolved = threads_.size() - open;
 
-    bool active_listed = false;
-    if (active_) {
-        for (const auto& t : threads_) active_listed = active_listed || t.id == *active_;
-        if (!active_listed && gone_logged_ != active_) {
-            vorn_platform::logging::error(target, "comment sidebar: thread {} is gone; none active",
-                                          active_->toStdString());
-            gone_logged_ = active_;
-        }
-    }
-    if (!active_ || active_listed) gone_logged_.reset();
-
-    page_ = new QWidget(list_);
-    auto* column = new QVBoxLayout(page_);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(12);
-    column->setAlignment(Qt::AlignTop);
-
     if (filtering) {
-        filter_ = new buttons::SegmentedControl("filter", page_);
+        filter_ = new buttons::SegmentedControl("filter", column_->parentWidget());
         filter_->set_size(buttons::Size::Small);
         const std::string n_open = std::to_string(open), n_resolved = std::to_string(resolved);
         filter_->add_segment("open", i18n::tr("comments.open", {{"n", n_open}}));
@@ -178,7 +179,7 @@ void CommentSidebar::rebuild() {
             show_resolved_ = key == QLatin1String("resolved");
             rebuild();
         });
-        column->addWidget(filter_);
+        column_->addWidget(filter_);
     }
 
     std::vector<const CommentThreadData*> shown;
@@ -189,46 +190,88 @@ void CommentSidebar::rebuild() {
         empty_title_ = i18n::tr(!filtering      ? "comments.none"
                                 : show_resolved ? "comments.none_resolved"
                                                 : "comments.none_open");
-        empty_ = new feedback::EmptyState("empty", primitives::IconName::MessageSquare, empty_title_, page_);
-        column->addWidget(empty_);
+        empty_ = new feedback::EmptyState("empty", primitives::IconName::MessageSquare, empty_title_,
+                                          column_->parentWidget());
+        column_->addWidget(empty_);
     }
 
+    std::vector<ThreadEntry*> old = std::move(entries_);
+    entries_.clear();
+    for (auto* e : old) column_->removeWidget(e);
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const CommentThreadData& t = *shown[i];
         if (t.comments.empty())
             vorn::contract_stop(fmt::format("thread {} has no comment", t.id.toStdString()));
-        const bool active = active_ && *active_ == t.id;
-        auto* entry = new ThreadEntry(t, active, i + 1, shown.size(), page_);
-        CommentThread* card = entry->card();
-        const QString id = t.id;
-        if (active && reply_input_) {
-            card->set_reply(reply_input_, [this] {
-                if (send_) send_();
-            });
-            if (typing && card->reply()) card->reply()->keep_focus();
-        }
-        if (resolve_)
-            card->on_resolve([this, id](bool state) {
-                if (resolve_) resolve_(id, state);
-            });
-        if (react_)
-            card->on_react([this, id](std::size_t n, const QString& emoji) {
-                if (react_) react_(id, n, emoji);
-            });
-        if (!active && select_) {
-            entry->set_pickable(true);
+        ThreadEntry* entry = nullptr;
+        const auto same =
+            std::find_if(old.begin(), old.end(), [&](ThreadEntry* e) { return e && e->card()->data() == t; });
+        if (same != old.end()) {
+            entry = *same;
+            *same = nullptr;
+        } else {
+            entry = new ThreadEntry(t, column_->parentWidget());
+            const QString id = t.id;
             connect(entry, &buttons::Pressable::clicked, this, [this, id] {
                 vorn_platform::logging::info(target, "comment sidebar: {}", id.toStdString());
                 if (select_) select_(id);
             });
         }
-        column->addWidget(entry);
+        entry->set_place(i + 1, shown.size());
+        column_->addWidget(entry);
+        entry->show();
         entries_.push_back(entry);
     }
-    list_->layout()->addWidget(page_);
-    page_->show();
+    for (auto* e : old)
+        if (e) {
+            e->hide();
+            e->deleteLater();
+        }
+    refresh(was_typing);
     for (auto* e : entries_)
-        if (focused && e->thread_id() == *focused) e->setFocus(Qt::OtherFocusReason);
+        if (focused && e->thread_id() == *focused && !e->hasFocus()) e->setFocus(Qt::OtherFocusReason);
+}
+
+void CommentSidebar::refresh(bool was_typing) {
+    bool listed = false;
+    if (active_) {
+        for (const auto& t : threads_) listed = listed || t.id == *active_;
+        if (!listed && gone_logged_ != active_) {
+            vorn_platform::logging::error(target, "comment sidebar: thread {} is gone; none active",
+                                          active_->toStdString());
+            gone_logged_ = active_;
+        }
+    }
+    if (!active_ || listed) gone_logged_.reset();
+
+    ThreadEntry* chosen = nullptr;
+    for (auto* e : entries_) {
+        const bool active = active_ && *active_ == e->thread_id();
+        if (active) chosen = e;
+        e->set_active(active);
+        e->set_pickable(!active && select_);
+        CommentThread* card = e->card();
+        if (!active) card->set_reply(nullptr, {});
+        const QString id = e->thread_id();
+        if (resolve_)
+            card->on_resolve([this, id](bool state) {
+                if (resolve_) resolve_(id, state);
+            });
+        else
+            card->on_resolve({});
+        if (react_)
+            card->on_react([this, id](std::size_t n, const QString& emoji) {
+                if (react_) react_(id, n, emoji);
+            });
+        else
+            card->on_react({});
+    }
+    if (chosen) {
+        chosen->card()->set_reply(reply_input_, [this] {
+            if (send_) send_();
+        });
+        // Moving the reply box takes the keyboard from a reply being typed; the new box gives it back.
+        if (was_typing && chosen->card()->reply()) chosen->card()->reply()->keep_focus();
+    }
 }
 
 }  // namespace vorn_widgets::collab::sidebar

@@ -23,6 +23,8 @@
 #include "vorn-widgets/buttons/pressable.hpp"
 #include "vorn-widgets/collab/comments.hpp"
 
+class QVBoxLayout;
+
 namespace vorn_widgets::buttons {
 class SegmentedControl;
 }
@@ -42,8 +44,9 @@ using comments::CommentThreadData;
 class ThreadEntry : public buttons::Pressable {
     Q_OBJECT
   public:
-    ThreadEntry(const CommentThreadData& data, bool active, std::size_t position, std::size_t count,
-                QWidget* parent);
+    ThreadEntry(const CommentThreadData& data, QWidget* parent);
+    void set_active(bool active);
+    void set_place(std::size_t position, std::size_t count);
 
     CommentThread* card() const { return card_; }
     const QString& thread_id() const { return thread_id_; }
@@ -64,8 +67,8 @@ class ThreadEntry : public buttons::Pressable {
 
   private:
     QString thread_id_;
-    bool active_;
-    std::size_t position_, count_;
+    bool active_ = false;
+    std::size_t position_ = 1, count_ = 1;
     CommentThread* card_;
     // Under the pointer, pickable or not.
     bool pointed_ = false;
@@ -100,7 +103,13 @@ class CommentSidebar : public QWidget {
     const std::vector<ThreadEntry*>& entries() const { return entries_; }
 
   private:
+    // Lists the threads afresh: the filter, the empty state and the entries, keeping the entry of every
+    // thread whose data is unchanged.
     void rebuild();
+    // Marks the active entry, gives it the reply box and lets the others take selection; `was_typing`: the
+    // reply input had the keyboard before the change.
+    void refresh(bool was_typing);
+    bool typing() const;
 
     std::string id_;
     std::vector<CommentThreadData> threads_;
@@ -113,8 +122,7 @@ class CommentSidebar : public QWidget {
     bool show_resolved_ = false;
     std::optional<QString> gone_logged_;
 
-    QWidget* list_;
-    QWidget* page_ = nullptr;
+    QVBoxLayout* column_;
     buttons::SegmentedControl* filter_ = nullptr;
     feedback::EmptyState* empty_ = nullptr;
     QString empty_title_;
