@@ -98,7 +98,12 @@ SettingsView::SettingsView(vorn::AppKind app_kind) : app(app_kind) {
     render_now();
 }
 
-SettingsView::~SettingsView() = default;
+SettingsView::~SettingsView() {
+    // The fields lose focus while the window's children are deleted; that is no commit of a view that is
+    // gone.
+    author_field->disconnect(this);
+    if (git_field) git_field->disconnect(this);
+}
 
 std::vector<QString> SettingsView::section_ids() const {
     std::vector<QString> ids{QStringLiteral("general")};
@@ -222,6 +227,13 @@ QWidget* SettingsView::build_section() {
     if (open_section == QStringLiteral("documents")) return documents_section();
     if (open_section == QStringLiteral("diagnostics")) return diagnostics_section();
     return general_section();
+}
+
+void SettingsView::closeEvent(QCloseEvent* event) {
+    // Closing leaves the focused field as focus loss would: what it holds is committed.
+    if (author_field->hasFocus()) author_input();
+    if (git_field && git_field->hasFocus()) commit_git_path();
+    QWidget::closeEvent(event);
 }
 
 void SettingsView::paintEvent(QPaintEvent*) {

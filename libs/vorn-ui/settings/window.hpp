@@ -119,6 +119,7 @@ class SettingsView : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void make_git_field();

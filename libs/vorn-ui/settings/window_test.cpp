@@ -296,6 +296,13 @@ TEST_F(SettingsWindow, TheAuthorCommitsTrimmedOnEnterAndFocusLossAndTheLaterComm
     write_file(shared(), vorn_platform::settings::written_form(object));
     ASSERT_TRUE(follow([&] { return s::current_settings().shared.author == "Eve"; }));
     EXPECT_EQ(field->text(), "Dee (typing)");
+
+    // Closing the window with the field focused commits what it holds.
+    field->setFocus();
+    field->set_text("Zed");
+    v->close();
+    ASSERT_TRUE(wait_until([] { return w::settings_window() == nullptr; }));
+    ASSERT_TRUE(wait_until([&] { return json_at(shared(), "author") == "\"Zed\""; }));
 }
 
 TEST_F(SettingsWindow, GitAcceptsOnlyAProgramOfGitTwoFortyOrLater) {
