@@ -11,6 +11,7 @@
 #include "vorn-qt/clock.hpp"
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/buttons/size.hpp"
+#include "vorn-widgets/primitives/accessible.hpp"
 #include "vorn-widgets/theme/theme.hpp"
 
 namespace vorn_widgets::lists::outline {
@@ -76,6 +77,7 @@ Outline::Outline(std::string_view id, QWidget* parent)
       marker_(new Marker(this)),
       spring_(this, slide, vorn_qt::motion::spring, [this](float eased) { place_marker(eased); }) {
     vorn_qt::ids::set_id(this, id);
+    primitives::set_accessible_role(this, QAccessible::List);
     setFocusPolicy(Qt::NoFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

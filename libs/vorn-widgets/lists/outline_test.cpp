@@ -1,4 +1,5 @@
 // The outline: indentation by level, the marker's spring along the rail, clicks and the missing key.
+#include <QAccessible>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -122,4 +123,17 @@ TEST_F(OutlineTest, AClickLogsAndReportsTheKeyEvenForTheActiveHeading) {
     EXPECT_TRUE(was_logged(Level::Info, "vorn_widgets::lists::outline", "outline doc-nav-outline: usage"));
     EXPECT_TRUE(s.outline->row(1)->active()) << "the outline does not move its active heading itself";
     EXPECT_EQ(s.outline->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(s.outline->row(1)->focusPolicy(), Qt::NoFocus) << "the outline takes no keyboard input";
+}
+
+TEST_F(OutlineTest, AssistiveTechnologyReadsAListOfHeadingsWithTheActiveOneSelected) {
+    Shown s;
+    s.outline->set_active("terms");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(s.outline)->role(), QAccessible::List);
+    for (std::size_t i = 0; i < s.outline->row_count(); ++i) {
+        auto* row = QAccessible::queryAccessibleInterface(s.outline->row(i));
+        EXPECT_EQ(row->role(), QAccessible::ListItem);
+        EXPECT_EQ(row->text(QAccessible::Name), s.outline->row(i)->entry().title);
+        EXPECT_EQ(bool(row->state().selected), i == 2) << i;
+    }
 }
