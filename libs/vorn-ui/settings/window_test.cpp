@@ -230,6 +230,14 @@ TEST_F(SettingsWindow, GeneralRowsChangeTheRunningKitAndTheSharedFileAndFollowOt
     EXPECT_EQ(find<vorn_widgets::buttons::SegmentedControl>(v, "settings-appearance")->selected(),
               "theme.light");
     EXPECT_EQ(find<vorn_widgets::buttons::SegmentedControl>(v, "settings-motion")->selected(), "full");
+
+    // The Omarchy row comes with its theme folder, at the next drawing.
+    fs::create_directories(home_.root() / "omarchy");
+    env_.set("VORN_OMARCHY_DIR", (home_.root() / "omarchy").string());
+    settle(v);
+    auto* omarchy = find<vorn_widgets::forms::Switch>(v, "settings-omarchy");
+    ASSERT_TRUE(omarchy);
+    EXPECT_TRUE(omarchy->on());
 }
 
 TEST_F(SettingsWindow, AStoreProblemShowsAboveEverySection) {
