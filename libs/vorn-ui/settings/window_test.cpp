@@ -503,7 +503,9 @@ TEST_F(SettingsWindow, DiagnosticsExportWithAndWithoutRedaction) {
     log += std::string(4'194'304 - 40, 'z') + "\n";
     const std::string tail =
         "opened " + home + "/report.odt (42 KB)\nfile='/tmp/a b.odt' ok\nann saved, annb stays? Anna stays\n";
-    log += tail;
+    // A key that found its way into the log leaves in neither form of the export.
+    const std::string key_line = "sealed with " + std::string(64, 'e') + "\n";
+    log += tail + key_line;
     write_file(home_.app() / "vorn.log", log);
     auto* v = open();
     v->select_section("diagnostics");
@@ -552,7 +554,8 @@ TEST_F(SettingsWindow, DiagnosticsExportWithAndWithoutRedaction) {
     v->export_diagnostics();
     settle(v);
     const std::string plain = read_file(answer_with);
-    EXPECT_TRUE(plain.ends_with(tail));
+    EXPECT_TRUE(plain.ends_with(tail + "sealed with <key>\n"));
+    EXPECT_NE(redacted.find("sealed with <key>\n"), std::string::npos);
     EXPECT_TRUE(was_logged(Level::Info, "vorn_ui::settings::diagnostics",
                            "settings: diagnostics exported, redacted false"));
 
