@@ -59,52 +59,30 @@ vorn_widgets::forms::Switch* shared_switch(std::string_view id, const QString& l
     return control;
 }
 
-const char* language_value(Language l) {
-    switch (l) {
-        case Language::EnUs:
-            return "en-US";
-        case Language::ZhCn:
-            return "zh-CN";
-        case Language::System:
-            break;
-    }
-    return "system";
-}
+// Each stored value beside the text the file holds for it; the first is the default.
+template <class E>
+struct Stored {
+    E value;
+    const char* text;
+};
+constexpr Stored<Language> kLanguages[] = {
+    {Language::System, "system"}, {Language::EnUs, "en-US"}, {Language::ZhCn, "zh-CN"}};
+constexpr Stored<Motion> kMotions[] = {
+    {Motion::System, "system"}, {Motion::Reduce, "reduce"}, {Motion::Full, "full"}};
+constexpr Stored<ThemeChoice> kAppearances[] = {
+    {ThemeChoice::System, "system"}, {ThemeChoice::Light, "light"}, {ThemeChoice::Dark, "dark"}};
 
-const char* motion_value(Motion m) {
-    switch (m) {
-        case Motion::Reduce:
-            return "reduce";
-        case Motion::Full:
-            return "full";
-        case Motion::System:
-            break;
-    }
-    return "system";
+template <class E, std::size_t N>
+const char* text_of(const Stored<E> (&table)[N], E value) {
+    for (const auto& s : table)
+        if (s.value == value) return s.text;
+    return table[0].text;
 }
 
 ThemeChoice theme_choice(Appearance a) {
-    switch (a) {
-        case Appearance::Light:
-            return ThemeChoice::Light;
-        case Appearance::Dark:
-            return ThemeChoice::Dark;
-        case Appearance::System:
-            break;
-    }
-    return ThemeChoice::System;
-}
-
-const char* appearance_value(ThemeChoice c) {
-    switch (c) {
-        case ThemeChoice::Light:
-            return "light";
-        case ThemeChoice::Dark:
-            return "dark";
-        case ThemeChoice::System:
-            break;
-    }
-    return "system";
+    return a == Appearance::Light  ? ThemeChoice::Light
+           : a == Appearance::Dark ? ThemeChoice::Dark
+                                   : ThemeChoice::System;
 }
 
 bool omarchy_folder_exists() {
@@ -120,7 +98,7 @@ QWidget* SettingsView::general_section() {
     auto* section = new SettingsSection(tx("settings.general"));
     auto* appearance = new vorn_widgets::settings::appearance::ThemeSelector(
         "settings-appearance", theme_choice(shared.appearance),
-        [](ThemeChoice c) { write_shared("appearance", appearance_value(c)); });
+        [](ThemeChoice c) { write_shared("appearance", text_of(kAppearances, c)); });
     // The same height as the row's other strips, which leaves it room in a 720 px window.
     appearance->set_size(vorn_widgets::buttons::Size::Small);
     fit_segments(appearance);
@@ -129,13 +107,13 @@ QWidget* SettingsView::general_section() {
         tx("settings.language"), tx("settings.language.next"),
         segments("settings-language",
                  {{"system", tx("settings.language.system")}, {"en-US", "English"}, {"zh-CN", "简体中文"}},
-                 language_value(shared.language), "language")));
+                 text_of(kLanguages, shared.language), "language")));
     section->row(new SettingsRow(tx("settings.motion"), std::nullopt,
                                  segments("settings-motion",
                                           {{"system", tx("settings.motion.system")},
                                            {"reduce", tx("settings.motion.reduce")},
                                            {"full", tx("settings.motion.full")}},
-                                          motion_value(shared.motion), "motion")));
+                                          text_of(kMotions, shared.motion), "motion")));
     section->row(new SettingsRow(
         tx("settings.updates"), tx("settings.updates.hint"),
         shared_switch("settings-updates", tx("settings.updates"), shared.check_updates, "check_updates")));
