@@ -163,6 +163,8 @@ Reactions::Reactions(std::string_view id, std::vector<Reaction> reactions, QWidg
                                          emoji.toStdString());
             toggle_(emoji);
         });
+        // Without a toggle handler a chip only shows; on_toggle gives it the pointing hand.
+        chip->setCursor(Qt::ArrowCursor);
         chips_.push_back(chip);
     }
 }
