@@ -112,6 +112,13 @@ void KeyEventDeep(benchmark::State& state) {
 }
 BENCHMARK(KeyEventDeep);
 
+// The median and the worst of per-iteration samples in microseconds, as counters.
+void report_us(benchmark::State& state, std::vector<double> us) {
+    std::sort(us.begin(), us.end());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["worst_us"] = us.back();
+}
+
 // One typed character in a 100 KB multi-line text input: the model's replace plus the relayout the next paint
 // needs, over 1,000 keystrokes in the middle of the text; the median and the worst keystroke.
 void TypeInto100KbInput(benchmark::State& state) {
@@ -135,9 +142,7 @@ void TypeInto100KbInput(benchmark::State& state) {
         state.SetIterationTime(took.count());
         us.push_back(took.count() * 1e6);
     }
-    std::sort(us.begin(), us.end());
-    state.counters["median_us"] = us[us.size() / 2];
-    state.counters["worst_us"] = us.back();
+    report_us(state, us);
 }
 BENCHMARK(TypeInto100KbInput)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -254,9 +259,7 @@ void PaletteFilter2000(benchmark::State& state) {
         state.SetIterationTime(took.count());
         us.push_back(took.count() * 1e6);
     }
-    std::sort(us.begin(), us.end());
-    state.counters["median_us"] = us[us.size() / 2];
-    state.counters["worst_us"] = us.back();
+    report_us(state, us);
 }
 BENCHMARK(PaletteFilter2000)->Iterations(700)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -283,9 +286,7 @@ void PaletteKeystroke2000(benchmark::State& state) {
         us.push_back(took.count() * 1e6);
         QCoreApplication::processEvents();
     }
-    std::sort(us.begin(), us.end());
-    state.counters["median_us"] = us[us.size() / 2];
-    state.counters["worst_us"] = us.back();
+    report_us(state, us);
     delete palette;
 }
 BENCHMARK(PaletteKeystroke2000)->Iterations(70)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "view_bench_support.hpp"
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/client/client.hpp"
 #include "vorn-lok/client/spawn.hpp"
@@ -29,7 +30,7 @@
 namespace fs = std::filesystem;
 using namespace vorn_lok::client;
 using namespace vorn_lok::view;
-using Clock = std::chrono::steady_clock;
+using namespace vorn_bench_view;
 
 namespace {
 
@@ -37,12 +38,6 @@ constexpr int kSamples = 40;
 constexpr std::int32_t kBackspace = 1283;
 constexpr int kExtTextInput = 0;
 constexpr int kExtTextInputEnd = 2;
-
-class NoClipboard : public Clipboard {
-  public:
-    vorn::Result<ClipboardContent> read() override { return ClipboardContent{}; }
-    vorn::Status write(const ClipboardWrite&) override { return {}; }
-};
 
 const fs::path& ten_pages() {
     static const fs::path path = [] {
@@ -66,17 +61,6 @@ const fs::path& ten_pages() {
         return d / "ten.fodt";
     }();
     return path;
-}
-
-double ms_since(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-void report(benchmark::State& state, std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    state.counters["median_ms"] = samples[samples.size() / 2];
-    state.counters["best_ms"] = samples.front();
-    state.counters["worst_ms"] = samples.back();
 }
 
 void run_until(const std::function<bool()>& done) {

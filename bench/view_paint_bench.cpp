@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "view_bench_support.hpp"
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/client/client.hpp"
 #include "vorn-lok/client/doc.hpp"
@@ -33,18 +34,12 @@
 namespace fs = std::filesystem;
 using namespace vorn_lok::client;
 using namespace vorn_lok::view;
-using Clock = std::chrono::steady_clock;
+using namespace vorn_bench_view;
 
 namespace {
 
 constexpr int kViewWidth = 1920;
 constexpr int kViewHeight = 1080;
-
-class NoClipboard : public Clipboard {
-  public:
-    vorn::Result<ClipboardContent> read() override { return ClipboardContent{}; }
-    vorn::Status write(const ClipboardWrite&) override { return {}; }
-};
 
 std::string flat_text(int paragraphs) {
     std::string body;
@@ -73,17 +68,6 @@ const fs::path& bench_folder() {
         return d;
     }();
     return dir;
-}
-
-double ms_since(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-void report(benchmark::State& state, std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    state.counters["median_ms"] = samples[samples.size() / 2];
-    state.counters["best_ms"] = samples.front();
-    state.counters["worst_ms"] = samples.back();
 }
 
 // The worker side: one engine client behind the worker lock, as the app keeps it.

@@ -17,6 +17,7 @@
 #include "vorn-qt/actions.hpp"
 #include "vorn-qt/clock.hpp"
 #include "vorn-qt/ids.hpp"
+#include "vorn-widgets/buttons/paint.hpp"
 #include "vorn-widgets/buttons/size.hpp"
 #include "vorn-widgets/forms/text/text_input.hpp"
 #include "vorn-widgets/i18n/i18n.hpp"
@@ -385,13 +386,11 @@ void CommandPalette::keyPressEvent(QKeyEvent* event) {
 void CommandPalette::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal radius = 12 * th().radius_scale;
-    QPainterPath outer;
-    outer.addRoundedRect(QRectF(rect()), radius, radius);
-    p.fillPath(outer, th().palette.border.qcolor());
-    QPainterPath inner;
-    inner.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius - 1, radius - 1);
-    p.fillPath(inner, th().palette.overlay.qcolor());
+    buttons::BoxLook look;
+    look.background = th().palette.overlay;
+    look.border = th().palette.border;
+    look.radius = 12 * th().radius_scale;
+    buttons::paint_box(p, QRectF(rect()), look);
 }
 
 bool CommandPalette::eventFilter(QObject* watched, QEvent* event) {
