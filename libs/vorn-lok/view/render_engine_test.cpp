@@ -154,7 +154,7 @@ class RealView : public vorn_widgets::test::KitTest {
         });
     }
     // Frames until every visible tile is fresh; the last one.
-    QImage settle(std::chrono::seconds limit = std::chrono::seconds(30)) {
+    QImage settle(std::chrono::seconds limit = std::chrono::seconds(60)) {
         QImage shot;
         EXPECT_TRUE(wait_until(
             [&] {

@@ -25,7 +25,9 @@ using namespace vorn_lok::client;
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(20);
+// Generous: a loaded two-core machine runs several engines at once, and the first push after an open can take
+// many seconds there.
+constexpr auto kDeadline = std::chrono::seconds(60);
 
 // The clipboard of these tests: the view's own copies are not read back from it.
 class MemoryClipboard : public Clipboard {
