@@ -1,5 +1,5 @@
 # The settings store: shared and per-app settings, the watch on the suite folder, window place, side-panel
-# widths, autosave and the app switch list.
+# widths, autosave and the app switch list; and the settings window.
 target_sources(vorn-ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/mod.hpp ${CMAKE_CURRENT_LIST_DIR}/mod.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watch.hpp ${CMAKE_CURRENT_LIST_DIR}/watch.cpp
@@ -7,6 +7,18 @@ target_sources(vorn-ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/panels.hpp ${CMAKE_CURRENT_LIST_DIR}/panels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/autosave.hpp ${CMAKE_CURRENT_LIST_DIR}/autosave.cpp
   ${CMAKE_CURRENT_LIST_DIR}/app_switch.cpp)
+
+# The settings window, drawn with the widget kit. A library of its own, so that what needs only the store
+# (the settings-file fuzz target) builds no widgets.
+add_library(vorn-settings-window STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/apply.hpp ${CMAKE_CURRENT_LIST_DIR}/apply.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window.hpp ${CMAKE_CURRENT_LIST_DIR}/window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rows.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/git.hpp ${CMAKE_CURRENT_LIST_DIR}/git.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/storage_section.hpp ${CMAKE_CURRENT_LIST_DIR}/storage_section.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/diagnostics_section.hpp ${CMAKE_CURRENT_LIST_DIR}/diagnostics_section.cpp)
+target_link_libraries(vorn-settings-window PUBLIC vorn-ui vorn-widgets)
+set_target_properties(vorn-settings-window PROPERTIES AUTOMOC ON)
 
 add_executable(vorn-settings-child ${CMAKE_CURRENT_LIST_DIR}/settings_test_child.cpp)
 target_link_libraries(vorn-settings-child PRIVATE vorn-ui Threads::Threads)
@@ -17,3 +29,5 @@ vorn_test(NAME vorn-ui-settings-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_
           LIBS vorn-ui vorn-qt-testing vorn-test-support LABELS gui)
 target_compile_definitions(vorn-ui-settings-test PRIVATE VORN_SETTINGS_CHILD="$<TARGET_FILE:vorn-settings-child>")
 add_dependencies(vorn-ui-settings-test vorn-settings-child)
+vorn_test(NAME vorn-ui-settings-window-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
+          LIBS vorn-settings-window vorn-qt-testing vorn-test-support Qt6::Test LABELS gui)

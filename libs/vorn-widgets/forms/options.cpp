@@ -330,4 +330,36 @@ bool Popup::event(QEvent* event) {
     return handled;
 }
 
+OpenList::~OpenList() { delete popup_.data(); }
+
+void OpenList::show(QWidget* trigger, std::span<const SelectOption> options, const QStringList& checked,
+                    std::size_t highlighted, bool rows_changed, std::function<void(std::size_t)> picked,
+                    std::function<void()> outside) {
+    if (popup_) {
+        if (rows_changed) list_->set_options(options, checked);
+    } else {
+        list_ = new OptionsList(options, checked);
+        list_->set_anchor_width(trigger->width());
+        list_->set_outside_exempt(trigger);
+        QObject::connect(list_, &OptionsList::picked, trigger, std::move(picked));
+        if (outside) QObject::connect(list_, &OptionsList::outside, trigger, std::move(outside));
+        popup_ = new Popup("list", list_, trigger, popup_estimate(options.size()));
+    }
+    list_->set_highlighted(highlighted);
+    if (scrolled_to_ != highlighted) {
+        list_->reveal(highlighted);
+        scrolled_to_ = highlighted;
+    }
+}
+
+void OpenList::drop() {
+    if (popup_) {
+        popup_->hide();
+        popup_->deleteLater();
+    }
+    popup_ = nullptr;
+    list_ = nullptr;
+    scrolled_to_.reset();
+}
+
 }  // namespace vorn_widgets::forms

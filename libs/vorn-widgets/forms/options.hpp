@@ -6,10 +6,12 @@
 // content next to its trigger, below it unless it fits better above, and fades it in while it slides 4 px
 // towards the trigger. `option_step` moves a highlight by key name, skipping disabled options.
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStringList>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -137,6 +139,31 @@ class Popup : public primitives::Raised {
     bool upwards_ = false;
     float eased_ = 0;
     motion::Animation fade_;
+};
+
+// The list a control (the select, the combobox) opens next to itself: built on the first `show`, its rows
+// renewed when they changed, the highlight scrolled into view once per new highlight; `drop` removes it.
+class OpenList {
+  public:
+    OpenList() = default;
+    OpenList(const OpenList&) = delete;
+    OpenList& operator=(const OpenList&) = delete;
+    ~OpenList();
+
+    // `picked` runs for a press on a row, `outside` (when set) for a press outside the list and `trigger`.
+    void show(QWidget* trigger, std::span<const SelectOption> options, const QStringList& checked,
+              std::size_t highlighted, bool rows_changed, std::function<void(std::size_t)> picked,
+              std::function<void()> outside);
+    // The list may be closing from inside one of its own rows' events: it goes once those have returned.
+    void drop();
+
+    OptionsList* list() const { return list_; }
+    Popup* popup() const { return popup_; }
+
+  private:
+    QPointer<OptionsList> list_;
+    QPointer<Popup> popup_;
+    std::optional<std::size_t> scrolled_to_;
 };
 
 }  // namespace vorn_widgets::forms

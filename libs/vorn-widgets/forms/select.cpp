@@ -54,8 +54,6 @@ Select::Select(std::string_view id, std::vector<SelectOption> options, QWidget* 
     refresh();
 }
 
-Select::~Select() { delete popup_.data(); }
-
 void Select::check_contract() const {
     if (!disabled_ && options_.empty())
         vorn::contract_stop("select " + vorn_qt::ids::debug_id(this).toStdString() + " has no choices");
@@ -86,7 +84,7 @@ void Select::set_label(std::optional<QString> label) { setAccessibleName(label.v
 void Select::set_disabled(bool disabled) {
     disabled_ = disabled;
     // A disabled select shows no list; its picker keeps the open flag, and the blur rule closes it later.
-    if (disabled_) drop_list();
+    if (disabled_) list_.drop();
     if (isVisible()) check_contract();
     refresh();
     if (!disabled_ && open_ && !hasFocus()) {
@@ -219,41 +217,18 @@ void Select::paintEvent(QPaintEvent*) {
 
 void Select::set_open(bool open) {
     open_ = open;
-    if (!open_) scrolled_to_.reset();
     sync_list();
     update();
 }
 
 // Builds, updates or removes the raised list to match the picker.
 void Select::sync_list(bool rows_changed) {
-    if (!open_ || disabled_) return drop_list();
+    if (!open_ || disabled_) return list_.drop();
     const SelectOption* m = matched();
     const QStringList checked = m ? QStringList{options_[default_index()].value} : QStringList{};
-    if (popup_) {
-        if (rows_changed) list_->set_options(options_, checked);
-    } else {
-        list_ = new OptionsList(options_, checked);
-        list_->set_anchor_width(width());
-        list_->set_outside_exempt(this);
-        connect(list_, &OptionsList::picked, this, [this](std::size_t i) { pick(i); });
-        connect(list_, &OptionsList::outside, this, [this] { set_open(false); });
-        popup_ = new Popup("list", list_, this, popup_estimate(options_.size()));
-    }
-    list_->set_highlighted(highlighted_);
-    if (scrolled_to_ != highlighted_) {
-        list_->reveal(highlighted_);
-        scrolled_to_ = highlighted_;
-    }
-}
-
-// The list may be closing from inside one of its own rows' events: it goes once those have returned.
-void Select::drop_list() {
-    if (popup_) {
-        popup_->hide();
-        popup_->deleteLater();
-    }
-    popup_ = nullptr;
-    list_ = nullptr;
+    list_.show(
+        this, options_, checked, highlighted_, rows_changed, [this](std::size_t i) { pick(i); },
+        [this] { set_open(false); });
 }
 
 void Select::pick(std::size_t index) {

@@ -27,7 +27,6 @@ class Select : public buttons::Pressable {
   public:
     // An enabled select without options stops the program ("select {id} has no choices") when shown.
     Select(std::string_view id, std::vector<SelectOption> options, QWidget* parent = nullptr);
-    ~Select() override;
 
     void set_options(std::vector<SelectOption> options);
     void set_value(std::optional<QString> value);
@@ -43,8 +42,8 @@ class Select : public buttons::Pressable {
     QString shown_text() const;
     theme::Hsla text_color() const;
     // The open list and its popup; nullptr while closed.
-    OptionsList* list() const { return list_; }
-    Popup* popup() const { return popup_; }
+    OptionsList* list() const { return list_.list(); }
+    Popup* popup() const { return list_.popup(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -71,7 +70,6 @@ class Select : public buttons::Pressable {
     void pick(std::size_t index);
     // `rows_changed`: the options or the value changed, so an open list builds its rows anew.
     void sync_list(bool rows_changed = false);
-    void drop_list();
     void refresh();
     QFont font() const;
 
@@ -82,11 +80,9 @@ class Select : public buttons::Pressable {
     QWidget* avatar_ = nullptr;
 
     // The picker: what survives while the select is shown.
-    std::optional<std::size_t> scrolled_to_;
     std::size_t highlighted_ = 0;
     bool open_ = false;
-    QPointer<OptionsList> list_;
-    QPointer<Popup> popup_;
+    OpenList list_;
 };
 
 }  // namespace vorn_widgets::forms

@@ -84,7 +84,7 @@ TEST(LookupDeathTest, ProgrammingErrorsStop) {
 }
 
 TEST(Builtin, TablesAndFallback) {
-    ASSERT_EQ(builtin::size(), 142u);
+    ASSERT_EQ(builtin::size(), 191u);
     EXPECT_EQ(builtin::message("he-IL", "time.minute.other"), "{n} minutes");
     EXPECT_EQ(builtin::message("ja-JP", "dialog.cancel"), "Cancel");
     EXPECT_EQ(builtin::message("zh-CN", "time.minute.other"), "{n} 分钟");

@@ -31,9 +31,14 @@ SettingsLayout::SettingsLayout(std::string_view id, std::vector<SectionEntry> se
                                QWidget* parent)
     : QWidget(parent), list_column_(new QWidget), column_(new QWidget) {
     vorn_qt::ids::set_id(this, id);
-    std::vector<lists::SelectableList::Entry> entries;
-    for (auto& s : sections) entries.push_back({s.key, s.title, s.icon});
-    list_ = new lists::SelectableList("sections", std::move(entries), "section-", list_column_);
+    list_ = new lists::select::SelectableList("sections", list_column_);
+    std::vector<std::pair<QString, lists::item::ListItem*>> entries;
+    for (auto& s : sections) {
+        auto* row = new lists::item::ListItem(("section-" + s.key).toStdString(), s.title);
+        row->icon(s.icon);
+        entries.emplace_back(s.key, row);
+    }
+    list_->items(std::move(entries));
     auto* lc = new QVBoxLayout(list_column_);
     lc->setContentsMargins(0, 0, 0, 0);
     lc->addWidget(list_);
@@ -55,7 +60,7 @@ SettingsLayout::SettingsLayout(std::string_view id, std::vector<SectionEntry> se
 }
 
 void SettingsLayout::set_current(std::optional<QString> current, QWidget* content) {
-    list_->set_selected(std::move(current));
+    list_->set_selected(current ? QStringList{*current} : QStringList{});
     if (content == content_) return;
     delete content_;
     content_ = content;
@@ -64,13 +69,13 @@ void SettingsLayout::set_current(std::optional<QString> current, QWidget* conten
 
 void SettingsLayout::set_on_open(OnOpen on_open) {
     auto shared = std::make_shared<OnOpen>(std::move(on_open));
-    list_->set_on_select([shared](const QString& key) {
-        if (key.isEmpty()) return;
+    list_->on_change([shared](const QStringList& keys) {
+        if (keys.isEmpty()) return;
         vorn_platform::logging::info("vorn_widgets::settings::section", "settings: open {}",
-                                     key.toStdString());
-        if (*shared) (*shared)(key);
+                                     keys.front().toStdString());
+        if (*shared) (*shared)(keys.front());
     });
-    list_->set_on_secondary([shared](const QString& key) {
+    list_->on_activate([shared](const QString& key) {
         if (*shared) (*shared)(key);
     });
 }

@@ -8,7 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "vorn-widgets/settings/selectable_list.hpp"
+#include "vorn-widgets/lists/select.hpp"
+#include "vorn-widgets/primitives/icon_name.hpp"
 
 class QBoxLayout;
 
@@ -29,7 +30,7 @@ class SettingsLayout : public QWidget {
     void set_current(std::optional<QString> current, QWidget* content);
     // Replaces the open handler (never adds a second one).
     void set_on_open(OnOpen on_open);
-    lists::SelectableList* list() const { return list_; }
+    lists::select::SelectableList* list() const { return list_; }
     QWidget* content_column() const { return column_; }
     // Whether the content sits below the list.
     bool wrapped() const;
@@ -39,7 +40,7 @@ class SettingsLayout : public QWidget {
 
   private:
     QBoxLayout* page_;
-    lists::SelectableList* list_;
+    lists::select::SelectableList* list_;
     QWidget* list_column_;
     QWidget* column_;
     QWidget* content_ = nullptr;

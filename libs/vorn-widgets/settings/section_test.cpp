@@ -1,6 +1,7 @@
 #include "vorn-widgets/settings/section.hpp"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <vector>
@@ -43,15 +44,20 @@ TEST_F(SettingsTest, EverySelectionIsLoggedAndPassedOnEvenTheCurrentOne) {
 }
 
 TEST_F(SettingsTest, ActivatingASectionOpensItWithoutALogLine) {
-    auto p = page(QString("general"));
-    mouse(find_by_id(p.get(), "sections/section-storage"), QEvent::MouseButtonDblClick);
+    auto p = page(QString("storage"));
+    p->show();
+    p->list()->setFocus();
+    for (auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent e(type, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(p->list(), &e);
+    }
     EXPECT_EQ(opened, std::vector<QString>{"storage"});
     EXPECT_TRUE(logged("settings: open storage").empty());
 }
 
 TEST_F(SettingsTest, NoCurrentSectionSelectsNothingAndANewHandlerReplacesTheOld) {
     auto p = page(std::nullopt);
-    EXPECT_FALSE(p->list()->selected().has_value());
+    EXPECT_TRUE(p->list()->selected().isEmpty());
     int other = 0;
     p->set_on_open([&](const QString&) { ++other; });
     mouse(find_by_id(p.get(), "sections/section-storage"), QEvent::MouseButtonRelease);

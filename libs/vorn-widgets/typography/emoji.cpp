@@ -4,6 +4,14 @@
 
 namespace vorn_widgets::typography::emoji {
 
+QFont emoji_font(qreal px) {
+    QFont f(QString::fromStdString(theme::Theme::global().ui_font));
+    f.setFamilies(
+        {QStringLiteral("Noto Color Emoji"), QString::fromStdString(theme::Theme::global().ui_font)});
+    f.setPixelSize(std::max(1, qRound(px)));
+    return f;
+}
+
 Emoji::Emoji(QString glyph, TextSize size, QWidget* parent) : QLabel(std::move(glyph), parent), size_(size) {
     setTextFormat(Qt::PlainText);
     // The glyph is its own name for a screen reader.
@@ -13,9 +21,7 @@ Emoji::Emoji(QString glyph, TextSize size, QWidget* parent) : QLabel(std::move(g
 
 void Emoji::set_size(TextSize size) {
     size_ = size;
-    QFont f = font();
-    f.setPixelSize(std::max(1, qRound(pixel_size())));
-    setFont(f);
+    setFont(emoji_font(pixel_size()));
 }
 
 qreal Emoji::pixel_size() const { return text_size_px(size_) * theme::Theme::global().text_scale; }

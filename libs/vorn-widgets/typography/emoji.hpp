@@ -7,6 +7,10 @@
 
 namespace vorn_widgets::typography::emoji {
 
+// The font emoji are drawn in, at `px` pixels: the colour emoji font first (the UI font covers some emoji
+// code points, such as ❤, with plain glyphs, and cannot join sequences), then the UI font.
+QFont emoji_font(qreal px);
+
 class Emoji : public QLabel {
   public:
     Emoji(QString glyph, TextSize size, QWidget* parent = nullptr);
