@@ -1,7 +1,9 @@
-// Icon paint, key dispatch and typing into a long text input on the offscreen platform.
+// Icon paint, key dispatch, typing into a long text input and opening a menu on the offscreen platform.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
@@ -10,12 +12,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "vorn-qt/actions.hpp"
 #include "vorn-widgets/assets.hpp"
 #include "vorn-widgets/forms/text/text_input.hpp"
 #include "vorn-widgets/lib.hpp"
+#include "vorn-widgets/menus/bar.hpp"
+#include "vorn-widgets/menus/panel.hpp"
+#include "vorn-widgets/navigation/palette/kinds.hpp"
+#include "vorn-widgets/navigation/palette/palette.hpp"
 #include "vorn-widgets/primitives/icon.hpp"
+#include "vorn-widgets/primitives/layer.hpp"
 #include "vorn-widgets/theme/theme.hpp"
 
 using namespace vorn_widgets;
@@ -131,6 +140,155 @@ void TypeInto100KbInput(benchmark::State& state) {
     state.counters["worst_us"] = us.back();
 }
 BENCHMARK(TypeInto100KbInput)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Counts the paints of the widgets it watches.
+struct Paints : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
+// A word processor's File menu: fourteen entries with bindings, a submenu and dividers.
+std::vector<menus::bar::AppMenu> app_menus() {
+    namespace actions = vorn_qt::actions;
+    using namespace menus::bar;
+    const std::vector<std::pair<const char*, const char*>> file = {{"New", "secondary-n"},
+                                                                   {"Open…", "secondary-o"},
+                                                                   {"Save", "secondary-s"},
+                                                                   {"Save As…", "secondary-shift-s"},
+                                                                   {"Export as PDF…", "secondary-e"},
+                                                                   {"Print…", "secondary-p"},
+                                                                   {"Properties", "secondary-i"},
+                                                                   {"Close", "secondary-w"},
+                                                                   {"Quit", "secondary-q"}};
+    AppMenu recent{"Open Recent", {}};
+    for (int i = 0; i < 8; ++i)
+        recent.items.push_back(MenuAction{"report-" + std::to_string(i) + ".odt", "bench::Open"});
+    actions::declare("bench::Open");
+    AppMenu menu{"File", {}};
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        const std::string action = "bench::File" + std::to_string(i);
+        actions::declare(action);
+        actions::keymap().bind(file[i].second, action);
+        menu.items.push_back(MenuAction{file[i].first, action});
+        if (i == 1) menu.items.push_back(recent);
+        if (i == 3 || i == 6) menu.items.push_back(MenuSeparator{});
+    }
+    return {menu, AppMenu{"Edit", {}}, AppMenu{"View", {}}};
+}
+
+void OpenFileMenuToFirstPaint(benchmark::State& state) {
+    QWidget window;
+    window.resize(1000, 700);
+    auto* col = new QVBoxLayout(&window);
+    auto* bar = new menus::bar::MenuBar("menu-bar", app_menus());
+    col->addWidget(bar);
+    col->addStretch(1);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+    Paints paints;
+    std::vector<double> ms;
+    ms.reserve(200);
+    for (auto _ : state) {
+        paints.count = 0;
+        const auto start = std::chrono::steady_clock::now();
+        bar->open_title(0, false);
+        bar->panel()->redraw();
+        auto* level = bar->panel()->level(0);
+        level->installEventFilter(&paints);
+        bar->panel()->level_float(0)->repaint();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (paints.count == 0) {
+            state.SkipWithError("the menu panel was not painted");
+            break;
+        }
+        state.SetIterationTime(took.count());
+        ms.push_back(took.count() * 1e3);
+        bar->open().close();
+        bar->panel()->redraw();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["worst_ms"] = ms.back();
+}
+BENCHMARK(OpenFileMenuToFirstPaint)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// 2,000 commands in 20 groups, named like a suite's actions.
+std::vector<navigation::palette::PaletteGroup> palette_groups() {
+    static const char* verbs[] = {"Insert", "Toggle", "Open", "Show", "Format", "Select", "Delete", "Go to"};
+    static const char* things[] = {"Table",   "Comment",    "Bookmark", "Footnote", "Heading",
+                                   "Picture", "Page Break", "Field",    "Chart",    "Section",
+                                   "Column",  "Row",        "Style",    "Frame",    "Index"};
+    std::vector<navigation::palette::PaletteGroup> groups;
+    for (int g = 0; g < 20; ++g) {
+        auto& group =
+            groups.emplace_back(navigation::palette::PaletteGroup{"Group " + std::to_string(g), {}});
+        for (int i = 0; i < 100; ++i) {
+            const std::string label = std::string(verbs[(g + i) % 8]) + " " + things[(g * 7 + i) % 15] + " " +
+                                      std::to_string(g * 100 + i);
+            group.entries.push_back({"bench::Command" + std::to_string(g * 100 + i), label});
+        }
+    }
+    return groups;
+}
+
+// One keystroke's filtering of 2,000 commands: the trimmed query matched and ranked into sections, for the
+// queries a user types on the way to "ins tab".
+void PaletteFilter2000(benchmark::State& state) {
+    const auto groups = palette_groups();
+    const std::vector<std::string> recent;
+    const std::string typed = "ins tab";
+    std::vector<double> us;
+    std::size_t k = 0;
+    for (auto _ : state) {
+        const std::string query = typed.substr(0, 1 + k++ % typed.size());
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(
+            navigation::palette::palette_sections("command-palette", query, groups, recent, "Recent"));
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        us.push_back(took.count() * 1e6);
+    }
+    std::sort(us.begin(), us.end());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["worst_us"] = us.back();
+}
+BENCHMARK(PaletteFilter2000)->Iterations(700)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The same keystroke in the open palette: filtering plus the rows it lays out again.
+void PaletteKeystroke2000(benchmark::State& state) {
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    auto* palette = new navigation::palette::kinds::CommandPalette(
+        "command-palette", [] {}, &window);
+    for (auto& g : palette_groups()) palette->group(std::move(g.title), std::move(g.entries));
+    palette->open();
+    QCoreApplication::processEvents();
+    const std::string typed = "ins tab";
+    std::vector<double> us;
+    std::size_t k = 0;
+    for (auto _ : state) {
+        const std::string query = typed.substr(0, 1 + k++ % typed.size());
+        const auto start = std::chrono::steady_clock::now();
+        palette->query()->set_text(query);
+        palette->layout()->activate();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        us.push_back(took.count() * 1e6);
+        QCoreApplication::processEvents();
+    }
+    std::sort(us.begin(), us.end());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["worst_us"] = us.back();
+    delete palette;
+}
+BENCHMARK(PaletteKeystroke2000)->Iterations(70)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QWidget>
 
@@ -92,6 +93,15 @@ QWidget* find_by_id(QWidget* root, std::string_view path) {
     return w;
 }
 
+void click(QWidget* w) {
+    const QPointF at = QRectF(w->rect()).center();
+    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+}
+
 bool send_keys(QWidget* target, std::string_view keys) {
     auto strokes = actions::parse_keystrokes(keys);
     EXPECT_TRUE(strokes.has_value()) << keys;
@@ -108,8 +118,10 @@ bool send_keys(QWidget* target, std::string_view keys) {
         if (ks.shift) mods |= Qt::ShiftModifier;
         if (ks.platform) mods |= Qt::MetaModifier;
         const int key = qt_key_of(ks);
-        QString text =
-            ks.key.size() == 1 && !ks.control && !ks.alt ? QString::fromStdString(ks.key) : QString();
+        QString text = ks.control || ks.alt ? QString()
+                       : ks.key.size() == 1 ? QString::fromStdString(ks.key)
+                       : ks.key == "space"  ? QStringLiteral(" ")
+                                            : QString();
         QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : window;
         QKeyEvent press(QEvent::KeyPress, key, mods, text);
         accepted = QApplication::sendEvent(receiver, &press);

@@ -50,6 +50,9 @@ QWidget* find_by_id(QWidget* root, std::string_view path);
 // last press answered.
 bool send_keys(QWidget* target, std::string_view keys);
 
+// A left-button press and release at the centre of `w`, delivered to it.
+void click(QWidget* w);
+
 // Renders the widget (shown offscreen at its size) into a PNG file; whether it was written.
 bool grab_png(QWidget* widget, const std::filesystem::path& path);
 // Where screenshots go: $VORN_BUILD_DIR/screenshots, else screenshots/ beside the test program; created.

@@ -30,14 +30,7 @@ TEST(ZoomLadder, StepsGoToTheNeighbouringRungs) {
     }
 }
 
-void click(QWidget* w) {
-    const QPointF at = QRectF(w->rect()).center();
-    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
-    }
-}
+using vorn_qt::testing::click;
 
 class StatusTest : public test::KitTest {};
 
