@@ -15,24 +15,24 @@ std::string save_extension(const std::filesystem::path& path) {
     return QString::fromUtf8(ext.data(), static_cast<qsizetype>(ext.size())).toLower().toStdString();
 }
 
-std::optional<std::string_view> find_save_format(std::span<const std::string_view> formats,
+std::optional<std::string_view> find_save_format(std::span<const std::string> formats,
                                                  const std::filesystem::path& path) {
     const std::string ext = save_extension(path);
-    for (std::string_view format : formats) {
+    for (const std::string& format : formats) {
         if (format == ext) return format;
     }
     return std::nullopt;
 }
 
-vorn::Result<std::string_view> check_save_format(std::span<const std::string_view> formats,
+vorn::Result<std::string_view> check_save_format(std::span<const std::string> formats,
                                                  const std::filesystem::path& path) {
     if (auto found = find_save_format(formats, path)) return *found;
     return vorn::fail(vorn::ErrorKind::InvalidInput, "cannot save ." + save_extension(path));
 }
 
-std::string named_formats_text(std::span<const std::string_view> named) {
+std::string named_formats_text(std::span<const std::string> named) {
     std::string text;
-    for (std::string_view format : named) {
+    for (const std::string& format : named) {
         if (!text.empty()) text += ", .";
         text += format;
     }

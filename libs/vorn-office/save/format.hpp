@@ -15,15 +15,15 @@ namespace vorn_office::save {
 std::string save_extension(const std::filesystem::path& path);
 
 // The first entry of `formats` equal to the path's extension, or none.
-std::optional<std::string_view> find_save_format(std::span<const std::string_view> formats,
+std::optional<std::string_view> find_save_format(std::span<const std::string> formats,
                                                  const std::filesystem::path& path);
 
 // As find_save_format; no match is the error "cannot save .{extension}".
-vorn::Result<std::string_view> check_save_format(std::span<const std::string_view> formats,
+vorn::Result<std::string_view> check_save_format(std::span<const std::string> formats,
                                                  const std::filesystem::path& path);
 
 // The formats a format error names, as its text shows them: "docx, .odt" (the key adds the first dot).
-std::string named_formats_text(std::span<const std::string_view> named);
+std::string named_formats_text(std::span<const std::string> named);
 
 // The name the save panel proposes: the display name up to its last '.', then "." and the format.
 std::string suggested_save_name(std::string_view display_name, std::string_view format);

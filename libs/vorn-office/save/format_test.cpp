@@ -9,7 +9,7 @@ namespace {
 
 using namespace vorn_office::save;
 
-constexpr std::array<std::string_view, 6> kSaveFormats{"docx", "odt", "doc", "rtf", "fodt", "txt"};
+const std::array<std::string, 6> kSaveFormats{"docx", "odt", "doc", "rtf", "fodt", "txt"};
 
 struct FormatCase {
     std::string path;
@@ -48,9 +48,9 @@ TEST(SaveFormat, TheLowerCasedExtensionPicksTheFormatOrNamesWhatCannotSave) {
 }
 
 TEST(SaveFormat, TheFormatErrorNamesEachFormatAfterADot) {
-    constexpr std::array<std::string_view, 2> named{"docx", "odt"};
+    const std::array<std::string, 2> named{"docx", "odt"};
     EXPECT_EQ("." + named_formats_text(named), ".docx, .odt");
-    EXPECT_EQ(named_formats_text(std::span<const std::string_view>(named).first(1)), "docx");
+    EXPECT_EQ(named_formats_text(std::span<const std::string>(named).first(1)), "docx");
 }
 
 TEST(SaveFormat, TheSuggestedNameKeepsTheDisplayNameUpToItsLastDot) {

@@ -21,8 +21,9 @@ vorn::Result<fs::path> canonical_target(const fs::path& path) {
     const fs::path name = path.filename();
     if (name.empty() || name == "." || name == "..")
         return vorn::fail(vorn::ErrorKind::InvalidInput, "no file name");
-    // A root has no parent; a bare name has an empty one, which does not canonicalize (not found).
+    // A root has no parent; a bare name has an empty one, which does not resolve: the not-found error stands.
     fs::path parent = path.has_relative_path() ? path.parent_path() : fs::path(".");
+    if (parent.empty()) return vorn::fail(canonical_error(path, ec));
     std::error_code parent_ec;
     fs::path folder = fs::canonical(parent, parent_ec);
     if (parent_ec) return vorn::fail(canonical_error(parent, parent_ec));
