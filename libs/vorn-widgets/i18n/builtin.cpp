@@ -16,7 +16,7 @@ struct Entry {
 };
 
 // The kit's own texts, one entry per key, the same key order in both languages.
-constexpr std::array<Entry, 191> table = {{
+constexpr std::array<Entry, 206> table = {{
     {"palette.command.placeholder", "Type a command", "输入命令"},
     {"palette.command.empty", "No matching commands", "没有匹配的命令"},
     {"palette.recent", "Recent", "最近"},
@@ -219,6 +219,23 @@ constexpr std::array<Entry, 191> table = {{
     {"settings.diagnostics.crash", "Crash report {name}", "崩溃报告 {name}"},
     {"settings.diagnostics.size", "{name} · {size}", "{name} · {size}"},
     {"settings.diagnostics.saved", "Saved to {path}", "已存到 {path}"},
+    // Saving, Save As, save conflicts and closing a document.
+    {"office.error.save", "{name} did not save: {error}", "{name} 没有保存：{error}"},
+    {"office.error.panel", "The file panel failed: {error}", "文件面板出错：{error}"},
+    {"office.error.format", "Save As writes .{formats}", "另存为只写 .{formats}"},
+    {"office.error.taken", "{name} is open in another tab", "{name} 已在另一个标签页中打开"},
+    {"office.error.convert", "A conversion writes a new file; pick another name",
+     "转换会写出新文件，请另选文件名"},
+    {"office.cancel", "Cancel", "取消"},
+    {"office.conflict.title", "{name} changed on disk", "{name} 在磁盘上已被改动"},
+    {"office.conflict.detail", "Choose which version to keep.", "请选择保留哪个版本。"},
+    {"office.conflict.reload", "Reload from Disk", "从磁盘重新载入"},
+    {"office.conflict.copy", "Save a Copy…", "另存副本…"},
+    {"office.conflict.keep", "Keep Mine", "保留我的"},
+    {"office.unsaved.title", "Save changes to {name}?", "要保存对 {name} 的更改吗？"},
+    {"office.unsaved.detail", "Closing without saving loses the changes.", "不保存就关闭会丢失这些更改。"},
+    {"office.unsaved.discard", "Don't Save", "不保存"},
+    {"office.unsaved.save", "Save", "保存"},
 }};
 
 }  // namespace
