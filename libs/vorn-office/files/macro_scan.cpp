@@ -151,7 +151,7 @@ vorn::Result<bool> scan_bytes_for_macros(std::string_view bytes) {
 }
 
 vorn::Result<bool> scan_for_macros(const OfficeFormats& formats, const std::filesystem::path& path) {
-    if (!formats.macro_extensions) return false;
+    if (formats.macro_extensions.empty()) return false;
     auto ext = path.extension().native();
     QString lower;
     if (!ext.empty()) {
@@ -160,8 +160,8 @@ vorn::Result<bool> scan_for_macros(const OfficeFormats& formats, const std::file
         if (text.toUtf8() == QByteArrayView(ext.data() + 1, qsizetype(ext.size() - 1)))
             lower = text.toLower();
     }
-    for (auto e : *formats.macro_extensions)
-        if (lower == QString::fromUtf8(e.data(), qsizetype(e.size()))) return true;
+    for (const auto& e : formats.macro_extensions)
+        if (lower == QString::fromStdString(e)) return true;
     auto bytes = vorn_files::save::read_file_bytes(path);
     if (!bytes) return vorn::fail(bytes.error());
     return scan_bytes_for_macros(*bytes);

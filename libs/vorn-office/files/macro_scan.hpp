@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "vorn-base/error.hpp"
-#include "vorn-office/files/formats.hpp"
+#include "vorn-office/lib/host.hpp"
 
 namespace vorn_office::files {
 
-// Damaged zips fail with InvalidData "a damaged zip directory"; malformed XML with InvalidData and the XML
+// An app without macro-enabled extensions has no macro-bearing formats: the file is not read. Damaged zips fail with InvalidData "a damaged zip directory"; malformed XML with InvalidData and the XML
 // reader's text; unreadable files with the read error.
 vorn::Result<bool> scan_for_macros(const OfficeFormats& formats, const std::filesystem::path& path);
 

@@ -152,18 +152,18 @@ TEST(MacroScan, DamagedContainersFailAsInvalidData) {
 TEST(MacroScan, MacroEnabledExtensionsAnswerWithoutReadingTheFile) {
     TempDir dir;
     // Neither file exists: an answer proves nothing was read.
-    auto upper = scan_for_macros(doc_formats(), dir / "report.DOCM");
+    auto upper = scan_for_macros(vorn_office::doc_formats(), dir / "report.DOCM");
     ASSERT_TRUE(upper.has_value());
     EXPECT_TRUE(*upper);
-    auto template_file = scan_for_macros(doc_formats(), dir / "letter.dotm");
+    auto template_file = scan_for_macros(vorn_office::doc_formats(), dir / "letter.dotm");
     ASSERT_TRUE(template_file.has_value());
     EXPECT_TRUE(*template_file);
 
-    auto missing = scan_for_macros(doc_formats(), dir / "gone.docx");
+    auto missing = scan_for_macros(vorn_office::doc_formats(), dir / "gone.docx");
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().kind, vorn::ErrorKind::NotFound);
 
-    OfficeFormats no_macros{{"txt"}, {"txt"}, std::nullopt};
+    vorn_office::OfficeFormats no_macros{{"txt"}, {"txt"}, {}};
     auto skipped = scan_for_macros(no_macros, dir / "gone.docm");
     ASSERT_TRUE(skipped.has_value());
     EXPECT_FALSE(*skipped);
@@ -173,10 +173,10 @@ TEST(MacroScan, ReadsTheFileForOtherExtensions) {
     TempDir dir;
     write_file(dir / "macro.docx", zip_of({"word/vbaProject.bin"}));
     write_file(dir / "broken.odt", std::string("PK\x03\x04", 4) + std::string(17, '\0'));
-    auto found = scan_for_macros(doc_formats(), dir / "macro.docx");
+    auto found = scan_for_macros(vorn_office::doc_formats(), dir / "macro.docx");
     ASSERT_TRUE(found.has_value());
     EXPECT_TRUE(*found);
-    auto damaged = scan_for_macros(doc_formats(), dir / "broken.odt");
+    auto damaged = scan_for_macros(vorn_office::doc_formats(), dir / "broken.odt");
     ASSERT_FALSE(damaged.has_value());
     EXPECT_EQ(damaged.error().message, "a damaged zip directory");
 }

@@ -16,7 +16,7 @@ struct Entry {
 };
 
 // The kit's own texts, one entry per key, the same key order in both languages.
-constexpr std::array<Entry, 206> table = {{
+constexpr std::array<Entry, 212> table = {{
     {"palette.command.placeholder", "Type a command", "输入命令"},
     {"palette.command.empty", "No matching commands", "没有匹配的命令"},
     {"palette.recent", "Recent", "最近"},
@@ -236,6 +236,14 @@ constexpr std::array<Entry, 206> table = {{
     {"office.unsaved.detail", "Closing without saving loses the changes.", "不保存就关闭会丢失这些更改。"},
     {"office.unsaved.discard", "Don't Save", "不保存"},
     {"office.unsaved.save", "Save", "保存"},
+    // Opening documents and the errors of their views.
+    {"office.error.open", "{name} did not open: {error}", "{name} 没有打开：{error}"},
+    {"office.untitled", "Untitled {n}", "未命名 {n}"},
+    {"office.loading", "Opening {name}…", "正在打开 {name}…"},
+    {"office.error.changed", "The document changed meanwhile; try again", "文档在此期间已改动，请重试"},
+    {"office.error.engine", "{error}", "{error}"},
+    {"office.risk", "{name} holds macros. Vorn runs none; Save As writes a {formats} copy.",
+     "{name} 含有宏。Vorn 不运行任何宏；另存为会写一份 {formats} 副本。"},
 }};
 
 }  // namespace
