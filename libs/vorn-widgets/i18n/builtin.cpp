@@ -16,7 +16,7 @@ struct Entry {
 };
 
 // The kit's own texts, one entry per key, the same key order in both languages.
-constexpr std::array<Entry, 212> table = {{
+constexpr std::array<Entry, 227> table = {{
     {"palette.command.placeholder", "Type a command", "输入命令"},
     {"palette.command.empty", "No matching commands", "没有匹配的命令"},
     {"palette.recent", "Recent", "最近"},
@@ -244,6 +244,22 @@ constexpr std::array<Entry, 212> table = {{
     {"office.error.engine", "{error}", "{error}"},
     {"office.risk", "{name} holds macros. Vorn runs none; Save As writes a {formats} copy.",
      "{name} 含有宏。Vorn 不运行任何宏；另存为会写一份 {formats} 副本。"},
+    // Document tab states, refusals, written-file toasts and the password prompt of a locked document.
+    {"office.state.risk", "Risk mode", "风险模式"},
+    {"office.state.signed", "Signed", "已签名"},
+    {"office.state.repaired", "Repaired copy", "修复的副本"},
+    {"office.state.saving", "Saving…", "正在保存…"},
+    {"office.state.external", "Changed on disk", "磁盘上已改动"},
+    {"office.state.failed", "Save failed", "保存失败"},
+    {"office.state.dirty", "Edited", "已编辑"},
+    {"office.state.saved", "Saved", "已保存"},
+    {"command.blocked.no_document", "No open document", "没有打开的文档"},
+    {"toast.open", "Open", "打开"},
+    {"office.locked.title", "{name} is locked", "{name} 已加密"},
+    {"office.locked.label", "Password", "密码"},
+    {"office.locked.wrong", "That password did not open it. Password", "该密码无法打开。密码"},
+    {"office.locked.open", "Open", "打开"},
+    {"office.locked.empty", "Type the password.", "请输入密码。"},
 }};
 
 }  // namespace
