@@ -4,17 +4,13 @@
 
 #include "vorn-office/close/close_flow.hpp"
 #include "vorn-office/dialogs/dialog_queue.hpp"
+#include "vorn-office/open/open_flow.hpp"
 #include "vorn-office/save/save_as.hpp"
 #include "vorn-office/save/save_flow.hpp"
 
 namespace vorn_office::save {
 
 namespace {
-
-std::function<void(OfficeHost&, const std::filesystem::path&)>& reopen() {
-    static std::function<void(OfficeHost&, const std::filesystem::path&)> open;
-    return open;
-}
 
 // The answers that act take the dialog out first; the next queued dialog shows once the slot stays empty.
 template <class Step>
@@ -25,10 +21,6 @@ void answer(OfficeHost& host, Step step) {
 }
 
 }  // namespace
-
-void set_reopen(std::function<void(OfficeHost&, const std::filesystem::path&)> open) {
-    reopen() = std::move(open);
-}
 
 void answer_conflict_cancel(OfficeHost& host, CloseScope scope) {
     if (scope != CloseScope::None) close::quit_stopped();
@@ -55,7 +47,7 @@ void reload_from_disk(OfficeHost& host, std::uint64_t tab_id) {
     if (!tab || !tab->session.path()) return;
     const std::filesystem::path path = *tab->session.path();
     close::close_tab_now(host, tab_id);
-    if (reopen()) reopen()(host, path);
+    open::open_path(host, path, "");
 }
 
 }  // namespace vorn_office::save

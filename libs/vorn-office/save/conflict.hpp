@@ -14,7 +14,4 @@ void answer_conflict_keep(OfficeHost& host, std::uint64_t tab_id, CloseScope sco
 // Drops the tab's content and opens its file again as a new tab.
 void reload_from_disk(OfficeHost& host, std::uint64_t tab_id);
 
-// How the file comes back: the open flow's open_path, set by the host (the open flow owns it).
-void set_reopen(std::function<void(OfficeHost&, const std::filesystem::path&)> open);
-
 }  // namespace vorn_office::save

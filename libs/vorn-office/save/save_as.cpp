@@ -8,9 +8,9 @@
 
 #include <fmt/format.h>
 
-#include "vorn-ipc/utf8.hpp"
 #include "vorn-office/close/close_flow.hpp"
 #include "vorn-office/lib/toasts.hpp"
+#include "vorn-office/open/open_flow.hpp"
 #include "vorn-office/save/conflict.hpp"
 #include "vorn-office/save/format.hpp"
 #include "vorn-office/save/save_flow.hpp"
@@ -60,8 +60,6 @@ void refuse(OfficeHost& host, const QString& text, CloseScope scope) {
     show_office_toast(host, text, ToastKind::Error);
     if (scope != CloseScope::None) close::quit_stopped();
 }
-
-std::string display_form(const fs::path& path) { return vorn_ipc::utf8_lossy(path.filename().native()); }
 
 }  // namespace
 
@@ -124,7 +122,8 @@ void office_save_as(OfficeHost& host, std::uint64_t tab_id, const fs::path& path
     auto holder = same_file_check(host, *target);
     if (!holder) return refuse(host, save_error_text(name, holder.error().message), scope);
     if (*holder && **holder != tab_id) {
-        return refuse(host, office_text("office.error.taken", {{"name", display_form(*target)}}), scope);
+        return refuse(host, office_text("office.error.taken", {{"name", open::path_display_name(*target)}}),
+                      scope);
     }
     if (*holder) {
         auto own = check_save_format(host.formats().save_formats, *tab->session.path());

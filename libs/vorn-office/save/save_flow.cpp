@@ -5,14 +5,13 @@
 #include <utility>
 
 #include "vorn-files/session/registry.hpp"
-#include "vorn-ipc/utf8.hpp"
 #include "vorn-office/close/close_flow.hpp"
 #include "vorn-office/dialogs/dialog_queue.hpp"
 #include "vorn-office/files/copies.hpp"
-#include "vorn-office/files/formats.hpp"
 #include "vorn-office/files/macro_scan.hpp"
 #include "vorn-office/lib/jobs.hpp"
 #include "vorn-office/lib/toasts.hpp"
+#include "vorn-office/open/open_flow.hpp"
 #include "vorn-office/save/format.hpp"
 #include "vorn-office/save/save_as.hpp"
 #include "vorn-office/save/target.hpp"
@@ -263,13 +262,13 @@ void adopt_saved_path(OfficeHost& host, std::uint64_t tab_id, const fs::path& sa
     } else {
         report_save_failure(host, tab_id, save_error(check.error().message));
     }
-    if (auto macros = files::scan_for_macros(files::doc_formats(), saved)) {
+    if (auto macros = files::scan_for_macros(host.formats(), saved)) {
         tab->open_mode = *macros ? OpenMode::Macros : OpenMode::Plain;
     } else {
         report_save_failure(host, tab_id, save_error(macros.error().message));
         tab->open_mode = OpenMode::Macros;
     }
-    tab->display_name = vorn_ipc::utf8_lossy(saved.filename().native());
+    tab->display_name = open::path_display_name(saved);
 }
 
 vorn::Result<std::optional<std::uint64_t>> same_file_check(OfficeHost& host, const fs::path& path) {
