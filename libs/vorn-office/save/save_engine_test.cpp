@@ -168,6 +168,43 @@ TEST_F(SaveOnEngine, ASaveWritesWhatWasTypedAndTheClosedTabAsksNothing) {
     EXPECT_TRUE(logged_text("office: closed letter.docx"));
 }
 
+TEST_F(SaveOnEngine, ASaveWaitsForQueuedTypingAndASecondSaveForTheRunningOne) {
+    const fs::path path = make_document("queued.docx", "Body");
+    const auto id = open_tab(path);
+    tab(id)->view->type_text("Typed ");
+    EXPECT_EQ(tab_state_label(*tab(id)), "office.state.dirty");
+    save::save_tab(*host_, id, CloseScope::None);
+    EXPECT_TRUE(logged_text("vorn-doc: tab " + std::to_string(id) + " waits for queued input"));
+    ASSERT_TRUE(wait_until([&] { return tab(id)->saving; }, kDeadline));
+    save::save_tab(*host_, id, CloseScope::None);
+    EXPECT_TRUE(logged_text("office: a save of tab " + std::to_string(id) + " waits for the running one"));
+    EXPECT_EQ(tab_state_label(*tab(id)), "office.state.saving");
+    ASSERT_TRUE(wait_until(
+        [&] {
+            int saved = 0;
+            for (const auto& r : capture_log::records()) saved += r.message.starts_with("office: saved ");
+            return saved == 2 && !tab(id)->saving;
+        },
+        kDeadline));
+    EXPECT_NE(text_of(path).find("Typed Body"), std::string::npos) << text_of(path);
+}
+
+TEST_F(SaveOnEngine, ATabClosedWhileItsExportRunsWritesNothing) {
+    const fs::path path = make_document("gone.docx", "Before");
+    const auto id = open_tab(path);
+    type(id, "After ");
+    const auto before = vorn_files::save::read_file_bytes(path);
+    save::save_tab(*host_, id, CloseScope::None);
+    save::save_tab(*host_, id, CloseScope::None);
+    close::close_tab_now(*host_, id);
+    ASSERT_TRUE(wait_until(
+        [&] { return logged_text("office: tab " + std::to_string(id) + " closed during its save"); },
+        kDeadline));
+    wait_until([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_FALSE(logged_text("office: saved "));
+    EXPECT_EQ(vorn_files::save::read_file_bytes(path), before);
+}
+
 TEST_F(SaveOnEngine, AFormatThatCannotBeSavedFailsWithItsExtensionAndMarksTheSession) {
     const fs::path path = make_document("notes.docx", "x");
     const auto id = open_tab(path);
