@@ -1,29 +1,23 @@
 // Saving, Save As, the conflict with a change on disk and closing with the unsaved-changes question, on the
-// real worker with the installed engine. Tabs are made here as the open flow makes them (a loaded document,
-// its view, its file session, work folder and undo history), over a host of the test's own.
+// real worker with the installed engine; the tabs come from the open flow.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "support/files.hpp"
 #include "vorn-files/save.hpp"
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/client/client.hpp"
-#include "vorn-lok/client/engine_test_support.hpp"
 #include "vorn-office/close/close_flow.hpp"
 #include "vorn-office/files/copies.hpp"
 #include "vorn-office/open/open_flow.hpp"
 #include "vorn-office/save/conflict.hpp"
 #include "vorn-office/save/save_as.hpp"
 #include "vorn-office/save/save_flow.hpp"
-#include "vorn-office/tests/office_test_host.hpp"
+#include "vorn-office/tests/office_engine_test.hpp"
 #include "vorn-platform/logging/logging.hpp"
-#include "vorn-widgets/kit_test.hpp"
 
 namespace fs = std::filesystem;
 using namespace vorn_office;
@@ -43,29 +37,10 @@ std::string flat_text(std::string_view body) {
            std::string(body) + "</text:p></office:text></office:body></office:document>";
 }
 
-class SaveOnEngine : public vorn_widgets::test::KitTest {
+class SaveOnEngine : public vorn_office::testing::OfficeOnEngine {
   protected:
-    static void SetUpTestSuite() {
-        ::setenv("VORN_LOK_WORKER", VORN_LOK_WORKER_PATH, 1);
-        ::unsetenv("VORN_LOK_DIR");
-        dir_ = new vorn_test_support::TempDir("vorn-office-save-engine");
-        auto client = test_support::start_engine(*dir_ / "profile");
-        ASSERT_TRUE(client) << client.error().message;
-        lock_ = std::make_shared<WorkerLock>(std::string(kWorkerLockName), std::move(*client));
-    }
-    static void TearDownTestSuite() {
-        lock_.reset();
-        delete dir_;
-    }
     void SetUp() override {
-        KitTest::SetUp();
-        ASSERT_TRUE(lock_ && lock_->unguarded()) << "no worker";
-        capture_log::capture("info");
-        capture_log::clear();
-        root_ = *dir_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::create_directories(root_ / "work");
-        host_ = std::make_unique<vorn_office::testing::OfficeTestHost>(lock_, root_ / "work");
-        host_->bind();
+        OfficeOnEngine::SetUp();
         close::set_quit_stopped_handler([this] { ++quit_stops_; });
     }
     void TearDown() override {
@@ -74,7 +49,7 @@ class SaveOnEngine : public vorn_widgets::test::KitTest {
         host_.reset();
         close::set_quit_stopped_handler({});
         save::set_save_panel({});
-        KitTest::TearDown();
+        OfficeOnEngine::TearDown();
     }
 
     // A document of one paragraph in the format the extension names, written by the engine.
@@ -141,10 +116,6 @@ class SaveOnEngine : public vorn_widgets::test::KitTest {
         return std::holds_alternative<D>(host_->office().dialog);
     }
 
-    static inline vorn_test_support::TempDir* dir_ = nullptr;
-    static inline std::shared_ptr<WorkerLock> lock_;
-    fs::path root_;
-    std::unique_ptr<vorn_office::testing::OfficeTestHost> host_;
     int quit_stops_ = 0;
 };
 
