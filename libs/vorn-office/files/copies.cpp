@@ -20,6 +20,11 @@ vorn::Result<std::string> files_copy_write(vorn_lok::client::EngineClient& clien
                                            const std::filesystem::path& folder, std::string_view format) {
     auto path = folder / fmt::format("save.{}", format);
     if (auto saved = save_owned_to(client, handle, path, format); !saved) return vorn::fail(saved.error());
+    // The copy may be of a password-protected document: only its user reads it.
+    std::error_code ec;
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
+    if (ec) return vorn::fail(vorn::Error::from_errno(ec.value(), path.string()));
     auto bytes = vorn_files::save::read_file_bytes(path);
     if (!bytes) return vorn::fail(bytes.error());
     logging::info("vorn_office::files", "office: the kernel wrote {} bytes of {}", bytes->size(), format);

@@ -48,7 +48,9 @@ void close_loaded(OfficeHost& host, const DocHandle& handle) {
     spawn_engine_job(
         host, [handle](EngineClient& client) { return handle.close(client); },
         [](OfficeHost& h, vorn::Status closed) {
-            if (!closed)
+            if (closed)
+                log::info(kTarget, "{}: the failed open's document is closed", h.app_id());
+            else
                 log::error(kTarget, "{}: a failed open's document did not close: {}", h.app_id(),
                            closed.error().message);
         });
