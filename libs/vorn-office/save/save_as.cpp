@@ -63,7 +63,9 @@ void refuse(OfficeHost& host, const QString& text, CloseScope scope) {
 
 }  // namespace
 
-void set_save_panel(SavePanel panel) { save_panel() = std::move(panel); }
+void set_save_panel(SavePanel panel) {
+    save_panel() = panel ? std::move(panel) : SavePanel(desktop_save_panel);
+}
 
 std::optional<fs::path> save_panel_folder(const DocumentTab& tab) {
     if (const auto& path = tab.session.path(); path && path->has_parent_path()) return path->parent_path();

@@ -8,16 +8,17 @@
 #include <string>
 #include <variant>
 
+#include "vorn-office/close/file_panel.hpp"
 #include "vorn-office/lib/host.hpp"
 
 namespace vorn_office::save {
 
-struct PanelCancelled {};
 // The panel's answer: a chosen path, cancelled, or the panel's failure text.
-using PanelAnswer = std::variant<std::filesystem::path, PanelCancelled, std::string>;
+using PanelAnswer = close::PathAnswer;
+using close::PanelCancelled;
 
 // The desktop's save panel, opened in a folder with a suggested name; it answers once, later, on the UI
-// thread. Tests replace it.
+// thread. Tests replace it; an empty panel brings the desktop's back.
 using SavePanel = std::function<void(OfficeHost& host, const std::filesystem::path& folder,
                                      const std::string& suggested, std::function<void(PanelAnswer)> answer)>;
 void set_save_panel(SavePanel panel);

@@ -11,6 +11,7 @@
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/client/client.hpp"
 #include "vorn-office/close/close_flow.hpp"
+#include "vorn-office/close/file_panel.hpp"
 #include "vorn-office/files/copies.hpp"
 #include "vorn-office/open/open_flow.hpp"
 #include "vorn-office/save/conflict.hpp"
@@ -49,6 +50,7 @@ class SaveOnEngine : public vorn_office::testing::OfficeOnEngine {
         host_.reset();
         close::set_quit_stopped_handler({});
         save::set_save_panel({});
+        close::set_open_panel({});
         OfficeOnEngine::TearDown();
     }
 
@@ -333,6 +335,55 @@ TEST_F(SaveOnEngine, ClosingAnEditedTabAsksAndEachAnswerDoesWhatItSays) {
     EXPECT_NE(text_of(second).find("Kept Second"), std::string::npos);
     EXPECT_FALSE(tab(c));
     EXPECT_FALSE(fs::exists(root_ / "work" / "doc-0"));
+}
+
+TEST_F(SaveOnEngine, ASignedTabSavedAsANewFileReopensFromWhatWasWritten) {
+    const fs::path path = make_document("signed.docx", "Signed body");
+    const auto id = open_tab(path);
+    tab(id)->open_mode = OpenMode::Signed;
+    const fs::path copy = root_ / "unsigned.docx";
+    save::set_save_panel([&](OfficeHost&, const fs::path&, const std::string&, auto reply) { reply(copy); });
+
+    // A plain save of a signed tab is a Save As.
+    save::save_tab(*host_, id, CloseScope::None);
+    ASSERT_TRUE(wait_until(
+        [&] { return !tab(id) && !host_->office().tabs.empty() && idle(host_->office().tabs.back().id); },
+        kDeadline));
+    EXPECT_TRUE(logged_text("office: tab " + std::to_string(id) + " reopens the file it wrote"));
+    const DocumentTab& reopened = host_->office().tabs.back();
+    EXPECT_EQ(reopened.display_name, "unsigned.docx");
+    EXPECT_EQ(reopened.open_mode, OpenMode::Plain);
+    EXPECT_NE(text_of(copy).find("Signed body"), std::string::npos);
+}
+
+TEST_F(SaveOnEngine, TheOpenPanelOpensTheChosenFileAndReportsACancelOrAFailure) {
+    const fs::path path = make_document("chosen.docx", "Chosen");
+    using Chosen = std::variant<std::vector<fs::path>, std::string>;
+    Chosen next;
+    close::set_open_panel([&](OfficeHost&, bool folder_mode, auto reply) {
+        EXPECT_FALSE(folder_mode);
+        reply(next);
+    });
+    const struct {
+        Chosen chosen;
+        std::string line;
+    } cases[] = {
+        {std::vector<fs::path>{}, "office: the file panel was cancelled"},
+        {std::string("no portal"), "vorn-doc: The file panel failed: no portal"},
+    };
+    for (const auto& c : cases) {
+        capture_log::clear();
+        next = c.chosen;
+        close::ask_for_path(*host_, false, close::finish_close_panel);
+        EXPECT_TRUE(logged_text(c.line)) << c.line;
+    }
+    EXPECT_TRUE(host_->office().tabs.empty());
+
+    next = std::vector<fs::path>{path, root_ / "ignored.docx"};
+    close::ask_for_path(*host_, false, close::finish_close_panel);
+    ASSERT_TRUE(wait_until([&] { return tab(0) && idle(0); }, kDeadline));
+    EXPECT_EQ(tab(0)->display_name, "chosen.docx");
+    EXPECT_EQ(host_->office().tabs.size(), 1u);
 }
 
 }  // namespace
