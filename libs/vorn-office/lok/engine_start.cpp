@@ -35,13 +35,12 @@ vorn::Error io_error(const std::error_code& code) { return vorn::Error::from_err
 vorn::Result<fs::path> reset_work_folder(const fs::path& data_folder) {
     fs::path work = data_folder / "work";
     std::error_code code;
-    // symlink_status: a link is removed as a link, and what it points to stays.
     fs::file_status status = fs::symlink_status(work, code);
     if (code && code != std::errc::no_such_file_or_directory) return vorn::fail(io_error(code));
-    if (fs::exists(status)) {
-        fs::remove_all(work, code);
-        if (code) return vorn::fail(io_error(code));
-    }
+    code.clear();
+    // remove_all takes a link as a link: the folder it points to keeps its content.
+    if (fs::exists(status)) fs::remove_all(work, code);
+    if (code) return vorn::fail(io_error(code));
     fs::create_directories(work, code);
     if (code) return vorn::fail(io_error(code));
     return work;
