@@ -151,6 +151,26 @@ TEST_F(OpenOnEngine, WorkCopiesBecomeNumberedUntitledTabs) {
     EXPECT_FALSE(tabs[1].registry_id.has_value());
 }
 
+TEST_F(OpenOnEngine, ALaunchOpensItsFilesInOrderOrElseABlankDocument) {
+    launch_open(*host_, {});
+    EXPECT_EQ(host_->templates, (std::vector<int>{0}));
+    EXPECT_TRUE(host_->office().pending_opens.empty());
+
+    const fs::path first = make_document("first.odt", "One");
+    const fs::path second = make_document("second.docx", "Two");
+    launch_open(*host_, {first, second});
+    auto& pending = host_->office().pending_opens;
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0].display_name, "first.odt");
+    EXPECT_EQ(pending[1].display_name, "second.docx");
+    ASSERT_TRUE(settled());
+    auto& tabs = host_->office().tabs;
+    ASSERT_EQ(tabs.size(), 2u);
+    EXPECT_EQ(tabs[0].display_name, "first.odt");
+    EXPECT_EQ(tabs[1].display_name, "second.docx");
+    EXPECT_EQ(host_->templates.size(), 1u);
+}
+
 TEST_F(OpenOnEngine, AFileThatDoesNotOpenLeavesNoTabAndNothingLoaded) {
     // The engine refuses a damaged package; it loads the text file, which the macro scan then refuses.
     const fs::path broken = root_ / "broken.docx";

@@ -164,6 +164,22 @@ void open_copy_of(OfficeHost& host, const fs::path& chosen) {
     start_open(host, tab_id, CopyRequest{copy});
 }
 
+void launch_open(OfficeHost& host, const std::vector<fs::path>& files) {
+    if (files.empty()) return host.new_document_from_template(0);
+    for (const auto& file : files) open_path(host, file, "");
+}
+
+dialogs::PasswordOpeners password_openers() {
+    return {
+        [](OfficeHost& host, const fs::path& path, const std::string& password) {
+            open_path(host, path, password);
+        },
+        [](OfficeHost& host, std::uint64_t tab_id, const fs::path& path, const std::string& password) {
+            start_open(host, tab_id, LockedCopyRequest{path, password});
+        },
+    };
+}
+
 void office_open_document(OfficeHost& host, std::uint64_t tab_id, const OpenRequest& request,
                           vorn::Result<LoadResult> loaded) {
     OfficeState& state = host.office();

@@ -12,10 +12,12 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "vorn-base/error.hpp"
 #include "vorn-lok/client/client.hpp"
 #include "vorn-lok/view/lok_view.hpp"
+#include "vorn-office/dialogs/dialog_queue.hpp"
 #include "vorn-office/lib/host.hpp"
 
 namespace vorn_office::open {
@@ -53,6 +55,12 @@ void start_open(OfficeHost& host, std::uint64_t tab_id, OpenRequest request);
 
 // A new untitled document from a chosen file: a copy in its own "doc-{n}" folder, opened as a work copy.
 void open_copy_of(OfficeHost& host, const std::filesystem::path& chosen);
+
+// The files given at launch, one open each in their order; none makes a new blank document.
+void launch_open(OfficeHost& host, const std::vector<std::filesystem::path>& files);
+
+// How the password prompt's Open retries: a file through open_path, a work copy as a locked copy.
+dialogs::PasswordOpeners password_openers();
 
 // The return of the load to the window.
 void office_open_document(OfficeHost& host, std::uint64_t tab_id, const OpenRequest& request,
