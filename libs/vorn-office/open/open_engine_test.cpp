@@ -1,21 +1,13 @@
 // The open flow on the real worker: a .docx opens into a tab whose typing turns its label dirty, a work copy
 // becomes an untitled tab, and a file that does not open leaves no tab and nothing loaded in the engine.
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include "support/files.hpp"
 #include "vorn-ipc/file_url.hpp"
-#include "vorn-lok/client/client.hpp"
-#include "vorn-lok/client/engine_test_support.hpp"
 #include "vorn-office/files/copies.hpp"
 #include "vorn-office/open/open_flow.hpp"
-#include "vorn-office/tests/office_test_host.hpp"
-#include "vorn-platform/logging/logging.hpp"
-#include "vorn-widgets/kit_test.hpp"
+#include "vorn-office/tests/office_engine_test.hpp"
 
 namespace fs = std::filesystem;
 using namespace vorn_office;
@@ -42,30 +34,8 @@ bool logged(std::string_view line) {
     return false;
 }
 
-class OpenOnEngine : public vorn_widgets::test::KitTest {
+class OpenOnEngine : public vorn_office::testing::OfficeOnEngine {
   protected:
-    static void SetUpTestSuite() {
-        ::setenv("VORN_LOK_WORKER", VORN_LOK_WORKER_PATH, 1);
-        ::unsetenv("VORN_LOK_DIR");
-        dir_ = new vorn_test_support::TempDir("vorn-office-open-engine");
-        auto client = test_support::start_engine(*dir_ / "profile");
-        ASSERT_TRUE(client) << client.error().message;
-        lock_ = std::make_shared<WorkerLock>(std::string(kWorkerLockName), std::move(*client));
-    }
-    static void TearDownTestSuite() {
-        lock_.reset();
-        delete dir_;
-    }
-    void SetUp() override {
-        KitTest::SetUp();
-        ASSERT_TRUE(lock_ && lock_->unguarded()) << "no worker";
-        capture_log::capture("info");
-        capture_log::clear();
-        root_ = *dir_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::create_directories(root_ / "work");
-        host_ = std::make_unique<vorn_office::testing::OfficeTestHost>(lock_, root_ / "work");
-        host_->bind();
-    }
     void TearDown() override {
         auto& tabs = host_->office().tabs;
         lock_->with([&](auto& client) {
@@ -74,7 +44,7 @@ class OpenOnEngine : public vorn_widgets::test::KitTest {
         });
         tabs.clear();
         host_.reset();
-        KitTest::TearDown();
+        OfficeOnEngine::TearDown();
     }
 
     // A one-paragraph document in the extension's format, written by the engine.
@@ -98,11 +68,6 @@ class OpenOnEngine : public vorn_widgets::test::KitTest {
     bool settled() {
         return wait_until([&] { return host_->office().pending_opens.empty(); }, kDeadline);
     }
-
-    static inline vorn_test_support::TempDir* dir_ = nullptr;
-    static inline std::shared_ptr<WorkerLock> lock_;
-    fs::path root_;
-    std::unique_ptr<vorn_office::testing::OfficeTestHost> host_;
 };
 
 TEST_F(OpenOnEngine, ADocxOpensCleanAndTypingTurnsItsLabelDirty) {
