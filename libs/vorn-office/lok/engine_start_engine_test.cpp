@@ -17,6 +17,7 @@
 #include "vorn-office/lok/author.hpp"
 #include "vorn-office/lok/engine_start.hpp"
 #include "vorn-office/tests/office_test_host.hpp"
+#include "vorn-platform/user.hpp"
 #include "vorn-qt/testing/gui_test.hpp"
 #include "vorn-ui/settings/mod.hpp"
 #include "vorn-widgets/kit_test.hpp"
