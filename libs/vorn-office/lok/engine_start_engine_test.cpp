@@ -111,13 +111,28 @@ TEST_F(EngineStart, TheAuthorFollowsTheSettingAndOtherChangesSendNothing) {
     EXPECT_EQ(*carried, "Barbara");
 }
 
-TEST_F(EngineStart, AWorkerThatFailsItsCheckEndsTheStartWithThePrefixedText) {
+TEST_F(EngineStart, AWorkerThatFailsItsCheckEndsTheStartWithThePrefixedTextAndLaterAuthorsAreOnlyLogged) {
     // A program that exits at once answers no handshake.
     ::setenv("VORN_LOK_WORKER", "/bin/true", 1);
     EXPECT_FALSE(start_and_check());
     ASSERT_TRUE(failure_);
     EXPECT_TRUE(failure_->starts_with("the document engine did not start: ")) << *failure_;
     EXPECT_GT(failure_->size(), std::string("the document engine did not start: ").size());
+
+    // A change of author meets no engine: logged, and the name is kept for a restart.
+    ASSERT_TRUE(lok::author_changed("Grace", engine_->worker, engine_->author));
+    auto not_set = [] {
+        for (const auto& r : vorn_platform::logging::capture_log::records())
+            if (r.level == Level::Error && r.target == "vorn_office::lok" &&
+                r.message.starts_with("lok: the new author name is not set: "))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(wait_until(not_set, kDeadline));
+    auto carried =
+        engine_->worker->with([](std::unique_ptr<EngineClient>& c) { return lok::carried_author(*c); });
+    ASSERT_TRUE(carried) << carried.error().message;
+    EXPECT_EQ(*carried, "Grace");
 }
 
 TEST_F(EngineStart, ATabJobComesBackWithItsResultOrIsDroppedWhenTheWindowWentAway) {
