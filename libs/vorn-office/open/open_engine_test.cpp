@@ -136,6 +136,35 @@ TEST_F(OpenOnEngine, ALaunchOpensItsFilesInOrderOrElseABlankDocument) {
     EXPECT_EQ(host_->templates.size(), 1u);
 }
 
+TEST_F(OpenOnEngine, ALockedDocumentAsksForItsPasswordUntilTheRightOneOpensIt) {
+    const fs::path path = root_ / "secret.odt";
+    fs::copy_file(fs::path(VORN_TESTDATA) / "secret.odt", path);
+    auto& state = host_->office();
+    auto prompt = [&]() { return std::get_if<dialogs::Password>(&state.dialog); };
+
+    open_path(*host_, path, "");
+    ASSERT_TRUE(settled());
+    ASSERT_NE(prompt(), nullptr);
+    EXPECT_FALSE(prompt()->password_failed);
+    EXPECT_FALSE(prompt()->work_copy);
+    EXPECT_TRUE(host_->toasts().empty());
+
+    dialogs::next_dialog(*host_);
+    dialogs::answer_password(*host_, password_openers(), path, false, "wrong");
+    ASSERT_TRUE(settled());
+    ASSERT_NE(prompt(), nullptr);
+    EXPECT_TRUE(prompt()->password_failed);
+    EXPECT_TRUE(state.tabs.empty());
+
+    dialogs::next_dialog(*host_);
+    dialogs::answer_password(*host_, password_openers(), path, false, "secret");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(prompt(), nullptr);
+    ASSERT_EQ(state.tabs.size(), 1u);
+    EXPECT_EQ(state.tabs.front().display_name, "secret.odt");
+    EXPECT_TRUE(host_->toasts().empty());
+}
+
 TEST_F(OpenOnEngine, AFileThatDoesNotOpenLeavesNoTabAndNothingLoaded) {
     // The engine refuses a damaged package; it loads the text file, which the macro scan then refuses.
     const fs::path broken = root_ / "broken.docx";
