@@ -16,7 +16,7 @@ struct Entry {
 };
 
 // The kit's own texts, one entry per key, the same key order in both languages.
-constexpr std::array<Entry, 191> table = {{
+constexpr std::array<Entry, 227> table = {{
     {"palette.command.placeholder", "Type a command", "输入命令"},
     {"palette.command.empty", "No matching commands", "没有匹配的命令"},
     {"palette.recent", "Recent", "最近"},
@@ -219,6 +219,47 @@ constexpr std::array<Entry, 191> table = {{
     {"settings.diagnostics.crash", "Crash report {name}", "崩溃报告 {name}"},
     {"settings.diagnostics.size", "{name} · {size}", "{name} · {size}"},
     {"settings.diagnostics.saved", "Saved to {path}", "已存到 {path}"},
+    // Saving, Save As, save conflicts and closing a document.
+    {"office.error.save", "{name} did not save: {error}", "{name} 没有保存：{error}"},
+    {"office.error.panel", "The file panel failed: {error}", "文件面板出错：{error}"},
+    {"office.error.format", "Save As writes .{formats}", "另存为只写 .{formats}"},
+    {"office.error.taken", "{name} is open in another tab", "{name} 已在另一个标签页中打开"},
+    {"office.error.convert", "A conversion writes a new file; pick another name",
+     "转换会写出新文件，请另选文件名"},
+    {"office.cancel", "Cancel", "取消"},
+    {"office.conflict.title", "{name} changed on disk", "{name} 在磁盘上已被改动"},
+    {"office.conflict.detail", "Choose which version to keep.", "请选择保留哪个版本。"},
+    {"office.conflict.reload", "Reload from Disk", "从磁盘重新载入"},
+    {"office.conflict.copy", "Save a Copy…", "另存副本…"},
+    {"office.conflict.keep", "Keep Mine", "保留我的"},
+    {"office.unsaved.title", "Save changes to {name}?", "要保存对 {name} 的更改吗？"},
+    {"office.unsaved.detail", "Closing without saving loses the changes.", "不保存就关闭会丢失这些更改。"},
+    {"office.unsaved.discard", "Don't Save", "不保存"},
+    {"office.unsaved.save", "Save", "保存"},
+    // Opening documents and the errors of their views.
+    {"office.error.open", "{name} did not open: {error}", "{name} 没有打开：{error}"},
+    {"office.untitled", "Untitled {n}", "未命名 {n}"},
+    {"office.loading", "Opening {name}…", "正在打开 {name}…"},
+    {"office.error.changed", "The document changed meanwhile; try again", "文档在此期间已改动，请重试"},
+    {"office.error.engine", "{error}", "{error}"},
+    {"office.risk", "{name} holds macros. Vorn runs none; Save As writes a {formats} copy.",
+     "{name} 含有宏。Vorn 不运行任何宏；另存为会写一份 {formats} 副本。"},
+    // Document tab states, refusals, written-file toasts and the password prompt of a locked document.
+    {"office.state.risk", "Risk mode", "风险模式"},
+    {"office.state.signed", "Signed", "已签名"},
+    {"office.state.repaired", "Repaired copy", "修复的副本"},
+    {"office.state.saving", "Saving…", "正在保存…"},
+    {"office.state.external", "Changed on disk", "磁盘上已改动"},
+    {"office.state.failed", "Save failed", "保存失败"},
+    {"office.state.dirty", "Edited", "已编辑"},
+    {"office.state.saved", "Saved", "已保存"},
+    {"command.blocked.no_document", "No open document", "没有打开的文档"},
+    {"toast.open", "Open", "打开"},
+    {"office.locked.title", "{name} is locked", "{name} 已加密"},
+    {"office.locked.label", "Password", "密码"},
+    {"office.locked.wrong", "That password did not open it. Password", "该密码无法打开。密码"},
+    {"office.locked.open", "Open", "打开"},
+    {"office.locked.empty", "Type the password.", "请输入密码。"},
 }};
 
 }  // namespace

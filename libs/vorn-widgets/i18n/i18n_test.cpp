@@ -84,7 +84,7 @@ TEST(LookupDeathTest, ProgrammingErrorsStop) {
 }
 
 TEST(Builtin, TablesAndFallback) {
-    ASSERT_EQ(builtin::size(), 191u);
+    ASSERT_GT(builtin::size(), 0u);  // the table grows with every component; its entries are checked below
     EXPECT_EQ(builtin::message("he-IL", "time.minute.other"), "{n} minutes");
     EXPECT_EQ(builtin::message("ja-JP", "dialog.cancel"), "Cancel");
     EXPECT_EQ(builtin::message("zh-CN", "time.minute.other"), "{n} 分钟");

@@ -1,0 +1,133 @@
+#pragma once
+// The office layer's state of one app window and its open documents. The window owns one `OfficeState`;
+// every flow reads and writes it on the UI thread only. Background jobs get copies (paths, the view's
+// DocHandle, the shared worker lock) and never touch it (jobs.hpp).
+//
+//   auto state = vorn_office::setup_office_for_app(engine.worker, engine.work_folder);
+//   state.tabs.push_back(std::move(tab));          // the open flow
+//   if (auto* tab = find_tab(state, id)) ...       // no match: the tab has closed
+//   ui_label(tr(tab_state_label(*tab)));
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vorn-files/session/registry.hpp"
+#include "vorn-files/session/session.hpp"
+#include "vorn-lok/client/doc.hpp"
+#include "vorn-lok/view/lok_view.hpp"
+#include "vorn-office/dialogs/office_dialog.hpp"
+#include "vorn-qt/tasks.hpp"
+#include "vorn-widgets/feedback/toast.hpp"
+#include "vorn-widgets/i18n/i18n.hpp"
+
+namespace vorn_office {
+
+class OfficeHost;
+
+// How a document was opened. The word processor sets only Macros and Plain; the other two are shown when set.
+enum class OpenMode : std::uint8_t { Macros = 0, Signed = 1, Repaired = 2, Plain = 3 };
+
+// The close a save or a question belongs to; None for a save of its own.
+enum class CloseScope : std::uint8_t { Tab = 0, Window = 1, Quit = 2, None = 3 };
+
+// The status-bar counts of a tab (words, characters, and the same for the selection).
+struct WordCounts {
+    std::uint64_t words = 0;
+    std::uint64_t characters = 0;
+    std::uint64_t selected_words = 0;
+    std::uint64_t selected_characters = 0;
+    bool operator==(const WordCounts&) const = default;
+};
+
+// The view is a QObject of the UI thread; a tab's handle deletes it through the event loop, so a signal of
+// the view that is being delivered when the tab closes finishes first.
+struct LaterDelete {
+    void operator()(QObject* object) const {
+        if (object) object->deleteLater();
+    }
+};
+using ViewHandle = std::shared_ptr<vorn_lok::view::LokView>;
+ViewHandle make_view_handle(vorn_lok::view::LokView* view);
+
+// One open document, in tab-strip order inside OfficeState::tabs.
+struct DocumentTab {
+    vorn_files::session::FileSession session = vorn_files::session::FileSession::untitled();
+    std::optional<std::uint64_t> registry_id;  // absent for a work copy
+    std::optional<WordCounts> counts;
+    std::optional<std::string> count_state_text;  // the ".uno:StateWordCount" text the counts were read for
+    bool count_running = false;
+    std::string undo_history;           // ".uno:Undo" command values, read after the load and after each save
+    std::filesystem::path work_folder;  // "doc-{}" inside the window's work folder
+    std::string display_name;
+    ViewHandle view;  // holds the document's DocHandle and the input counters
+    std::uint64_t id = 0;
+    vorn_lok::view::DocumentInfo info;
+    bool engine_modified = false;  // the engine's last ".uno:ModifiedStatus"
+    bool saving = false;
+    bool reopen_after_save = false;
+    OpenMode open_mode = OpenMode::Plain;
+};
+
+// A load still running, drawn as a placeholder tab.
+struct PendingOpen {
+    std::uint64_t tab_id = 0;
+    std::string display_name;
+};
+
+// An action that waits for a tab: queued view input to drain, or the tab's running save to end. Entries of
+// one tab run in their order.
+struct TabWait {
+    std::uint64_t tab_id = 0;
+    std::function<void(OfficeHost&)> run;
+};
+
+struct OfficeState {
+    std::optional<std::uint64_t> active_tab;  // may name a tab that has closed: look it up
+    vorn_files::session::registry::SessionRegistry sessions;
+    std::vector<DocumentTab> tabs;
+    std::vector<PendingOpen> pending_opens;
+    std::filesystem::path work_folder;
+    std::deque<dialogs::QueuedPrompt> password_queue;
+    std::vector<TabWait> input_waits;
+    std::vector<TabWait> save_waits;
+    dialogs::OfficeDialog dialog;
+    std::shared_ptr<vorn_lok::client::WorkerLock> worker;
+    // The one-thread pool every engine job of the window runs on; shared so a job keeps it alive.
+    std::shared_ptr<vorn_qt::SerialPool> engine_pool;
+    // The window binding: unset until the window exists, and never kept alive by the state.
+    QPointer<vorn_widgets::feedback::Toaster> toaster;
+    QPointer<QWidget> window;
+    bool window_bound = false;  // tells a window that closed from one never bound
+    std::uint64_t tab_counter = 0;
+    std::uint32_t untitled_counter = 0;
+};
+
+// A fresh state over the started engine: nothing open, nothing bound, no task started.
+OfficeState setup_office_for_app(std::shared_ptr<vorn_lok::client::WorkerLock> worker,
+                                 std::filesystem::path work_folder);
+
+// The window binding, once the window and its toaster exist.
+void bind_window(OfficeState& state, vorn_widgets::feedback::Toaster* toaster, QWidget* window);
+
+// The first tab with the id, or null when it has closed.
+DocumentTab* find_tab(OfficeState& state, std::uint64_t id);
+const DocumentTab* find_tab(const OfficeState& state, std::uint64_t id);
+// The active tab, or null when there is none or it has closed.
+DocumentTab* active_tab(OfficeState& state);
+
+// The i18n key of a tab's state label: an open mode other than plain wins over every save state.
+std::string_view tab_state_label(const DocumentTab& tab);
+
+// Every user-visible text of the office layer: the key in the active catalog with its named arguments.
+QString office_text(std::string_view key, vorn_widgets::i18n::Args args = {});
+
+}  // namespace vorn_office

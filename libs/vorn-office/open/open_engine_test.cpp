@@ -1,0 +1,194 @@
+// The open flow on the real worker: a .docx opens into a tab whose typing turns its label dirty, a work copy
+// becomes an untitled tab, and a file that does not open leaves no tab and nothing loaded in the engine.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "vorn-ipc/file_url.hpp"
+#include "vorn-office/files/copies.hpp"
+#include "vorn-office/open/open_flow.hpp"
+#include "vorn-office/tests/office_engine_test.hpp"
+
+namespace fs = std::filesystem;
+using namespace vorn_office;
+using namespace vorn_office::open;
+using namespace vorn_lok::client;
+namespace capture_log = vorn_platform::logging::capture_log;
+
+namespace {
+
+constexpr auto kDeadline = std::chrono::seconds(60);
+
+std::string flat_text(std::string_view body) {
+    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                       R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+                       R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.3")"
+                       R"( office:mimetype="application/vnd.oasis.opendocument.text">)"
+                       R"(<office:body><office:text><text:p>)") +
+           std::string(body) + "</text:p></office:text></office:body></office:document>";
+}
+
+bool logged(std::string_view line) {
+    for (const auto& r : capture_log::records())
+        if (r.message == line) return true;
+    return false;
+}
+
+class OpenOnEngine : public vorn_office::testing::OfficeOnEngine {
+  protected:
+    void TearDown() override {
+        auto& tabs = host_->office().tabs;
+        lock_->with([&](auto& client) {
+            for (auto& tab : tabs) (void)tab.view->handle().close(*client);
+            return 0;
+        });
+        tabs.clear();
+        host_.reset();
+        OfficeOnEngine::TearDown();
+    }
+
+    // A one-paragraph document in the extension's format, written by the engine.
+    fs::path make_document(const std::string& name, std::string_view text) {
+        const fs::path flat = root_ / (name + ".source.fodt");
+        vorn_test_support::write_file(flat, flat_text(text));
+        const fs::path path = root_ / name;
+        auto written = lock_->with([&](auto& client) -> vorn::Status {
+            auto handle = client->open(vorn_ipc::file_url(flat));
+            if (!handle) return vorn::fail(handle.error());
+            auto bytes =
+                files::files_copy_write(*client, *handle, root_, path.extension().string().substr(1));
+            (void)handle->close(*client);
+            if (!bytes) return vorn::fail(bytes.error());
+            vorn_test_support::write_file(path, *bytes);
+            return {};
+        });
+        EXPECT_TRUE(written) << written.error().message;
+        return path;
+    }
+    bool settled() {
+        return wait_until([&] { return host_->office().pending_opens.empty(); }, kDeadline);
+    }
+};
+
+TEST_F(OpenOnEngine, ADocxOpensCleanAndTypingTurnsItsLabelDirty) {
+    const fs::path path = make_document("report.docx", "Quarterly figures");
+    open_path(*host_, path, "");
+    ASSERT_EQ(host_->office().pending_opens.size(), 1u);
+    EXPECT_EQ(host_->office().pending_opens.front().display_name, "report.docx");
+    ASSERT_TRUE(settled());
+    auto& state = host_->office();
+    ASSERT_EQ(state.tabs.size(), 1u);
+    DocumentTab& tab = state.tabs.front();
+    EXPECT_EQ(state.active_tab, tab.id);
+    EXPECT_EQ(tab.display_name, "report.docx");
+    EXPECT_EQ(tab.open_mode, OpenMode::Plain);
+    EXPECT_EQ(tab.work_folder, root_ / "work" / "doc-0");
+    EXPECT_TRUE(fs::is_directory(tab.work_folder));
+    EXPECT_EQ(tab_state_label(tab), "office.state.saved");
+    EXPECT_TRUE(logged("vorn-doc: opened report.docx as tab 0, risk None"));
+
+    tab.view->type_text("Hello ");
+    ASSERT_TRUE(wait_until([&] { return tab.session.status() == vorn_files::session::SessionStatus::Dirty; },
+                           kDeadline));
+    EXPECT_EQ(tab_state_label(tab), "office.state.dirty");
+    EXPECT_GE(tab.session.revision(), 1u);
+
+    // The same path again only brings its tab forward.
+    state.active_tab.reset();
+    open_path(*host_, path, "");
+    EXPECT_TRUE(state.pending_opens.empty());
+    EXPECT_EQ(state.tabs.size(), 1u);
+    EXPECT_EQ(state.active_tab, tab.id);
+}
+
+TEST_F(OpenOnEngine, WorkCopiesBecomeNumberedUntitledTabs) {
+    const fs::path source = make_document("letter.odt", "Dear reader");
+    open_copy_of(*host_, source);
+    ASSERT_TRUE(settled());
+    open_copy_of(*host_, source);
+    ASSERT_TRUE(settled());
+    auto& tabs = host_->office().tabs;
+    ASSERT_EQ(tabs.size(), 2u);
+    EXPECT_EQ(tabs[0].display_name, "Untitled 1");
+    EXPECT_EQ(tabs[1].display_name, "Untitled 2");
+    EXPECT_EQ(tabs[1].work_folder, root_ / "work" / "doc-1");
+    EXPECT_FALSE(tabs[1].session.path().has_value());
+    EXPECT_FALSE(tabs[1].registry_id.has_value());
+}
+
+TEST_F(OpenOnEngine, ALaunchOpensItsFilesInOrderOrElseABlankDocument) {
+    launch_open(*host_, {});
+    EXPECT_EQ(host_->templates, (std::vector<int>{0}));
+    EXPECT_TRUE(host_->office().pending_opens.empty());
+
+    const fs::path first = make_document("first.odt", "One");
+    const fs::path second = make_document("second.docx", "Two");
+    launch_open(*host_, {first, second});
+    auto& pending = host_->office().pending_opens;
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0].display_name, "first.odt");
+    EXPECT_EQ(pending[1].display_name, "second.docx");
+    ASSERT_TRUE(settled());
+    auto& tabs = host_->office().tabs;
+    ASSERT_EQ(tabs.size(), 2u);
+    EXPECT_EQ(tabs[0].display_name, "first.odt");
+    EXPECT_EQ(tabs[1].display_name, "second.docx");
+    EXPECT_EQ(host_->templates.size(), 1u);
+}
+
+TEST_F(OpenOnEngine, ALockedDocumentAsksForItsPasswordUntilTheRightOneOpensIt) {
+    const fs::path path = root_ / "secret.odt";
+    fs::copy_file(fs::path(VORN_TESTDATA) / "secret.odt", path);
+    auto& state = host_->office();
+    auto prompt = [&]() { return std::get_if<dialogs::Password>(&state.dialog); };
+
+    open_path(*host_, path, "");
+    ASSERT_TRUE(settled());
+    ASSERT_NE(prompt(), nullptr);
+    EXPECT_FALSE(prompt()->password_failed);
+    EXPECT_FALSE(prompt()->work_copy);
+    EXPECT_TRUE(host_->toasts().empty());
+
+    dialogs::next_dialog(*host_);
+    dialogs::answer_password(*host_, password_openers(), path, false, "wrong");
+    ASSERT_TRUE(settled());
+    ASSERT_NE(prompt(), nullptr);
+    EXPECT_TRUE(prompt()->password_failed);
+    EXPECT_TRUE(state.tabs.empty());
+
+    dialogs::next_dialog(*host_);
+    dialogs::answer_password(*host_, password_openers(), path, false, "secret");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(prompt(), nullptr);
+    ASSERT_EQ(state.tabs.size(), 1u);
+    EXPECT_EQ(state.tabs.front().display_name, "secret.odt");
+    EXPECT_TRUE(host_->toasts().empty());
+}
+
+TEST_F(OpenOnEngine, AFileThatDoesNotOpenLeavesNoTabAndNothingLoaded) {
+    // The engine refuses a damaged package; it loads the text file, which the macro scan then refuses.
+    const fs::path broken = root_ / "broken.docx";
+    vorn_test_support::write_file(broken, std::string("PK\x03\x04", 4) + "not a real package");
+    const fs::path notes = root_ / "notes.txt";
+    vorn_test_support::write_file(notes, "<b>an unclosed tag");
+    const fs::path missing = root_ / "missing.docx";
+    for (const auto& path : {broken, notes, missing}) {
+        open_path(*host_, path, "");
+        ASSERT_TRUE(settled()) << path;
+        EXPECT_TRUE(host_->office().tabs.empty()) << path;
+        ASSERT_FALSE(host_->toasts().empty()) << path;
+        EXPECT_TRUE(host_->toasts().back().message.startsWith(QString::fromStdString(path.string()) +
+                                                              " did not open: "))
+            << host_->toasts().back().message.toStdString();
+    }
+    ASSERT_EQ(host_->toasts().size(), 3u);
+    // The loaded text file is closed again in the engine.
+    EXPECT_TRUE(
+        wait_until([] { return logged("vorn-doc: the failed open's document is closed"); }, kDeadline));
+    // The registry let go of the failed file: a second try opens again rather than looking for a tab.
+    open_path(*host_, notes, "");
+    EXPECT_EQ(host_->office().pending_opens.size(), 1u);
+    ASSERT_TRUE(settled());
+}
+
+}  // namespace

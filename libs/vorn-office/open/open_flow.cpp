@@ -1,0 +1,224 @@
+#include "vorn-office/open/open_flow.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "vorn-base/contract.hpp"
+#include "vorn-files/session/registry.hpp"
+#include "vorn-ipc/file_url.hpp"
+#include "vorn-ipc/utf8.hpp"
+#include "vorn-lok/client/doc_clipboard.hpp"
+#include "vorn-office/dialogs/dialog_queue.hpp"
+#include "vorn-office/files/macro_scan.hpp"
+#include "vorn-office/lib/jobs.hpp"
+#include "vorn-office/lib/toasts.hpp"
+#include "vorn-office/open/view_notices.hpp"
+#include "vorn-platform/logging/logging.hpp"
+
+namespace vorn_office::open {
+
+namespace fs = std::filesystem;
+namespace log = vorn_platform::logging;
+namespace registry = vorn_files::session::registry;
+using vorn_files::session::FileSession;
+using vorn_lok::client::DocHandle;
+using vorn_lok::client::EngineClient;
+
+namespace {
+constexpr std::string_view kTarget = "vorn_office::open";
+
+const std::string& request_password(const OpenRequest& request) {
+    static const std::string none;
+    if (auto* file = std::get_if<FileRequest>(&request)) return file->password;
+    if (auto* locked = std::get_if<LockedCopyRequest>(&request)) return locked->password;
+    return none;
+}
+
+vorn::Error io_error(const std::error_code& ec, std::string_view what) {
+    return vorn::Error(vorn::kind_of_errno(ec.value()), fmt::format("{}: {}", what, ec.message()),
+                       ec.value());
+}
+
+// An open that fails after its load succeeded leaves nothing loaded behind in the engine.
+void close_loaded(OfficeHost& host, const DocHandle& handle) {
+    spawn_engine_job(
+        host, [handle](EngineClient& client) { return handle.close(client); },
+        [](OfficeHost& h, vorn::Status closed) {
+            if (closed)
+                log::info(kTarget, "{}: the failed open's document is closed", h.app_id());
+            else
+                log::error(kTarget, "{}: a failed open's document did not close: {}", h.app_id(),
+                           closed.error().message);
+        });
+}
+
+void fail_open(OfficeHost& host, const OpenRequest& request, const vorn::Error& error) {
+    if (auto* file = std::get_if<FileRequest>(&request))
+        registry::registry_remove(host.office().sessions, file->registry_id);
+    host.office_changed();
+    if (error.kind == vorn::ErrorKind::PermissionDenied) {
+        dialogs::show_password_prompt(host, request_path(request), !request_password(request).empty(),
+                                      !std::holds_alternative<FileRequest>(request));
+        return;
+    }
+    show_open_error(host, request_path(request).string(), error);
+}
+
+struct TabParts {
+    FileSession session = FileSession::untitled();
+    fs::path work_folder;
+};
+
+vorn::Result<TabParts> tab_parts(OfficeHost& host, std::uint64_t tab_id, const OpenRequest& request) {
+    if (auto* file = std::get_if<FileRequest>(&request)) {
+        auto folder = scratch_path(host.office().work_folder, tab_id);
+        if (!folder) return vorn::fail(folder.error());
+        auto session = FileSession::open(file->path);
+        if (!session) return vorn::fail(session.error());
+        return TabParts{std::move(*session), std::move(*folder)};
+    }
+    const fs::path& copy = request_path(request);
+    if (!copy.has_parent_path()) vorn::contract_stop("a copy sits in its work dir");
+    return TabParts{FileSession::untitled(), copy.parent_path()};
+}
+}  // namespace
+
+const fs::path& request_path(const OpenRequest& request) {
+    return std::visit([](const auto& r) -> const fs::path& { return r.path; }, request);
+}
+
+std::string path_display_name(const fs::path& path) {
+    if (!path.has_filename()) return {};
+    return vorn_ipc::utf8_lossy(path.filename().native());
+}
+
+vorn::Result<fs::path> scratch_path(const fs::path& folder, std::uint64_t n) {
+    fs::path dir = folder / fmt::format("doc-{}", n);
+    std::error_code ec;
+    bool exists = fs::exists(dir, ec);
+    if (ec) return vorn::fail(io_error(ec, dir.string()));
+    if (exists && (fs::remove_all(dir, ec), ec)) return vorn::fail(io_error(ec, dir.string()));
+    if (fs::create_directories(dir, ec); ec) return vorn::fail(io_error(ec, dir.string()));
+    return dir;
+}
+
+vorn::Result<LoadResult> load_document(EngineClient& client, const OpenRequest& request) {
+    std::string url = vorn_ipc::file_url(request_path(request));
+    const std::string& password = request_password(request);
+    auto handle = password.empty() ? client.open(url) : client.open_with_password(url, password);
+    if (!handle) return vorn::fail(handle.error());
+    auto info = vorn_lok::view::read_document_info(client, *handle);
+    if (!info) return vorn::fail(info.error());
+    auto undo = handle->command_values(client, ".uno:Undo");
+    if (!undo) return vorn::fail(undo.error());
+    return LoadResult{*handle, std::move(*info), std::move(*undo)};
+}
+
+void show_open_error(OfficeHost& host, std::string_view name, const vorn::Error& error) {
+    log::error(kTarget, "{}: {} did not open: {}", host.app_id(), name, error.message);
+    show_office_toast(host, office_text("office.error.open", {{"name", name}, {"error", error.message}}),
+                      ToastKind::Error);
+}
+
+void open_path(OfficeHost& host, const fs::path& path, const std::string& password) {
+    OfficeState& state = host.office();
+    auto checked = registry::registry_open_check(state.sessions, path, false);
+    if (!checked) return show_open_error(host, path.string(), checked.error());
+    if (auto* focus = std::get_if<registry::Focus>(&*checked)) {
+        auto tab = std::find_if(state.tabs.begin(), state.tabs.end(),
+                                [&](const DocumentTab& t) { return t.registry_id == focus->id; });
+        // Still loading: no tab holds the id yet, and none is active meanwhile.
+        state.active_tab = tab == state.tabs.end() ? std::nullopt : std::optional(tab->id);
+        host.office_changed();
+        return;
+    }
+    std::uint64_t id = std::visit([](auto v) { return v.id; }, *checked);
+    std::uint64_t tab_id = state.tab_counter++;
+    start_open(host, tab_id, FileRequest{path, password, id});
+}
+
+void start_open(OfficeHost& host, std::uint64_t tab_id, OpenRequest request) {
+    host.office().pending_opens.push_back({tab_id, path_display_name(request_path(request))});
+    host.office_changed();
+    spawn_engine_job(
+        host, [request](EngineClient& client) { return load_document(client, request); },
+        [tab_id, request](OfficeHost& h, vorn::Result<LoadResult> loaded) {
+            office_open_document(h, tab_id, request, std::move(loaded));
+        });
+}
+
+void open_copy_of(OfficeHost& host, const fs::path& chosen) {
+    OfficeState& state = host.office();
+    std::string name = path_display_name(chosen);
+    auto folder = scratch_path(state.work_folder, state.tab_counter);
+    if (!folder) return show_open_error(host, name, folder.error());
+    fs::path copy = *folder / name;
+    std::error_code ec;
+    if (fs::copy_file(chosen, copy, fs::copy_options::overwrite_existing, ec); ec)
+        return show_open_error(host, name, io_error(ec, chosen.string()));
+    std::uint64_t tab_id = state.tab_counter++;
+    start_open(host, tab_id, CopyRequest{copy});
+}
+
+void launch_open(OfficeHost& host, const std::vector<fs::path>& files) {
+    if (files.empty()) return host.new_document_from_template(0);
+    for (const auto& file : files) open_path(host, file, "");
+}
+
+dialogs::PasswordOpeners password_openers() {
+    return {
+        [](OfficeHost& host, const fs::path& path, const std::string& password) {
+            open_path(host, path, password);
+        },
+        [](OfficeHost& host, std::uint64_t tab_id, const fs::path& path, const std::string& password) {
+            start_open(host, tab_id, LockedCopyRequest{path, password});
+        },
+    };
+}
+
+void office_open_document(OfficeHost& host, std::uint64_t tab_id, const OpenRequest& request,
+                          vorn::Result<LoadResult> loaded) {
+    OfficeState& state = host.office();
+    std::erase_if(state.pending_opens, [&](const PendingOpen& p) { return p.tab_id == tab_id; });
+    if (!loaded) return fail_open(host, request, loaded.error());
+    auto fail_loaded = [&](const vorn::Error& error) {
+        close_loaded(host, loaded->handle);
+        fail_open(host, request, error);
+    };
+
+    auto macros = files::scan_for_macros(host.formats(), request_path(request));
+    if (!macros) return fail_loaded(macros.error());
+    auto parts = tab_parts(host, tab_id, request);
+    if (!parts) return fail_loaded(parts.error());
+
+    auto* view = new vorn_lok::view::LokView(loaded->handle, loaded->info, state.worker,
+                                             std::make_shared<vorn_lok::client::SystemClipboard>());
+    DocumentTab tab;
+    tab.session = std::move(parts->session);
+    if (auto* file = std::get_if<FileRequest>(&request)) tab.registry_id = file->registry_id;
+    tab.undo_history = std::move(loaded->undo_history);
+    tab.work_folder = std::move(parts->work_folder);
+    if (std::holds_alternative<FileRequest>(request)) {
+        tab.display_name = path_display_name(request_path(request));
+    } else {
+        auto n = std::to_string(++state.untitled_counter);
+        tab.display_name = office_text("office.untitled", {{"n", n}}).toStdString();
+    }
+    tab.view = make_view_handle(view);
+    tab.id = tab_id;
+    tab.info = loaded->info;
+    tab.open_mode = *macros ? OpenMode::Macros : OpenMode::Plain;
+    log::info(kTarget, "{}: opened {} as tab {}, risk {}", host.app_id(), tab.display_name, tab_id,
+              *macros ? "Some(Macros)" : "None");
+
+    subscribe_view(host, tab);
+    state.tabs.push_back(std::move(tab));
+    state.active_tab = tab_id;
+    host.office_changed();
+}
+
+}  // namespace vorn_office::open

@@ -1,0 +1,81 @@
+#pragma once
+// Turning a file, or a work copy another flow prepared, into a new tab. Four steps kept apart: the registry
+// check (open_path), the placeholder and the background load (start_open), the load under "the worker lock"
+// (load_document), and, back in the window, the macro scan and the tab's session, work folder and view
+// (office_open_document). An open ends as exactly one of: a new active tab, a password prompt, an error
+// toast.
+//
+//   open_path(host, "/home/me/report.docx", "");
+//   // later, the prompt's Open: open_path(host, path, typed) or start_open(host, id, LockedCopy{...})
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "vorn-base/error.hpp"
+#include "vorn-lok/client/client.hpp"
+#include "vorn-lok/view/lok_view.hpp"
+#include "vorn-office/dialogs/dialog_queue.hpp"
+#include "vorn-office/lib/host.hpp"
+
+namespace vorn_office::open {
+
+// A file opened in place and tracked by the session registry. An empty password means none.
+struct FileRequest {
+    std::filesystem::path path;
+    std::string password;
+    std::uint64_t registry_id = 0;
+};
+// A work copy that already sits in its own work folder; it becomes an untitled tab.
+struct CopyRequest {
+    std::filesystem::path path;
+};
+// A work copy that needed a password, retried with one.
+struct LockedCopyRequest {
+    std::filesystem::path path;
+    std::string password;
+};
+using OpenRequest = std::variant<FileRequest, CopyRequest, LockedCopyRequest>;
+
+const std::filesystem::path& request_path(const OpenRequest& request);
+
+struct LoadResult {
+    vorn_lok::client::DocHandle handle;
+    vorn_lok::view::DocumentInfo info;
+    std::string undo_history;  // ".uno:Undo" command values right after the load
+};
+
+// Focuses the tab that already has the path, or starts its open under a new tab id.
+void open_path(OfficeHost& host, const std::filesystem::path& path, const std::string& password);
+
+// The caller took tab_id from the tab counter. Returns at once; the load runs on the engine pool.
+void start_open(OfficeHost& host, std::uint64_t tab_id, OpenRequest request);
+
+// A new untitled document from a chosen file: a copy in its own "doc-{n}" folder, opened as a work copy.
+void open_copy_of(OfficeHost& host, const std::filesystem::path& chosen);
+
+// The files given at launch, one open each in their order; none makes a new blank document.
+void launch_open(OfficeHost& host, const std::vector<std::filesystem::path>& files);
+
+// How the password prompt's Open retries: a file through open_path, a work copy as a locked copy.
+dialogs::PasswordOpeners password_openers();
+
+// The return of the load to the window.
+void office_open_document(OfficeHost& host, std::uint64_t tab_id, const OpenRequest& request,
+                          vorn::Result<LoadResult> loaded);
+
+// Logs and toasts "office.error.open".
+void show_open_error(OfficeHost& host, std::string_view name, const vorn::Error& error);
+
+// folder/"doc-{n}", made empty: an existing one is removed with its content first.
+vorn::Result<std::filesystem::path> scratch_path(const std::filesystem::path& folder, std::uint64_t n);
+
+// The path's last component, invalid UTF-8 replaced; empty without a file name.
+std::string path_display_name(const std::filesystem::path& path);
+
+// Under the caller's worker lock: the load, the document info and the undo history; the first failure.
+vorn::Result<LoadResult> load_document(vorn_lok::client::EngineClient& client, const OpenRequest& request);
+
+}  // namespace vorn_office::open

@@ -1,0 +1,170 @@
+#include "vorn-office/save/save_as.hpp"
+
+#include <QFileDialog>
+#include <QPointer>
+#include <QStandardPaths>
+
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "vorn-office/close/close_flow.hpp"
+#include "vorn-office/lib/toasts.hpp"
+#include "vorn-office/open/open_flow.hpp"
+#include "vorn-office/save/conflict.hpp"
+#include "vorn-office/save/format.hpp"
+#include "vorn-office/save/save_flow.hpp"
+#include "vorn-office/save/target.hpp"
+#include "vorn-platform/logging/logging.hpp"
+
+namespace vorn_office::save {
+
+namespace log = vorn_platform::logging;
+namespace fs = std::filesystem;
+
+constexpr std::string_view kTarget = "vorn_office::save";
+constexpr std::string_view kSuggestedFormat = "docx";
+
+namespace {
+
+// A non-blocking panel: the answer arrives from the dialog's signals, the UI thread keeps running.
+void desktop_save_panel(OfficeHost& host, const fs::path& folder, const std::string& suggested,
+                        std::function<void(PanelAnswer)> answer) {
+    auto* dialog = new QFileDialog(host.office().window.data());
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDirectory(QString::fromStdString(folder.string()));
+    dialog->selectFile(QString::fromStdString(suggested));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [answer, answered](const QString& file) {
+        *answered = true;
+        answer(fs::path(file.toStdString()));
+    });
+    QObject::connect(dialog, &QFileDialog::rejected, dialog, [answer, answered] {
+        *answered = true;
+        answer(PanelCancelled{});
+    });
+    QObject::connect(dialog, &QObject::destroyed, [answer, answered] {
+        if (!*answered) answer(std::string("the file panel went away without answering"));
+    });
+    dialog->open();
+}
+
+SavePanel& save_panel() {
+    static SavePanel panel = desktop_save_panel;
+    return panel;
+}
+
+void refuse(OfficeHost& host, const QString& text, CloseScope scope) {
+    show_office_toast(host, text, ToastKind::Error);
+    if (scope != CloseScope::None) close::quit_stopped();
+}
+
+}  // namespace
+
+void set_save_panel(SavePanel panel) {
+    save_panel() = panel ? std::move(panel) : SavePanel(desktop_save_panel);
+}
+
+std::optional<fs::path> save_panel_folder(const DocumentTab& tab) {
+    if (const auto& path = tab.session.path(); path && path->has_parent_path()) return path->parent_path();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty()) return fs::path(documents.toStdString());
+    return std::nullopt;
+}
+
+void ask_save_location(OfficeHost& host, std::uint64_t tab_id, CloseScope scope) {
+    const DocumentTab* tab = find_tab(host.office(), tab_id);
+    if (!tab) return;
+    auto folder = save_panel_folder(*tab);
+    if (!folder) {
+        show_office_toast(host, office_text("office.error.panel", {{"error", "no documents folder"}}),
+                          ToastKind::Error);
+        return;
+    }
+    log::info(kTarget, "office: asks where to save tab {}", tab_id);
+    const std::string suggested = suggested_save_name(tab->display_name, kSuggestedFormat);
+    QPointer<OfficeHost> weak(&host);
+    save_panel()(host, *folder, suggested, [weak, tab_id, scope](PanelAnswer answer) {
+        if (weak) save_panel_continuation(*weak, tab_id, scope, std::move(answer));
+    });
+}
+
+void save_panel_continuation(OfficeHost& host, std::uint64_t tab_id, CloseScope scope, PanelAnswer answer) {
+    if (auto* error = std::get_if<std::string>(&answer)) {
+        refuse(host, office_text("office.error.panel", {{"error", *error}}), scope);
+    } else if (std::holds_alternative<PanelCancelled>(answer)) {
+        log::info(kTarget, "office: the save panel was cancelled");
+        if (scope != CloseScope::None) close::quit_stopped();
+    } else {
+        office_save_as(host, tab_id, std::get<fs::path>(answer), scope);
+    }
+}
+
+void office_save_as(OfficeHost& host, std::uint64_t tab_id, const fs::path& path, CloseScope scope) {
+    if (detail::save_must_wait(
+            host, tab_id, [tab_id, path, scope](OfficeHost& h) { office_save_as(h, tab_id, path, scope); }))
+        return;
+    OfficeState& state = host.office();
+    const DocumentTab* named = find_tab(state, tab_id);
+    const std::string name = named ? named->display_name : std::string();
+    auto target = canonical_target(path);
+    if (!target) return refuse(host, save_error_text(name, target.error().message), scope);
+    auto format = find_save_format(host.formats().save_formats, *target);
+    if (!format) {
+        const std::string formats = named_formats_text(host.formats().save_as_formats);
+        return refuse(host, office_text("office.error.format", {{"formats", formats}}), scope);
+    }
+    DocumentTab* tab = find_tab(state, tab_id);
+    if (!tab) {
+        log::info(kTarget, "office: tab {} closed before its save", tab_id);
+        return;
+    }
+    auto holder = same_file_check(host, *target);
+    if (!holder) return refuse(host, save_error_text(name, holder.error().message), scope);
+    if (*holder && **holder != tab_id) {
+        return refuse(host, office_text("office.error.taken", {{"name", open::path_display_name(*target)}}),
+                      scope);
+    }
+    if (*holder) {
+        auto own = check_save_format(host.formats().save_formats, *tab->session.path());
+        const bool same_format = own && *own == *format;
+        if (tab->open_mode != OpenMode::Plain || !same_format) {
+            return refuse(host, office_text("office.error.convert"), scope);
+        }
+    }
+    const bool reopen = (tab->open_mode == OpenMode::Signed || tab->open_mode == OpenMode::Repaired) &&
+                        scope == CloseScope::None;
+    const fs::path written = *target;
+    detail::start_save(
+        host, *tab, *format, scope,
+        [written, reopen](OfficeHost& host, DocumentTab& tab, std::string_view bytes) -> SaveOutcome {
+            // Another tab may have opened the target while the engine exported.
+            auto holder = same_file_check(host, written);
+            if (!holder) return save_error(holder.error().message);
+            if (*holder && **holder != tab.id) {
+                return save_error(fmt::format("{} is open in another tab", written.string()));
+            }
+            SaveOutcome outcome = vorn_files::save::save_as_path(tab.session, written, bytes);
+            if (outcome) {
+                adopt_saved_path(host, tab.id, outcome->target);
+                tab.reopen_after_save = reopen;
+            }
+            return outcome;
+        });
+}
+
+void reopen_written_file(OfficeHost& host, std::uint64_t tab_id) {
+    const DocumentTab* tab = find_tab(host.office(), tab_id);
+    if (!tab || !tab->reopen_after_save) return;
+    if (!tab->engine_modified && tab->session.status() == vorn_files::session::SessionStatus::Saved &&
+        tab->view->inputs_applied >= tab->view->last_editing_input && !tab->saving) {
+        log::info(kTarget, "office: tab {} reopens the file it wrote", tab_id);
+        reload_from_disk(host, tab_id);
+    } else {
+        log::info(kTarget, "office: tab {} has edits since; it reopens after its next save", tab_id);
+    }
+}
+
+}  // namespace vorn_office::save

@@ -1,0 +1,389 @@
+// Saving, Save As, the conflict with a change on disk and closing with the unsaved-changes question, on the
+// real worker with the installed engine; the tabs come from the open flow.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "support/files.hpp"
+#include "vorn-files/save.hpp"
+#include "vorn-ipc/file_url.hpp"
+#include "vorn-lok/client/client.hpp"
+#include "vorn-office/close/close_flow.hpp"
+#include "vorn-office/close/file_panel.hpp"
+#include "vorn-office/files/copies.hpp"
+#include "vorn-office/open/open_flow.hpp"
+#include "vorn-office/save/conflict.hpp"
+#include "vorn-office/save/save_as.hpp"
+#include "vorn-office/save/save_flow.hpp"
+#include "vorn-office/tests/office_engine_test.hpp"
+#include "vorn-platform/logging/logging.hpp"
+
+namespace fs = std::filesystem;
+using namespace vorn_office;
+using namespace vorn_lok::client;
+namespace capture_log = vorn_platform::logging::capture_log;
+
+namespace {
+
+constexpr auto kDeadline = std::chrono::seconds(30);
+
+std::string flat_text(std::string_view body) {
+    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                       R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+                       R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.3")"
+                       R"( office:mimetype="application/vnd.oasis.opendocument.text">)"
+                       R"(<office:body><office:text><text:p>)") +
+           std::string(body) + "</text:p></office:text></office:body></office:document>";
+}
+
+class SaveOnEngine : public vorn_office::testing::OfficeOnEngine {
+  protected:
+    void SetUp() override {
+        OfficeOnEngine::SetUp();
+        close::set_quit_stopped_handler([this] { ++quit_stops_; });
+    }
+    void TearDown() override {
+        while (!host_->office().tabs.empty()) close::close_tab_now(*host_, host_->office().tabs.front().id);
+        wait_until([] { return false; }, std::chrono::milliseconds(300));
+        host_.reset();
+        close::set_quit_stopped_handler({});
+        save::set_save_panel({});
+        close::set_open_panel({});
+        OfficeOnEngine::TearDown();
+    }
+
+    // A document of one paragraph in the format the extension names, written by the engine.
+    fs::path make_document(const std::string& name, std::string_view text) {
+        const fs::path flat = root_ / (name + ".source.fodt");
+        vorn_test_support::write_file(flat, flat_text(text));
+        const fs::path path = root_ / name;
+        const std::string format = path.extension().string().substr(1);
+        auto written = lock_->with([&](auto& client) -> vorn::Status {
+            auto handle = client->open(vorn_ipc::file_url(flat));
+            if (!handle) return vorn::fail(handle.error());
+            auto bytes = files::files_copy_write(*client, *handle, root_, format);
+            (void)handle->close(*client);
+            if (!bytes) return vorn::fail(bytes.error());
+            vorn_test_support::write_file(path, *bytes);
+            return {};
+        });
+        EXPECT_TRUE(written) << written.error().message;
+        return path;
+    }
+
+    // The file's text as the engine reads it.
+    std::string text_of(const fs::path& path) {
+        const fs::path out = root_ / "read-back";
+        fs::create_directories(out);
+        auto text = lock_->with([&](auto& client) -> vorn::Result<std::string> {
+            auto handle = client->open(vorn_ipc::file_url(path));
+            if (!handle) return vorn::fail(handle.error());
+            auto bytes = files::files_copy_write(*client, *handle, out, "txt");
+            (void)handle->close(*client);
+            return bytes;
+        });
+        EXPECT_TRUE(text) << text.error().message;
+        return text ? *text : std::string();
+    }
+
+    // Opens the file through the open flow and waits for its tab.
+    std::uint64_t open_tab(const fs::path& path) {
+        const std::uint64_t id = host_->office().tab_counter;
+        open::open_path(*host_, path, "");
+        EXPECT_TRUE(wait_until([&] { return tab(id) && idle(id); }, kDeadline)) << path;
+        return id;
+    }
+
+    DocumentTab* tab(std::uint64_t id) { return find_tab(host_->office(), id); }
+    bool idle(std::uint64_t id) {
+        auto* t = tab(id);
+        return t && t->view->inputs_applied == t->view->inputs_queued;
+    }
+    void type(std::uint64_t id, std::string_view text) {
+        tab(id)->view->type_text(text);
+        ASSERT_TRUE(wait_until([&] { return idle(id); }, kDeadline));
+    }
+    bool save_done(std::uint64_t id) {
+        return wait_until([&] { return !tab(id) || !tab(id)->saving; }, kDeadline);
+    }
+    static bool logged_text(std::string_view part) {
+        for (const auto& r : capture_log::records())
+            if (r.message.find(part) != std::string::npos) return true;
+        return false;
+    }
+    template <class D>
+    bool dialog_is() {
+        return std::holds_alternative<D>(host_->office().dialog);
+    }
+
+    int quit_stops_ = 0;
+};
+
+TEST_F(SaveOnEngine, ASaveWritesWhatWasTypedAndTheClosedTabAsksNothing) {
+    const fs::path path = make_document("letter.docx", "Dear reader");
+    const auto id = open_tab(path);
+    type(id, "Hello ");
+
+    save::save_tab(*host_, id, CloseScope::None);
+    EXPECT_TRUE(tab(id)->saving);
+    ASSERT_TRUE(save_done(id));
+    EXPECT_EQ(tab(id)->session.status(), vorn_files::session::SessionStatus::Saved);
+    EXPECT_TRUE(logged_text("office: saved "));
+    EXPECT_NE(text_of(path).find("Hello Dear reader"), std::string::npos) << text_of(path);
+
+    // The save recorded the new undo history, so the close needs no question.
+    close::request_close_tab(*host_, id, CloseScope::Tab);
+    ASSERT_TRUE(wait_until([&] { return !tab(id); }, kDeadline));
+    EXPECT_TRUE(dialog_is<std::monostate>());
+    EXPECT_TRUE(logged_text("office: closing tab 0 asked, then Tab"));
+    EXPECT_TRUE(logged_text("office: closed letter.docx"));
+}
+
+TEST_F(SaveOnEngine, ASaveWaitsForQueuedTypingAndASecondSaveForTheRunningOne) {
+    const fs::path path = make_document("queued.docx", "Body");
+    const auto id = open_tab(path);
+    tab(id)->view->type_text("Typed ");
+    EXPECT_EQ(tab_state_label(*tab(id)), "office.state.dirty");
+    save::save_tab(*host_, id, CloseScope::None);
+    EXPECT_TRUE(logged_text("vorn-doc: tab " + std::to_string(id) + " waits for queued input"));
+    ASSERT_TRUE(wait_until([&] { return tab(id)->saving; }, kDeadline));
+    save::save_tab(*host_, id, CloseScope::None);
+    EXPECT_TRUE(logged_text("office: a save of tab " + std::to_string(id) + " waits for the running one"));
+    EXPECT_EQ(tab_state_label(*tab(id)), "office.state.saving");
+    ASSERT_TRUE(wait_until(
+        [&] {
+            int saved = 0;
+            for (const auto& r : capture_log::records()) saved += r.message.starts_with("office: saved ");
+            return saved == 2 && !tab(id)->saving;
+        },
+        kDeadline));
+    EXPECT_NE(text_of(path).find("Typed Body"), std::string::npos) << text_of(path);
+}
+
+TEST_F(SaveOnEngine, ATabClosedWhileItsExportRunsWritesNothing) {
+    const fs::path path = make_document("gone.docx", "Before");
+    const auto id = open_tab(path);
+    type(id, "After ");
+    const auto before = vorn_files::save::read_file_bytes(path);
+    save::save_tab(*host_, id, CloseScope::None);
+    save::save_tab(*host_, id, CloseScope::None);
+    close::close_tab_now(*host_, id);
+    ASSERT_TRUE(wait_until(
+        [&] { return logged_text("office: tab " + std::to_string(id) + " closed during its save"); },
+        kDeadline));
+    wait_until([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_FALSE(logged_text("office: saved "));
+    EXPECT_EQ(vorn_files::save::read_file_bytes(path), before);
+}
+
+TEST_F(SaveOnEngine, AFormatThatCannotBeSavedFailsWithItsExtensionAndMarksTheSession) {
+    const fs::path path = make_document("notes.docx", "x");
+    const auto id = open_tab(path);
+    // The same file under a name whose extension no save format has.
+    const fs::path renamed = root_ / "notes.md";
+    fs::rename(path, renamed);
+    tab(id)->session = *vorn_files::session::FileSession::open(renamed);
+    tab(id)->display_name = "notes.md";
+
+    save::save_tab(*host_, id, CloseScope::Tab);
+    EXPECT_FALSE(tab(id)->saving);
+    EXPECT_TRUE(logged_text("vorn-doc: notes.md did not save: cannot save .md"));
+    EXPECT_EQ(tab(id)->session.status(), vorn_files::session::SessionStatus::SaveFailed);
+    EXPECT_EQ(quit_stops_, 1);
+}
+
+TEST_F(SaveOnEngine, AChangeOnDiskRaisesTheConflictAndKeepMineWritesOverIt) {
+    const fs::path path = make_document("shared.docx", "Original");
+    const auto id = open_tab(path);
+    type(id, "Mine ");
+    const fs::path other = make_document("other.docx", "Written elsewhere, a longer text");
+    fs::copy_file(other, path, fs::copy_options::overwrite_existing);
+
+    save::save_tab(*host_, id, CloseScope::None);
+    ASSERT_TRUE(save_done(id));
+    ASSERT_TRUE(dialog_is<dialogs::Conflict>());
+    EXPECT_EQ(tab(id)->session.status(), vorn_files::session::SessionStatus::ExternalModified);
+    EXPECT_FALSE(logged_text("did not save"));
+    EXPECT_NE(text_of(path).find("Written elsewhere"), std::string::npos);
+
+    save::answer_conflict_keep(*host_, id, CloseScope::None);
+    EXPECT_TRUE(dialog_is<std::monostate>());
+    ASSERT_TRUE(save_done(id));
+    EXPECT_NE(text_of(path).find("Mine Original"), std::string::npos) << text_of(path);
+    EXPECT_FALSE(tab(id)->session.conflict());
+}
+
+TEST_F(SaveOnEngine, ReloadFromDiskClosesTheTabAndOpensItsFileAgain) {
+    const fs::path path = make_document("reload.docx", "Original");
+    const auto id = open_tab(path);
+    type(id, "Mine ");
+    fs::copy_file(make_document("newer.docx", "Newer text from elsewhere"), path,
+                  fs::copy_options::overwrite_existing);
+
+    save::save_tab(*host_, id, CloseScope::Quit);
+    ASSERT_TRUE(save_done(id));
+    ASSERT_TRUE(dialog_is<dialogs::Conflict>());
+    save::answer_conflict_reload(*host_, id, CloseScope::Quit);
+    EXPECT_FALSE(tab(id));
+    EXPECT_EQ(quit_stops_, 1);
+    // The file comes back as a new tab with the disk's content; the local edit is gone.
+    ASSERT_TRUE(wait_until([&] { return tab(id + 1) && idle(id + 1); }, kDeadline));
+    EXPECT_EQ(tab(id + 1)->display_name, "reload.docx");
+    EXPECT_EQ(*tab(id + 1)->session.path(), fs::canonical(path));
+    EXPECT_NE(text_of(path).find("Newer text"), std::string::npos);
+}
+
+TEST_F(SaveOnEngine, SaveAsWritesTheNewFormatAndRefusesAnotherTabsFile) {
+    const fs::path path = make_document("report.docx", "Quarterly");
+    const auto id = open_tab(path);
+    const fs::path held = make_document("held.odt", "Held");
+    const auto other = open_tab(held);
+    fs::path asked_folder;
+    std::string suggested;
+    fs::path answer = root_ / "report.odt";
+    save::set_save_panel([&](OfficeHost&, const fs::path& folder, const std::string& name, auto reply) {
+        asked_folder = folder;
+        suggested = name;
+        reply(answer);
+    });
+
+    save::ask_save_location(*host_, id, CloseScope::None);
+    EXPECT_EQ(asked_folder, root_);
+    EXPECT_EQ(suggested, "report.docx");
+    ASSERT_TRUE(save_done(id));
+    EXPECT_EQ(tab(id)->display_name, "report.odt");
+    EXPECT_EQ(*tab(id)->session.path(), fs::canonical(answer));
+    EXPECT_EQ(tab(id)->open_mode, OpenMode::Plain);
+    EXPECT_NE(text_of(answer).find("Quarterly"), std::string::npos);
+    // The file is an ODF package now.
+    EXPECT_EQ(vorn_files::save::read_file_bytes(answer)->substr(0, 2), "PK");
+    EXPECT_NE(vorn_files::save::read_file_bytes(answer)->find("opendocument.text"), std::string::npos);
+
+    answer = held;
+    save::ask_save_location(*host_, id, CloseScope::Quit);
+    EXPECT_FALSE(tab(id)->saving);
+    EXPECT_TRUE(logged_text("vorn-doc: held.odt is open in another tab"));
+    EXPECT_EQ(quit_stops_, 1);
+    EXPECT_NE(text_of(held).find("Held"), std::string::npos);
+    EXPECT_TRUE(tab(other));
+}
+
+TEST_F(SaveOnEngine, SaveAsRefusesAFormatItCannotWriteAndAConversionOntoTheTabsOwnFile) {
+    const fs::path path = make_document("own.docx", "Own");
+    const auto id = open_tab(path);
+    const std::pair<fs::path, std::string> cases[] = {
+        {root_ / "notes.md", "vorn-doc: Save As writes .docx, .odt"},
+        {root_ / "Report", "vorn-doc: Save As writes .docx, .odt"},
+        {root_ / "missing" / "a.docx", "vorn-doc: own.docx did not save: "},
+    };
+    for (const auto& [target, toast] : cases) {
+        capture_log::clear();
+        save::office_save_as(*host_, id, target, CloseScope::None);
+        EXPECT_TRUE(logged_text(toast)) << target;
+        EXPECT_FALSE(fs::exists(target)) << target;
+    }
+    // Its own file under another extension (a second name of the same file) is a conversion; in a risk mode
+    // even the same format is.
+    const fs::path same_other_format = root_ / "own.odt";
+    fs::create_hard_link(path, same_other_format);
+    capture_log::clear();
+    save::office_save_as(*host_, id, same_other_format, CloseScope::None);
+    EXPECT_TRUE(logged_text("A conversion writes a new file; pick another name"));
+    tab(id)->open_mode = OpenMode::Macros;
+    capture_log::clear();
+    save::office_save_as(*host_, id, path, CloseScope::None);
+    EXPECT_TRUE(logged_text("A conversion writes a new file; pick another name"));
+    EXPECT_FALSE(tab(id)->saving);
+}
+
+TEST_F(SaveOnEngine, ClosingAnEditedTabAsksAndEachAnswerDoesWhatItSays) {
+    const fs::path first = make_document("first.docx", "First");
+    const fs::path second = make_document("second.docx", "Second");
+    const fs::path third = make_document("third.docx", "Third");
+    const auto a = open_tab(first);
+    const auto b = open_tab(second);
+    const auto c = open_tab(third);
+    type(a, "Edited ");
+    type(b, "Kept ");
+
+    // Quit: the first tab asks; Cancel stops the quit and keeps every tab.
+    close::request_close_tab(*host_, a, CloseScope::Quit);
+    ASSERT_TRUE(wait_until([&] { return dialog_is<dialogs::Unsaved>(); }, kDeadline));
+    EXPECT_EQ(std::get<dialogs::Unsaved>(host_->office().dialog).tab_id, a);
+    close::answer_unsaved_cancel(*host_);
+    EXPECT_EQ(quit_stops_, 1);
+    EXPECT_EQ(host_->office().tabs.size(), 3u);
+
+    // Window: Don't Save drops the first tab's edits; the second asks next, Save writes it and closes it;
+    // the third, unchanged, closes without a question.
+    close::request_close_tab(*host_, a, CloseScope::Window);
+    ASSERT_TRUE(wait_until([&] { return dialog_is<dialogs::Unsaved>(); }, kDeadline));
+    close::answer_unsaved_discard(*host_, a, CloseScope::Window);
+    EXPECT_FALSE(tab(a));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return dialog_is<dialogs::Unsaved>() &&
+                   std::get<dialogs::Unsaved>(host_->office().dialog).tab_id == b;
+        },
+        kDeadline));
+    close::answer_unsaved_save(*host_, b, CloseScope::Window);
+    ASSERT_TRUE(wait_until([&] { return host_->office().tabs.empty(); }, kDeadline));
+    EXPECT_TRUE(dialog_is<std::monostate>());
+    EXPECT_EQ(text_of(first).find("Edited"), std::string::npos);
+    EXPECT_NE(text_of(second).find("Kept Second"), std::string::npos);
+    EXPECT_FALSE(tab(c));
+    EXPECT_FALSE(fs::exists(root_ / "work" / "doc-0"));
+}
+
+TEST_F(SaveOnEngine, ASignedTabSavedAsANewFileReopensFromWhatWasWritten) {
+    const fs::path path = make_document("signed.docx", "Signed body");
+    const auto id = open_tab(path);
+    tab(id)->open_mode = OpenMode::Signed;
+    const fs::path copy = root_ / "unsigned.docx";
+    save::set_save_panel([&](OfficeHost&, const fs::path&, const std::string&, auto reply) { reply(copy); });
+
+    // A plain save of a signed tab is a Save As.
+    save::save_tab(*host_, id, CloseScope::None);
+    ASSERT_TRUE(wait_until(
+        [&] { return !tab(id) && !host_->office().tabs.empty() && idle(host_->office().tabs.back().id); },
+        kDeadline));
+    EXPECT_TRUE(logged_text("office: tab " + std::to_string(id) + " reopens the file it wrote"));
+    const DocumentTab& reopened = host_->office().tabs.back();
+    EXPECT_EQ(reopened.display_name, "unsigned.docx");
+    EXPECT_EQ(reopened.open_mode, OpenMode::Plain);
+    EXPECT_NE(text_of(copy).find("Signed body"), std::string::npos);
+}
+
+TEST_F(SaveOnEngine, TheOpenPanelOpensTheChosenFileAndReportsACancelOrAFailure) {
+    const fs::path path = make_document("chosen.docx", "Chosen");
+    using Chosen = std::variant<std::vector<fs::path>, std::string>;
+    Chosen next;
+    close::set_open_panel([&](OfficeHost&, bool folder_mode, auto reply) {
+        EXPECT_FALSE(folder_mode);
+        reply(next);
+    });
+    const struct {
+        Chosen chosen;
+        std::string line;
+    } cases[] = {
+        {std::vector<fs::path>{}, "office: the file panel was cancelled"},
+        {std::string("no portal"), "vorn-doc: The file panel failed: no portal"},
+    };
+    for (const auto& c : cases) {
+        capture_log::clear();
+        next = c.chosen;
+        close::ask_for_path(*host_, false, close::finish_close_panel);
+        EXPECT_TRUE(logged_text(c.line)) << c.line;
+    }
+    EXPECT_TRUE(host_->office().tabs.empty());
+
+    next = std::vector<fs::path>{path, root_ / "ignored.docx"};
+    close::ask_for_path(*host_, false, close::finish_close_panel);
+    ASSERT_TRUE(wait_until([&] { return tab(0) && idle(0); }, kDeadline));
+    EXPECT_EQ(tab(0)->display_name, "chosen.docx");
+    EXPECT_EQ(host_->office().tabs.size(), 1u);
+}
+
+}  // namespace

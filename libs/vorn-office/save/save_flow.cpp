@@ -1,0 +1,289 @@
+#include "vorn-office/save/save_flow.hpp"
+
+#include <QTimer>
+
+#include <utility>
+
+#include "vorn-files/session/registry.hpp"
+#include "vorn-office/close/close_flow.hpp"
+#include "vorn-office/dialogs/dialog_queue.hpp"
+#include "vorn-office/files/copies.hpp"
+#include "vorn-office/files/macro_scan.hpp"
+#include "vorn-office/lib/jobs.hpp"
+#include "vorn-office/lib/toasts.hpp"
+#include "vorn-office/open/open_flow.hpp"
+#include "vorn-office/save/format.hpp"
+#include "vorn-office/save/save_as.hpp"
+#include "vorn-office/save/target.hpp"
+#include "vorn-platform/logging/logging.hpp"
+
+namespace vorn_office::save {
+
+namespace log = vorn_platform::logging;
+namespace fs = std::filesystem;
+namespace registry = vorn_files::session::registry;
+using vorn_files::save::SaveError;
+using vorn_files::session::SessionStatus;
+
+constexpr std::string_view kTarget = "vorn_office::save";
+
+SaveOutcome save_error(std::string text) {
+    return std::unexpected(SaveError::io_error(vorn::Error::other(std::move(text))));
+}
+
+vorn::Result<std::string> read_undo_history(vorn_lok::client::EngineClient& client,
+                                            const vorn_lok::client::DocHandle& handle) {
+    return handle.command_values(client, ".uno:Undo");
+}
+
+vorn::Result<Exported> export_content(vorn_lok::client::EngineClient& client,
+                                      const vorn_lok::client::DocHandle& handle, const fs::path& work_folder,
+                                      std::string_view format) {
+    auto bytes = files::files_copy_write(client, handle, work_folder, format);
+    if (!bytes) return vorn::fail(std::move(bytes.error()));
+    auto undo = read_undo_history(client, handle);
+    if (!undo) return vorn::fail(std::move(undo.error()));
+    return Exported{std::move(*bytes), std::move(*undo)};
+}
+
+QString save_error_text(std::string_view name, std::string_view error) {
+    return office_text("office.error.save", {{"name", name}, {"error", error}});
+}
+
+namespace detail {
+
+bool save_must_wait(OfficeHost& host, std::uint64_t tab_id, std::function<void(OfficeHost&)> again) {
+    OfficeState& state = host.office();
+    const DocumentTab* tab = find_tab(state, tab_id);
+    if (!tab) return false;
+    if (tab->view && tab->view->inputs_applied < tab->view->inputs_queued) {
+        log::info("vorn_office", "{}: tab {} waits for queued input", host.app_id(), tab_id);
+        state.input_waits.push_back({tab_id, std::move(again)});
+        return true;
+    }
+    if (tab->saving) {
+        log::info(kTarget, "office: a save of tab {} waits for the running one", tab_id);
+        state.save_waits.push_back({tab_id, std::move(again)});
+        return true;
+    }
+    return false;
+}
+
+bool edited_during_save(const DocumentTab& tab, std::uint64_t changes_at_start) {
+    if (!tab.view) vorn::contract_stop("a DocumentTab has no LokView");
+    if (tab.view->edits_applied != changes_at_start) return true;
+    return tab.view->inputs_applied < tab.view->last_editing_input;
+}
+
+std::vector<TabWait> take_save_waits(OfficeState& state, std::uint64_t tab_id) {
+    std::vector<TabWait> taken;
+    std::vector<TabWait> kept;
+    for (auto& wait : state.save_waits) (wait.tab_id == tab_id ? taken : kept).push_back(std::move(wait));
+    state.save_waits = std::move(kept);
+    return taken;
+}
+
+void end_save(OfficeHost& host, std::uint64_t tab_id, SaveOutcome outcome, std::optional<std::string> undo,
+              CloseScope scope, std::uint64_t changes_at_start, std::vector<TabWait> waits) {
+    const DocumentTab* tab = find_tab(host.office(), tab_id);
+    const bool edited = tab && edited_during_save(*tab, changes_at_start);
+    if (scope != CloseScope::None && edited && outcome.has_value()) {
+        // The close would lose what was typed during the save: save it as a plain save and ask again.
+        finish_save(host, tab_id, std::move(outcome), std::move(undo), CloseScope::None);
+        close::request_close_tab(host, tab_id, scope);
+    } else {
+        finish_save(host, tab_id, std::move(outcome), std::move(undo), scope);
+    }
+    for (auto& wait : waits) wait.run(host);
+}
+
+Writer plain_writer() {
+    return [](OfficeHost&, DocumentTab& tab, std::string_view bytes) {
+        return vorn_files::save::save_plain(tab.session, bytes);
+    };
+}
+
+Writer keep_local_writer() {
+    return [](OfficeHost&, DocumentTab& tab, std::string_view bytes) {
+        return vorn_files::save::save_keep_local(tab.session, bytes);
+    };
+}
+
+void start_save(OfficeHost& host, DocumentTab& tab, std::string_view format, CloseScope scope,
+                Writer writer) {
+    if (!tab.view) vorn::contract_stop("a DocumentTab has no LokView");
+    tab.saving = true;
+    const fs::path work_folder = tab.work_folder;
+    const std::uint64_t changes_at_start = tab.view->edits_applied;
+    const std::uint64_t tab_id = tab.id;
+    host.office_changed();
+    spawn_tab_job(
+        host, tab_id,
+        [work_folder, format = std::string(format)](vorn_lok::client::EngineClient& client,
+                                                    const vorn_lok::client::DocHandle& handle) {
+            return export_content(client, handle, work_folder, format);
+        },
+        [tab_id, scope, changes_at_start, writer = std::move(writer)](OfficeHost& host,
+                                                                      vorn::Result<Exported> exported) {
+            auto waits = take_save_waits(host.office(), tab_id);
+            DocumentTab* tab = find_tab(host.office(), tab_id);
+            if (!tab) {
+                log::info(kTarget, "office: tab {} closed during its save", tab_id);
+                return;
+            }
+            tab->saving = false;
+            SaveOutcome outcome = save_error("");
+            std::optional<std::string> undo;
+            if (!exported) {
+                outcome = save_error(exported.error().message);
+            } else {
+                outcome = writer(host, *tab, exported->bytes);
+                undo = std::move(exported->undo_history);
+                std::string().swap(exported->bytes);
+            }
+            end_save(host, tab_id, std::move(outcome), std::move(undo), scope, changes_at_start,
+                     std::move(waits));
+        });
+}
+
+}  // namespace detail
+
+void save_tab(OfficeHost& host, std::uint64_t tab_id, CloseScope scope) {
+    if (detail::save_must_wait(host, tab_id, [tab_id, scope](OfficeHost& h) { save_tab(h, tab_id, scope); }))
+        return;
+    DocumentTab* tab = find_tab(host.office(), tab_id);
+    if (!tab) {
+        log::info(kTarget, "office: tab {} closed before its save", tab_id);
+        return;
+    }
+    if (!tab->session.path() || tab->open_mode != OpenMode::Plain) {
+        ask_save_location(host, tab_id, scope);
+        return;
+    }
+    auto format = check_save_format(host.formats().save_formats, *tab->session.path());
+    if (!format) {
+        finish_save(host, tab_id, save_error(format.error().message), std::nullopt, scope);
+        return;
+    }
+    detail::start_save(host, *tab, *format, scope, detail::plain_writer());
+}
+
+void keep_mine_save(OfficeHost& host, std::uint64_t tab_id, CloseScope scope) {
+    if (detail::save_must_wait(host, tab_id,
+                               [tab_id, scope](OfficeHost& h) { keep_mine_save(h, tab_id, scope); }))
+        return;
+    DocumentTab* tab = find_tab(host.office(), tab_id);
+    if (!tab) {
+        log::info(kTarget, "office: tab {} closed before its save", tab_id);
+        return;
+    }
+    if (!tab->session.path()) {
+        finish_save(host, tab_id, save_error("no path"), std::nullopt, scope);
+        return;
+    }
+    auto format = check_save_format(host.formats().save_formats, *tab->session.path());
+    if (!format) {
+        finish_save(host, tab_id, save_error(format.error().message), std::nullopt, scope);
+        return;
+    }
+    if (auto stamp = vorn_files::session::disk_stamp(*tab->session.path())) {
+        tab->session.disk_seen(*stamp);
+        detail::start_save(host, *tab, *format, scope, detail::plain_writer());
+    } else {
+        // The file is gone: write it anew without comparing with the disk.
+        detail::start_save(host, *tab, *format, scope, detail::keep_local_writer());
+    }
+}
+
+void report_save_failure(OfficeHost& host, std::uint64_t tab_id, const SaveOutcome& outcome) {
+    if (outcome) return;
+    DocumentTab* tab = find_tab(host.office(), tab_id);
+    const std::string name = tab ? tab->display_name : std::string();
+    const SaveError& failure = outcome.error();
+    std::string error;
+    switch (failure.kind) {
+        case SaveError::Kind::Refused:
+            error = vorn_files::session::session_error_text(failure.refused);
+            break;
+        case SaveError::Kind::Io:
+            error = failure.io.message;
+            break;
+        case SaveError::Kind::ExternalChange:
+            error = "external-modified";
+            break;
+    }
+    if (tab) tab->session.mark_save_failed_before_write();
+    show_office_toast(host, save_error_text(name, error), ToastKind::Error);
+    host.office_changed();
+}
+
+void finish_save(OfficeHost& host, std::uint64_t tab_id, SaveOutcome outcome,
+                 std::optional<std::string> undo_history, CloseScope scope) {
+    OfficeState& state = host.office();
+    if (!outcome && outcome.error().kind == SaveError::Kind::ExternalChange) {
+        dialogs::put_dialog(host, dialogs::Conflict{tab_id, scope});
+        host.office_changed();
+        return;
+    }
+    if (!outcome) {
+        report_save_failure(host, tab_id, outcome);
+        if (scope != CloseScope::None) close::quit_stopped();
+        return;
+    }
+    log::info(kTarget, "office: saved {}", outcome->target.string());
+    if (DocumentTab* tab = find_tab(state, tab_id)) {
+        if (tab->registry_id) {
+            if (auto moved = registry::registry_rename(state.sessions, *tab->registry_id, outcome->target);
+                !moved) {
+                log::error(kTarget, "office: the saved file did not register: {}", moved.error().message);
+                show_engine_error_toast(host, moved.error().message);
+            }
+        }
+        if (undo_history) tab->undo_history = std::move(*undo_history);
+    }
+    QPointer<OfficeHost> weak(&host);
+    QTimer::singleShot(0, &host, [weak, tab_id] {
+        if (weak) reopen_written_file(*weak, tab_id);
+    });
+    host.office_changed();
+    if (scope == CloseScope::None) return;
+    close::close_tab_now(host, tab_id);
+    close::continue_close(host, scope);
+}
+
+void adopt_saved_path(OfficeHost& host, std::uint64_t tab_id, const fs::path& saved) {
+    OfficeState& state = host.office();
+    DocumentTab* tab = find_tab(state, tab_id);
+    if (!tab) vorn::contract_stop("the tab is open");
+    if (tab->registry_id) registry::registry_remove(state.sessions, *tab->registry_id);
+    tab->registry_id.reset();
+    if (auto check = registry::registry_open_check(state.sessions, saved, false)) {
+        tab->registry_id = std::visit([](auto answer) { return answer.id; }, *check);
+    } else {
+        report_save_failure(host, tab_id, save_error(check.error().message));
+    }
+    if (auto macros = files::scan_for_macros(host.formats(), saved)) {
+        tab->open_mode = *macros ? OpenMode::Macros : OpenMode::Plain;
+    } else {
+        report_save_failure(host, tab_id, save_error(macros.error().message));
+        tab->open_mode = OpenMode::Macros;
+    }
+    tab->display_name = open::path_display_name(saved);
+}
+
+vorn::Result<std::optional<std::uint64_t>> same_file_check(OfficeHost& host, const fs::path& path) {
+    auto target = canonical_target(path);
+    if (!target) return vorn::fail(std::move(target.error()));
+    for (const DocumentTab& tab : host.office().tabs) {
+        if (!tab.session.path()) continue;
+        auto same = vorn_files::save::same_file(*tab.session.path(), *target);
+        if (!same) {
+            log::warn(kTarget, "office: tab {} has no file to compare: {}", tab.id, same.error().message);
+            continue;
+        }
+        if (*same) return tab.id;
+    }
+    return std::nullopt;
+}
+
+}  // namespace vorn_office::save
