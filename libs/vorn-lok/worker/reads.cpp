@@ -14,6 +14,7 @@
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/worker/flat_text.hpp"
 #include "vorn-lok/worker/process.hpp"
+#include "vorn-lok/worker/revisions.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_lok::worker {
@@ -54,21 +55,45 @@ vorn::Result<std::string> snapshot(const ffi::Document& doc) {
     return xml;
 }
 
-vorn::Result<std::string> own_word_count(const ffi::Document& doc) {
+vorn::Result<TextCounts> count_document(const ffi::Document& doc) {
     auto xml = snapshot(doc);
     if (!xml) return vorn::fail(xml.error());
     auto text = read_flat_text(*xml);
     if (!text) return vorn::fail(text.error());
-    TextCounts document;
-    for (const std::string& paragraph : text->paragraphs) document += count_paragraph(paragraph);
+    TextCounts counts;
+    for (const std::string& paragraph : text->paragraphs) counts += count_paragraph(paragraph);
+    return counts;
+}
+
+// The document's counts, kept while its revision stands: every request that can change the text raises
+// it, and a snapshot of a long document takes far longer than the status bar may wait.
+vorn::Result<TextCounts> document_counts(std::uint64_t id, const ffi::Document& doc) {
+    struct Kept {
+        std::uint64_t revision = 0;
+        TextCounts counts;
+    };
+    static std::map<std::uint64_t, Kept> kept;
+    auto revision = revision_of(id);
+    if (!revision) return count_document(doc);
+    if (auto it = kept.find(id); it != kept.end() && it->second.revision == *revision)
+        return it->second.counts;
+    auto counts = count_document(doc);
+    if (counts) kept[id] = {*revision, *counts};
+    return counts;
+}
+
+vorn::Result<std::string> own_word_count(std::uint64_t id, const ffi::Document& doc) {
+    auto counted = document_counts(id, doc);
+    if (!counted) return vorn::fail(counted.error());
+    const TextCounts& document = *counted;
     if (ffi::selection_type(doc) == 0) return statistics_json(document, {});
     auto selected = ffi::text_selection(doc);
     if (!selected) return vorn::fail(selected.error());
     return statistics_json(document, count_paragraphs(*selected));
 }
 
-vorn::Result<std::string> own_read(const ffi::Document& doc, std::string_view query) {
-    if (query == ".uno:WordCount") return own_word_count(doc);
+vorn::Result<std::string> own_read(std::uint64_t id, const ffi::Document& doc, std::string_view query) {
+    if (query == ".uno:WordCount") return own_word_count(id, doc);
     // No read of the formula under the cursor exists on this engine: the formula dialog inserts a new one.
     return std::string(R"({"formula":null})");
 }
@@ -86,7 +111,7 @@ std::string statistics_json(const TextCounts& document, const TextCounts& select
     return out.dump();
 }
 
-vorn::Result<std::string> read_values(const ffi::Document& doc, std::string_view query) {
+vorn::Result<std::string> read_values(std::uint64_t id, const ffi::Document& doc, std::string_view query) {
     if (!has_own_read(query)) return ffi::command_values(doc, query);
     // Whether the engine answers the query; one engine build serves the whole worker.
     static std::map<std::string, bool, std::less<>> engine_answers;
@@ -100,7 +125,7 @@ vorn::Result<std::string> read_values(const ffi::Document& doc, std::string_view
         }
         if (values || engine_answers.find(query)->second) return values;
     }
-    return own_read(doc, query);
+    return own_read(id, doc, query);
 }
 
 }  // namespace vorn_lok::worker

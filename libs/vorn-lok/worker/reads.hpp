@@ -18,7 +18,7 @@ bool has_own_read(std::string_view query);
 
 // The values of the query: the engine's answer, or the worker's own read where the engine answers none.
 // Main thread, with the document's view selected.
-vorn::Result<std::string> read_values(const ffi::Document& doc, std::string_view query);
+vorn::Result<std::string> read_values(std::uint64_t id, const ffi::Document& doc, std::string_view query);
 
 // The JSON of the counts reader: {"document": {...}, "selection": {...}}.
 std::string statistics_json(const TextCounts& document, const TextCounts& selection);

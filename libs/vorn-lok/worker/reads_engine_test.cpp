@@ -88,6 +88,16 @@ TEST_F(Reads, DocumentAndSelectionCountsMatchTheCountsTheKernelShows) {
     }
 }
 
+TEST_F(Reads, CountsFollowTheTextAsItIsTyped) {
+    std::uint64_t doc = open_text("typed.fodt", "<text:p>one two</text:p>");
+    EXPECT_EQ(counts(doc).document_words, 2u);
+    type(doc, "new ");
+    review::DocumentCounts read = counts(doc);
+    EXPECT_EQ(Pair(read.document_words, read.document_characters), Pair(3, 11));
+    auto shown = pushed_count(doc, [](const std::string& s) { return s.starts_with("3 words"); });
+    EXPECT_EQ(shown, Pair(read.document_words, read.document_characters));
+}
+
 TEST_F(Reads, TheFormulaReadAnswersNoFormula) {
     std::uint64_t doc = open_text("formula.fodt", "<text:p>x</text:p>");
     auto formula = review::read_formula(values(doc, ".uno:Formula"));
