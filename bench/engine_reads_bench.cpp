@@ -74,7 +74,8 @@ ReadsSide& reads_side() {
     return side;
 }
 
-void read_query(benchmark::State& state, const char* query) {
+// `edit`: a typed key before each read (not timed), so every count reads a fresh snapshot.
+void read_query(benchmark::State& state, const char* query, bool edit = false) {
     ReadsSide& side = reads_side();
     if (!side.client) {
         state.SkipWithError(side.error.c_str());
@@ -82,6 +83,15 @@ void read_query(benchmark::State& state, const char* query) {
     }
     auto payload = CommandValuesRequest{side.doc, query}.encode();
     for (auto _ : state) {
+        if (edit) {
+            state.PauseTiming();
+            auto typed = side.client->request(RequestKind::Key, KeyRequest{side.doc, 'x', 0}.encode());
+            state.ResumeTiming();
+            if (!typed) {
+                state.SkipWithError(typed.error().message.c_str());
+                return;
+            }
+        }
         auto reply = side.client->request(RequestKind::CommandValues, payload);
         if (!reply) {
             state.SkipWithError(reply.error().message.c_str());
@@ -92,9 +102,13 @@ void read_query(benchmark::State& state, const char* query) {
 }
 
 void BM_WorkerReadsWordCount(benchmark::State& state) { read_query(state, ".uno:WordCount"); }
+void BM_WorkerReadsWordCountAfterAnEdit(benchmark::State& state) {
+    read_query(state, ".uno:WordCount", true);
+}
 void BM_WorkerReadsFormula(benchmark::State& state) { read_query(state, ".uno:Formula"); }
 
 BENCHMARK(BM_WorkerReadsWordCount)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkerReadsWordCountAfterAnEdit)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorkerReadsFormula)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
