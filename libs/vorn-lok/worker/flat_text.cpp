@@ -32,8 +32,12 @@ vorn::Result<FlatText> read_flat_text(std::string_view xml) {
             auto ns = reader.namespaceUri();
             auto name = reader.name();
             bool text_ns = ns == QStringView(kText);
+            if (skipped == 0 && text_ns && name == u"note-citation") {
+                out.citation_characters += static_cast<std::uint64_t>(reader.readElementText().size());
+                continue;
+            }
             if (skipped > 0 || (ns == QStringView(kOffice) && name == u"annotation") ||
-                (text_ns && (name == u"tracked-changes" || name == u"note-citation"))) {
+                (text_ns && name == u"tracked-changes")) {
                 ++skipped;
                 continue;
             }

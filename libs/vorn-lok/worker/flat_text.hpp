@@ -21,6 +21,8 @@ struct FlatText {
     // Each paragraph's text; a line break inside one is a "\n". Comments and deleted tracked text are left
     // out, as the engine's count leaves them out.
     std::vector<std::string> paragraphs;
+    // A footnote's or endnote's mark in the text: characters of the count, but no word.
+    std::uint64_t citation_characters = 0;
     std::vector<FlatHeading> headings;
     std::vector<std::string> bookmarks;
 };

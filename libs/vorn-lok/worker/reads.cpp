@@ -60,7 +60,7 @@ vorn::Result<TextCounts> count_document(const ffi::Document& doc) {
     if (!xml) return vorn::fail(xml.error());
     auto text = read_flat_text(*xml);
     if (!text) return vorn::fail(text.error());
-    TextCounts counts;
+    TextCounts counts{0, text->citation_characters};
     for (const std::string& paragraph : text->paragraphs) counts += count_paragraph(paragraph);
     return counts;
 }

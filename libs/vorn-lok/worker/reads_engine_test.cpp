@@ -67,6 +67,11 @@ TEST_F(Reads, DocumentAndSelectionCountsMatchTheCountsTheKernelShows) {
         {"chinese",
          "<text:p>\u6211\u4eec\u662f\u4e2d\u56fd\u4eba\u3002Hello \u4e16\u754c</text:p>"
          "<text:p>\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8\uff0c\uc548\ub155 \uc138\uacc4</text:p>"},
+        {"notes",
+         "<text:p>Body<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
+         "<text:note-body><text:p>Foot note</text:p></text:note-body></text:note> end"
+         "<office:annotation><dc:creator xmlns:dc=\"http://purl.org/dc/elements/1.1/\">Cara</dc:creator>"
+         "<text:p>A remark</text:p></office:annotation></text:p>"},
         {"marks", "<text:p>\U0001F44D\U0001F3FD ok e\u0301 <text:bookmark text:name=\"here\"/>x</text:p>"},
     };
     for (const Case& c : cases) {
