@@ -1,6 +1,6 @@
 // The command-values reads that the worker serves itself on LibreOffice 7.4 (counts of the document and
-// the selection, the current formula), as the window side's background reads ask them, on a document of
-// 100 pages: 100 headings, each followed by 40 paragraphs of Latin and Chinese text. Run with
+// the selection, bookmarks, the current formula), as the window side's background reads ask them, on a
+// document of 100 pages: 100 headings, each followed by 40 paragraphs of Latin and Chinese text. Run with
 // --benchmark_repetitions=9 --benchmark_report_aggregates_only=true for the median.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -105,10 +105,12 @@ void BM_WorkerReadsWordCount(benchmark::State& state) { read_query(state, ".uno:
 void BM_WorkerReadsWordCountAfterAnEdit(benchmark::State& state) {
     read_query(state, ".uno:WordCount", true);
 }
+void BM_WorkerReadsBookmarks(benchmark::State& state) { read_query(state, ".uno:Bookmarks"); }
 void BM_WorkerReadsFormula(benchmark::State& state) { read_query(state, ".uno:Formula"); }
 
 BENCHMARK(BM_WorkerReadsWordCount)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorkerReadsWordCountAfterAnEdit)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkerReadsBookmarks)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorkerReadsFormula)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

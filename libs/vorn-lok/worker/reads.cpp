@@ -27,7 +27,7 @@ namespace {
 
 constexpr std::string_view kTarget = "vorn_lok::worker::reads";
 
-constexpr std::array<std::string_view, 2> kOwnReads = {".uno:WordCount", ".uno:Formula"};
+constexpr std::array<std::string_view, 3> kOwnReads = {".uno:WordCount", ".uno:Bookmarks", ".uno:Formula"};
 
 // A flat ODF copy of the document in the profile's tmp folder, removed when read ("lu" names are
 // teardown's to remove if the worker ends first). The engine stores a copy without moving the document
@@ -55,10 +55,14 @@ vorn::Result<std::string> snapshot(const ffi::Document& doc) {
     return xml;
 }
 
-vorn::Result<TextCounts> count_document(const ffi::Document& doc) {
+vorn::Result<FlatText> read_snapshot(const ffi::Document& doc) {
     auto xml = snapshot(doc);
     if (!xml) return vorn::fail(xml.error());
-    auto text = read_flat_text(*xml);
+    return read_flat_text(*xml);
+}
+
+vorn::Result<TextCounts> count_document(const ffi::Document& doc) {
+    auto text = read_snapshot(doc);
     if (!text) return vorn::fail(text.error());
     TextCounts counts{0, text->citation_characters};
     for (const std::string& paragraph : text->paragraphs) counts += count_paragraph(paragraph);
@@ -92,8 +96,19 @@ vorn::Result<std::string> own_word_count(std::uint64_t id, const ffi::Document& 
     return statistics_json(document, count_paragraphs(*selected));
 }
 
+// The bookmarks by name, in document order. Their rectangles are left out: 7.4 offers no way to place a
+// bookmark without moving the user's cursor to it.
+vorn::Result<std::string> own_bookmarks(const ffi::Document& doc) {
+    auto text = read_snapshot(doc);
+    if (!text) return vorn::fail(text.error());
+    Json list = Json::array();
+    for (const std::string& name : text->bookmarks) list.push_back({{"name", name}});
+    return Json{{"bookmarks", std::move(list)}}.dump();
+}
+
 vorn::Result<std::string> own_read(std::uint64_t id, const ffi::Document& doc, std::string_view query) {
     if (query == ".uno:WordCount") return own_word_count(id, doc);
+    if (query == ".uno:Bookmarks") return own_bookmarks(doc);
     // No read of the formula under the cursor exists on this engine: the formula dialog inserts a new one.
     return std::string(R"({"formula":null})");
 }

@@ -103,6 +103,26 @@ TEST_F(Reads, CountsFollowTheTextAsItIsTyped) {
     EXPECT_EQ(shown, Pair(read.document_words, read.document_characters));
 }
 
+TEST_F(Reads, BookmarksAreListedByNameInDocumentOrder) {
+    std::string_view body =
+        "<text:h text:outline-level=\"1\">Top<text:bookmark text:name=\"first\"/></text:h>"
+        "<text:p>a <text:bookmark-start text:name=\"\u4e2d\u6587_span\"/>b<text:bookmark-end "
+        "text:name=\"\u4e2d\u6587_span\"/></text:p>"
+        "<text:p><office:annotation><text:p>no mark</text:p></office:annotation>c"
+        "<text:bookmark text:name=\"last\"/></text:p>";
+    for (std::uint64_t doc : open_both("bookmarks", body)) {
+        std::string json = values(doc, ".uno:Bookmarks");
+        auto marks = review::read_bookmarks(json);
+        ASSERT_TRUE(marks) << json;
+        std::vector<std::string> names;
+        for (const auto& m : *marks) {
+            names.push_back(m.name);
+            EXPECT_FALSE(m.rect) << m.name;
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"first", "\u4e2d\u6587_span", "last"})) << json;
+    }
+}
+
 TEST_F(Reads, TheFormulaReadAnswersNoFormula) {
     std::uint64_t doc = open_text("formula.fodt", "<text:p>x</text:p>");
     auto formula = review::read_formula(values(doc, ".uno:Formula"));
