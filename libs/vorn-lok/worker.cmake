@@ -66,3 +66,5 @@ add_dependencies(vorn-lok-worker-delimited-engine-test vorn-lok-worker)
 vorn_test(NAME vorn-lok-worker-reads-engine-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/reads_engine_test.cpp
           LIBS vorn-lok-core vorn-test-support LABELS engine TIMEOUT 180)
 add_dependencies(vorn-lok-worker-reads-engine-test vorn-lok-worker)
+vorn_test(NAME vorn-lok-worker-reads-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/reads_test.cpp
+          LIBS vorn-lok-worker-lib LABELS unit)
