@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_worker.hpp"
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/client/client.hpp"
 #include "vorn-lok/client/frames.hpp"
@@ -49,28 +50,11 @@ const fs::path& reads_folder() {
     return dir;
 }
 
-struct ReadsSide {
-    std::unique_ptr<EngineClient> client;
-    std::uint64_t doc = 0;
-    std::string error;
-};
+using ReadsSide = BenchWorker;
 
 ReadsSide& reads_side() {
-    static ReadsSide side = [] {
-        ReadsSide s;
-        auto lok_dir = find_lok_dir();
-        if (!lok_dir) return ReadsSide{nullptr, 0, lok_dir.error().message};
-        auto client = spawn_engine(*lok_dir, reads_folder() / "worker-profile");
-        if (!client) return ReadsSide{nullptr, 0, client.error().message};
-        s.client = std::move(*client);
-        if (auto checked = s.client->handshake(); !checked)
-            return ReadsSide{nullptr, 0, checked.error().message};
-        auto opened = s.client->request(
-            RequestKind::Open, OpenRequest{vorn_ipc::file_url(reads_folder() / "long.fodt"), ""}.encode());
-        if (!opened) return ReadsSide{nullptr, 0, opened.error().message};
-        s.doc = OpenReply::decode(*opened).value().doc;
-        return s;
-    }();
+    static ReadsSide side =
+        start_bench_worker(reads_folder() / "worker-profile", reads_folder() / "long.fodt");
     return side;
 }
 
