@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_worker.hpp"
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/client/client.hpp"
 #include "vorn-lok/client/doc.hpp"
@@ -50,28 +51,11 @@ const fs::path& bench_folder() {
     return dir;
 }
 
-struct WorkerSide {
-    std::unique_ptr<EngineClient> client;
-    std::uint64_t doc = 0;
-    std::string error;
-};
+using WorkerSide = BenchWorker;
 
 WorkerSide& worker_side() {
-    static WorkerSide side = [] {
-        WorkerSide s;
-        auto lok_dir = find_lok_dir();
-        if (!lok_dir) return WorkerSide{nullptr, 0, lok_dir.error().message};
-        auto client = spawn_engine(*lok_dir, bench_folder() / "worker-profile");
-        if (!client) return WorkerSide{nullptr, 0, client.error().message};
-        s.client = std::move(*client);
-        if (auto checked = s.client->handshake(); !checked)
-            return WorkerSide{nullptr, 0, checked.error().message};
-        auto opened = s.client->request(
-            RequestKind::Open, OpenRequest{vorn_ipc::file_url(bench_folder() / "tiles.fodt"), ""}.encode());
-        if (!opened) return WorkerSide{nullptr, 0, opened.error().message};
-        s.doc = OpenReply::decode(*opened).value().doc;
-        return s;
-    }();
+    static WorkerSide side =
+        start_bench_worker(bench_folder() / "worker-profile", bench_folder() / "tiles.fodt");
     return side;
 }
 

@@ -202,8 +202,8 @@ TEST_F(RealHandles, CommentsAndTrackedChangesReadThroughTheReaders) {
     EXPECT_GT(remove.range->x, insert.range->x);  // on the same line, after the insertion
 
     // 7.4 answers these queries with nothing; the handle passes the worker's refusal on.
-    for (std::string query : {".uno:WordCount", ".uno:Outline", ".uno:Bookmarks", ".uno:Formula"})
-        EXPECT_EQ(h->command_values(client(), query).error(), vorn::Error::other("no values for " + query));
+    EXPECT_EQ(h->command_values(client(), ".uno:Outline").error(),
+              vorn::Error::other("no values for .uno:Outline"));
     EXPECT_TRUE(h->close(client()));
 }
 

@@ -14,6 +14,7 @@
 #include "vorn-lok/values.hpp"
 #include "vorn-lok/white_space.hpp"
 #include "vorn-lok/worker/docs.hpp"
+#include "vorn-lok/worker/reads.hpp"
 #include "vorn-lok/worker/save.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
@@ -342,7 +343,7 @@ Reply serve_command_values(const ffi::Office&, Payload payload) {
                           fmt::format("{} is not a readable list", request->query));
     auto values = with_document(request->doc, [&](const ffi::Document& d) -> vorn::Result<std::string> {
         if (auto settled = settle_input(request->doc, d); !settled) return vorn::fail(settled.error());
-        return ffi::command_values(d, request->query);
+        return read_values(request->doc, d, request->query);
     });
     if (!values) return vorn::fail(values.error());
     return client::CommandValuesReply{std::move(*values)}.encode();

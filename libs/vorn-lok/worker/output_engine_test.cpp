@@ -1,6 +1,9 @@
 // Tiles, part pictures, slides, saving and export against the installed engine, through one worker.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -160,6 +163,35 @@ TEST_F(Output, PdfExportKeepsThePageRange) {
     EXPECT_EQ(w().send(ExportPdfRequest{doc, vorn_ipc::file_url(refused), 3, 2, false, false, 0}).error(),
               "a page range ends first");
     EXPECT_FALSE(fs::exists(refused));
+}
+
+// How many comment annotations the PDF holds, counted in its uncompressed form.
+int pdf_comments(const fs::path& pdf) {
+    fs::path plain = pdf.string() + ".qdf";
+    std::string cmd = "qpdf --qdf --object-streams=disable '" + pdf.string() + "' '" + plain.string() + "'";
+    if (std::system(cmd.c_str()) != 0) return -1;
+    std::ifstream in(plain, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int n = 0;
+    for (std::size_t at = bytes.find("/Subtype /Text"); at != std::string::npos;
+         at = bytes.find("/Subtype /Text", at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(Output, CommentsAskedForInTheMarginReachThePdfAsAnnotations) {
+    write_file(
+        file("noted.fodt"),
+        text_document(
+            "<text:p>Noted<office:annotation><dc:creator xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+            "Cara</dc:creator><text:p>A remark</text:p></office:annotation> text</text:p>"));
+    std::uint64_t doc = open(file("noted.fodt"));
+    for (bool comments : {false, true}) {
+        fs::path pdf = file(fmt::format("noted-{}.pdf", comments));
+        Reply r = w().send(ExportPdfRequest{doc, vorn_ipc::file_url(pdf), 0, 0, comments, false, 0});
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(pdf_comments(pdf), comments ? 1 : 0) << comments;
+    }
 }
 
 std::string sheet_document() {

@@ -34,10 +34,10 @@ vorn::Result<std::uint64_t> read_number(vorn_ipc::PayloadReader& r) { return r.g
 }  // namespace
 
 std::string pdf_options(std::uint64_t first_page, std::uint64_t last_page, bool comments_in_margin,
-                        bool tracked_changes, std::uint64_t handouts) {
+                        bool tracked_changes, std::uint64_t handouts, bool for_7_4) {
     nlohmann::json options = nlohmann::json::object();  // keys in ascending order
     if (handouts != 0) options["ExportHandouts"] = typed("long", std::to_string(handouts));
-    options["ExportNotes"] = typed("boolean", "false");
+    options["ExportNotes"] = typed("boolean", std::string(truth(for_7_4 && comments_in_margin)));
     options["ExportNotesInMargin"] = typed("boolean", std::string(truth(comments_in_margin)));
     options["ExportTrackedChanges"] = typed("boolean", std::string(truth(tracked_changes)));
     if (first_page != 0) options["PageRange"] = typed("string", fmt::format("{}-{}", first_page, last_page));
@@ -131,13 +131,14 @@ Reply save_as(const ffi::Office&, Payload payload) {
     return Bytes{};
 }
 
-Reply export_pdf(const ffi::Office&, Payload payload) {
+Reply export_pdf(const ffi::Office& office, Payload payload) {
     auto request = client::ExportPdfRequest::decode(payload);
     if (!request) return vorn::fail(request.error());
     if (request->first_page != 0 && request->last_page < request->first_page)
         return vorn::fail(vorn::ErrorKind::InvalidInput, "a page range ends first");
-    std::string options = pdf_options(request->first_page, request->last_page, request->comments_in_margin,
-                                      request->tracked_changes, request->handouts);
+    std::string options =
+        pdf_options(request->first_page, request->last_page, request->comments_in_margin,
+                    request->tracked_changes, request->handouts, is_engine_7_4(ffi::version_info(office)));
     auto saved = with_document(request->doc, [&](const ffi::Document& d) -> vorn::Status {
         if (auto settled = settle_input(request->doc, d); !settled) return settled;
         return ffi::save_as(d, request->url, "pdf", options);

@@ -13,9 +13,10 @@ namespace vorn_lok::worker {
 
 inline constexpr std::string_view kTextTarget = "vorn_lok::worker::text";
 
-// The PDF filter options: members in key order, "PageRange" only for a first page above 0.
+// The PDF filter options: members in key order, "PageRange" only for a first page above 0. 7.4's filter
+// cannot put comments in the margin; asked for, they go in as PDF annotations instead.
 std::string pdf_options(std::uint64_t first_page, std::uint64_t last_page, bool comments_in_margin,
-                        bool tracked_changes, std::uint64_t handouts);
+                        bool tracked_changes, std::uint64_t handouts, bool for_7_4 = false);
 // The delimited-text export options for a separator code point (7.4 takes the first eleven pieces only).
 std::string text_export_options(std::uint32_t separator, bool for_7_4);
 // The load options of a delimited text; the caller has tested every value.

@@ -1,0 +1,112 @@
+#include "vorn-lok/worker/flat_text.hpp"
+
+#include <fmt/format.h>
+
+#include <QXmlStreamReader>
+
+namespace vorn_lok::worker {
+
+namespace {
+
+constexpr std::u16string_view kText = u"urn:oasis:names:tc:opendocument:xmlns:text:1.0";
+constexpr std::u16string_view kOffice = u"urn:oasis:names:tc:opendocument:xmlns:office:1.0";
+const QLatin1StringView kTextNs("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+
+struct Open {
+    std::string text;
+    bool heading = false;
+    std::uint64_t level = 0;
+    bool after_space = true;  // white space at a paragraph's start is dropped
+};
+
+}  // namespace
+
+vorn::Result<FlatText> read_flat_text(std::string_view xml) {
+    QXmlStreamReader reader(QByteArray::fromRawData(xml.data(), static_cast<qsizetype>(xml.size())));
+    FlatText out;
+    std::vector<Open> open;  // paragraphs inside paragraphs (notes, frames) nest
+    int skipped = 0;         // depth inside content the count leaves out
+    while (!reader.atEnd()) {
+        auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            auto ns = reader.namespaceUri();
+            auto name = reader.name();
+            bool text_ns = ns == QStringView(kText);
+            if (skipped == 0 && text_ns && name == u"note-citation") {
+                out.citation_characters += static_cast<std::uint64_t>(reader.readElementText().size());
+                continue;
+            }
+            if (skipped > 0 || (ns == QStringView(kOffice) && name == u"annotation") ||
+                (text_ns && name == u"tracked-changes")) {
+                ++skipped;
+                continue;
+            }
+            if (!text_ns) continue;
+            if (name == u"p" || name == u"h") {
+                Open p;
+                p.heading = name == u"h";
+                if (p.heading) {
+                    bool ok = false;
+                    p.level = reader.attributes()
+                                  .value(kTextNs, QLatin1StringView("outline-level"))
+                                  .toULongLong(&ok);
+                    if (!ok) p.level = 1;
+                }
+                open.push_back(std::move(p));
+            } else if (open.empty()) {
+                continue;
+            } else if (name == u"s") {
+                bool ok = false;
+                auto n = reader.attributes().value(kTextNs, QLatin1StringView("c")).toULongLong(&ok);
+                open.back().text.append(ok ? n : 1, ' ');
+                open.back().after_space = true;
+            } else if (name == u"tab") {
+                open.back().text += '\t';
+                open.back().after_space = true;
+            } else if (name == u"line-break") {
+                open.back().text += '\n';
+                open.back().after_space = true;
+            }
+            if (text_ns && (name == u"bookmark" || name == u"bookmark-start"))
+                out.bookmarks.push_back(
+                    reader.attributes().value(kTextNs, QLatin1StringView("name")).toString().toStdString());
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (skipped > 0) {
+                --skipped;
+                continue;
+            }
+            if (reader.namespaceUri() == QStringView(kText) &&
+                (reader.name() == u"p" || reader.name() == u"h") && !open.empty()) {
+                Open p = std::move(open.back());
+                open.pop_back();
+                if (p.heading) {
+                    std::string title = p.text;
+                    for (char& c : title)
+                        if (c == '\n' || c == '\t') c = ' ';
+                    out.headings.push_back({std::move(title), p.level});
+                }
+                out.paragraphs.push_back(std::move(p.text));
+            }
+        } else if (token == QXmlStreamReader::Characters && skipped == 0 && !open.empty()) {
+            // ODF white space: every run of spaces, tabs and line ends reads as one space.
+            Open& p = open.back();
+            QString run;
+            for (QChar c : reader.text()) {
+                if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
+                    if (!p.after_space) run += u' ';
+                    p.after_space = true;
+                } else {
+                    run += c;
+                    p.after_space = false;
+                }
+            }
+            p.text += run.toStdString();
+        }
+    }
+    if (reader.hasError())
+        return vorn::fail(vorn::ErrorKind::InvalidData,
+                          fmt::format("a bad snapshot: {}", reader.errorString().toStdString()));
+    return out;
+}
+
+}  // namespace vorn_lok::worker
