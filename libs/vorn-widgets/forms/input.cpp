@@ -100,6 +100,12 @@ Input::Input(text::TextInput* input, QWidget* parent)
     refresh_clear();
 }
 
+Input::~Input() {
+    // The input's focus-out, sent while the frame's children are destroyed, would reach a frame that is no
+    // longer an Input.
+    if (input_) disconnect(input_, nullptr, this, nullptr);
+}
+
 void Input::set_size(buttons::Size size) {
     size_ = size;
     refresh_metrics();

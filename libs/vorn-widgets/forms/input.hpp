@@ -10,6 +10,7 @@
 //     field->set_size(buttons::Size::Small);
 //     field->set_prefix(new primitives::Icon(primitives::IconName::Search, primitives::IconSize::Small));
 //     field->set_invalid(!valid);
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -34,6 +35,7 @@ class Input : public QWidget {
   public:
     // Takes `input` as its child; focus given to the frame goes to the input.
     explicit Input(text::TextInput* input, QWidget* parent = nullptr);
+    ~Input() override;
 
     text::TextInput* text_input() const { return input_; }
 
@@ -68,7 +70,7 @@ class Input : public QWidget {
     void refresh_clear();
     void place(QWidget*& slot, QWidget* widget, int index);
 
-    text::TextInput* input_;
+    QPointer<text::TextInput> input_;
     QHBoxLayout* row_;
     QWidget* middle_;
     QWidget* width_line_;
