@@ -128,7 +128,13 @@ TEST_F(ElementTest, AFrameTellsTheEngineOfANewAreaOnlyAndDropsFarTilesOnce) {
 
 TEST_F(ElementTest, AStaleVisibleTileIsDrawnAndAskedForInTheSameFrame) {
     frame();
-    ASSERT_TRUE(wait_until([&] { return view_->cache.tiles.size() == 12; }));
+    // Quiet first: a late resize of the shown element can ask for the tiles once more, and a tile still in
+    // flight is not asked for again.
+    ASSERT_TRUE(wait_until([&] {
+        return view_->cache.tiles.size() == 12 && view_->cache.in_flight.empty() &&
+               std::none_of(view_->cache.tiles.begin(), view_->cache.tiles.end(),
+                            [](const auto& t) { return t.second.stale; });
+    }));
     ASSERT_TRUE(settled());
     const std::vector<TwipRect> touched{{100, 100, 10, 10}};
     view_->invalidate_tiles(view_->revision, 5, false, touched);
