@@ -141,7 +141,8 @@ TEST_F(ElementTest, AStaleVisibleTileIsDrawnAndAskedForInTheSameFrame) {
     std::size_t from = engine_->calls().size();
     frame();
     EXPECT_EQ(element().last_plan().tiles.size(), 12u);
-    ASSERT_TRUE(engine_->wait_for_calls(from + 1));
+    // The event loop keeps running while waiting: the view's results come back through it.
+    ASSERT_TRUE(wait_until([&] { return !calls_from(from).empty(); }, std::chrono::seconds(30)));
     EXPECT_EQ(calls_from(from)[0], "tile 0 0 3840 3840 256 256");
 }
 
