@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "flat_text.hpp"
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/client/client.hpp"
 #include "vorn-lok/client/spawn.hpp"
@@ -33,19 +34,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string flat_text(int paragraphs) {
-    std::string body;
-    for (int i = 0; i < paragraphs; ++i) {
-        body += "<text:p>Paragraph " + std::to_string(i) +
-                ": the quick brown fox jumps over the lazy dog, and the dog, far from lazy, chases the fox "
-                "across the field, round the barn and back to the gate where they both stop.</text:p>";
-    }
-    return R"(<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
- xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.3"
- office:mimetype="application/vnd.oasis.opendocument.text"><office:body><office:text>)" +
-           body + "</office:text></office:body></office:document>\n";
-}
+using vorn_bench::flat_text;
 
 const fs::path& bench_folder() {
     static const fs::path dir = [] {

@@ -19,14 +19,7 @@ namespace {
 
 constexpr auto kDeadline = std::chrono::seconds(60);
 
-std::string flat_text(std::string_view body) {
-    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>)"
-                       R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
-                       R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.3")"
-                       R"( office:mimetype="application/vnd.oasis.opendocument.text">)"
-                       R"(<office:body><office:text><text:p>)") +
-           std::string(body) + "</text:p></office:text></office:body></office:document>";
-}
+using vorn_office::testing::flat_text;
 
 bool logged(std::string_view line) {
     for (const auto& r : capture_log::records())
