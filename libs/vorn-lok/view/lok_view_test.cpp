@@ -333,6 +333,31 @@ TEST_F(ViewTest, InvalidationMarksTouchedTilesStaleAndRefetchesTheVisibleOnes) {
     EXPECT_EQ(view_->cache.invalidated_at, 7u);
 }
 
+TEST_F(ViewTest, ATileOnItsWayWhenAnInvalidationComesIsAskedForOnceMore) {
+    tile_back({0, 0}, 0);
+    view_->cache.visible = {{0, 0}};
+    view_->invalidate_tiles(1, 4, true, {});
+    ASSERT_TRUE(wait_until([&] { return view_->cache.in_flight.empty(); }));
+    // The engine is slow with the next paint: an edit's invalidation arrives while it is on its way.
+    engine_->set_tiles(4, 256 * 256 * 4);
+    engine_->hold();
+    view_->request_tile({0, 0});
+    ASSERT_TRUE(engine_->wait_for_calls(2));
+    view_->invalidate_tiles(2, 5, true, {});
+    EXPECT_EQ(view_->cache.in_flight.size(), 1u);
+    engine_->release();
+    // The late reply is dropped and the tile asked for again; that one is late too (this engine never
+    // catches up) and is not asked for a third time.
+    const auto tiles_asked = [&] {
+        auto calls = engine_->calls();
+        return std::count_if(calls.begin(), calls.end(), [](const auto& c) { return c.starts_with("tile"); });
+    };
+    ASSERT_TRUE(wait_until([&] { return tiles_asked() == 3 && view_->cache.in_flight.empty(); }));
+    EXPECT_TRUE(view_->cache.tiles.at({0, 0}).stale);
+    settled();
+    EXPECT_EQ(tiles_asked(), 3);
+}
+
 TEST_F(ViewTest, ARepeatedCounterWithNothingInvalidChangesNoTile) {
     tile_back({0, 0}, 0);
     view_->cache.visible = {{0, 0}};

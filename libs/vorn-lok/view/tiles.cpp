@@ -64,10 +64,12 @@ void LokView::drop_all_tiles() {
     for (auto& [key, entry] : cache.tiles) cache.retired.retire(std::move(entry.image));
     cache.tiles.clear();
     cache.failed.clear();
+    cache.requeued.clear();
 }
 
 void LokView::apply_tile_result(TileResult result) {
     cache.in_flight.erase(result.key);
+    const bool requeued = cache.requeued.erase(result.key) > 0;
     if (!result.paint) {
         const auto& error = result.paint.error();
         logging::warn(kTilesTarget, "lok: tile ({}, {}) failed: {}", result.key.column, result.key.row,
@@ -78,6 +80,8 @@ void LokView::apply_tile_result(TileResult result) {
     }
     if (result.paint->invalidations < cache.invalidated_at || result.zoom != geometry.zoom ||
         result.scale != geometry.scale_factor) {
+        if (requeued && result.zoom == geometry.zoom && result.scale == geometry.scale_factor)
+            request_tile(result.key);
         Q_EMIT repaint_requested();
         return;
     }
@@ -117,7 +121,9 @@ void LokView::invalidate_tiles(std::uint64_t state_revision, std::uint64_t count
     }
     for (const TileKey& key : cache.visible) {
         auto it = cache.tiles.find(key);
-        if (it != cache.tiles.end() && it->second.stale) request_tile(key);
+        if (it != cache.tiles.end() && !it->second.stale) continue;
+        if (cache.in_flight.count(key)) cache.requeued.insert(key);
+        else if (it != cache.tiles.end()) request_tile(key);
     }
     Q_EMIT repaint_requested();
 }

@@ -38,6 +38,8 @@ struct FailedTileHash {
 struct TileCache {
     std::unordered_map<TileKey, TileEntry, TileKeyHash> tiles;
     std::unordered_set<TileKey, TileKeyHash> in_flight;
+    // Visible tiles an invalidation found on their way: the late reply is dropped and they are asked again.
+    std::unordered_set<TileKey, TileKeyHash> requeued;
     std::unordered_set<FailedTile, FailedTileHash> failed;
     std::uint64_t invalidated_at = 0;  // the engine event counter of the newest invalidation applied
     std::vector<TileKey> visible;      // written by prepaint, in its order
