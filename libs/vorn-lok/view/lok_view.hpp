@@ -174,6 +174,8 @@ class LokView : public QObject {
     // Interaction.
     bool left_button_held = false;
     std::optional<ViewPoint> context_menu_point;
+    // The engine's latest context menu (JSON) until the window takes it.
+    std::optional<std::string> pending_menu;
     std::optional<HandleDrag> handle_drag;
     std::optional<BorderDrag> border_drag;
     std::optional<Qt::CursorShape> border_pointer;

@@ -170,6 +170,7 @@ void LokView::apply_pushed_state(const client::DocState& state, const GeometryRe
                        table_revision);
     }
     shown = state;
+    if (state.context_menu) pending_menu = state.context_menu;
     for (const auto& notice : state.notices) Q_EMIT view_notice(notice);
     for (const auto& change : state.state_changes) command_states[change.command] = change.state;
     for (const auto& dialog : state.closed_dialogs)

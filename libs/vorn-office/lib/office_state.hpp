@@ -25,6 +25,8 @@
 #include "vorn-lok/client/doc.hpp"
 #include "vorn-lok/view/lok_view.hpp"
 #include "vorn-office/dialogs/office_dialog.hpp"
+#include "vorn-office/find/finder_state.hpp"
+#include "vorn-office/menu/menu_slot.hpp"
 #include "vorn-qt/tasks.hpp"
 #include "vorn-widgets/feedback/toast.hpp"
 #include "vorn-widgets/i18n/i18n.hpp"
@@ -109,6 +111,10 @@ struct OfficeState {
     bool window_bound = false;  // tells a window that closed from one never bound
     std::uint64_t tab_counter = 0;
     std::uint32_t untitled_counter = 0;
+    // The find bar's state while it is open (find/finder.hpp).
+    std::optional<find::FinderState> finder;
+    // The word processor's context-menu slot (menu/context_menu.hpp).
+    menu::MenuSlot context_menu;
 };
 
 // A fresh state over the started engine: nothing open, nothing bound, no task started.

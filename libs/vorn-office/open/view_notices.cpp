@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "vorn-office/find/finder.hpp"
 #include "vorn-office/lib/jobs.hpp"
 #include "vorn-office/lib/toasts.hpp"
 #include "vorn-platform/logging/logging.hpp"
@@ -57,6 +58,7 @@ void poll_modified_status(OfficeHost& host, const LokView& view, ModifiedPoll& p
         tab->engine_modified = modified;
         host.refresh_counts(*tab);
     }
+    find::view_changed(host, poll.tab_id);
     if (queue_drained(view)) release_input_waits(host, poll.tab_id);
     host.office_changed();
 }

@@ -16,7 +16,7 @@ struct Entry {
 };
 
 // The kit's own texts, one entry per key, the same key order in both languages.
-constexpr std::array<Entry, 227> table = {{
+constexpr std::array<Entry, 238> table = {{
     {"palette.command.placeholder", "Type a command", "输入命令"},
     {"palette.command.empty", "No matching commands", "没有匹配的命令"},
     {"palette.recent", "Recent", "最近"},
@@ -260,6 +260,17 @@ constexpr std::array<Entry, 227> table = {{
     {"office.locked.wrong", "That password did not open it. Password", "该密码无法打开。密码"},
     {"office.locked.open", "Open", "打开"},
     {"office.locked.empty", "Type the password.", "请输入密码。"},
+    {"office.find.open", "Find and Replace", "查找和替换"},
+    {"office.find.stale", "Edited. Enter counts again.", "已编辑。按 Enter 重新计数。"},
+    {"office.zoom.in", "Zoom In", "放大"},
+    {"office.zoom.out", "Zoom Out", "缩小"},
+    {"office.zoom.actual", "Actual Size", "实际大小"},
+    {"office.zoom.fit", "Fit Slide", "适合幻灯片"},
+    {"office.props.mixed", "Mixed", "混合"},
+    {"office.props.automatic", "Automatic", "自动"},
+    {"doc.why.selection", "Not available for this selection", "不适用于当前选择"},
+    {"doc.compare.name", "{name} compared", "{name}（已比较）"},
+    {"doc.merge.gone", "The template is closed. Choose the data again.", "模板已关闭。请重新选择数据。"},
 }};
 
 }  // namespace

@@ -1,0 +1,212 @@
+// The properties pane's value widgets over a recorded pane: the state markers, buttons and toggles with
+// their disabled explanations, the colour field's palette and the font fields.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vorn-office/panel/color_field.hpp"
+#include "vorn-office/panel/command_state.hpp"
+#include "vorn-office/panel/command_widgets.hpp"
+#include "vorn-office/panel/font_fields.hpp"
+#include "vorn-qt/ids.hpp"
+#include "vorn-widgets/buttons/button.hpp"
+#include "vorn-widgets/buttons/group.hpp"
+#include "vorn-widgets/forms/color/swatch.hpp"
+#include "vorn-widgets/forms/combobox.hpp"
+#include "vorn-widgets/forms/select.hpp"
+#include "vorn-widgets/forms/text/text_input.hpp"
+#include "vorn-widgets/kit_test.hpp"
+#include "vorn-widgets/overlays/popover.hpp"
+
+using namespace vorn_office::panel;
+
+namespace {
+
+const std::string kMixedText{kMixed};
+
+class RecordingPane : public PanelContext {
+  public:
+    CommandState state(std::string_view command) const override {
+        auto it = states.find(std::string(command));
+        return it == states.end() ? std::nullopt : std::optional(it->second);
+    }
+    void run(std::string_view id, std::vector<std::string> args) override {
+        std::string line(id);
+        for (const auto& a : args) line += " " + a;
+        runs.push_back(line);
+    }
+    const std::vector<std::string>& fonts() const override { return font_list; }
+
+    std::map<std::string, std::string> states;
+    std::vector<std::string> font_list{"Liberation Sans", "Liberation Serif", "DejaVu Sans"};
+    std::vector<std::string> runs;
+};
+
+class ValueWidgets : public vorn_widgets::test::KitTest {
+  protected:
+    RecordingPane pane_;
+    QWidget root_;
+};
+
+TEST_F(ValueWidgets, StateMarkersCompareTheWholeText) {
+    const std::vector<std::pair<CommandState, StateKind>> cases = {
+        {std::nullopt, StateKind::None},
+        {kMixedText, StateKind::Mixed},
+        {std::string("mixed"), StateKind::Value},
+        {kMixedText + "x", StateKind::Value},
+        {std::string("disabled"), StateKind::Disabled},
+        {std::string("disabled "), StateKind::Value},
+        {std::string("true"), StateKind::On},
+        {std::string("True"), StateKind::Value},
+        {std::string(""), StateKind::Value},
+        {std::string("Liberation Serif"), StateKind::Value},
+    };
+    for (const auto& [state, kind] : cases) EXPECT_EQ(state_kind(state), kind) << state.value_or("(none)");
+}
+
+TEST_F(ValueWidgets, TableCommandsNameTheirUnoCommand) {
+    EXPECT_EQ(table_command_of("format.font"), ".uno:CharFontName");
+    EXPECT_EQ(table_command_of("format.size"), ".uno:FontHeight");
+    EXPECT_DEATH(table_command_of("format.nothing"), "a table command");
+}
+
+TEST_F(ValueWidgets, AButtonExplainsItselfOnlyWhileDisabledWithAnExplanation) {
+    auto* plain = new CommandButton(pane_, "format.bold", "office.zoom.in", std::nullopt, &root_);
+    auto* explained =
+        new CommandButton(pane_, "format.italic", "office.zoom.in", "doc.why.selection", &root_);
+    EXPECT_EQ(plain->button()->objectName(), "format.bold");
+    EXPECT_EQ(vorn_qt::ids::find(&root_, "format.italic-why"), nullptr);
+
+    pane_.states[table_command_of("format.bold")] = "disabled";
+    pane_.states[table_command_of("format.italic")] = "disabled";
+    plain->refresh();
+    explained->refresh();
+    EXPECT_EQ(vorn_qt::ids::find(&root_, "format.bold-why"), nullptr);  // not wrapped: its id stays
+    QWidget* why = vorn_qt::ids::find(&root_, "format.italic-why");
+    ASSERT_NE(why, nullptr);
+    EXPECT_EQ(why->toolTip(), "Not available for this selection");
+    EXPECT_EQ(vorn_qt::ids::find(why, "format.italic"), explained->button());
+
+    pane_.states.clear();
+    explained->refresh();
+    advance(std::chrono::milliseconds(0));
+    EXPECT_EQ(vorn_qt::ids::find(&root_, "format.italic-why"), nullptr);
+    Q_EMIT explained->button()->clicked();
+    EXPECT_EQ(pane_.runs, (std::vector<std::string>{"format.italic"}));
+}
+
+TEST_F(ValueWidgets, ToggleFacesShowTheMixedMarker) {
+    EXPECT_EQ(face_text("B", StateKind::Mixed), "B Mixed");
+    EXPECT_EQ(face_text("", StateKind::Mixed), "Mixed");
+    EXPECT_EQ(face_text(" B ", StateKind::On), "B");
+    EXPECT_EQ(face_text("", StateKind::Value), "");
+}
+
+TEST_F(ValueWidgets, AToggleIsOnForTrueAndGreyedWithItsExplanationWhenDisabled) {
+    auto* bold = new CommandToggle(pane_, "format.bold", {vorn_widgets::primitives::IconName::Bold, ""},
+                                   "office.zoom.in", "doc.why.selection", &root_);
+    EXPECT_FALSE(bold->toggle()->selected());
+    EXPECT_EQ(bold->toggle()->toolTip(), "Zoom In");  // the label's text
+
+    const std::string uno = table_command_of("format.bold");
+    pane_.states[uno] = "true";
+    bold->refresh();
+    EXPECT_TRUE(bold->toggle()->selected());
+
+    pane_.states[uno] = "disabled";
+    bold->refresh();
+    EXPECT_EQ(bold->toggle()->mode(), vorn_widgets::buttons::Pressable::Mode::Disabled);
+    EXPECT_EQ(bold->toggle()->toolTip(), "Not available for this selection");
+
+    pane_.states[uno] = kMixedText;
+    bold->refresh();
+    EXPECT_EQ(bold->toggle()->accessibleName(), "Mixed");
+    EXPECT_FALSE(bold->toggle()->selected());
+    Q_EMIT bold->toggle()->toggled(true);
+    EXPECT_EQ(pane_.runs, (std::vector<std::string>{"format.bold"}));
+}
+
+TEST_F(ValueWidgets, TheColourFieldShowsItsValueAndPicksFromTheTenColours) {
+    EXPECT_EQ(color_text(0x2A6099), "#2A6099");
+    EXPECT_EQ(palette_pick_value(color_of(0xFF0000)), std::to_string(255 * 65536));
+    EXPECT_DEATH(palette_pick_value(color_of(0x123456)), "the palette hands back its own colors");
+
+    bool cleared = false;
+    auto* field = new ColorField(pane_, "format.color", std::uint32_t{0x00A933},
+                                 ClearAction{"Automatic", [&] { cleared = true; }}, &root_);
+    EXPECT_EQ(field->shown_text(), "#00A933");
+    field->set_value(ColorMixed{});
+    EXPECT_EQ(field->shown_text(), "Mixed");
+    field->set_value(ColorKey{"office.props.automatic"});
+    EXPECT_EQ(field->shown_text(), "Automatic");
+
+    root_.show();
+    field->popover()->toggle();
+    ASSERT_TRUE(field->popover()->is_open());
+    EXPECT_EQ(field->popover()->objectName(), "format.color-popover");
+    auto* palette = qobject_cast<vorn_widgets::forms::color::swatch::ColorPalette*>(
+        vorn_qt::ids::find(field->popover()->panel(), "format.color-palette"));
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(palette->columns(), 5);
+    Q_EMIT palette->swatch(2)->clicked();  // the third swatch: red
+    EXPECT_EQ(pane_.runs, (std::vector<std::string>{"format.color 16711680"}));
+
+    field->popover()->toggle();
+    auto* clear = qobject_cast<vorn_widgets::buttons::Button*>(
+        vorn_qt::ids::find(field->popover()->panel(), "format.color-clear"));
+    ASSERT_NE(clear, nullptr);
+    Q_EMIT clear->clicked();
+    EXPECT_TRUE(cleared);
+}
+
+TEST_F(ValueWidgets, SizeOptionsAddTheCurrentSizeInItsPlaceOnce) {
+    auto with = [](std::vector<std::string> sizes, std::size_t at, std::string size) {
+        sizes.insert(sizes.begin() + at, std::move(size));
+        return sizes;
+    };
+    const auto& standard = standard_sizes();
+    EXPECT_EQ(sort_sizes(std::string("10.5")), with(standard, 3, "10.5"));
+    EXPECT_EQ(sort_sizes(std::string("12")), standard);
+    EXPECT_EQ(sort_sizes(std::string("7")), with(standard, 0, "7"));
+    EXPECT_EQ(sort_sizes(std::string("large")), with(standard, standard.size(), "large"));
+    EXPECT_EQ(sort_sizes(std::string("12.0")),
+              with(standard, 5, "12.0"));  // after "12": equal values keep order
+    EXPECT_EQ(sort_sizes(kMixedText), standard);
+    EXPECT_EQ(sort_sizes(std::nullopt), standard);
+    EXPECT_EQ(sort_sizes(std::string("")), standard);
+    EXPECT_EQ(sort_sizes(std::string("disabled")), standard);
+}
+
+TEST_F(ValueWidgets, AMixedFontShowsThePlaceholderAndAPickRunsTheFontCommand) {
+    pane_.states[".uno:CharFontName"] = kMixedText;
+    auto* name = new FontNameField(pane_, "doc-font", &root_);
+    EXPECT_EQ(name->combobox()->objectName(), "doc-font-input");
+    EXPECT_EQ(name->combobox()->text_input()->text(), "");
+    EXPECT_EQ(name->combobox()->text_input()->placeholder(), "Mixed");
+    name->combobox()->pick(1);
+    EXPECT_EQ(pane_.runs, (std::vector<std::string>{"format.font Liberation Serif"}));
+
+    pane_.states[".uno:CharFontName"] = "DejaVu Sans";
+    name->refresh();
+    EXPECT_EQ(name->combobox()->text_input()->text(), "DejaVu Sans");
+}
+
+TEST_F(ValueWidgets, TheSizeFieldSelectsTheCurrentSizeAndAPickRunsTheSizeCommand) {
+    pane_.states[".uno:FontHeight"] = "10.5";
+    auto* size = new FontSizeField(pane_, "doc-size", &root_);
+    EXPECT_EQ(size->select()->objectName(), "doc-size");
+    EXPECT_EQ(size->select()->shown_text(), "10.5");
+
+    pane_.states[".uno:FontHeight"] = kMixedText;
+    size->refresh();
+    EXPECT_EQ(size->select()->shown_text(), "Mixed");
+    vorn_widgets::forms::SelectOption fourteen;
+    fourteen.value = fourteen.label = "14";
+    Q_EMIT size->select()->changed(fourteen);
+    EXPECT_EQ(pane_.runs, (std::vector<std::string>{"format.size 14"}));
+}
+
+}  // namespace
