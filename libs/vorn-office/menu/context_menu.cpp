@@ -15,8 +15,10 @@ using vorn_lok::values::MenuKind;
 
 vorn::Result<std::optional<AnchoredMenu>> take_context_menu(vorn_lok::view::LokView& view) {
     std::optional<std::string> text = std::exchange(view.pending_menu, std::nullopt);
-    std::optional<vorn_lok::view::ViewPoint> click = std::exchange(view.context_menu_point, std::nullopt);
+    // The click point waits for its menu: the engine's answer to a right click comes a state record or two
+    // after the press.
     if (!text) return std::nullopt;
+    std::optional<vorn_lok::view::ViewPoint> click = std::exchange(view.context_menu_point, std::nullopt);
     auto parsed = vorn_lok::values::read_context_menu(*text);
     if (!parsed) return vorn::fail(parsed.error());
     vorn_lok::view::ViewPoint anchor;

@@ -13,7 +13,8 @@
 
 namespace vorn_office::menu {
 
-// Takes the view's pending menu and click point (both are cleared). None: no menu, or no place to open it
+// Takes the view's pending menu and, with it, the click point (both are cleared; without a menu the click
+// point stays for the menu still to come). None: no menu, or no place to open it
 // (no click and no caret); an error: the reader refused the text. The anchor is the click point, else the
 // caret's bottom-left corner.
 vorn::Result<std::optional<AnchoredMenu>> take_context_menu(vorn_lok::view::LokView& view);

@@ -55,8 +55,13 @@ class ContextMenus : public vorn_widgets::test::KitTest {
 };
 
 TEST_F(ContextMenus, AMenuOpensAtTheClickElseBelowTheCaretElseNowhere) {
-    view().pending_menu = menu_with(".uno:TableInsertMenu");
     view().context_menu_point = vorn_lok::view::ViewPoint{40, 60};
+    // The press moves the caret first: that change brings no menu, and the click point waits for it.
+    auto before = take_context_menu(view());
+    ASSERT_TRUE(before);
+    EXPECT_FALSE(*before);
+    EXPECT_TRUE(view().context_menu_point);
+    view().pending_menu = menu_with(".uno:TableInsertMenu");
     auto at_click = take_context_menu(view());
     ASSERT_TRUE(at_click && *at_click);
     EXPECT_EQ((*at_click)->menu.kind, vorn_lok::values::MenuKind::Table);
