@@ -62,7 +62,8 @@ class SurfacesOnEngine : public vorn_office::testing::OfficeOnEngine {
 };
 
 TEST_F(SurfacesOnEngine, FindCountsStepsAndReplacesOnARealDocument) {
-    const auto id = open_flat("cats.fodt", vorn_office::testing::flat_text("A cat, a second cat and a third cat."));
+    const auto id =
+        open_flat("cats.fodt", vorn_office::testing::flat_text("A cat, a second cat and a third cat."));
     host_->office().active_tab = id;
     find::show_finder(*host_);
     finder().query->set_text("cat");
@@ -97,7 +98,8 @@ TEST_F(SurfacesOnEngine, AnEditMarksTheCountStaleAndEnterCountsAgain) {
 
     tab(id)->view->type_text("cat ");
     ASSERT_TRUE(shows("Edited. Enter counts again.")) << status().toStdString();
-    EXPECT_FALSE(vorn_qt::testing::logged("vorn-doc: the text changed under the finder", "vorn_office::find").empty());
+    EXPECT_FALSE(
+        vorn_qt::testing::logged("vorn-doc: the text changed under the finder", "vorn_office::find").empty());
 
     // The count had selected every match, so the typing replaced them: count what the document holds now.
     ASSERT_TRUE(wait_until([&] { return idle(id); }, kDeadline));
@@ -111,17 +113,18 @@ TEST_F(SurfacesOnEngine, AnEditMarksTheCountStaleAndEnterCountsAgain) {
 }
 
 TEST_F(SurfacesOnEngine, ARightClickInATableOffersTheTableMenu) {
-    const std::string table = R"(<?xml version="1.0" encoding="UTF-8"?>)"
-                              R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
-                              R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0")"
-                              R"( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" office:version="1.3")"
-                              R"( office:mimetype="application/vnd.oasis.opendocument.text">)"
-                              R"(<office:body><office:text><table:table table:name="T">)"
-                              R"(<table:table-column table:number-columns-repeated="2"/><table:table-row>)"
-                              R"(<table:table-cell><text:p>left</text:p></table:table-cell>)"
-                              R"(<table:table-cell><text:p>right</text:p></table:table-cell>)"
-                              R"(</table:table-row></table:table><text:p>after</text:p>)"
-                              R"(</office:text></office:body></office:document>)";
+    const std::string table =
+        R"(<?xml version="1.0" encoding="UTF-8"?>)"
+        R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+        R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0")"
+        R"( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" office:version="1.3")"
+        R"( office:mimetype="application/vnd.oasis.opendocument.text">)"
+        R"(<office:body><office:text><table:table table:name="T">)"
+        R"(<table:table-column table:number-columns-repeated="2"/><table:table-row>)"
+        R"(<table:table-cell><text:p>left</text:p></table:table-cell>)"
+        R"(<table:table-cell><text:p>right</text:p></table:table-cell>)"
+        R"(</table:table-row></table:table><text:p>after</text:p>)"
+        R"(</office:text></office:body></office:document>)";
     const auto id = open_flat("table.fodt", table);
     host_->office().active_tab = id;
     LokView& view = *tab(id)->view;

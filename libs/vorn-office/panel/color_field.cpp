@@ -41,6 +41,7 @@ ColorField::ColorField(PanelContext& pane, std::string id, ColorValue value, std
     : QWidget(parent), pane_(pane), id_(std::move(id)), value_(std::move(value)), clear_(std::move(clear)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setAlignment(Qt::AlignLeft);
     popover_ = new vorn_widgets::overlays::Popover(
         id_ + "-popover",
         [this](std::function<void()> toggle) {
@@ -48,6 +49,7 @@ ColorField::ColorField(PanelContext& pane, std::string id, ColorValue value, std
             vorn_qt::ids::set_id(trigger, "trigger");
             auto* row = new QHBoxLayout(trigger);
             row->setContentsMargins(0, 0, 0, 0);
+            row->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             connect(trigger, &vorn_widgets::buttons::Pressable::clicked, trigger, std::move(toggle));
             face_ = trigger;
             return trigger;

@@ -24,9 +24,11 @@ QWidget* plain_text(const QString& text, std::string_view token, QWidget* parent
     return label;
 }
 
+// A row that keeps its widgets at the start, as a pane lists its fields.
 QHBoxLayout* tight_row(QWidget* owner) {
     auto* layout = new QHBoxLayout(owner);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return layout;
 }
 

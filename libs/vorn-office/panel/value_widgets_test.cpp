@@ -2,6 +2,8 @@
 // their disabled explanations, the colour field's palette and the font fields.
 #include <gtest/gtest.h>
 
+#include <QVBoxLayout>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +22,7 @@
 #include "vorn-widgets/forms/text/text_input.hpp"
 #include "vorn-widgets/kit_test.hpp"
 #include "vorn-widgets/overlays/popover.hpp"
+#include "vorn-widgets/theme/theme.hpp"
 
 using namespace vorn_office::panel;
 
@@ -47,8 +50,17 @@ class RecordingPane : public PanelContext {
 
 class ValueWidgets : public vorn_widgets::test::KitTest {
   protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        root_holder_ = std::make_unique<QWidget>();
+    }
+    void TearDown() override {
+        root_holder_.reset();
+        KitTest::TearDown();
+    }
+    QWidget* root() const { return root_holder_.get(); }
     RecordingPane pane_;
-    QWidget root_;
+    std::unique_ptr<QWidget> root_holder_;
 };
 
 TEST_F(ValueWidgets, StateMarkersCompareTheWholeText) {
@@ -74,18 +86,18 @@ TEST_F(ValueWidgets, TableCommandsNameTheirUnoCommand) {
 }
 
 TEST_F(ValueWidgets, AButtonExplainsItselfOnlyWhileDisabledWithAnExplanation) {
-    auto* plain = new CommandButton(pane_, "format.bold", "office.zoom.in", std::nullopt, &root_);
+    auto* plain = new CommandButton(pane_, "format.bold", "office.zoom.in", std::nullopt, root());
     auto* explained =
-        new CommandButton(pane_, "format.italic", "office.zoom.in", "doc.why.selection", &root_);
+        new CommandButton(pane_, "format.italic", "office.zoom.in", "doc.why.selection", root());
     EXPECT_EQ(plain->button()->objectName(), "format.bold");
-    EXPECT_EQ(vorn_qt::ids::find(&root_, "format.italic-why"), nullptr);
+    EXPECT_EQ(vorn_qt::ids::find(root(), "format.italic-why"), nullptr);
 
     pane_.states[table_command_of("format.bold")] = "disabled";
     pane_.states[table_command_of("format.italic")] = "disabled";
     plain->refresh();
     explained->refresh();
-    EXPECT_EQ(vorn_qt::ids::find(&root_, "format.bold-why"), nullptr);  // not wrapped: its id stays
-    QWidget* why = vorn_qt::ids::find(&root_, "format.italic-why");
+    EXPECT_EQ(vorn_qt::ids::find(root(), "format.bold-why"), nullptr);  // not wrapped: its id stays
+    QWidget* why = vorn_qt::ids::find(root(), "format.italic-why");
     ASSERT_NE(why, nullptr);
     EXPECT_EQ(why->toolTip(), "Not available for this selection");
     EXPECT_EQ(vorn_qt::ids::find(why, "format.italic"), explained->button());
@@ -93,7 +105,7 @@ TEST_F(ValueWidgets, AButtonExplainsItselfOnlyWhileDisabledWithAnExplanation) {
     pane_.states.clear();
     explained->refresh();
     advance(std::chrono::milliseconds(0));
-    EXPECT_EQ(vorn_qt::ids::find(&root_, "format.italic-why"), nullptr);
+    EXPECT_EQ(vorn_qt::ids::find(root(), "format.italic-why"), nullptr);
     Q_EMIT explained->button()->clicked();
     EXPECT_EQ(pane_.runs, (std::vector<std::string>{"format.italic"}));
 }
@@ -107,7 +119,7 @@ TEST_F(ValueWidgets, ToggleFacesShowTheMixedMarker) {
 
 TEST_F(ValueWidgets, AToggleIsOnForTrueAndGreyedWithItsExplanationWhenDisabled) {
     auto* bold = new CommandToggle(pane_, "format.bold", {vorn_widgets::primitives::IconName::Bold, ""},
-                                   "office.zoom.in", "doc.why.selection", &root_);
+                                   "office.zoom.in", "doc.why.selection", root());
     EXPECT_FALSE(bold->toggle()->selected());
     EXPECT_EQ(bold->toggle()->toolTip(), "Zoom In");  // the label's text
 
@@ -136,14 +148,14 @@ TEST_F(ValueWidgets, TheColourFieldShowsItsValueAndPicksFromTheTenColours) {
 
     bool cleared = false;
     auto* field = new ColorField(pane_, "format.color", std::uint32_t{0x00A933},
-                                 ClearAction{"Automatic", [&] { cleared = true; }}, &root_);
+                                 ClearAction{"Automatic", [&] { cleared = true; }}, root());
     EXPECT_EQ(field->shown_text(), "#00A933");
     field->set_value(ColorMixed{});
     EXPECT_EQ(field->shown_text(), "Mixed");
     field->set_value(ColorKey{"office.props.automatic"});
     EXPECT_EQ(field->shown_text(), "Automatic");
 
-    root_.show();
+    root()->show();
     field->popover()->toggle();
     ASSERT_TRUE(field->popover()->is_open());
     EXPECT_EQ(field->popover()->objectName(), "format.color-popover");
@@ -182,7 +194,7 @@ TEST_F(ValueWidgets, SizeOptionsAddTheCurrentSizeInItsPlaceOnce) {
 
 TEST_F(ValueWidgets, AMixedFontShowsThePlaceholderAndAPickRunsTheFontCommand) {
     pane_.states[".uno:CharFontName"] = kMixedText;
-    auto* name = new FontNameField(pane_, "doc-font", &root_);
+    auto* name = new FontNameField(pane_, "doc-font", root());
     EXPECT_EQ(name->combobox()->objectName(), "doc-font-input");
     EXPECT_EQ(name->combobox()->text_input()->text(), "");
     EXPECT_EQ(name->combobox()->text_input()->placeholder(), "Mixed");
@@ -196,7 +208,7 @@ TEST_F(ValueWidgets, AMixedFontShowsThePlaceholderAndAPickRunsTheFontCommand) {
 
 TEST_F(ValueWidgets, TheSizeFieldSelectsTheCurrentSizeAndAPickRunsTheSizeCommand) {
     pane_.states[".uno:FontHeight"] = "10.5";
-    auto* size = new FontSizeField(pane_, "doc-size", &root_);
+    auto* size = new FontSizeField(pane_, "doc-size", root());
     EXPECT_EQ(size->select()->objectName(), "doc-size");
     EXPECT_EQ(size->select()->shown_text(), "10.5");
 
@@ -207,6 +219,46 @@ TEST_F(ValueWidgets, TheSizeFieldSelectsTheCurrentSizeAndAPickRunsTheSizeCommand
     fourteen.value = fourteen.label = "14";
     Q_EMIT size->select()->changed(fourteen);
     EXPECT_EQ(pane_.runs, (std::vector<std::string>{"format.size 14"}));
+}
+
+TEST_F(ValueWidgets, ThePanelWidgetsArePaintedInLightAndDark) {
+    pane_.states[table_command_of("format.bold")] = kMixedText;
+    pane_.states[table_command_of("format.italic")] = "true";
+    pane_.states[table_command_of("format.underline")] = "disabled";
+    pane_.states[".uno:CharFontName"] = "Liberation Serif";
+    pane_.states[".uno:FontHeight"] = "10.5";
+    for (bool dark : {false, true}) {
+        vorn_widgets::theme::Theme::global().set_mode_now(dark ? vorn_widgets::theme::ThemeMode::Dark
+                                                               : vorn_widgets::theme::ThemeMode::Light);
+        QWidget page;
+        QPalette p = page.palette();
+        p.setColor(QPalette::Window, vorn_widgets::theme::Theme::global().palette.bg.qcolor());
+        page.setPalette(p);
+        page.setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(&page);
+        column->setContentsMargins(16, 16, 16, 16);
+        column->addWidget(panel_text("office.props.automatic"));
+        column->addWidget(new FontNameField(pane_, "doc-font"));
+        column->addWidget(new FontSizeField(pane_, "doc-size"));
+        using vorn_widgets::primitives::IconName;
+        column->addWidget(button_row({
+            new CommandToggle(pane_, "format.bold", {IconName::Bold, "B"}, "office.zoom.in", std::nullopt),
+            new CommandToggle(pane_, "format.italic", {IconName::Italic, ""}, "office.zoom.in", std::nullopt),
+            new CommandToggle(pane_, "format.underline", {IconName::Underline, ""}, std::nullopt,
+                              "doc.why.selection"),
+        }));
+        column->addWidget(
+            new CommandButton(pane_, "format.underline", "office.zoom.actual", "doc.why.selection"));
+        column->addWidget(new ColorField(pane_, "format.color", std::uint32_t{0x2A6099}, std::nullopt));
+        column->addWidget(new ColorField(pane_, "format.highlight", ColorMixed{}, std::nullopt));
+        column->addWidget(panel_value_field("—"));
+        page.resize(320, 360);
+        page.show();
+        advance(std::chrono::milliseconds(200));
+        EXPECT_TRUE(vorn_qt::testing::grab_png(
+            &page, vorn_qt::testing::screenshot_dir() /
+                       (dark ? "office-panel-dark.png" : "office-panel-light.png")));
+    }
 }
 
 }  // namespace
