@@ -9,45 +9,30 @@
 #include <string>
 #include <vector>
 
-#include "vorn-lok/view/scripted_engine.hpp"
-#include "vorn-office/tests/office_test_host.hpp"
-#include "vorn-widgets/kit_test.hpp"
+#include "vorn-office/tests/scripted_tabs.hpp"
 
 using namespace vorn_office;
 using namespace vorn_office::callbacks;
 using vorn_lok::view::LokView;
-using vorn_lok::view::testing::ScriptedEngine;
 using vorn_qt::testing::logged;
 
 namespace {
 
-class WindowCallbacks : public vorn_widgets::test::KitTest {
+class WindowCallbacks : public vorn_office::testing::ScriptedTabs {
   protected:
     void SetUp() override {
-        KitTest::SetUp();
-        host_ = std::make_unique<vorn_office::testing::OfficeTestHost>();
-        host_->bind();
-        DocumentTab tab;
-        tab.id = 4;
-        tab.display_name = "Report.docx";
-        engine_ = std::make_shared<ScriptedEngine>();
-        tab.view = make_view_handle(new LokView(engine_, vorn_lok::view::DocumentInfo{12000, 40000, {}}));
-        host_->office().tabs.push_back(std::move(tab));
+        ScriptedTabs::SetUp();
+        add_tab(4).display_name = "Report.docx";
         host_->office().active_tab = 4;
+        engine_ = engines_[4];
     }
-    void TearDown() override {
-        host_.reset();
-        advance(std::chrono::milliseconds(0));
-        KitTest::TearDown();
-    }
-    DocumentTab& tab() { return *find_tab(host_->office(), 4); }
+    DocumentTab& tab() { return ScriptedTabs::tab(4); }
     // Whether the view's lane sent this request.
     bool sent(const std::string& line) {
         return wait_until([&] { return std::ranges::count(engine_->calls(), line) > 0; });
     }
 
-    std::unique_ptr<vorn_office::testing::OfficeTestHost> host_;
-    std::shared_ptr<ScriptedEngine> engine_;
+    std::shared_ptr<vorn_lok::view::testing::ScriptedEngine> engine_;
 };
 
 TEST_F(WindowCallbacks, AComparisonNamesItsTabAndShowsTheReviewPane) {

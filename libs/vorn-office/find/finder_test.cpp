@@ -4,34 +4,28 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "vorn-lok/view/scripted_engine.hpp"
-#include "vorn-office/tests/office_test_host.hpp"
+#include "vorn-office/tests/scripted_tabs.hpp"
 #include "vorn-widgets/editor/find.hpp"
-#include "vorn-widgets/kit_test.hpp"
 
 using namespace vorn_office;
 using namespace vorn_office::find;
 using vorn_lok::client::TwipRect;
 using vorn_lok::view::LokView;
-using vorn_lok::view::testing::ScriptedEngine;
 using vorn_qt::testing::logged;
 
 namespace {
 
 const std::vector<TwipRect> kThree = {{100, 200, 300, 40}, {100, 900, 300, 40}, {100, 1600, 300, 40}};
 
-class Finder : public vorn_widgets::test::KitTest {
+class Finder : public vorn_office::testing::ScriptedTabs {
   protected:
     void SetUp() override {
-        KitTest::SetUp();
-        host_ = std::make_unique<vorn_office::testing::OfficeTestHost>();
-        host_->bind();
+        ScriptedTabs::SetUp();
         set_fingerprint_reader([this](OfficeHost&, std::uint64_t view, std::uint64_t serial, bool all) {
             reads_.emplace_back(view, serial, all);
         });
@@ -40,20 +34,10 @@ class Finder : public vorn_widgets::test::KitTest {
     }
     void TearDown() override {
         set_fingerprint_reader({});
-        host_.reset();
-        advance(std::chrono::milliseconds(0));  // the views and the bar go through the event loop
-        KitTest::TearDown();
+        ScriptedTabs::TearDown();
     }
 
-    void add_tab(std::uint64_t id) {
-        DocumentTab tab;
-        tab.id = id;
-        auto engine = std::make_shared<ScriptedEngine>();
-        tab.view = make_view_handle(new LokView(engine, vorn_lok::view::DocumentInfo{12000, 40000, {}}));
-        engines_[id] = engine;
-        host_->office().tabs.push_back(std::move(tab));
-    }
-    LokView& view(std::uint64_t id = 1) { return *find_tab(host_->office(), id)->view; }
+    LokView& view(std::uint64_t id = 1) { return ScriptedTabs::view(id); }
     FinderState& finder() { return *host_->office().finder; }
 
     // The engine reports a search outcome; the engine selects the first rectangle, as a step does.
@@ -84,8 +68,6 @@ class Finder : public vorn_widgets::test::KitTest {
         return commands();
     }
 
-    std::unique_ptr<vorn_office::testing::OfficeTestHost> host_;
-    std::map<std::uint64_t, std::shared_ptr<ScriptedEngine>> engines_;
     std::vector<std::tuple<std::uint64_t, std::uint64_t, bool>> reads_;
 };
 

@@ -37,11 +37,6 @@ class SurfacesOnEngine : public vorn_office::testing::OfficeOnEngine {
         EXPECT_TRUE(wait_until([&] { return tab(id) && idle(id); }, kDeadline)) << path;
         return id;
     }
-    DocumentTab* tab(std::uint64_t id) { return find_tab(host_->office(), id); }
-    bool idle(std::uint64_t id) {
-        auto* t = tab(id);
-        return t && t->view->inputs_applied == t->view->inputs_queued;
-    }
     find::FinderState& finder() { return *host_->office().finder; }
     QString status() {
         find::draw_finder(*host_, host_->window());

@@ -10,14 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "vorn-lok/view/scripted_engine.hpp"
-#include "vorn-office/tests/office_test_host.hpp"
-#include "vorn-widgets/kit_test.hpp"
+#include "vorn-office/tests/scripted_tabs.hpp"
 
 using namespace vorn_office;
 using namespace vorn_office::menu;
 using vorn_lok::view::LokView;
-using vorn_lok::view::testing::ScriptedEngine;
 using vorn_qt::testing::logged;
 
 namespace {
@@ -28,30 +25,16 @@ std::string menu_with(std::string_view command) {
                        command);
 }
 
-class ContextMenus : public vorn_widgets::test::KitTest {
+class ContextMenus : public vorn_office::testing::ScriptedTabs {
   protected:
     void SetUp() override {
-        KitTest::SetUp();
-        host_ = std::make_unique<vorn_office::testing::OfficeTestHost>();
-        host_->bind();
-        for (std::uint64_t id : {1u, 2u}) {
-            DocumentTab tab;
-            tab.id = id;
-            tab.view = make_view_handle(new LokView(std::make_shared<ScriptedEngine>(),
-                                                    vorn_lok::view::DocumentInfo{12000, 40000, {}}));
-            host_->office().tabs.push_back(std::move(tab));
-        }
+        ScriptedTabs::SetUp();
+        add_tab(1);
+        add_tab(2);
         host_->office().active_tab = 1;
     }
-    void TearDown() override {
-        host_.reset();
-        advance(std::chrono::milliseconds(0));
-        KitTest::TearDown();
-    }
-    LokView& view(std::uint64_t id = 1) { return *find_tab(host_->office(), id)->view; }
+    LokView& view(std::uint64_t id = 1) { return ScriptedTabs::view(id); }
     MenuSlot& slot() { return host_->office().context_menu; }
-
-    std::unique_ptr<vorn_office::testing::OfficeTestHost> host_;
 };
 
 TEST_F(ContextMenus, AMenuOpensAtTheClickElseBelowTheCaretElseNowhere) {

@@ -55,6 +55,13 @@ class OfficeOnEngine : public vorn_widgets::test::KitTest {
         host_->bind();
     }
 
+    DocumentTab* tab(std::uint64_t id) { return find_tab(host_->office(), id); }
+    // The tab is open and its view has handled every queued input.
+    bool idle(std::uint64_t id) {
+        auto* t = tab(id);
+        return t && t->view->inputs_applied == t->view->inputs_queued;
+    }
+
     static inline vorn_test_support::TempDir* dir_ = nullptr;
     static inline std::shared_ptr<vorn_lok::client::WorkerLock> lock_;
     std::filesystem::path root_;  // this test's folder

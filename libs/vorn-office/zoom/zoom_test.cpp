@@ -8,48 +8,30 @@
 #include <memory>
 #include <vector>
 
-#include "vorn-lok/view/scripted_engine.hpp"
-#include "vorn-office/tests/office_test_host.hpp"
+#include "vorn-office/tests/scripted_tabs.hpp"
 #include "vorn-qt/actions.hpp"
-#include "vorn-widgets/kit_test.hpp"
 #include "vorn-widgets/shell/status.hpp"
 
 using namespace vorn_office;
 using namespace vorn_office::zoom;
 using vorn_lok::view::LokView;
-using vorn_lok::view::testing::ScriptedEngine;
 using vorn_qt::testing::logged;
 
 namespace {
 
-class Zoom : public vorn_widgets::test::KitTest {
+class Zoom : public vorn_office::testing::ScriptedTabs {
   protected:
     void SetUp() override {
-        KitTest::SetUp();
-        host_ = std::make_unique<vorn_office::testing::OfficeTestHost>();
-        host_->bind();
-        for (std::uint64_t id : {1u, 2u}) {
-            DocumentTab tab;
-            tab.id = id;
-            tab.view = make_view_handle(new LokView(std::make_shared<ScriptedEngine>(),
-                                                    vorn_lok::view::DocumentInfo{12000, 40000, {}}));
-            host_->office().tabs.push_back(std::move(tab));
-        }
+        ScriptedTabs::SetUp();
+        add_tab(1);
+        add_tab(2);
         host_->office().active_tab = 1;
     }
-    void TearDown() override {
-        host_.reset();
-        advance(std::chrono::milliseconds(0));
-        KitTest::TearDown();
-    }
-    LokView& view(std::uint64_t id) { return *find_tab(host_->office(), id)->view; }
     std::uint32_t shown_percent() {
         vorn_widgets::shell::status::ZoomControl control("office-zoom");
         draw_zoom_control(*host_, control);
         return control.percent();
     }
-
-    std::unique_ptr<vorn_office::testing::OfficeTestHost> host_;
 };
 
 TEST_F(Zoom, EachStepMovesAlongTheLadderAndStopsAtItsEnds) {
