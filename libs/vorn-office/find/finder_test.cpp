@@ -11,6 +11,7 @@
 
 #include "vorn-office/tests/scripted_tabs.hpp"
 #include "vorn-widgets/editor/find.hpp"
+#include "vorn-widgets/theme/theme.hpp"
 
 using namespace vorn_office;
 using namespace vorn_office::find;
@@ -312,6 +313,29 @@ TEST_F(Finder, TheBarBelongsToOneTabAndOpensAfreshOnAnother) {
 
     close_finder(*host_);
     EXPECT_FALSE(host_->office().finder);
+}
+
+TEST_F(Finder, TheBarIsPaintedWithItsPlaceAndItsStaleNote) {
+    open_and_type("cat");
+    fold_replace(*host_, true);
+    outcome(kThree);
+    step_finder(*host_, true);
+    outcome({kThree[1]});
+    for (bool dark : {false, true}) {
+        vorn_widgets::theme::Theme::global().set_mode_now(dark ? vorn_widgets::theme::ThemeMode::Dark
+                                                               : vorn_widgets::theme::ThemeMode::Light);
+        for (bool stale : {false, true}) {
+            finder().stale = stale;
+            draw_finder(*host_, host_->window());
+            host_->window()->resize(480, 120);
+            host_->window()->show();
+            advance(std::chrono::milliseconds(200));
+            const std::string name =
+                std::string("office-find-") + (stale ? "stale-" : "") + (dark ? "dark.png" : "light.png");
+            EXPECT_TRUE(
+                vorn_qt::testing::grab_png(finder().bar.get(), vorn_qt::testing::screenshot_dir() / name));
+        }
+    }
 }
 
 TEST_F(Finder, WithoutADocumentTheBarDoesNotOpen) {
