@@ -19,6 +19,9 @@ using vorn_lok::view::LokView;
 namespace {
 
 constexpr auto kDeadline = std::chrono::seconds(30);
+// The worker's first load starts the engine's document machinery; on a busy machine that alone takes tens of
+// seconds.
+constexpr auto kLoadDeadline = std::chrono::seconds(120);
 
 class SurfacesOnEngine : public vorn_office::testing::OfficeOnEngine {
   protected:
@@ -34,7 +37,7 @@ class SurfacesOnEngine : public vorn_office::testing::OfficeOnEngine {
         vorn_test_support::write_file(path, content);
         const std::uint64_t id = host_->office().tab_counter;
         open::open_path(*host_, path, "");
-        EXPECT_TRUE(wait_until([&] { return tab(id) && idle(id); }, kDeadline)) << path;
+        EXPECT_TRUE(wait_until([&] { return tab(id) && idle(id); }, kLoadDeadline)) << path;
         return id;
     }
     find::FinderState& finder() { return *host_->office().finder; }
@@ -59,6 +62,7 @@ class SurfacesOnEngine : public vorn_office::testing::OfficeOnEngine {
 TEST_F(SurfacesOnEngine, FindCountsStepsAndReplacesOnARealDocument) {
     const auto id =
         open_flat("cats.fodt", vorn_office::testing::flat_text("A cat, a second cat and a third cat."));
+    ASSERT_TRUE(tab(id));
     host_->office().active_tab = id;
     find::show_finder(*host_);
     finder().query->set_text("cat");
@@ -85,6 +89,7 @@ TEST_F(SurfacesOnEngine, FindCountsStepsAndReplacesOnARealDocument) {
 
 TEST_F(SurfacesOnEngine, AnEditMarksTheCountStaleAndEnterCountsAgain) {
     const auto id = open_flat("edit.fodt", vorn_office::testing::flat_text("one cat and another cat"));
+    ASSERT_TRUE(tab(id));
     host_->office().active_tab = id;
     find::show_finder(*host_);
     finder().query->set_text("cat");
@@ -121,6 +126,7 @@ TEST_F(SurfacesOnEngine, ARightClickInATableOffersTheTableMenu) {
         R"(</table:table-row></table:table><text:p>after</text:p>)"
         R"(</office:text></office:body></office:document>)";
     const auto id = open_flat("table.fodt", table);
+    ASSERT_TRUE(tab(id));
     host_->office().active_tab = id;
     LokView& view = *tab(id)->view;
     ASSERT_TRUE(wait_until([&] { return view.cursor.has_value(); }, kDeadline));
