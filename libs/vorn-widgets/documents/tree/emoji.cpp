@@ -1,5 +1,8 @@
 #include "vorn-widgets/documents/tree/emoji.hpp"
 
+#include <unicode/uchar.h>
+
+#include <string>
 #include <unordered_map>
 
 #include "vorn-widgets/forms/emoji_catalogue.hpp"
@@ -44,11 +47,32 @@ char32_t last_char_of(std::string_view text) {
     return c;
 }
 
-const std::unordered_map<std::string_view, std::string_view>& shortcodes() {
+// The catalogue writes some emoji with a variation selector that their character does not need (a thumbs
+// up is already drawn as emoji); the fully qualified form leaves it out.
+std::string fully_qualified(std::string_view emoji) {
+    std::string out;
+    std::size_t i = 0;
+    char32_t previous = 0;
+    while (i < emoji.size()) {
+        const auto b = static_cast<unsigned char>(emoji[i]);
+        const std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        const std::string_view unit = emoji.substr(i, len);
+        char32_t c = len == 1 ? b : b & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+        for (std::size_t k = 1; k < unit.size(); ++k) c = (c << 6) | (unit[k] & 0x3F);
+        const bool redundant = c == 0xFE0F && previous != 0 &&
+                               u_hasBinaryProperty(static_cast<UChar32>(previous), UCHAR_EMOJI_PRESENTATION);
+        if (!redundant) out.append(unit);
+        previous = c;
+        i += len;
+    }
+    return out;
+}
+
+const std::unordered_map<std::string_view, std::string>& shortcodes() {
     static const auto table = [] {
-        std::unordered_map<std::string_view, std::string_view> t;
+        std::unordered_map<std::string_view, std::string> t;
         for (const forms::emoji::Entry& e : forms::emoji::catalogue())
-            for (std::string_view code : e.shortcodes) t.emplace(code, e.emoji);
+            for (std::string_view code : e.shortcodes) t.emplace(code, fully_qualified(e.emoji));
         return t;
     }();
     return table;
