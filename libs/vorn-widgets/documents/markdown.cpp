@@ -19,9 +19,10 @@ namespace {
 constexpr std::string_view bom = "\xEF\xBB\xBF";
 constexpr std::size_t tree_cache_capacity = 32;
 
-// One parse by the engine. The parser drops a leading byte-order mark, so it never sees one and every
-// position moves past it.
-vorn::Result<SyntaxNode> engine_parse(std::string_view text) {
+}  // namespace
+
+// The parser drops a leading byte-order mark, so it never sees one and every position moves past it.
+vorn::Result<SyntaxNode> parse_plain(std::string_view text) {
     const std::size_t shift = text.starts_with(bom) ? bom.size() : 0;
     const std::string_view seen = text.substr(shift);
     QFuture<vorn::Result<std::string>> answer = markdown_engine().call("vornMarkdown", {std::string(seen)});
@@ -33,19 +34,17 @@ vorn::Result<SyntaxNode> engine_parse(std::string_view text) {
     return syntax_from_json(*json, seen, shift);
 }
 
-}  // namespace
-
 vorn::Result<SyntaxNode> parse_syntax(std::string_view text) {
     std::optional<vorn::Error> failed;
     auto parse = [&](std::string_view t) {
-        vorn::Result<SyntaxNode> tree = engine_parse(t);
+        vorn::Result<SyntaxNode> tree = parse_plain(t);
         if (tree) return std::move(*tree);
         failed = tree.error();
         return SyntaxNode{NodeKind::Root, "root", 0, t.size(), {}, true};
     };
     const TexProtection protection = protect_tex(text, parse);
     if (failed) return std::unexpected(*failed);
-    vorn::Result<SyntaxNode> tree = engine_parse(protection.text);
+    vorn::Result<SyntaxNode> tree = parse_plain(protection.text);
     if (!tree) return tree;
     restore_tex(*tree, protection);
     return tree;

@@ -16,6 +16,8 @@
 
 namespace vorn_widgets::documents::markdown {
 
+// The parser's tree for `text` as the parser alone reads it ("\(" is an escaped bracket).
+vorn::Result<SyntaxNode> parse_plain(std::string_view text);
 // The parser's tree for `text`, with the TeX forms "\(…\)" and "\[…\]" read as inline formulas. Fails only
 // when the markdown engine cannot run.
 vorn::Result<SyntaxNode> parse_syntax(std::string_view text);
