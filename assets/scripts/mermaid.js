@@ -1,5 +1,9 @@
 if (typeof globalThis === 'undefined') this.globalThis = this;
 if (typeof global === 'undefined') globalThis.global = globalThis;
+if (typeof console === 'undefined') {
+  var quiet = function() {};
+  globalThis.console = {log: quiet, info: quiet, warn: quiet, error: quiet, debug: quiet};
+}
 if (typeof globalThis.setTimeout !== 'function') globalThis.setTimeout = function(f) { f(); return 0; };
 if (typeof globalThis.clearTimeout !== 'function') globalThis.clearTimeout = function() {};
 if (typeof globalThis.atob !== 'function') globalThis.atob = function(s) {

@@ -128,6 +128,10 @@ const patcher = (bundle) => ({
 // What every bundle expects of a browser-like global object.
 const shims = `if (typeof globalThis === 'undefined') this.globalThis = this;
 if (typeof global === 'undefined') globalThis.global = globalThis;
+if (typeof console === 'undefined') {
+  var quiet = function() {};
+  globalThis.console = {log: quiet, info: quiet, warn: quiet, error: quiet, debug: quiet};
+}
 if (typeof globalThis.setTimeout !== 'function') globalThis.setTimeout = function(f) { f(); return 0; };
 if (typeof globalThis.clearTimeout !== 'function') globalThis.clearTimeout = function() {};
 if (typeof globalThis.atob !== 'function') globalThis.atob = function(s) {

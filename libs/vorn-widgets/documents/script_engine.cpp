@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJSEngine>
+#include <QLoggingCategory>
 #include <QPromise>
 
 #include <fmt/format.h>
@@ -16,6 +17,19 @@ namespace vorn_widgets::documents {
 
 namespace {
 constexpr std::size_t cache_capacity = 64;
+
+// The bundles are minified library code: the engine's compile notes on them ("used before its
+// declaration", thousands for the Mermaid bundle) say nothing to a user and would flood the log.
+QLoggingCategory::CategoryFilter previous_filter = nullptr;
+
+void quiet_compiler_notes(QLoggingCategory* category) {
+    if (previous_filter) previous_filter(category);
+    if (std::string_view(category->categoryName()) == "qt.qml.compiler") {
+        category->setEnabled(QtDebugMsg, false);
+        category->setEnabled(QtInfoMsg, false);
+        category->setEnabled(QtWarningMsg, false);
+    }
+}
 
 QString qstring(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -80,6 +94,8 @@ class ScriptWorker : public QObject {
 
 ScriptEngine::ScriptEngine(std::string name, std::string bundle, QObject* parent)
     : QObject(parent), name_(std::move(name)), bundle_(std::move(bundle)) {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { previous_filter = QLoggingCategory::installFilter(quiet_compiler_notes); });
     worker_ = new ScriptWorker(name_, bundle_);
     worker_->moveToThread(&thread_);
     // The engine is made and freed on its own thread; `finished` is emitted there.
@@ -136,6 +152,7 @@ QFuture<vorn::Result<std::string>> ScriptEngine::call(const std::string& functio
             promise->finish();
         },
         Qt::QueuedConnection);
+    ++runs_;
     cache_.emplace_front(std::move(key), future);
     if (cache_.size() > cache_capacity) cache_.pop_back();
     return future;
@@ -144,6 +161,11 @@ QFuture<vorn::Result<std::string>> ScriptEngine::call(const std::string& functio
 std::optional<double> ScriptEngine::start_ms() const {
     std::lock_guard lock(worker_->mutex);
     return worker_->start_ms;
+}
+
+std::uint64_t ScriptEngine::runs() const {
+    std::lock_guard lock(mutex_);
+    return runs_;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QThread>
 
+#include <cstdint>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -36,6 +37,8 @@ class ScriptEngine : public QObject {
     QFuture<vorn::Result<std::string>> call(const std::string& function, std::vector<std::string> args);
     // Milliseconds the load took (engine made and bundle evaluated), once it has.
     std::optional<double> start_ms() const;
+    // How many calls have gone to the engine (equal calls answered from the kept results do not count).
+    std::uint64_t runs() const;
 
     const std::string& name() const { return name_; }
 
@@ -49,6 +52,7 @@ class ScriptEngine : public QObject {
     mutable std::mutex mutex_;
     // Most recently asked first; bounded so a long session does not keep every text it ever parsed.
     std::list<std::pair<std::string, QFuture<vorn::Result<std::string>>>> cache_;
+    std::uint64_t runs_ = 0;
 };
 
 // The kit's three engines, made with the application as their parent at first use.

@@ -10,10 +10,13 @@ import {RegisterHTMLHandler} from 'mathjax-full/js/handlers/html.js';
 import {AllPackages} from 'mathjax-full/js/input/tex/AllPackages.js';
 import TexParser from 'mathjax-full/js/input/tex/TexParser.js';
 
-// The outermost parser reads the whole formula; its index is where parsing stopped.
+// The outermost parser reads the whole formula; its index is where parsing stopped. An error raised after
+// its loop (an argument missing at the end) takes the index it stopped at.
 let current = null;
+let outer = null;
 const parse = TexParser.prototype.Parse;
 TexParser.prototype.Parse = function() {
+  if (this.string === current) outer = this;
   try {
     return parse.call(this);
   } catch (e) {
@@ -42,8 +45,10 @@ globalThis.vornTex = function(tex, display) {
   } catch (e) {
     const out = {error: String(e && e.message || e)};
     if (e && typeof e.vornAt === 'number') out.at = e.vornAt;
+    else if (outer) out.at = outer.i;
     return JSON.stringify(out);
   } finally {
     current = null;
+    outer = null;
   }
 };
