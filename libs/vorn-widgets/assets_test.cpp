@@ -147,6 +147,6 @@ TEST_F(AssetsTest, LayeredSourceServesTheKitThenTheApp) {
     EXPECT_TRUE(both->load("app/logo.svg")->has_value());
     EXPECT_TRUE(both->load("icons/x.svg")->has_value());
     EXPECT_FALSE(both->load("app/none.svg")->has_value());
-    EXPECT_EQ(both->list("").size(), 320u);
+    EXPECT_EQ(both->list("").size(), 323u);
     EXPECT_EQ(both->list("app/").size(), 1u);
 }

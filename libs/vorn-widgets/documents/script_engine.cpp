@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QJSEngine>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QPromise>
 
 #include <fmt/format.h>
@@ -169,7 +170,8 @@ std::uint64_t ScriptEngine::runs() const {
 }
 
 namespace {
-ScriptEngine& engine(ScriptEngine*& slot, const char* name, const char* bundle) {
+// A slot empties when its application is gone, so a later application gets engines of its own.
+ScriptEngine& engine(QPointer<ScriptEngine>& slot, const char* name, const char* bundle) {
     static std::mutex made;
     std::lock_guard lock(made);
     if (!slot) {
@@ -181,15 +183,15 @@ ScriptEngine& engine(ScriptEngine*& slot, const char* name, const char* bundle) 
 }  // namespace
 
 ScriptEngine& markdown_engine() {
-    static ScriptEngine* e = nullptr;
+    static QPointer<ScriptEngine> e;
     return engine(e, "markdown engine", "scripts/markdown.js");
 }
 ScriptEngine& tex_engine() {
-    static ScriptEngine* e = nullptr;
+    static QPointer<ScriptEngine> e;
     return engine(e, "tex engine", "scripts/tex.js");
 }
 ScriptEngine& mermaid_engine() {
-    static ScriptEngine* e = nullptr;
+    static QPointer<ScriptEngine> e;
     return engine(e, "mermaid engine", "scripts/mermaid.js");
 }
 

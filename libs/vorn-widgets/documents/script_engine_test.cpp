@@ -146,7 +146,7 @@ TEST(ScriptEngines, Figures) {
     const std::string text = template_text();
     ASSERT_GE(text.size(), 2048u);
     ASSERT_TRUE(markdown::parse_markdown(text).has_value());
-    std::vector<double> parse, formula;
+    std::vector<double> parse, formula, flowchart;
     for (int i = 0; i < 9; ++i) {
         // A fresh text each time, so the engine's cache does not answer.
         const std::string t = text + std::string(static_cast<std::size_t>(i + 1), ' ');
@@ -158,9 +158,16 @@ TEST(ScriptEngines, Figures) {
         const auto t0 = Clock::now();
         ASSERT_TRUE(answer(tex_engine().call("vornTex", {tex, "1"})).has_value());
         formula.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+
+        const std::string chart = "graph TD\n  A[Plan] --> B{Approved " + std::to_string(i) +
+                                  "?}\n  B -->|yes| C[Ship]\n  B -->|no| A\n  C --> D[Review]";
+        const auto t1 = Clock::now();
+        ASSERT_TRUE(answer(mermaid_engine().call("vornMermaid", {chart, "{}"})).has_value());
+        flowchart.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t1).count());
     }
     std::printf("figure: parse of a %zu-byte template text, median %.1f ms\n", text.size(), median(parse));
     std::printf("figure: one display formula to SVG, median %.1f ms\n", median(formula));
+    std::printf("figure: one four-node flowchart to SVG, median %.1f ms\n", median(flowchart));
 }
 
 }  // namespace

@@ -35,16 +35,20 @@ std::optional<std::size_t> find_candidate(std::string_view text) {
     }
 }
 
+// The code point of one whole UTF-8 character.
+char32_t decode(std::string_view unit) {
+    const auto b = static_cast<unsigned char>(unit[0]);
+    if (unit.size() == 1) return b;
+    char32_t c = b & (unit.size() == 2 ? 0x1F : unit.size() == 3 ? 0x0F : 0x07);
+    for (std::size_t k = 1; k < unit.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(unit[k]) & 0x3F);
+    return c;
+}
+
 // The last character of a UTF-8 text (which is not empty).
 char32_t last_char_of(std::string_view text) {
     std::size_t i = text.size() - 1;
     while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data() + i);
-    const std::size_t len = text.size() - i;
-    if (len == 1) return p[0];
-    char32_t c = p[0] & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-    for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (p[k] & 0x3F);
-    return c;
+    return decode(text.substr(i));
 }
 
 // The catalogue writes some emoji with a variation selector that their character does not need (a thumbs
@@ -57,8 +61,7 @@ std::string fully_qualified(std::string_view emoji) {
         const auto b = static_cast<unsigned char>(emoji[i]);
         const std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
         const std::string_view unit = emoji.substr(i, len);
-        char32_t c = len == 1 ? b : b & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-        for (std::size_t k = 1; k < unit.size(); ++k) c = (c << 6) | (unit[k] & 0x3F);
+        const char32_t c = decode(unit);
         const bool redundant = c == 0xFE0F && previous != 0 &&
                                u_hasBinaryProperty(static_cast<UChar32>(previous), UCHAR_EMOJI_PRESENTATION);
         if (!redundant) out.append(unit);
