@@ -175,8 +175,15 @@ ScriptEngine& engine(QPointer<ScriptEngine>& slot, const char* name, const char*
     static std::mutex made;
     std::lock_guard lock(made);
     if (!slot) {
-        if (!QCoreApplication::instance()) vorn::contract_stop("the script engines need the application");
-        slot = new ScriptEngine(name, bundle, QCoreApplication::instance());
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) vorn::contract_stop("the script engines need the application");
+        // The engines are children of the application, so they are made on its thread, also when a
+        // background job asks first.
+        auto make = [&] { slot = new ScriptEngine(name, bundle, app); };
+        if (QThread::currentThread() == app->thread())
+            make();
+        else
+            QMetaObject::invokeMethod(app, make, Qt::BlockingQueuedConnection);
     }
     return *slot;
 }
