@@ -1,9 +1,9 @@
-# Writes the embedded asset table: every file under assets/fonts, assets/maps and assets/icons, sorted by path,
-# with its SHA-256 and file time; the bytes are placed in read-only data by the assembler's .incbin, so a
-# lookup borrows them. Re-run at configure time whenever a file changes.
+# Writes the embedded asset table: every file under assets/fonts, assets/maps and assets/icons and the scripts of
+# assets/scripts, sorted by path, with its SHA-256 and file time; the bytes are placed in read-only data by the
+# assembler's .incbin, so a lookup borrows them. Re-run at configure time whenever a file changes.
 set(_asset_root ${CMAKE_SOURCE_DIR}/assets)
 file(GLOB_RECURSE _asset_files CONFIGURE_DEPENDS RELATIVE ${_asset_root}
-     ${_asset_root}/fonts/* ${_asset_root}/maps/* ${_asset_root}/icons/*)
+     ${_asset_root}/fonts/* ${_asset_root}/maps/* ${_asset_root}/icons/* ${_asset_root}/scripts/*.js)
 list(SORT _asset_files COMPARE STRING CASE SENSITIVE)
 set(_blob "")
 set(_entries "")

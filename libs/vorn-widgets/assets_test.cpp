@@ -43,7 +43,7 @@ std::string text_of(const AssetEntry& e) {
 
 TEST_F(AssetsTest, TableLookupAndListing) {
     auto paths = Assets::paths();
-    ASSERT_EQ(paths.size(), 319u);
+    ASSERT_EQ(paths.size(), 322u);
     EXPECT_TRUE(std::is_sorted(paths.begin(), paths.end()));
     EXPECT_EQ(std::adjacent_find(paths.begin(), paths.end()), paths.end());
     for (std::string_view p : paths) {
@@ -75,7 +75,7 @@ TEST_F(AssetsTest, TableLookupAndListing) {
             "fonts/JetBrainsMono-Medium.ttf", "fonts/JetBrainsMono-Regular.ttf",
             "fonts/ibm-plex-sans/IBMPlexSans-LICENSE.txt", "fonts/ibm-plex-sans/IBMPlexSans-Regular.ttf"}));
     EXPECT_EQ(source.list("icons/").size(), 308u);
-    EXPECT_EQ(source.list("").size(), 319u);
+    EXPECT_EQ(source.list("").size(), 322u);
     EXPECT_TRUE(source.list("icons/LICENSE").size() == 1);
     auto loaded = source.load("maps/countries.geojson");
     ASSERT_TRUE(loaded.has_value() && loaded->has_value());
@@ -147,6 +147,6 @@ TEST_F(AssetsTest, LayeredSourceServesTheKitThenTheApp) {
     EXPECT_TRUE(both->load("app/logo.svg")->has_value());
     EXPECT_TRUE(both->load("icons/x.svg")->has_value());
     EXPECT_FALSE(both->load("app/none.svg")->has_value());
-    EXPECT_EQ(both->list("").size(), 320u);
+    EXPECT_EQ(both->list("").size(), 323u);
     EXPECT_EQ(both->list("app/").size(), 1u);
 }

@@ -57,7 +57,7 @@ TEST_F(Start, AMissingAssetFailsBeforeAnythingIsInstalled) {
     auto none = init();
     ASSERT_FALSE(none.has_value());
     EXPECT_TRUE(
-        none.error().message.starts_with("vorn: the asset source lacks 319 of Vorn's files, first "
+        none.error().message.starts_with("vorn: the asset source lacks 322 of Vorn's files, first "
                                          "fonts/Inter-Italic.ttf: not found;"));
 }
 
