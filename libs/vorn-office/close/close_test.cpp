@@ -29,10 +29,10 @@ class RemoveTab : public vorn_widgets::test::KitTest {
             DocumentTab tab;
             tab.id = id;
             tab.display_name = "tab " + std::to_string(id);
-            tab.view = make_view_handle(new LokView(std::make_shared<vorn_lok::view::testing::ScriptedEngine>(),
-                                                    {12000, 40000, {}}));
-            tab.view->cache.tiles[{0, 0}] = {std::make_shared<const QImage>(256, 256, QImage::Format_ARGB32), false,
-                                             0};
+            tab.view = make_view_handle(
+                new LokView(std::make_shared<vorn_lok::view::testing::ScriptedEngine>(), {12000, 40000, {}}));
+            tab.view->cache.tiles[{0, 0}] = {std::make_shared<const QImage>(256, 256, QImage::Format_ARGB32),
+                                             false, 0};
             host_.office().tabs.push_back(std::move(tab));
         }
     }

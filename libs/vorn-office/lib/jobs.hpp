@@ -100,9 +100,10 @@ void spawn_engine_job_or_else(OfficeHost& host, Step step, Continuation continua
                    })
         .then(
             qApp,
-            [weak, spawned, continuation = std::move(continuation),
-             window_gone = std::move(window_gone)](auto*, R result) mutable {
-                auto back = with_docs_window(weak, [&](OfficeHost& h) { continuation(h, std::move(result)); });
+            [weak, spawned, continuation = std::move(continuation), window_gone = std::move(window_gone)](
+                auto*, R result) mutable {
+                auto back =
+                    with_docs_window(weak, [&](OfficeHost& h) { continuation(h, std::move(result)); });
                 if (back) return;
                 log_reentry_failure(back.error(), spawned);
                 window_gone(std::move(result));
@@ -112,7 +113,8 @@ void spawn_engine_job_or_else(OfficeHost& host, Step step, Continuation continua
 
 template <class Step, class Continuation>
 void spawn_engine_job(OfficeHost& host, Step step, Continuation continuation, std::source_location spawned) {
-    spawn_engine_job_or_else(host, std::move(step), std::move(continuation), [](auto&&) {}, spawned);
+    spawn_engine_job_or_else(
+        host, std::move(step), std::move(continuation), [](auto&&) {}, spawned);
 }
 
 template <class Step, class Continuation>

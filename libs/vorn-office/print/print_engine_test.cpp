@@ -69,10 +69,12 @@ TEST_F(PrintOnEngine, TwoPrintsOfATabInFlightEachHandTheirOwnCopyToThePortal) {
     QJsonObject config{
         {"record", QString::fromStdString((root_ / "record.jsonl").string())},
         {"pdf", QString::fromStdString((root_ / "received.pdf").string())},
-        {"prepare", QJsonObject{{"response", 0},
-                                {"token", QJsonArray{"u", 7}},
-                                {"settings", QJsonObject{}},
-                                {"page_setup", QJsonObject{{"Width", 215.9}, {"Height", 279.4}, {"Orientation", "portrait"}}}}},
+        {"prepare",
+         QJsonObject{
+             {"response", 0},
+             {"token", QJsonArray{"u", 7}},
+             {"settings", QJsonObject{}},
+             {"page_setup", QJsonObject{{"Width", 215.9}, {"Height", 279.4}, {"Orientation", "portrait"}}}}},
         {"print", QJsonObject{{"response", 0}}},
         {"delay_ms", 1500}};
     QFile file(QString::fromStdString((root_ / "config.json").string()));
@@ -86,7 +88,8 @@ TEST_F(PrintOnEngine, TwoPrintsOfATabInFlightEachHandTheirOwnCopyToThePortal) {
     ASSERT_TRUE(wait_until(
         [&] {
             auto found = copies();
-            return found.size() == 2 && fs::exists(found[0] / "print.pdf") && fs::exists(found[1] / "print.pdf");
+            return found.size() == 2 && fs::exists(found[0] / "print.pdf") &&
+                   fs::exists(found[1] / "print.pdf");
         },
         kDeadline));
     ASSERT_TRUE(wait_until([&] { return prints_done() == 2 || !host_->toasts().empty(); }, kDeadline));

@@ -44,7 +44,8 @@ void start_print_task(OfficeHost& host, const fs::path& pdf) {
     QPointer<OfficeHost> weak(&host);
     auto* job = new PortalPrint(pdf.string(), qApp);
     QObject::connect(job, &PortalPrint::finished, job, [job, weak, pdf] {
-        vorn::Result<bool> outcome = vorn::fail(vorn::Error::other("the print thread ended without an answer"));
+        vorn::Result<bool> outcome =
+            vorn::fail(vorn::Error::other("the print thread ended without an answer"));
         if (job->result()) outcome = *job->result();
         job->deleteLater();
         remove_print_copy(pdf);
@@ -83,7 +84,7 @@ void print_tab(OfficeHost& host, std::uint64_t tab_id, const PrintExport& option
     spawn_tab_job(
         host, tab_id,
         [url = vorn_ipc::file_url(*pdf), options](vorn_lok::client::EngineClient& client,
-                                                   const vorn_lok::client::DocHandle& handle) {
+                                                  const vorn_lok::client::DocHandle& handle) {
             return handle.export_pdf(client, url, options.pages, options.comments_in_margin,
                                      options.tracked_changes, false);
         },

@@ -34,7 +34,8 @@ void print_tab(OfficeHost& host, std::uint64_t tab_id, const PrintExport& option
 
 // The export job's return: a failed export shows "office.print.failed"; a written copy goes to the print
 // task, which returns at once and reports when the portal has answered.
-void print_result_continuation(OfficeHost& host, const std::filesystem::path& pdf, const vorn::Status& exported);
+void print_result_continuation(OfficeHost& host, const std::filesystem::path& pdf,
+                               const vorn::Status& exported);
 
 // "office.print.failed" with the error, as an error toast.
 void print_failed_toast(OfficeHost& host, const std::string& error);

@@ -63,10 +63,11 @@ class PrintHandoff : public vorn_widgets::test::KitTest {
         vorn_test_support::start_peer(fake_, "/usr/bin/python3", {FAKE_PORTAL, file.fileName()});
     }
     static QJsonObject printing() {
-        return {{"response", 0},
-                {"token", QJsonArray{"u", 7}},
-                {"settings", QJsonObject{}},
-                {"page_setup", QJsonObject{{"Width", 215.9}, {"Height", 279.4}, {"Orientation", "portrait"}}}};
+        return {
+            {"response", 0},
+            {"token", QJsonArray{"u", 7}},
+            {"settings", QJsonObject{}},
+            {"page_setup", QJsonObject{{"Width", 215.9}, {"Height", 279.4}, {"Orientation", "portrait"}}}};
     }
 
     // A print copy as the export leaves it.
@@ -162,7 +163,10 @@ TEST_F(PrintHandoff, APortalFailureIsAToastWhileTheWindowLastsAndALogLineAfter) 
     ASSERT_TRUE(wait_until([&] { return portal_calls() == 2; }, kDeadline));
     host_->close_window();
     ASSERT_TRUE(wait_until(
-        [] { return logged("office: printing failed after its window closed: the portal ended PreparePrint (2)"); },
+        [] {
+            return logged(
+                "office: printing failed after its window closed: the portal ended PreparePrint (2)");
+        },
         kDeadline));
     EXPECT_FALSE(fs::exists(later.parent_path()));
 }
@@ -176,8 +180,8 @@ TEST_F(PrintHandoff, ACopyThatCannotBeRemovedIsLoggedAndThePrintStillReported) {
     ASSERT_TRUE(wait_until([&] { return fs::exists(dir_ / "received.pdf"); }, kDeadline));
     fs::remove(pdf);
     ASSERT_TRUE(wait_until([] { return logged("office: print done, printed true"); }, kDeadline));
-    EXPECT_TRUE(logged("office: the print copy " + pdf.string() +
-                       " stays: No such file or directory (os error 2)"));
+    EXPECT_TRUE(
+        logged("office: the print copy " + pdf.string() + " stays: No such file or directory (os error 2)"));
 }
 
 }  // namespace
