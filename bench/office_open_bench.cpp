@@ -1,0 +1,83 @@
+// Opening a 100-page DOCX through the office layer's open flow until its tab's view has drawn its first tile
+// in a 1920 × 1080 element, beside a direct load in this process with the rendering set-up and one tile
+// (and the same with the repagination the worker does at open). Medians are the `median_ms` counter.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "office_bench.hpp"
+#include "vorn-ipc/file_url.hpp"
+#include "vorn-lok/view/render.hpp"
+#include "vorn-office/close/close_flow.hpp"
+#include "vorn-office/open/open_flow.hpp"
+
+namespace fs = std::filesystem;
+using namespace vorn_bench_office;
+
+namespace {
+
+void LongDocxOpenToFirstTileThroughFlow(benchmark::State& state) {
+    WindowSide& side = window_side();
+    if (!side.host) return state.SkipWithError(side.error.c_str());
+    auto& host = *side.host;
+    auto& office = host.office();
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const std::uint64_t id = office.tab_counter;
+        auto t0 = Clock::now();
+        vorn_office::open::open_path(host, bench_folder() / "long.docx", "");
+        if (!run_until([&] { return vorn_office::find_tab(office, id) != nullptr; }))
+            return state.SkipWithError("the long DOCX did not open");
+        vorn_office::DocumentTab& tab = *vorn_office::find_tab(office, id);
+        auto element = std::make_unique<vorn_lok::view::ViewElement>(tab.view.get());
+        element->resize(1920, 1080);
+        element->show();
+        element->repaint();
+        if (!run_until([&] { return tab.view->first_tile_drawn; }))
+            return state.SkipWithError("no tile was drawn");
+        double ms = ms_since(t0);
+        samples.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+        // Closed outside the timing, and waited for, so the next open does not queue behind it.
+        element.reset();
+        auto handle = vorn_office::close::remove_tab(host, id);
+        side.lock->with([&](auto& client) { return handle->close(*client); });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    report(state, samples);
+}
+BENCHMARK(LongDocxOpenToFirstTileThroughFlow)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// With `repaginate`, the load also lays out every page as the worker's open does (".uno:Repaginate").
+void LongDocxOpenToFirstTileDirect(benchmark::State& state) {
+    const bool repaginate = state.range(0) != 0;
+    if (!window_side().host) return state.SkipWithError(window_side().error.c_str());  // it writes the DOCX
+    DirectSide& side = direct_side();
+    if (!side.office) return state.SkipWithError(side.error.c_str());
+    std::vector<std::uint8_t> buffer(256 * 256 * 4);
+    std::vector<double> samples;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        auto doc =
+            vorn_lok::ffi::load_with_options(*side.office, vorn_ipc::file_url(bench_folder() / "long.docx"),
+                                             "Language=en-US,DeviceFormFactor=desktop");
+        if (!doc) return state.SkipWithError(doc.error().message.c_str());
+        vorn_lok::ffi::initialize_for_rendering(*doc);
+        if (repaginate) (void)vorn_lok::ffi::post_uno_command(*doc, ".uno:Repaginate", std::nullopt, false);
+        vorn_lok::ffi::paint_tile(*doc, buffer, 256, 256, 0, 0, 3840, 3840);
+        double ms = ms_since(t0);
+        samples.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+        vorn_lok::ffi::destroy_document(*doc);
+    }
+    report(state, samples);
+}
+BENCHMARK(LongDocxOpenToFirstTileDirect)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
