@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <chrono>
 #include <filesystem>
@@ -26,13 +27,16 @@ const std::filesystem::path& bench_folder();
 double ms_since(Clock::time_point t0);
 void report(benchmark::State& state, std::vector<double> samples);
 
-// Runs the event loop until `done` holds; false when `limit` passed first.
+// Runs the event loop until `done` holds; false when `limit` passed first. It sleeps between events, so the
+// window side does not spin against the worker for the processor; a timer wakes it for the deadline.
 template <class F>
 bool run_until(F done, std::chrono::seconds limit = std::chrono::seconds(120)) {
     const auto end = Clock::now() + limit;
+    QTimer wake;
+    wake.start(50);
     while (!done()) {
         if (Clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

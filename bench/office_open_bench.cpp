@@ -1,6 +1,7 @@
 // Opening a 100-page DOCX through the office layer's open flow until its tab's view has drawn its first tile
 // in a 1920 × 1080 element, beside a direct load in this process with the rendering set-up and one tile
 // (and the same with the repagination the worker does at open). Medians are the `median_ms` counter.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,12 +24,14 @@ void LongDocxOpenToFirstTileThroughFlow(benchmark::State& state) {
     auto& host = *side.host;
     auto& office = host.office();
     std::vector<double> samples;
+    std::vector<double> to_tab;
     for (auto _ : state) {
         const std::uint64_t id = office.tab_counter;
         auto t0 = Clock::now();
         vorn_office::open::open_path(host, bench_folder() / "long.docx", "");
         if (!run_until([&] { return vorn_office::find_tab(office, id) != nullptr; }))
             return state.SkipWithError("the long DOCX did not open");
+        to_tab.push_back(ms_since(t0));
         vorn_office::DocumentTab& tab = *vorn_office::find_tab(office, id);
         auto element = std::make_unique<vorn_lok::view::ViewElement>(tab.view.get());
         element->resize(1920, 1080);
@@ -45,6 +48,9 @@ void LongDocxOpenToFirstTileThroughFlow(benchmark::State& state) {
         side.lock->with([&](auto& client) { return handle->close(*client); });
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // The load, the document info, the undo history, the macro scan and the tab, before the view paints.
+    std::sort(to_tab.begin(), to_tab.end());
+    state.counters["tab_ms"] = to_tab[to_tab.size() / 2];
     report(state, samples);
 }
 BENCHMARK(LongDocxOpenToFirstTileThroughFlow)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
