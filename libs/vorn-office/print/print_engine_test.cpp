@@ -32,13 +32,7 @@ class PrintOnEngine : public vorn_office::testing::OfficeOnEngine {
     }
     void TearDown() override {
         vorn_test_support::stop_peer(fake_);
-        auto& tabs = host_->office().tabs;
-        lock_->with([&](auto& client) {
-            for (auto& tab : tabs) (void)tab.view->handle().close(*client);
-            return 0;
-        });
-        tabs.clear();
-        host_.reset();
+        drop_host_and_documents();
         OfficeOnEngine::TearDown();
     }
 
