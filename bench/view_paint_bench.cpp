@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "direct_open.hpp"
 #include "flat_text.hpp"
 #include "view_bench_support.hpp"
 #include "vorn-ipc/file_url.hpp"
@@ -271,21 +272,13 @@ void LongDocxOpenToFirstTileDirect(benchmark::State& state) {
         // The worker side writes the DOCX; run it first.
         if (!worker_side().lock) return state.SkipWithError(worker_side().error.c_str());
     }
-    std::vector<std::uint8_t> buffer(256 * 256 * 4);
     std::vector<double> samples;
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        auto doc =
-            vorn_lok::ffi::load_with_options(*side.office, vorn_ipc::file_url(bench_folder() / "long.docx"),
-                                             "Language=en-US,DeviceFormFactor=desktop");
-        if (!doc) return state.SkipWithError(doc.error().message.c_str());
-        vorn_lok::ffi::initialize_for_rendering(*doc);
-        if (repaginate) (void)vorn_lok::ffi::post_uno_command(*doc, ".uno:Repaginate", std::nullopt, false);
-        vorn_lok::ffi::paint_tile(*doc, buffer, 256, 256, 0, 0, 3840, 3840);
-        double ms = ms_since(t0);
-        samples.push_back(ms);
-        state.SetIterationTime(ms / 1000);
-        vorn_lok::ffi::destroy_document(*doc);
+        auto ms =
+            vorn_bench::direct_open_to_first_tile(*side.office, bench_folder() / "long.docx", repaginate);
+        if (!ms) return state.SkipWithError(ms.error().message.c_str());
+        samples.push_back(*ms);
+        state.SetIterationTime(*ms / 1000);
     }
     report(state, samples);
 }

@@ -1,6 +1,8 @@
 #include "vorn-office/close/close_flow.hpp"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <system_error>
@@ -109,6 +111,17 @@ namespace {
 
 bool slot_empty(OfficeHost& host) { return std::holds_alternative<std::monostate>(host.office().dialog); }
 
+// The closed view's tiles leave its cache now and are released once the window's next turn runs; a window
+// that went meanwhile took them with it.
+void release_tile_images(OfficeHost& host, vorn_lok::view::LokView& view) {
+    QPointer<OfficeHost> weak(&host);
+    QTimer::singleShot(0, qApp, [weak, images = view.reset_after_restart()]() mutable {
+        if (!with_docs_window(weak, [](OfficeHost&) {}))
+            log::info(kTarget, "office: the window went, and its images with it");
+        images.clear();
+    });
+}
+
 }  // namespace
 
 void answer_unsaved_save(OfficeHost& host, std::uint64_t tab_id, CloseScope scope) {
@@ -132,10 +145,15 @@ void answer_unsaved_cancel(OfficeHost& host) {
 void close_tab_now(OfficeHost& host, std::uint64_t tab_id) {
     auto handle = remove_tab(host, tab_id);
     if (!handle) return;
-    spawn_engine_job(
+    spawn_engine_job_or_else(
         host, [handle = *handle](vorn_lok::client::EngineClient& client) { return handle.close(client); },
         [](OfficeHost& host, vorn::Status closed) {
             if (!closed) show_engine_error_toast(host, closed.error().message);
+        },
+        [](vorn::Status closed) {
+            if (!closed)
+                log::error(kTarget, "office: closing a document failed after its window: {}",
+                           closed.error().message);
         });
 }
 
@@ -146,6 +164,9 @@ std::optional<vorn_lok::client::DocHandle> remove_tab(OfficeHost& host, std::uin
     if (it == state.tabs.end()) return std::nullopt;
     DocumentTab tab = std::move(*it);
     state.tabs.erase(it);
+    if (!tab.view) vorn::contract_stop("a DocumentTab has no LokView");
+    host.drop_output_dialog(tab_id);
+    release_tile_images(host, *tab.view);
     std::erase_if(state.input_waits, [&](const TabWait& wait) { return wait.tab_id == tab_id; });
     if (tab.registry_id) vorn_files::session::registry::registry_remove(state.sessions, *tab.registry_id);
     if (state.active_tab == tab_id) {
@@ -160,7 +181,6 @@ std::optional<vorn_lok::client::DocHandle> remove_tab(OfficeHost& host, std::uin
                   vorn::Error::from_errno(ec.value()).message);
     }
     log::info(kTarget, "office: closed {}", tab.display_name);
-    if (!tab.view) vorn::contract_stop("a DocumentTab has no LokView");
     vorn_lok::client::DocHandle handle = tab.view->handle();
     host.office_changed();
     return handle;

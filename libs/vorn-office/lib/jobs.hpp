@@ -62,6 +62,12 @@ template <class Step, class Continuation>
 void spawn_engine_job(OfficeHost& host, Step step, Continuation continuation,
                       std::source_location spawned = std::source_location::current());
 
+// The same, for work whose result still matters when the window has gone: `window_gone(result)` runs on the
+// UI thread after the failed re-entry is logged.
+template <class Step, class Continuation, class WindowGone>
+void spawn_engine_job_or_else(OfficeHost& host, Step step, Continuation continuation, WindowGone window_gone,
+                              std::source_location spawned = std::source_location::current());
+
 // ---- implementation
 
 namespace detail {
@@ -82,8 +88,9 @@ auto with_docs_window(const QPointer<OfficeHost>& host, F&& step)
     }
 }
 
-template <class Step, class Continuation>
-void spawn_engine_job(OfficeHost& host, Step step, Continuation continuation, std::source_location spawned) {
+template <class Step, class Continuation, class WindowGone>
+void spawn_engine_job_or_else(OfficeHost& host, Step step, Continuation continuation, WindowGone window_gone,
+                              std::source_location spawned) {
     auto lock = host.office().worker;
     QPointer<OfficeHost> weak(&host);
     using R = std::invoke_result_t<Step&, vorn_lok::client::EngineClient&>;
@@ -93,12 +100,21 @@ void spawn_engine_job(OfficeHost& host, Step step, Continuation continuation, st
                    })
         .then(
             qApp,
-            [weak, spawned, continuation = std::move(continuation)](auto*, R result) mutable {
+            [weak, spawned, continuation = std::move(continuation), window_gone = std::move(window_gone)](
+                auto*, R result) mutable {
                 auto back =
                     with_docs_window(weak, [&](OfficeHost& h) { continuation(h, std::move(result)); });
-                if (!back) log_reentry_failure(back.error(), spawned);
+                if (back) return;
+                log_reentry_failure(back.error(), spawned);
+                window_gone(std::move(result));
             },
             [spawned] { log_reentry_failure({"app was released"}, spawned); });
+}
+
+template <class Step, class Continuation>
+void spawn_engine_job(OfficeHost& host, Step step, Continuation continuation, std::source_location spawned) {
+    spawn_engine_job_or_else(
+        host, std::move(step), std::move(continuation), [](auto&&) {}, spawned);
 }
 
 template <class Step, class Continuation>

@@ -77,6 +77,9 @@ struct DocumentTab {
     bool saving = false;
     bool reopen_after_save = false;
     OpenMode open_mode = OpenMode::Plain;
+    // A password opened the document: the engine's copies of it leave the work folder once read, and a save
+    // in place, which would write the file without its password, is refused.
+    bool sealed = false;
 };
 
 // A load still running, drawn as a placeholder tab.

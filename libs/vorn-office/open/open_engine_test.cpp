@@ -30,13 +30,7 @@ bool logged(std::string_view line) {
 class OpenOnEngine : public vorn_office::testing::OfficeOnEngine {
   protected:
     void TearDown() override {
-        auto& tabs = host_->office().tabs;
-        lock_->with([&](auto& client) {
-            for (auto& tab : tabs) (void)tab.view->handle().close(*client);
-            return 0;
-        });
-        tabs.clear();
-        host_.reset();
+        drop_host_and_documents();
         OfficeOnEngine::TearDown();
     }
 

@@ -212,6 +212,7 @@ void office_open_document(OfficeHost& host, std::uint64_t tab_id, const OpenRequ
     tab.id = tab_id;
     tab.info = loaded->info;
     tab.open_mode = *macros ? OpenMode::Macros : OpenMode::Plain;
+    tab.sealed = !request_password(request).empty();
     log::info(kTarget, "{}: opened {} as tab {}, risk {}", host.app_id(), tab.display_name, tab_id,
               *macros ? "Some(Macros)" : "None");
 

@@ -10,6 +10,7 @@
 #include "vorn-files/save.hpp"
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/client/client.hpp"
+#include "vorn-lok/client/doc_clipboard.hpp"
 #include "vorn-office/close/close_flow.hpp"
 #include "vorn-office/close/file_panel.hpp"
 #include "vorn-office/files/copies.hpp"
@@ -132,6 +133,68 @@ TEST_F(SaveOnEngine, ASaveWritesWhatWasTypedAndTheClosedTabAsksNothing) {
     EXPECT_TRUE(dialog_is<std::monostate>());
     EXPECT_TRUE(logged_text("office: closing tab 0 asked, then Tab"));
     EXPECT_TRUE(logged_text("office: closed letter.docx"));
+}
+
+// LibreOfficeKit 7.4 writes every save of a password-opened document without its password: the save in
+// place is refused so the file keeps its protection, and Save As writes an unprotected copy on request.
+TEST_F(SaveOnEngine, APasswordDocumentStaysLockedAndLeavesNoCopyInTheWorkFolder) {
+    const fs::path path = root_ / "secret.docx";
+    fs::copy_file(fs::path(VORN_TESTDATA) / "secret.docx", path);
+    const std::string original = vorn_test_support::read_file(path);
+    const std::uint64_t id = host_->office().tab_counter;
+    open::open_path(*host_, path, "secret");
+    // A decrypting load is slow on a busy machine.
+    ASSERT_TRUE(wait_until([&] { return tab(id) && idle(id); }, 3 * kDeadline));
+    const fs::path work_folder = tab(id)->work_folder;
+    type(id, "Typed ");
+
+    save::save_tab(*host_, id, CloseScope::None);
+    ASSERT_EQ(host_->toasts().size(), 1u);
+    EXPECT_EQ(host_->toasts().back().message.toStdString(),
+              "secret.docx did not save: " + std::string(save::kSealedSaveRefused));
+    EXPECT_EQ(vorn_test_support::read_file(path), original);
+    auto locked = lock_->with([&](auto& client) -> vorn::Status {
+        auto without = client->open(vorn_ipc::file_url(path));
+        if (!without) return vorn::fail(without.error());
+        (void)without->close(*client);
+        return {};
+    });
+    ASSERT_FALSE(locked);
+    EXPECT_EQ(locked.error().kind, vorn::ErrorKind::PermissionDenied);
+
+    // Save As writes the typed text to a new file; the engine's copy does not stay behind.
+    const fs::path copy = root_ / "open-copy.docx";
+    save::set_save_panel([&](OfficeHost&, const fs::path&, const std::string&, auto reply) { reply(copy); });
+    save::ask_save_location(*host_, id, CloseScope::None);
+    ASSERT_TRUE(wait_until([&] { return fs::exists(copy) && !tab(id)->saving; }, kDeadline));
+    EXPECT_NE(text_of(copy).find("Typed Locked words"), std::string::npos) << text_of(copy);
+    for (const auto& entry : fs::directory_iterator(work_folder))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("save.")) << entry.path();
+    EXPECT_FALSE(tab(id)->sealed);
+
+    close::request_close_tab(*host_, id, CloseScope::Tab);
+    ASSERT_TRUE(wait_until([&] { return !tab(id); }, kDeadline));
+    EXPECT_FALSE(fs::exists(work_folder));
+}
+
+TEST_F(SaveOnEngine, ADocumentCloseThatFailsAfterItsWindowWentIsLogged) {
+    // A tab whose handle no worker of this client knows: its close fails in the engine link.
+    DocumentTab foreign;
+    foreign.id = 7;
+    DocHandle handle{.worker = 999, .doc = 1};
+    foreign.view = make_view_handle(
+        new vorn_lok::view::LokView(handle, {12000, 40000, {}}, lock_, std::make_shared<SystemClipboard>()));
+    foreign.work_folder = root_ / "work" / "doc-7";
+    fs::create_directories(foreign.work_folder);
+    host_->office().tabs.push_back(std::move(foreign));
+    close::close_tab_now(*host_, 7);
+    host_->close_window();
+    EXPECT_TRUE(wait_until(
+        [] {
+            return logged_text(
+                "office: closing a document failed after its window: a document of another lok worker");
+        },
+        kDeadline));
 }
 
 TEST_F(SaveOnEngine, ASaveWaitsForQueuedTypingAndASecondSaveForTheRunningOne) {

@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <fmt/format.h>
+
 #include <utility>
 
 #include "vorn-files/session/registry.hpp"
@@ -38,9 +40,17 @@ vorn::Result<std::string> read_undo_history(vorn_lok::client::EngineClient& clie
 
 vorn::Result<Exported> export_content(vorn_lok::client::EngineClient& client,
                                       const vorn_lok::client::DocHandle& handle, const fs::path& work_folder,
-                                      std::string_view format) {
+                                      std::string_view format, bool sealed) {
     auto bytes = files::files_copy_write(client, handle, work_folder, format);
     if (!bytes) return vorn::fail(std::move(bytes.error()));
+    if (sealed) {
+        // The copy holds the protected document's content without its password; the bytes are read.
+        const fs::path copy = work_folder / fmt::format("save.{}", format);
+        std::error_code ec;
+        if (fs::remove(copy, ec); ec)
+            log::error(kTarget, "office: the copy {} stays: {}", copy.string(),
+                       vorn::Error::from_errno(ec.value()).message);
+    }
     auto undo = read_undo_history(client, handle);
     if (!undo) return vorn::fail(std::move(undo.error()));
     return Exported{std::move(*bytes), std::move(*undo)};
@@ -114,14 +124,15 @@ void start_save(OfficeHost& host, DocumentTab& tab, std::string_view format, Clo
     if (!tab.view) vorn::contract_stop("a DocumentTab has no LokView");
     tab.saving = true;
     const fs::path work_folder = tab.work_folder;
+    const bool sealed = tab.sealed;
     const std::uint64_t changes_at_start = tab.view->edits_applied;
     const std::uint64_t tab_id = tab.id;
     host.office_changed();
     spawn_tab_job(
         host, tab_id,
-        [work_folder, format = std::string(format)](vorn_lok::client::EngineClient& client,
-                                                    const vorn_lok::client::DocHandle& handle) {
-            return export_content(client, handle, work_folder, format);
+        [work_folder, sealed, format = std::string(format)](vorn_lok::client::EngineClient& client,
+                                                            const vorn_lok::client::DocHandle& handle) {
+            return export_content(client, handle, work_folder, format, sealed);
         },
         [tab_id, scope, changes_at_start, writer = std::move(writer)](OfficeHost& host,
                                                                       vorn::Result<Exported> exported) {
@@ -158,6 +169,10 @@ void save_tab(OfficeHost& host, std::uint64_t tab_id, CloseScope scope) {
     }
     if (!tab->session.path() || tab->open_mode != OpenMode::Plain) {
         ask_save_location(host, tab_id, scope);
+        return;
+    }
+    if (tab->sealed) {
+        finish_save(host, tab_id, save_error(std::string(kSealedSaveRefused)), std::nullopt, scope);
         return;
     }
     auto format = check_save_format(host.formats().save_formats, *tab->session.path());
@@ -269,6 +284,8 @@ void adopt_saved_path(OfficeHost& host, std::uint64_t tab_id, const fs::path& sa
         tab->open_mode = OpenMode::Macros;
     }
     tab->display_name = open::path_display_name(saved);
+    // The engine wrote the new file without a password.
+    tab->sealed = false;
 }
 
 vorn::Result<std::optional<std::uint64_t>> same_file_check(OfficeHost& host, const fs::path& path) {

@@ -35,10 +35,16 @@ vorn::Result<std::string> read_undo_history(vorn_lok::client::EngineClient& clie
                                             const vorn_lok::client::DocHandle& handle);
 
 // Has the engine write "save.{format}" into the work folder (it becomes the document's location), reads it
-// back and reads the undo history. Runs on the engine pool with the client locked.
+// back and reads the undo history; the copy of a sealed tab is removed once read. Runs on the engine pool
+// with the client locked.
 vorn::Result<Exported> export_content(vorn_lok::client::EngineClient& client,
                                       const vorn_lok::client::DocHandle& handle,
-                                      const std::filesystem::path& work_folder, std::string_view format);
+                                      const std::filesystem::path& work_folder, std::string_view format,
+                                      bool sealed);
+
+// Why a sealed tab does not save in place: the engine writes no password.
+inline constexpr std::string_view kSealedSaveRefused =
+    "keeping the password is not available with LibreOffice 7.4; Save As writes a copy without it";
 
 // Starts, queues or redirects a save of the tab.
 void save_tab(OfficeHost& host, std::uint64_t tab_id, CloseScope scope);

@@ -62,6 +62,18 @@ class OfficeOnEngine : public vorn_widgets::test::KitTest {
         return t && t->view->inputs_applied == t->view->inputs_queued;
     }
 
+    // Closes every tab's document in the engine and drops the host, so the next test starts on an empty
+    // worker.
+    void drop_host_and_documents() {
+        auto& tabs = host_->office().tabs;
+        lock_->with([&](auto& client) {
+            for (auto& tab : tabs) (void)tab.view->handle().close(*client);
+            return 0;
+        });
+        tabs.clear();
+        host_.reset();
+    }
+
     static inline vorn_test_support::TempDir* dir_ = nullptr;
     static inline std::shared_ptr<vorn_lok::client::WorkerLock> lock_;
     std::filesystem::path root_;  // this test's folder

@@ -45,6 +45,7 @@ class OfficeTestHost : public OfficeHost {
     void refresh_counts(DocumentTab& tab) override { counted.push_back(tab.id); }
     void push_back_position() override { ++back_positions; }
     void refresh_panes(DocumentTab& tab) override { panes.push_back(tab.id); }
+    void drop_output_dialog(std::uint64_t tab_id) override { output_dialogs_dropped.push_back(tab_id); }
 
     // The toasts on screen, oldest first; none while unbound.
     std::vector<vorn_widgets::feedback::Toast> toasts() const {
@@ -61,6 +62,7 @@ class OfficeTestHost : public OfficeHost {
     std::vector<int> templates;
     std::vector<std::uint64_t> counted;
     std::vector<std::uint64_t> panes;
+    std::vector<std::uint64_t> output_dialogs_dropped;
     int back_positions = 0;
 
   private:

@@ -16,7 +16,7 @@ struct Entry {
 };
 
 // The kit's own texts, one entry per key, the same key order in both languages.
-constexpr std::array<Entry, 238> table = {{
+constexpr std::array<Entry, 239> table = {{
     {"palette.command.placeholder", "Type a command", "输入命令"},
     {"palette.command.empty", "No matching commands", "没有匹配的命令"},
     {"palette.recent", "Recent", "最近"},
@@ -242,6 +242,7 @@ constexpr std::array<Entry, 238> table = {{
     {"office.loading", "Opening {name}…", "正在打开 {name}…"},
     {"office.error.changed", "The document changed meanwhile; try again", "文档在此期间已改动，请重试"},
     {"office.error.engine", "{error}", "{error}"},
+    {"office.print.failed", "Printing failed: {error}", "打印失败：{error}"},
     {"office.risk", "{name} holds macros. Vorn runs none; Save As writes a {formats} copy.",
      "{name} 含有宏。Vorn 不运行任何宏；另存为会写一份 {formats} 副本。"},
     // Document tab states, refusals, written-file toasts and the password prompt of a locked document.

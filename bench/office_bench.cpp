@@ -1,0 +1,105 @@
+// The office benchmarks' shared sides and their program's start: the offscreen platform and the widget kit,
+// since the tabs' views are widgets.
+#include "office_bench.hpp"
+
+#include <stdlib.h>
+
+#include <QApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "flat_text.hpp"
+#include "vorn-ipc/file_url.hpp"
+#include "vorn-lok/client/spawn.hpp"
+#include "vorn-qt/asset_source.hpp"
+#include "vorn-widgets/assets.hpp"
+#include "vorn-widgets/lib.hpp"
+
+namespace fs = std::filesystem;
+using namespace vorn_lok::client;
+
+namespace vorn_bench_office {
+
+const fs::path& bench_folder() {
+    static const fs::path dir = [] {
+        std::string tmpl = (fs::temp_directory_path() / "vorn-bench-office-XXXXXX").string();
+        fs::path d(::mkdtemp(tmpl.data()));
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(bench_folder(), ec);
+        });
+        std::ofstream(d / "long.fodt") << vorn_bench::flat_text(1600);
+        fs::create_directories(d / "work");
+        return d;
+    }();
+    return dir;
+}
+
+double ms_since(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+void report(benchmark::State& state, std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    state.counters["median_ms"] = samples[samples.size() / 2];
+    state.counters["best_ms"] = samples.front();
+    state.counters["worst_ms"] = samples.back();
+}
+
+WindowSide& window_side() {
+    static WindowSide side = [] {
+        WindowSide s;
+        auto lok_dir = find_lok_dir();
+        if (!lok_dir) return WindowSide{nullptr, nullptr, lok_dir.error().message};
+        auto client = spawn_engine(*lok_dir, bench_folder() / "worker-profile");
+        if (!client) return WindowSide{nullptr, nullptr, client.error().message};
+        if (auto checked = (*client)->handshake(); !checked)
+            return WindowSide{nullptr, nullptr, checked.error().message};
+        s.lock = std::make_shared<WorkerLock>(std::string(kWorkerLockName), std::move(*client));
+        EngineClient& c = *s.lock->unguarded();  // nothing else uses it yet
+        auto h = c.open(vorn_ipc::file_url(bench_folder() / "long.fodt"));
+        if (!h) return WindowSide{nullptr, nullptr, h.error().message};
+        if (auto saved = h->save_as(c, vorn_ipc::file_url(bench_folder() / "long.docx"), "docx"); !saved)
+            return WindowSide{nullptr, nullptr, saved.error().message};
+        (void)h->close(c);
+        s.host = std::make_unique<vorn_office::testing::OfficeTestHost>(s.lock, bench_folder() / "work");
+        s.host->bind();
+        return s;
+    }();
+    return side;
+}
+
+DirectSide& direct_side() {
+    static DirectSide side = [] {
+        for (const char* name : {"SAL_FORCE_HIDPI_SCALING", "SAL_NOLOCK_PROFILE", "SAL_DISABLESKIA"})
+            ::setenv(name, "1", 1);
+        ::setenv("SAL_LOK_OPTIONS", "sc_print_twips_msgs", 1);
+        auto lok_dir = find_lok_dir();
+        if (!lok_dir) return DirectSide{nullptr, lok_dir.error().message};
+        fs::create_directories(bench_folder() / "direct-profile");
+        auto office = vorn_lok::ffi::load_office(lok_dir->string(),
+                                                 vorn_ipc::file_url(bench_folder() / "direct-profile"));
+        if (!office) return DirectSide{nullptr, office.error().message};
+        return DirectSide{std::make_unique<vorn_lok::ffi::Office>(*office), {}};
+    }();
+    return side;
+}
+
+}  // namespace vorn_bench_office
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    vorn_qt::set_asset_source(std::make_shared<vorn_widgets::Assets>());
+    if (auto started = vorn_widgets::init(); !started) {
+        fprintf(stderr, "%s\n", started.error().message.c_str());
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
