@@ -109,6 +109,10 @@ struct OfficeState {
     bool window_bound = false;  // tells a window that closed from one never bound
     std::uint64_t tab_counter = 0;
     std::uint32_t untitled_counter = 0;
+    // The engine-stopped state: the reason the banner shows while the worker is known to have ended (its exit
+    // text, or a failed restart's error), and whether the user asked for the restart since.
+    std::optional<std::string> engine_stopped;
+    bool restart_asked = false;
 };
 
 // A fresh state over the started engine: nothing open, nothing bound, no task started.
