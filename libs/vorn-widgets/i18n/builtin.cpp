@@ -16,7 +16,7 @@ struct Entry {
 };
 
 // The kit's own texts, one entry per key, the same key order in both languages.
-constexpr std::array<Entry, 227> table = {{
+constexpr std::array<Entry, 231> table = {{
     {"palette.command.placeholder", "Type a command", "输入命令"},
     {"palette.command.empty", "No matching commands", "没有匹配的命令"},
     {"palette.recent", "Recent", "最近"},
@@ -260,6 +260,13 @@ constexpr std::array<Entry, 227> table = {{
     {"office.locked.wrong", "That password did not open it. Password", "该密码无法打开。密码"},
     {"office.locked.open", "Open", "打开"},
     {"office.locked.empty", "Type the password.", "请输入密码。"},
+    // The engine-stopped banner and the restart's report.
+    {"office.stopped", "The document engine stopped ({why}). Last recovery point: {at}.",
+     "文档引擎已停止（{why}）。最近的恢复点：{at}。"},
+    {"office.stopped.never", "none yet", "尚无"},
+    {"office.stopped.reopen", "Reopen documents", "重新打开文档"},
+    {"office.stopped.lost", "Not reopened: {names}. Their unsaved changes had no recovery point.",
+     "未能重新打开：{names}。它们未保存的更改没有恢复点。"},
 }};
 
 }  // namespace
