@@ -23,6 +23,11 @@ vorn::Result<std::pair<std::filesystem::path, std::string>> write_recovery_index
 // Makes the parent folder, then writes the bytes through a temporary file and a rename.
 vorn::Status write_index_file(const std::filesystem::path& path, std::string_view bytes);
 
+// The write numbered `number` (taken from the gate on the UI thread), or nothing when a write with a higher
+// number has already landed.
+vorn::Status write_index_in_order(IndexGate& gate, std::uint64_t number, const std::filesystem::path& path,
+                                  std::string_view bytes);
+
 // Asks for a background write. Nothing without a store.
 void save_recovery_index(OfficeHost& host);
 

@@ -52,7 +52,7 @@ vorn::Status remove_points_folder(const std::filesystem::path& folder);
 // Local time as "%Y-%m-%d %H:%M".
 std::string time_text(PointTime time);
 
-// The window's recovery timer: 2 s, tick, 8 s, and again, while the host lives.
+// The window's recovery timer: the first tick 2 s after it starts, then one every 10 s, while the host lives.
 class RecoveryTimer : public QObject {
     Q_OBJECT
   public:
@@ -62,7 +62,6 @@ class RecoveryTimer : public QObject {
     void fire();
     QPointer<OfficeHost> host_;
     QTimer timer_;
-    bool first_wait_ = true;
 };
 RecoveryTimer* start_recovery_timer(OfficeHost& host);
 
