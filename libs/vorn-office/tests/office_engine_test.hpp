@@ -13,21 +13,12 @@
 #include "support/files.hpp"
 #include "vorn-lok/client/client.hpp"
 #include "vorn-lok/client/engine_test_support.hpp"
+#include "vorn-office/tests/flat_text.hpp"
 #include "vorn-office/tests/office_test_host.hpp"
 #include "vorn-platform/logging/logging.hpp"
 #include "vorn-widgets/kit_test.hpp"
 
 namespace vorn_office::testing {
-
-// A flat ODF text document holding `body` as its one paragraph.
-inline std::string flat_text(std::string_view body) {
-    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>)"
-                       R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
-                       R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.3")"
-                       R"( office:mimetype="application/vnd.oasis.opendocument.text">)"
-                       R"(<office:body><office:text><text:p>)") +
-           std::string(body) + "</text:p></office:text></office:body></office:document>";
-}
 
 class OfficeOnEngine : public vorn_widgets::test::KitTest {
   protected:
