@@ -79,7 +79,7 @@ class RecoveryOnEngine : public vorn_office::testing::OfficeOnEngine {
         return std::distance(fs::directory_iterator(points), fs::directory_iterator());
     }
     // The document's text as the engine writes it out.
-    std::string text_of(std::uint64_t id) {
+    std::string tab_text(std::uint64_t id) {
         const fs::path out = root_ / "text.txt";
         auto written = lock_->with([&](auto& client) {
             return tab(id)->view->handle().save_as(*client, vorn_ipc::file_url(out), "txt");
@@ -193,7 +193,7 @@ TEST_F(RecoveryOnEngine, AfterTheHostIsKilledTheNextStartBringsItsTabBackFromThe
     EXPECT_TRUE(toasts[0].message.startsWith("Untitled 1: unsaved content from "))
         << toasts[0].message.toStdString();
     EXPECT_TRUE(toasts[0].message.endsWith(" is back; the cursor and undo history are not"));
-    EXPECT_NE(text_of(back.id).find("Typed before the crash"), std::string::npos);
+    EXPECT_NE(tab_text(back.id).find("Typed before the crash"), std::string::npos);
     // The tab goes on in the crashed copy's slot; nothing is waiting to be claimed.
     EXPECT_EQ(this->store().open_tabs.at(back.id).entry.slot, slot);
     EXPECT_TRUE(this->store().reopen_records.empty());
