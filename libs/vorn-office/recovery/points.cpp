@@ -129,14 +129,6 @@ vorn::Status take_recovery_point(EngineClient& client, const PointJob& job) {
     return {};
 }
 
-vorn::Status remove_points_folder(const fs::path& folder) {
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory)
-        return vorn::fail_errno(ec.value(), folder.string());
-    return {};
-}
-
 std::string time_text(PointTime time) {
     std::time_t seconds = std::chrono::system_clock::to_time_t(time);
     std::tm local{};

@@ -46,9 +46,6 @@ void recover_due_tabs(OfficeHost& host);
 // The background body of one point; the caller holds "the worker lock".
 vorn::Status take_recovery_point(vorn_lok::client::EngineClient& client, const PointJob& job);
 
-// The points folder with everything in it; a folder that does not exist counts as removed.
-vorn::Status remove_points_folder(const std::filesystem::path& folder);
-
 // Local time as "%Y-%m-%d %H:%M".
 std::string time_text(PointTime time);
 

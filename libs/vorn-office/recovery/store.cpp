@@ -23,18 +23,10 @@ vorn::Error fs_error(const std::error_code& ec, const fs::path& path) {
     return vorn::Error::from_errno(ec.value(), path.string());
 }
 
-// Everything at path; a path that is already gone is fine.
-vorn::Status remove_tree(const fs::path& path) {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory) return vorn::fail(fs_error(ec, path));
-    return {};
-}
-
 // After a clean end: the folders of slots that no kept entry names go, files (the index among them) stay;
 // with nothing kept the whole recovery folder goes.
 vorn::Status prune(const fs::path& recovery, const std::vector<Kept>& kept) {
-    if (kept.empty()) return remove_tree(recovery);
+    if (kept.empty()) return remove_points_folder(recovery);
     std::error_code ec;
     fs::directory_iterator it(recovery, ec);
     if (ec == std::errc::no_such_file_or_directory) return {};
@@ -45,7 +37,7 @@ vorn::Status prune(const fs::path& recovery, const std::vector<Kept>& kept) {
         std::string name = it->path().filename().string();
         bool named = std::any_of(kept.begin(), kept.end(), [&](const Kept& k) { return k.slot == name; });
         if (folder && !named)
-            if (auto removed = remove_tree(it->path()); !removed) return removed;
+            if (auto removed = remove_points_folder(it->path()); !removed) return removed;
     }
     if (ec) return vorn::fail(fs_error(ec, recovery));
     return {};
@@ -67,6 +59,13 @@ vorn::Status set_aside(const fs::path& index, const vorn::Error& why) {
     return {};
 }
 }  // namespace
+
+vorn::Status remove_points_folder(const fs::path& folder) {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) return vorn::fail(fs_error(ec, folder));
+    return {};
+}
 
 std::string_view last_run_text(LastRun last) {
     switch (last) {

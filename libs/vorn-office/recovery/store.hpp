@@ -73,6 +73,9 @@ vorn::Result<RecoveryStore> open_recovery_store(vorn::AppKind app);
 // The same over a given app folder and process id.
 vorn::Result<RecoveryStore> open_recovery_store_at(const std::filesystem::path& app_folder, pid_t pid);
 
+// A points folder with everything in it; a folder that does not exist counts as removed.
+vorn::Status remove_points_folder(const std::filesystem::path& folder);
+
 // app folder / "recovery" / name.
 std::filesystem::path recovery_dir(const RecoveryStore& store, std::string_view name);
 
