@@ -105,6 +105,10 @@ TEST_F(RecoveryOnEngine, ATabGetsAPointOnlyAfterAnEditAndOncePerRevision) {
     EXPECT_EQ(points_of(slot), 0u);
 
     type(id, "First words");
+    // A running save holds the point back.
+    tab(id)->saving = true;
+    EXPECT_TRUE(due_tabs(host_->office()).empty());
+    tab(id)->saving = false;
     auto due = due_tabs(host_->office());
     ASSERT_EQ(due.size(), 1u);
     EXPECT_EQ(due[0], std::pair(id, tab(id)->view->revision));

@@ -13,7 +13,6 @@
 #include "vorn-office/lib/toasts.hpp"
 #include "vorn-office/open/open_flow.hpp"
 #include "vorn-office/recovery/index.hpp"
-#include "vorn-office/recovery/points.hpp"
 #include "vorn-platform/logging/logging.hpp"
 #include "vorn-qt/tasks.hpp"
 
