@@ -54,6 +54,14 @@ void drop_tab_prompts(OfficeState& state) {
         state.dialog = std::monostate{};
 }
 
+// The tab's recovery record, out of the store's open tabs; none without a store or a slot.
+std::optional<recover::Kept> take_slot(OfficeState& state, std::uint64_t tab_id) {
+    if (!state.recovery) return std::nullopt;
+    auto slot = state.recovery->open_tabs.extract(tab_id);
+    if (slot.empty()) return std::nullopt;
+    return std::move(slot.mapped().entry);
+}
+
 void finish_restart(OfficeHost& host, vorn::Status restarted) {
     OfficeState& state = host.office();
     if (!restarted) {
@@ -67,10 +75,8 @@ void finish_restart(OfficeHost& host, vorn::Status restarted) {
     for (const TabSnapshot& tab : tab_snapshots(state)) {
         if (tab.unsaved) {
             // Taken out of the records first, so the close leaves the tab's points on disk for the reopen.
-            auto slot = state.recovery ? state.recovery->open_tabs.extract(tab.tab_id)
-                                       : decltype(state.recovery->open_tabs)::node_type{};
-            if (slot)
-                entries.push_back({std::move(slot.mapped().entry), tab.display_name});
+            if (auto kept = take_slot(state, tab.tab_id))
+                entries.push_back({std::move(*kept), tab.display_name});
             else
                 lost.push_back(tab.display_name);
             close::remove_tab(host, tab.tab_id);
