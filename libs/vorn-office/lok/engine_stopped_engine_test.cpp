@@ -124,8 +124,14 @@ class RestartOnEngine : public vorn_widgets::test::KitTest {
             },
             kDeadline));
     }
+    // The views' failure runs the check, and may run it before the killed process can be reaped; the window's
+    // recovery tick runs it again, as here.
     bool stopped() {
-        return wait_until([&] { return host_->office().engine_stopped.has_value(); }, kDeadline);
+        for (auto end = Clock::now() + kDeadline; Clock::now() < end; lok::check_engine_stopped(*host_))
+            if (wait_until([&] { return host_->office().engine_stopped.has_value(); },
+                           std::chrono::milliseconds(200)))
+                return true;
+        return false;
     }
     // Presses the banner's button, as a user does.
     void press_reopen() {
@@ -177,7 +183,6 @@ TEST_F(RestartOnEngine, AKilledWorkerShowsTheBannerAndReopenBringsTabsBackFromTh
     take_point(edited);
     const auto last_point = *host_->office().recovery->last_point_time;
 
-    // The views report the lost engine, and their failure runs the check.
     kill_worker();
     ASSERT_TRUE(stopped());
     EXPECT_EQ(*host_->office().engine_stopped, "signal: 9 (SIGKILL)");
