@@ -27,6 +27,7 @@
 #include "vorn-office/open/open_flow.hpp"
 #include "vorn-office/recovery/points.hpp"
 #include "vorn-office/recovery/store.hpp"
+#include "vorn-office/tests/app_data.hpp"
 #include "vorn-office/tests/office_engine_test.hpp"
 #include "vorn-office/tests/office_test_host.hpp"
 #include "vorn-qt/testing/gui_test.hpp"
@@ -47,10 +48,7 @@ class RestartOnEngine : public vorn_widgets::test::KitTest {
   protected:
     void SetUp() override {
         KitTest::SetUp();
-        ::setenv("XDG_DATA_HOME", data_.path().c_str(), 1);
-        ::setenv("VORN_LOK_WORKER", VORN_LOK_WORKER_PATH, 1);
-        ::unsetenv("VORN_LOK_DIR");
-        vorn_ui::settings::load_settings(vorn::AppKind::Doc);
+        vorn_office::testing::use_app_data(data_.path());
         vorn_ui::settings::store().current_mut().shared.author = "Ada Lovelace";
         vorn_platform::logging::capture_log::capture("info");
         app_folder_ = data_.path() / "VornOffice" / "vorn-doc";

@@ -23,6 +23,7 @@
 #include "vorn-office/quit/quit_step.hpp"
 #include "vorn-office/recovery/points.hpp"
 #include "vorn-office/recovery/store.hpp"
+#include "vorn-office/tests/app_data.hpp"
 #include "vorn-office/tests/office_engine_test.hpp"
 #include "vorn-office/tests/office_test_host.hpp"
 #include "vorn-widgets/kit_test.hpp"
@@ -59,8 +60,7 @@ class QuitOnEngine : public vorn_widgets::test::KitTest {
     // then the event loop until the application quits. Never returns.
     [[noreturn]] void run_until_quit(
         const std::function<void(vorn_office::testing::OfficeTestHost&)>& prepare) {
-        ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
-        ::setenv("VORN_LOK_WORKER", VORN_LOK_WORKER_PATH, 1);
+        vorn_office::testing::use_app_data(root_);
         auto client = vorn_lok::client::test_support::start_engine(root_ / "profile");
         if (!client) std::_Exit(10);
         auto lock = std::make_shared<vorn_lok::client::WorkerLock>(
