@@ -24,9 +24,11 @@ bool process_alive(std::int32_t pid);
 
 enum class LastRun { Clean, Crashed, Discarded };
 
-// The crash check at start, before this run writes its own lock. The instance lock is held, so the run that
-// wrote a left-over "open {pid}" lock has ended: a process alive under that id has reused it, and the run
-// counts as crashed all the same. Unreadable text is a crash; a read failure other than "not found" fails.
-vorn::Result<LastRun> check_last_run(const std::filesystem::path& folder);
+// The crash check at start, before this run writes its own lock, over the lock's words (Unicode white space
+// between them): "discarded" first is a discarded run; "open" and an unsigned 32-bit id ("+" allowed) is a
+// crash, since the instance lock says the run that wrote it has ended (a live process under the id only
+// reused it, logged at info level); any other text is logged as unreadable and is a crash. No file is a
+// clean end; a read failure other than "not found", or text that is not UTF-8, is the error.
+vorn::Result<LastRun> crash_check(const std::filesystem::path& folder);
 
 }  // namespace vorn_files::crash

@@ -11,7 +11,7 @@ namespace capture_log = vorn_platform::logging::capture_log;
 
 namespace {
 
-constexpr std::string_view kTarget = "vorn_files::recovery";
+constexpr std::string_view kTarget = "vorn_files::crash";
 
 struct SessionLock : ::testing::Test {
     TempDir dir;
@@ -84,14 +84,27 @@ TEST_F(SessionLock, TheCrashCheck) {
         {"closed 12", LastRun::Crashed, true},
         {"open 12x", LastRun::Crashed, true},
         {"open 4294967296", LastRun::Crashed, true},
+        {"open 4294967295", LastRun::Crashed, false},
         {"", LastRun::Crashed, true},
+        {" \t\n", LastRun::Crashed, true},
+        {"open x1", LastRun::Crashed, true},
+        {"open -5", LastRun::Crashed, true},
+        {"open +", LastRun::Crashed, true},
+        {"open ++5", LastRun::Crashed, true},
+        {"OPEN 5", LastRun::Crashed, true},
+        // Only the first two words count, split at any Unicode white space.
+        {"  open\t+123 more", LastRun::Crashed, false},
+        {"open\u3000" + std::to_string(gone_pid()) + "\u00a0later", LastRun::Crashed, false},
+        {"open\u00a0", LastRun::Crashed, true},
+        {"\u2003discarded by the user", LastRun::Discarded, false},
+        {"discarded7", LastRun::Crashed, true},
     };
     for (const auto& c : cases) {
         capture_log::clear();
         fs::path lock = dir / "session.lock";
         fs::remove(lock);
         if (c.text) write_file(lock, *c.text);
-        auto last = check_last_run(dir.path());
+        auto last = crash_check(dir.path());
         ASSERT_TRUE(last) << last.error().message;
         EXPECT_EQ(*last, c.last) << c.text.value_or("(none)");
         EXPECT_EQ(logged(kTarget, "recovery: the session lock is unreadable; treated as a crash"),
@@ -100,12 +113,22 @@ TEST_F(SessionLock, TheCrashCheck) {
     }
     write_file(dir / "session.lock", "open " + self);
     capture_log::clear();
-    (void)check_last_run(dir.path());
+    (void)crash_check(dir.path());
     EXPECT_TRUE(logged(kTarget, "recovery: process " + self + " of the session lock is another program now"));
+
+    // Text that is not UTF-8 is an error, not a judgement.
+    for (std::string bad :
+         {std::string("open \xff"), std::string("open 1\xc0\x80"), std::string("\xed\xa0\x80")}) {
+        write_file(dir / "session.lock", bad);
+        auto refused = crash_check(dir.path());
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().kind, vorn::ErrorKind::InvalidData);
+        EXPECT_EQ(refused.error().message, "stream did not contain valid UTF-8");
+    }
 
     fs::remove(dir / "session.lock");
     fs::create_directories(dir / "session.lock");
-    auto unreadable = check_last_run(dir.path());
+    auto unreadable = crash_check(dir.path());
     ASSERT_FALSE(unreadable);
     EXPECT_EQ(unreadable.error().os_code, EISDIR);
 }

@@ -12,6 +12,7 @@
 #include "vorn-office/dialogs/dialog_queue.hpp"
 #include "vorn-office/lib/jobs.hpp"
 #include "vorn-office/lib/toasts.hpp"
+#include "vorn-office/recovery/tab_slots.hpp"
 #include "vorn-office/save/save_flow.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
@@ -172,6 +173,7 @@ std::optional<vorn_lok::client::DocHandle> remove_tab(OfficeHost& host, std::uin
     if (state.active_tab == tab_id) {
         state.active_tab = state.tabs.empty() ? std::nullopt : std::optional(state.tabs.back().id);
     }
+    recover::forget_tab(host, tab_id);
     std::error_code ec;
     if (!std::filesystem::exists(tab.work_folder, ec)) {
         log::warn(kTarget, "office: scratch {} stays: {}", tab.work_folder.string(),

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "vorn-base/app_kind.hpp"
 #include "vorn-office/lib/office_state.hpp"
 
 namespace vorn_office {
@@ -40,6 +41,8 @@ class OfficeHost : public QObject {
     // "vorn-doc": the head of the office log lines about this window's documents.
     virtual std::string_view app_id() const = 0;
     virtual const OfficeFormats& formats() const = 0;
+    // The app whose engine a restart starts; the word processor is this program's one app window.
+    virtual vorn::AppKind app_kind() const { return vorn::AppKind::Doc; }
     // The state changed: redraw what it shows.
     virtual void office_changed() = 0;
 

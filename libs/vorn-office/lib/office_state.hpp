@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "vorn-files/session/registry.hpp"
@@ -27,6 +28,7 @@
 #include "vorn-office/dialogs/office_dialog.hpp"
 #include "vorn-office/find/finder_state.hpp"
 #include "vorn-office/menu/menu_slot.hpp"
+#include "vorn-office/recovery/store.hpp"
 #include "vorn-qt/tasks.hpp"
 #include "vorn-widgets/feedback/toast.hpp"
 #include "vorn-widgets/i18n/i18n.hpp"
@@ -118,6 +120,15 @@ struct OfficeState {
     std::optional<find::FinderState> finder;
     // The word processor's context-menu slot (menu/context_menu.hpp).
     menu::MenuSlot context_menu;
+    // The engine-stopped state: the reason the banner shows while the worker is known to have ended (its exit
+    // text, or a failed restart's error), and whether the user asked for the restart since.
+    std::optional<std::string> engine_stopped;
+    bool restart_asked = false;
+    // The run's recovery store; when it did not open, the reason waits here for the first tick to show it.
+    std::optional<recover::RecoveryStore> recovery;
+    std::optional<std::string> recovery_off_notice;
+    // Autosave's candidates at the previous tick: tab id to the view's revision then.
+    std::unordered_map<std::uint64_t, std::uint64_t> autosave_seen;
 };
 
 // A fresh state over the started engine: nothing open, nothing bound, no task started.

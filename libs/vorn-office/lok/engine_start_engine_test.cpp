@@ -16,6 +16,7 @@
 #include "vorn-office/lib/jobs.hpp"
 #include "vorn-office/lok/author.hpp"
 #include "vorn-office/lok/engine_start.hpp"
+#include "vorn-office/tests/app_data.hpp"
 #include "vorn-office/tests/office_test_host.hpp"
 #include "vorn-platform/user.hpp"
 #include "vorn-qt/testing/gui_test.hpp"
@@ -41,10 +42,7 @@ class EngineStart : public vorn_widgets::test::KitTest {
   protected:
     void SetUp() override {
         KitTest::SetUp();
-        ::setenv("XDG_DATA_HOME", data_.path().c_str(), 1);
-        ::setenv("VORN_LOK_WORKER", VORN_LOK_WORKER_PATH, 1);
-        ::unsetenv("VORN_LOK_DIR");
-        vorn_ui::settings::load_settings(vorn::AppKind::Doc);
+        vorn_office::testing::use_app_data(data_.path());
         app_folder_ = data_.path() / "VornOffice" / "vorn-doc";
     }
     void TearDown() override {

@@ -34,24 +34,6 @@ class OpenOnEngine : public vorn_office::testing::OfficeOnEngine {
         OfficeOnEngine::TearDown();
     }
 
-    // A one-paragraph document in the extension's format, written by the engine.
-    fs::path make_document(const std::string& name, std::string_view text) {
-        const fs::path flat = root_ / (name + ".source.fodt");
-        vorn_test_support::write_file(flat, flat_text(text));
-        const fs::path path = root_ / name;
-        auto written = lock_->with([&](auto& client) -> vorn::Status {
-            auto handle = client->open(vorn_ipc::file_url(flat));
-            if (!handle) return vorn::fail(handle.error());
-            auto bytes =
-                files::files_copy_write(*client, *handle, root_, path.extension().string().substr(1));
-            (void)handle->close(*client);
-            if (!bytes) return vorn::fail(bytes.error());
-            vorn_test_support::write_file(path, *bytes);
-            return {};
-        });
-        EXPECT_TRUE(written) << written.error().message;
-        return path;
-    }
     bool settled() {
         return wait_until([&] { return host_->office().pending_opens.empty(); }, kDeadline);
     }

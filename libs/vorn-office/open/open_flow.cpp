@@ -17,6 +17,7 @@
 #include "vorn-office/lib/jobs.hpp"
 #include "vorn-office/lib/toasts.hpp"
 #include "vorn-office/open/view_notices.hpp"
+#include "vorn-office/recovery/tab_slots.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_office::open {
@@ -219,6 +220,7 @@ void office_open_document(OfficeHost& host, std::uint64_t tab_id, const OpenRequ
     subscribe_view(host, tab);
     state.tabs.push_back(std::move(tab));
     state.active_tab = tab_id;
+    recover::register_open_tab(host, tab_id, request_path(request), !request_password(request).empty());
     host.office_changed();
 }
 

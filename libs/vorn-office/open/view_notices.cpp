@@ -10,6 +10,7 @@
 #include "vorn-office/find/finder.hpp"
 #include "vorn-office/lib/jobs.hpp"
 #include "vorn-office/lib/toasts.hpp"
+#include "vorn-office/lok/engine_stopped.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_office::open {
@@ -75,6 +76,8 @@ void view_error(OfficeHost& host, std::uint64_t tab_id, const std::string& error
     }
     std::string shown = shown_engine_error(error).toStdString();
     show_office_toast(host, office_text("office.error.engine", {{"error", shown}}), ToastKind::Error);
+    // The failure may be the worker's end; only an ended process is recorded.
+    lok::check_engine_stopped(host);
 }
 
 void subscribe_view(OfficeHost& host, const DocumentTab& tab) {

@@ -78,11 +78,9 @@ void ask_save_location(OfficeHost& host, std::uint64_t tab_id, CloseScope scope)
     const DocumentTab* tab = find_tab(host.office(), tab_id);
     if (!tab) return;
     auto folder = save_panel_folder(*tab);
-    if (!folder) {
-        show_office_toast(host, office_text("office.error.panel", {{"error", "no documents folder"}}),
-                          ToastKind::Error);
-        return;
-    }
+    // Like every other stop of a close chain, this one tells the shell that the quit stopped.
+    if (!folder)
+        return refuse(host, office_text("office.error.panel", {{"error", "no documents folder"}}), scope);
     log::info(kTarget, "office: asks where to save tab {}", tab_id);
     const std::string suggested = suggested_save_name(tab->display_name, kSuggestedFormat);
     QPointer<OfficeHost> weak(&host);

@@ -48,40 +48,6 @@ class SaveOnEngine : public vorn_office::testing::OfficeOnEngine {
         OfficeOnEngine::TearDown();
     }
 
-    // A document of one paragraph in the format the extension names, written by the engine.
-    fs::path make_document(const std::string& name, std::string_view text) {
-        const fs::path flat = root_ / (name + ".source.fodt");
-        vorn_test_support::write_file(flat, flat_text(text));
-        const fs::path path = root_ / name;
-        const std::string format = path.extension().string().substr(1);
-        auto written = lock_->with([&](auto& client) -> vorn::Status {
-            auto handle = client->open(vorn_ipc::file_url(flat));
-            if (!handle) return vorn::fail(handle.error());
-            auto bytes = files::files_copy_write(*client, *handle, root_, format);
-            (void)handle->close(*client);
-            if (!bytes) return vorn::fail(bytes.error());
-            vorn_test_support::write_file(path, *bytes);
-            return {};
-        });
-        EXPECT_TRUE(written) << written.error().message;
-        return path;
-    }
-
-    // The file's text as the engine reads it.
-    std::string text_of(const fs::path& path) {
-        const fs::path out = root_ / "read-back";
-        fs::create_directories(out);
-        auto text = lock_->with([&](auto& client) -> vorn::Result<std::string> {
-            auto handle = client->open(vorn_ipc::file_url(path));
-            if (!handle) return vorn::fail(handle.error());
-            auto bytes = files::files_copy_write(*client, *handle, out, "txt");
-            (void)handle->close(*client);
-            return bytes;
-        });
-        EXPECT_TRUE(text) << text.error().message;
-        return text ? *text : std::string();
-    }
-
     // Opens the file through the open flow and waits for its tab.
     std::uint64_t open_tab(const fs::path& path) {
         const std::uint64_t id = host_->office().tab_counter;

@@ -11,23 +11,16 @@
 #include <string_view>
 
 #include "support/files.hpp"
+#include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/client/client.hpp"
 #include "vorn-lok/client/engine_test_support.hpp"
+#include "vorn-office/files/copies.hpp"
+#include "vorn-office/tests/flat_text.hpp"
 #include "vorn-office/tests/office_test_host.hpp"
 #include "vorn-platform/logging/logging.hpp"
 #include "vorn-widgets/kit_test.hpp"
 
 namespace vorn_office::testing {
-
-// A flat ODF text document holding `body` as its one paragraph.
-inline std::string flat_text(std::string_view body) {
-    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>)"
-                       R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
-                       R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.3")"
-                       R"( office:mimetype="application/vnd.oasis.opendocument.text">)"
-                       R"(<office:body><office:text><text:p>)") +
-           std::string(body) + "</text:p></office:text></office:body></office:document>";
-}
 
 class OfficeOnEngine : public vorn_widgets::test::KitTest {
   protected:
@@ -72,6 +65,41 @@ class OfficeOnEngine : public vorn_widgets::test::KitTest {
         });
         tabs.clear();
         host_.reset();
+    }
+
+    // A document of one paragraph in the format its extension names, written by the engine into this test's
+    // folder.
+    std::filesystem::path make_document(const std::string& name, std::string_view text) {
+        const std::filesystem::path flat = root_ / (name + ".source.fodt");
+        vorn_test_support::write_file(flat, flat_text(text));
+        const std::filesystem::path path = root_ / name;
+        const std::string format = path.extension().string().substr(1);
+        auto written = lock_->with([&](auto& client) -> vorn::Status {
+            auto handle = client->open(vorn_ipc::file_url(flat));
+            if (!handle) return vorn::fail(handle.error());
+            auto bytes = files::files_copy_write(*client, *handle, root_, format);
+            (void)handle->close(*client);
+            if (!bytes) return vorn::fail(bytes.error());
+            vorn_test_support::write_file(path, *bytes);
+            return {};
+        });
+        EXPECT_TRUE(written) << written.error().message;
+        return path;
+    }
+
+    // The file's text as the engine reads it.
+    std::string text_of(const std::filesystem::path& path) {
+        const std::filesystem::path out = root_ / "read-back";
+        std::filesystem::create_directories(out);
+        auto text = lock_->with([&](auto& client) -> vorn::Result<std::string> {
+            auto handle = client->open(vorn_ipc::file_url(path));
+            if (!handle) return vorn::fail(handle.error());
+            auto bytes = files::files_copy_write(*client, *handle, out, "txt");
+            (void)handle->close(*client);
+            return bytes;
+        });
+        EXPECT_TRUE(text) << text.error().message;
+        return text ? *text : std::string();
     }
 
     static inline vorn_test_support::TempDir* dir_ = nullptr;

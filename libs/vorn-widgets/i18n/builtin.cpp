@@ -16,7 +16,7 @@ struct Entry {
 };
 
 // The kit's own texts, one entry per key, the same key order in both languages.
-constexpr std::array<Entry, 239> table = {{
+constexpr std::array<Entry, 248> table = {{
     {"palette.command.placeholder", "Type a command", "输入命令"},
     {"palette.command.empty", "No matching commands", "没有匹配的命令"},
     {"palette.recent", "Recent", "最近"},
@@ -194,7 +194,8 @@ constexpr std::array<Entry, 239> table = {{
      "本应用自有格式的文件在停止输入几秒后自动保存。已签名、含宏、旧格式以及在别处被改动的文件仍等你决定。"},
     {"settings.git.path", "Git program", "Git 程序"},
     {"settings.git.hint", "Empty uses the Git that comes with VornTree", "留空即用 VornTree 随带的 Git"},
-    {"settings.git.bad", "{path} is not Git 2.40 or later: {error}", "{path} 不是 2.40 或更新的 Git：{error}"},
+    {"settings.git.bad", "{path} is not Git 2.40 or later: {error}",
+     "{path} 不是 2.40 或更新的 Git：{error}"},
     {"settings.storage.recovery", "Recovery copies", "恢复副本"},
     {"settings.storage.log", "This app's log", "本应用的日志"},
     {"settings.storage.size", "{size} KB", "{size} KB"},
@@ -208,7 +209,8 @@ constexpr std::array<Entry, 239> table = {{
     {"settings.storage.ask_later",
      "{what} is deleted the next time this app starts, before anything opens. This cannot be undone.",
      "{what}将在本应用下次启动、打开任何内容之前删除，无法撤销。"},
-    {"settings.storage.ask_now", "{what} is deleted now. This cannot be undone.", "{what}将立即删除，无法撤销。"},
+    {"settings.storage.ask_now", "{what} is deleted now. This cannot be undone.",
+     "{what}将立即删除，无法撤销。"},
     {"settings.storage.delete", "Delete", "删除"},
     {"settings.diagnostics.included", "Included", "包含"},
     {"settings.diagnostics.none", "Nothing to export yet", "暂无可导出的内容"},
@@ -272,6 +274,22 @@ constexpr std::array<Entry, 239> table = {{
     {"doc.why.selection", "Not available for this selection", "不适用于当前选择"},
     {"doc.compare.name", "{name} compared", "{name}（已比较）"},
     {"doc.merge.gone", "The template is closed. Choose the data again.", "模板已关闭。请重新选择数据。"},
+    // Recovery copies: off for the run, a point or the index not saved, a crashed copy back or lost.
+    {"office.recovery.off", "Recovery copies are off for this run: {error}",
+     "本次运行的恢复副本已关闭：{error}"},
+    {"office.recovery.failed", "A recovery copy was not saved: {error}", "恢复副本没有保存：{error}"},
+    {"office.recovery.index", "The list of recovery copies was not saved: {error}",
+     "恢复副本列表没有保存：{error}"},
+    {"office.recovery.back", "{name}: unsaved content from {at} is back; the cursor and undo history are not",
+     "{name}：{at} 时未保存的内容已恢复；光标位置和撤消历史未恢复"},
+    {"office.recovery.lost", "{name} could not be recovered: {error}", "{name} 无法恢复：{error}"},
+    // The engine-stopped banner and the restart's report.
+    {"office.stopped", "The document engine stopped ({why}). Last recovery point: {at}.",
+     "文档引擎已停止（{why}）。最近的恢复点：{at}。"},
+    {"office.stopped.never", "none yet", "尚无"},
+    {"office.stopped.reopen", "Reopen documents", "重新打开文档"},
+    {"office.stopped.lost", "Not reopened: {names}. Their unsaved changes had no recovery point.",
+     "未能重新打开：{names}。它们未保存的更改没有恢复点。"},
 }};
 
 }  // namespace

@@ -1,0 +1,141 @@
+#include "vorn-office/lok/engine_stopped.hpp"
+
+#include <utility>
+#include <variant>
+
+#include "vorn-office/close/close_flow.hpp"
+#include "vorn-office/lib/jobs.hpp"
+#include "vorn-office/lok/author.hpp"
+#include "vorn-office/lok/engine_start.hpp"
+#include "vorn-office/open/open_flow.hpp"
+#include "vorn-office/recovery/reopen.hpp"
+#include "vorn-platform/logging/logging.hpp"
+#include "vorn-qt/tasks.hpp"
+
+namespace vorn_office::lok {
+
+namespace log = vorn_platform::logging;
+using vorn_lok::client::EngineClient;
+
+namespace {
+
+constexpr std::string_view kTarget = "vorn_office::stopped";
+
+// Runs `job` on the window's engine pool under the worker lock, then `finish` in the window; when the window
+// is gone by then only `gone_line` is logged.
+template <class Job, class Finish>
+void window_task(OfficeHost& host, Job job, Finish finish, std::string_view gone_line) {
+    using R = std::invoke_result_t<Job&, std::unique_ptr<EngineClient>&>;
+    auto lock = host.office().worker;
+    QPointer<OfficeHost> weak(&host);
+    auto gone = [line = std::string(gone_line)] { log::info(kTarget, "{}", line); };
+    vorn_qt::spawn(detail::engine_pool(host),
+                   [lock, job = std::move(job)]() mutable -> R { return lock->with(job); })
+        .then(
+            qApp,
+            [weak, gone, finish = std::move(finish)](auto*, R result) mutable {
+                if (detail::reentry_refused(weak)) return gone();
+                finish(*weak, std::move(result));
+            },
+            gone);
+}
+
+void record_stop(OfficeHost& host, std::string reason) {
+    OfficeState& state = host.office();
+    state.engine_stopped = std::move(reason);
+    state.restart_asked = false;
+    host.office_changed();
+}
+
+// The prompts that name a tab lose their tab at the restart; the locked-document prompt names a file.
+void drop_tab_prompts(OfficeState& state) {
+    if (std::holds_alternative<dialogs::Unsaved>(state.dialog) ||
+        std::holds_alternative<dialogs::Conflict>(state.dialog))
+        state.dialog = std::monostate{};
+}
+
+// The tab's recovery record, out of the store's open tabs; none without a store or a slot.
+std::optional<recover::Kept> take_slot(OfficeState& state, std::uint64_t tab_id) {
+    if (!state.recovery) return std::nullopt;
+    auto slot = state.recovery->open_tabs.extract(tab_id);
+    if (slot.empty()) return std::nullopt;
+    return std::move(slot.mapped().entry);
+}
+
+void finish_restart(OfficeHost& host, vorn::Status restarted) {
+    OfficeState& state = host.office();
+    if (!restarted) {
+        log::error(kTarget, "{}: the engine does not restart: {}", host.app_id(), restarted.error().message);
+        record_stop(host, restarted.error().message);
+        return;
+    }
+    state.engine_stopped.reset();
+    std::vector<recover::ReopenEntry> entries;
+    std::vector<std::string> lost;
+    for (const TabSnapshot& tab : tab_snapshots(state)) {
+        if (tab.unsaved) {
+            // Taken out of the records first, so the close leaves the tab's points on disk for the reopen.
+            if (auto kept = take_slot(state, tab.tab_id))
+                entries.push_back({std::move(*kept), tab.display_name});
+            else
+                lost.push_back(tab.display_name);
+            close::remove_tab(host, tab.tab_id);
+            continue;
+        }
+        close::remove_tab(host, tab.tab_id);
+        if (tab.path) open::open_path(host, *tab.path, "");
+    }
+    drop_tab_prompts(state);
+    host.office_changed();
+    recover::reopen(host, std::move(entries), true, std::move(lost));
+}
+
+}  // namespace
+
+std::vector<TabSnapshot> tab_snapshots(const OfficeState& state) {
+    std::vector<TabSnapshot> snapshots;
+    for (const DocumentTab& tab : state.tabs)
+        snapshots.push_back({tab.display_name, tab.session.path(), tab.id, !close::looks_saved(tab)});
+    return snapshots;
+}
+
+vorn::Status restart_engine(std::unique_ptr<EngineClient>& client, vorn::AppKind app) {
+    auto author = carried_author(*client);
+    if (!author) return vorn::fail(std::move(author.error()));
+    auto fresh = spawn_app_engine(app);
+    if (!fresh) return vorn::fail(std::move(fresh.error()));
+    // A new worker that fails from here on is shut down again as `fresh` goes.
+    if (auto checked = (*fresh)->handshake(); !checked) return checked;
+    if (auto named = (*fresh)->set_author(std::move(*author)); !named) return named;
+    // The ended client goes now: its shutdown meets the ended process and only logs.
+    client = std::move(*fresh);
+    return {};
+}
+
+void check_engine_stopped(OfficeHost& host) {
+    if (host.office().engine_stopped) return;
+    window_task(
+        host, [](std::unique_ptr<EngineClient>& client) { return client->exit_text(); },
+        [](OfficeHost& host, std::optional<std::string> ended) {
+            // Another check may have recorded the stop first; its reason stays.
+            if (!ended || host.office().engine_stopped) return;
+            log::error(kTarget, "{}: the engine ended ({})", host.app_id(), *ended);
+            record_stop(host, std::move(*ended));
+        },
+        "office: the engine ended after its window");
+}
+
+void reopen_after_engine_stop(OfficeHost& host) {
+    OfficeState& state = host.office();
+    if (!state.engine_stopped) return;
+    state.restart_asked = true;
+    host.office_changed();
+    window_task(
+        host,
+        [app = host.app_kind()](std::unique_ptr<EngineClient>& client) {
+            return restart_engine(client, app);
+        },
+        finish_restart, "office: the engine restarted after its window");
+}
+
+}  // namespace vorn_office::lok

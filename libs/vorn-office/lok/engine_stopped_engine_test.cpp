@@ -1,0 +1,315 @@
+// Engine loss on real processes: each test starts its own worker and kills it with SIGKILL. The banner
+// names the exit status, "Reopen documents" starts a new worker, saved tabs come back from their files and
+// unsaved ones from their newest recovery point, and typing reaches the new engine.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+
+#include "support/files.hpp"
+#include "vorn-lok/client/client.hpp"
+#include "vorn-office/close/close_flow.hpp"
+#include "vorn-office/lib/jobs.hpp"
+#include "vorn-office/lok/author.hpp"
+#include "vorn-office/lok/engine_start.hpp"
+#include "vorn-office/lok/engine_stopped.hpp"
+#include "vorn-office/lok/stopped_banner.hpp"
+#include "vorn-office/open/open_flow.hpp"
+#include "vorn-office/recovery/points.hpp"
+#include "vorn-office/recovery/store.hpp"
+#include "vorn-office/tests/app_data.hpp"
+#include "vorn-office/tests/office_engine_test.hpp"
+#include "vorn-office/tests/office_test_host.hpp"
+#include "vorn-qt/testing/gui_test.hpp"
+#include "vorn-ui/settings/mod.hpp"
+#include "vorn-widgets/kit_test.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vorn_office;
+using vorn_lok::client::EngineClient;
+using vorn_office::testing::flat_text;
+using vorn_qt::testing::logged;
+using Clock = std::chrono::steady_clock;
+constexpr auto kDeadline = std::chrono::seconds(60);
+
+class RestartOnEngine : public vorn_widgets::test::KitTest {
+  protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        vorn_office::testing::use_app_data(data_.path());
+        vorn_ui::settings::store().current_mut().shared.author = "Ada Lovelace";
+        vorn_platform::logging::capture_log::capture("info");
+        app_folder_ = data_.path() / "VornOffice" / "vorn-doc";
+        auto started = lok::start_engine(vorn::AppKind::Doc, [](const std::string& m) { FAIL() << m; });
+        ASSERT_TRUE(started) << started.error().message;
+        engine_ = std::move(*started);
+        ASSERT_TRUE(wait_until([&] { return client_author().has_value(); }, kDeadline));
+        host_ = std::make_unique<vorn_office::testing::OfficeTestHost>(engine_->worker, engine_->work_folder);
+        host_->bind();
+        auto store = recover::open_recovery_store_at(app_folder_, ::getpid());
+        ASSERT_TRUE(store) << store.error().message;
+        host_->office().recovery = std::move(*store);
+    }
+    void TearDown() override {
+        // A failure shows the flows' log, which says where the restart stopped.
+        if (HasFailure())
+            for (const auto& r : vorn_platform::logging::capture_log::records())
+                std::fprintf(stderr, "log %s: %s\n", r.target.c_str(), r.message.c_str());
+        host_.reset();
+        engine_.reset();
+        KitTest::TearDown();
+    }
+
+    std::optional<std::string> client_author() {
+        return engine_->worker->with([](std::unique_ptr<EngineClient>& c) { return c->author(); });
+    }
+    void kill_worker() {
+        pid_t pid = engine_->worker->with([](std::unique_ptr<EngineClient>& c) { return c->worker_pid(); });
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    }
+
+    fs::path write_document(const std::string& name, std::string_view text) {
+        const fs::path path = data_.path() / name;
+        vorn_test_support::write_file(path, flat_text(text));
+        return path;
+    }
+    DocumentTab* tab_named(std::string_view name) {
+        for (auto& tab : host_->office().tabs)
+            if (tab.display_name == name) return &tab;
+        return nullptr;
+    }
+    bool opens_settled() {
+        return wait_until([&] { return host_->office().pending_opens.empty(); }, kDeadline);
+    }
+    DocumentTab* open_file(const fs::path& path) {
+        open::open_path(*host_, path, "");
+        EXPECT_TRUE(opens_settled());
+        return tab_named(open::path_display_name(path));
+    }
+    static bool typed(const DocumentTab& tab) {
+        return tab.view->inputs_applied >= tab.view->last_editing_input && tab.view->edits_applied > 0;
+    }
+    // Types and waits until the engine applied the edit and said the document is modified.
+    void type_into(std::uint64_t tab_id, std::string_view text) {
+        find_tab(host_->office(), tab_id)->view->type_text(text);
+        ASSERT_TRUE(wait_until(
+            [&] {
+                auto* tab = find_tab(host_->office(), tab_id);
+                return tab && typed(*tab) && tab->engine_modified;
+            },
+            kDeadline));
+    }
+    // A recovery tick, then the tab's point written.
+    void take_point(std::uint64_t tab_id) {
+        recover::recover_due_tabs(*host_);
+        ASSERT_TRUE(wait_until(
+            [&] {
+                auto& table = host_->office().recovery->open_tabs;
+                auto slot = table.find(tab_id);
+                return slot != table.end() && !slot->second.busy && slot->second.last_point_revision;
+            },
+            kDeadline));
+    }
+    // The views' failure runs the check, and may run it before the killed process can be reaped; the window's
+    // recovery tick runs it again, as here.
+    bool stopped() {
+        for (auto end = Clock::now() + kDeadline; Clock::now() < end; lok::check_engine_stopped(*host_))
+            if (wait_until([&] { return host_->office().engine_stopped.has_value(); },
+                           std::chrono::milliseconds(200)))
+                return true;
+        return false;
+    }
+    // Presses the banner's button, as a user does.
+    void press_reopen() {
+        std::unique_ptr<QWidget> parent(new QWidget);
+        auto* banner = lok::stopped_banner(*host_, parent.get());
+        ASSERT_NE(banner, nullptr);
+        auto* button = banner->findChild<QWidget*>("action");
+        ASSERT_NE(button, nullptr);
+        vorn_qt::testing::click(button);
+    }
+    bool restart_ended() {
+        return wait_until(
+            [&] {
+                const OfficeState& state = host_->office();
+                return !state.restart_asked || !state.engine_stopped;
+            },
+            kDeadline);
+    }
+    bool toasted(const QString& text) {
+        for (const auto& toast : host_->toasts())
+            if (toast.message == text) return true;
+        return false;
+    }
+
+    vorn_test_support::TempDir data_{"vorn-office-restart"};
+    fs::path app_folder_;
+    std::optional<lok::StartedEngine> engine_;
+    std::unique_ptr<vorn_office::testing::OfficeTestHost> host_;
+};
+
+TEST_F(RestartOnEngine, AKilledWorkerShowsTheBannerAndReopenBringsTabsBackFromTheirFilesOrTheirPoints) {
+    const auto saved = open_file(write_document("saved.fodt", "Saved body"))->id;
+    const auto edited = open_file(write_document("edited.fodt", "Edited body"))->id;
+    open::open_copy_of(*host_, write_document("blank.fodt", "Blank"));
+    ASSERT_TRUE(opens_settled());
+    ASSERT_NE(tab_named("Untitled 1"), nullptr);
+    type_into(edited, "Typed before the kill ");
+
+    // While the worker runs a check records nothing; the engine pool answers in order, so a later job's
+    // return means the check's answer has come back.
+    lok::check_engine_stopped(*host_);
+    bool drained = false;
+    spawn_engine_job(
+        *host_, [](EngineClient&) { return 0; }, [&](OfficeHost&, int) { drained = true; });
+    ASSERT_TRUE(wait_until([&] { return drained; }, kDeadline));
+    EXPECT_FALSE(host_->office().engine_stopped);
+    EXPECT_EQ(lok::stopped_banner(*host_, nullptr), nullptr);
+
+    take_point(edited);
+    const auto last_point = *host_->office().recovery->last_point_time;
+
+    kill_worker();
+    ASSERT_TRUE(stopped());
+    EXPECT_EQ(*host_->office().engine_stopped, "signal: 9 (SIGKILL)");
+    EXPECT_FALSE(logged("vorn-doc: the engine ended (signal: 9 (SIGKILL))", "vorn_office::stopped").empty());
+    EXPECT_EQ(lok::stopped_text(host_->office()).toStdString(),
+              "The document engine stopped (signal: 9 (SIGKILL)). Last recovery point: " +
+                  recover::time_text(last_point) + ".");
+
+    press_reopen();
+    EXPECT_TRUE(host_->office().restart_asked);
+    std::unique_ptr<QWidget> parent(new QWidget);
+    auto* asked = lok::stopped_banner(*host_, parent.get());
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->findChild<QWidget*>("action"), nullptr);
+
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return !host_->office().engine_stopped && host_->office().tabs.size() == 2 &&
+                   host_->office().pending_opens.empty();
+        },
+        kDeadline));
+    EXPECT_EQ(lok::stopped_banner(*host_, nullptr), nullptr);
+    // The saved tab opens again from its file, the edited one from its point; the untitled saved copy is
+    // gone, and nothing counts as lost.
+    DocumentTab* from_file = tab_named("saved.fodt");
+    DocumentTab* from_point = tab_named("Untitled 2");
+    ASSERT_NE(from_file, nullptr);
+    ASSERT_NE(from_point, nullptr);
+    EXPECT_NE(from_file->id, saved);
+    EXPECT_EQ(tab_named("edited.fodt"), nullptr);
+    EXPECT_FALSE(from_point->session.path());
+    EXPECT_EQ(tab_state_label(*from_point), "office.state.dirty");
+    const fs::path copy = from_point->work_folder / "edited.fodt";
+    EXPECT_NE(vorn_test_support::read_file(copy).find("Typed before the kill"), std::string::npos);
+    EXPECT_FALSE(logged("vorn-doc: the engine is back, 0 tab(s) lost", "vorn_office::recover").empty());
+
+    // Typing works in the new engine, in both tabs.
+    type_into(from_file->id, "New words ");
+    type_into(tab_named("Untitled 2")->id, "More ");
+    EXPECT_EQ(client_author(), "Ada Lovelace");
+}
+
+TEST_F(RestartOnEngine, AFailedRestartShowsItsErrorWithTheButtonAndTheNextPressRetriesWithTheNewestAuthor) {
+    open::open_copy_of(*host_, write_document("draft.fodt", "Draft"));
+    ASSERT_TRUE(opens_settled());
+    const auto draft = tab_named("Untitled 1")->id;
+    type_into(draft, "No point yet ");
+    host_->office().dialog = dialogs::Conflict{draft, CloseScope::None};
+
+    kill_worker();
+    ASSERT_TRUE(stopped());
+
+    // The author changes while the engine is stopped: the ended client keeps the name it could not send.
+    vorn_ui::settings::store().current_mut().shared.author = "Grace Hopper";
+    ASSERT_TRUE(lok::author_changed("Grace Hopper", engine_->worker, engine_->author));
+    ASSERT_TRUE(wait_until([&] { return client_author() == "Grace Hopper"; }, kDeadline));
+
+    const std::string missing = (data_.path() / "no-engine").string();
+    ::setenv("VORN_LOK_DIR", missing.c_str(), 1);
+    press_reopen();
+    ASSERT_TRUE(restart_ended());
+    const std::string error = "VORN_LOK_DIR " + missing + " does not exist";
+    EXPECT_EQ(host_->office().engine_stopped, error);
+    EXPECT_FALSE(host_->office().restart_asked);
+    EXPECT_FALSE(logged("vorn-doc: the engine does not restart: " + error, "vorn_office::stopped").empty());
+    EXPECT_EQ(lok::stopped_text(host_->office()).toStdString(),
+              "The document engine stopped (" + error + "). Last recovery point: none yet.");
+    EXPECT_EQ(host_->office().tabs.size(), 1u);
+
+    // The button is back; the second press retries the whole restart.
+    ::unsetenv("VORN_LOK_DIR");
+    press_reopen();
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return !logged("vorn-doc: the engine is back, 1 tab(s) lost", "vorn_office::recover").empty();
+        },
+        kDeadline));
+    EXPECT_FALSE(host_->office().engine_stopped);
+    EXPECT_TRUE(host_->office().tabs.empty());
+    EXPECT_TRUE(toasted("Not reopened: Untitled 1. Their unsaved changes had no recovery point."));
+    // The conflict prompt named a tab that is gone.
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(host_->office().dialog));
+    EXPECT_EQ(client_author(), "Grace Hopper");
+}
+
+TEST_F(RestartOnEngine, AWindowClosedDuringTheRestartKeepsItsTabsAndOnlyLogs) {
+    open_file(write_document("kept.fodt", "Kept"));
+    kill_worker();
+    ASSERT_TRUE(stopped());
+    lok::reopen_after_engine_stop(*host_);
+    host_->close_window();
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return !logged("office: the engine restarted after its window", "vorn_office::stopped").empty();
+        },
+        kDeadline));
+    EXPECT_EQ(host_->office().tabs.size(), 1u);
+    EXPECT_TRUE(host_->office().engine_stopped);
+}
+
+// The figure: from the worker's death to three tabs back and typing in each.
+TEST_F(RestartOnEngine, ThreeTabsAreBackAndTypingSoonAfterTheWorkersDeath) {
+    open_file(write_document("one.fodt", "One"));
+    open_file(write_document("two.fodt", "Two"));
+    const auto three = open_file(write_document("three.fodt", "Three"))->id;
+    type_into(three, "Unsaved ");
+    take_point(three);
+
+    const auto killed = Clock::now();
+    kill_worker();
+    ASSERT_TRUE(stopped());
+    const auto noticed = Clock::now();
+    lok::reopen_after_engine_stop(*host_);
+    // Each tab that comes back is typed into as soon as it is there; the ended engine's tabs are not.
+    std::set<std::uint64_t> typing;
+    for (const auto& tab : host_->office().tabs) typing.insert(tab.id);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            for (auto& tab : host_->office().tabs)
+                if (typing.insert(tab.id).second) tab.view->type_text("x");
+            const auto& tabs = host_->office().tabs;
+            return !host_->office().engine_stopped && tabs.size() == 3 &&
+                   std::ranges::all_of(tabs, [](const DocumentTab& tab) { return typed(tab); });
+        },
+        kDeadline));
+    const auto back = Clock::now();
+    auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    std::printf("restart figure: worker death to 3 tabs back and typing: %lld ms (noticed after %lld ms)\n",
+                static_cast<long long>(ms(back - killed)), static_cast<long long>(ms(noticed - killed)));
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+#include "vorn-office/recovery/points.hpp"
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include <ctime>
+#include <system_error>
+
+#include "vorn-files/key.hpp"
+#include "vorn-files/recovery.hpp"
+#include "vorn-files/save.hpp"
+#include "vorn-ipc/file_url.hpp"
+#include "vorn-office/close/close_flow.hpp"
+#include "vorn-office/lib/jobs.hpp"
+#include "vorn-office/lib/toasts.hpp"
+#include "vorn-office/lok/engine_stopped.hpp"
+#include "vorn-office/recovery/index.hpp"
+#include "vorn-office/recovery/reopen.hpp"
+#include "vorn-platform/logging/logging.hpp"
+#include "vorn-platform/storage.hpp"
+
+namespace vorn_office::recover {
+
+namespace fs = std::filesystem;
+namespace log = vorn_platform::logging;
+using vorn_lok::client::DocHandle;
+using vorn_lok::client::EngineClient;
+
+namespace {
+constexpr std::string_view kTarget = "vorn_office::recover";
+
+void point_done(OfficeHost& host, std::uint64_t tab_id, std::uint64_t revision, const vorn::Status& taken) {
+    auto& store = host.office().recovery;
+    if (!store) return;
+    auto found = store->open_tabs.find(tab_id);
+    if (found == store->open_tabs.end()) return;
+    RecoverySlot& slot = found->second;
+    slot.busy = false;
+    if (taken) {
+        slot.last_point_revision = revision;
+        slot.last_failure.reset();
+        store->last_point_time = std::chrono::system_clock::now();
+        if (store->last_index_failure) save_recovery_index(host);
+        return;
+    }
+    const vorn::Error& error = taken.error();
+    log::error(kTarget, "recovery: tab {} point failed ({})", tab_id, vorn::kind_name(error.kind));
+    // The byte cap refuses a point as invalid input: this revision is given up, the next change tries again.
+    if (error.kind == vorn::ErrorKind::InvalidInput) slot.last_point_revision = revision;
+    if (slot.last_failure == error.message) return;
+    slot.last_failure = error.message;
+    show_office_toast(host, office_text("office.recovery.failed", {{"error", error.message}}),
+                      ToastKind::Warning);
+}
+
+void start_point(OfficeHost& host, std::uint64_t tab_id, std::uint64_t revision) {
+    OfficeState& state = host.office();
+    RecoverySlot& slot = state.recovery->open_tabs.at(tab_id);
+    const DocumentTab* tab = find_tab(state, tab_id);
+    slot.busy = true;
+    PointJob job{
+        .temp_file = tab->work_folder / fmt::format("recovery.{}", slot.entry.format),
+        .format = slot.entry.format,
+        .points_folder = recovery_dir(*state.recovery, slot.entry.slot),
+        .sealed = slot.entry.sealed,
+        .app = host.app_kind(),
+        .handle = {},
+        .tab_id = tab_id,
+        .revision = revision,
+    };
+    spawn_tab_job(
+        host, tab_id,
+        [job](EngineClient& client, const DocHandle& handle) mutable {
+            job.handle = handle;
+            return take_recovery_point(client, job);
+        },
+        [tab_id, revision](OfficeHost& h, vorn::Status taken) { point_done(h, tab_id, revision, taken); });
+}
+}  // namespace
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> due_tabs(const OfficeState& state) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> due;
+    if (!state.recovery) return due;
+    for (const DocumentTab& tab : state.tabs) {
+        if (!tab.view || close::looks_saved(tab) || tab.saving) continue;
+        if (tab.view->inputs_applied < tab.view->inputs_queued) continue;
+        auto slot = state.recovery->open_tabs.find(tab.id);
+        if (slot == state.recovery->open_tabs.end() || slot->second.busy) continue;
+        if (slot->second.last_point_revision == tab.view->revision) continue;
+        due.emplace_back(tab.id, tab.view->revision);
+    }
+    return due;
+}
+
+void recover_due_tabs(OfficeHost& host) {
+    OfficeState& state = host.office();
+    if (!state.engine_stopped) lok::check_engine_stopped(host);
+    if (auto notice = std::exchange(state.recovery_off_notice, std::nullopt))
+        show_office_toast(host, office_text("office.recovery.off", {{"error", *notice}}), ToastKind::Error);
+    if (state.engine_stopped) return;
+    if (state.recovery && state.recovery->last_index_failure) save_recovery_index(host);
+    if (state.window && state.recovery && !state.recovery->last_run.empty()) {
+        std::vector<ReopenEntry> entries;
+        for (Kept& kept : std::exchange(state.recovery->last_run, {})) {
+            std::string name = kept.name;
+            entries.push_back({std::move(kept), std::move(name)});
+        }
+        reopen(host, std::move(entries), false, {});
+    }
+    for (auto [tab_id, revision] : due_tabs(state)) start_point(host, tab_id, revision);
+}
+
+vorn::Status take_recovery_point(EngineClient& client, const PointJob& job) {
+    if (auto saved = job.handle.save_as(client, vorn_ipc::file_url(job.temp_file), job.format); !saved)
+        return saved;
+    auto content = vorn_files::save::read_file_bytes(job.temp_file);
+    if (!content) return vorn::fail(content.error());
+    std::error_code ec;
+    if (!fs::remove(job.temp_file, ec) || ec)
+        return vorn::fail_errno(ec ? ec.value() : ENOENT, job.temp_file.string());
+    auto limits = vorn_platform::storage::read_recovery_limits(job.app);
+    if (!limits) return vorn::fail(limits.error());
+    std::optional<vorn_files::key::KeyBytes> key;
+    if (job.sealed) key = vorn_files::key::recovery_key().key;
+    auto folder = vorn_files::recovery::recovery_folder(job.points_folder, *limits, key);
+    auto written = vorn_files::recovery::write_recovery_point(folder, *content, std::nullopt,
+                                                              std::chrono::system_clock::now());
+    if (!written) return vorn::fail(written.error());
+    return {};
+}
+
+std::string time_text(PointTime time) {
+    std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    return fmt::format("{:%Y-%m-%d %H:%M}", local);
+}
+
+RecoveryTimer::RecoveryTimer(OfficeHost& host) : QObject(&host), host_(&host) {
+    connect(&timer_, &QTimer::timeout, this, &RecoveryTimer::fire);
+    timer_.start(2000);
+}
+
+void RecoveryTimer::fire() {
+    timer_.setInterval(10000);
+    if (host_) recover_due_tabs(*host_);
+}
+
+RecoveryTimer* start_recovery_timer(OfficeHost& host) { return new RecoveryTimer(host); }
+
+}  // namespace vorn_office::recover

@@ -1,0 +1,24 @@
+#pragma once
+// A tab's recovery slot over its life: the open gives every new tab one and lets a restored crashed copy
+// take over its old slot; the close takes it out and deletes its points.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "vorn-office/lib/host.hpp"
+
+namespace vorn_office::recover {
+
+// The extension of the display name when it is a known format, lower-cased; otherwise "docx".
+std::string recovery_format(std::string_view display_name);
+
+// After a tab opened: its slot "{pid}-{tab id}" in the store's table (sealed when a password opened it),
+// then the reopen record of `opened` claimed, which turns the tab edited and shows "office.recovery.back".
+void register_open_tab(OfficeHost& host, std::uint64_t tab_id, const std::filesystem::path& opened,
+                       bool sealed);
+
+// When a tab closes: its slot out of the table and its points folder removed.
+void forget_tab(OfficeHost& host, std::uint64_t tab_id);
+
+}  // namespace vorn_office::recover
