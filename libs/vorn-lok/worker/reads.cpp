@@ -12,8 +12,11 @@
 #include <sstream>
 
 #include "vorn-ipc/file_url.hpp"
+#include "vorn-lok/events/store.hpp"
 #include "vorn-lok/worker/flat_text.hpp"
+#include "vorn-lok/worker/outline.hpp"
 #include "vorn-lok/worker/process.hpp"
+#include "vorn-lok/worker/reads_view.hpp"
 #include "vorn-lok/worker/revisions.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
@@ -25,9 +28,10 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr std::string_view kTarget = "vorn_lok::worker::reads";
+constexpr std::string_view kReadsTarget = "vorn_lok::worker::reads";
 
-constexpr std::array<std::string_view, 3> kOwnReads = {".uno:WordCount", ".uno:Bookmarks", ".uno:Formula"};
+constexpr std::array<std::string_view, 4> kOwnReads = {".uno:WordCount", ".uno:Outline", ".uno:Bookmarks",
+                                                       ".uno:Formula"};
 
 // A flat ODF copy of the document in the profile's tmp folder, removed when read ("lu" names are
 // teardown's to remove if the worker ends first). The engine stores a copy without moving the document
@@ -61,54 +65,91 @@ vorn::Result<FlatText> read_snapshot(const ffi::Document& doc) {
     return read_flat_text(*xml);
 }
 
-vorn::Result<TextCounts> count_document(const ffi::Document& doc) {
-    auto text = read_snapshot(doc);
-    if (!text) return vorn::fail(text.error());
-    TextCounts counts{0, text->citation_characters};
-    for (const std::string& paragraph : text->paragraphs) counts += count_paragraph(paragraph);
-    return counts;
-}
+struct PlacedMark {
+    std::string name;
+    std::optional<TwipRect> rect;
+};
 
-// The document's counts, kept while its revision stands: every request that can change the text raises
-// it, and a snapshot of a long document takes far longer than the status bar may wait.
-vorn::Result<TextCounts> document_counts(std::uint64_t id, const ffi::Document& doc) {
-    struct Kept {
-        std::uint64_t revision = 0;
-        TextCounts counts;
-    };
+// What the reads found of one revision of a document: every request that can change the text raises it,
+// and a snapshot of a long document takes far longer than the status bar may wait.
+struct Kept {
+    std::uint64_t revision = 0;
+    FlatText text;
+    std::optional<TextCounts> counts;
+    std::optional<std::vector<PlacedHeading>> headings;
+    std::optional<std::vector<PlacedMark>> marks;
+};
+
+// The document's kept reads at its current revision, from a fresh snapshot when it has moved on.
+vorn::Result<Kept*> kept_reads(std::uint64_t id, const ffi::Document& doc) {
     static std::map<std::uint64_t, Kept> kept;
     auto revision = revision_of(id);
-    if (!revision) return count_document(doc);
-    if (auto it = kept.find(id); it != kept.end() && it->second.revision == *revision)
-        return it->second.counts;
-    auto counts = count_document(doc);
-    if (counts) kept[id] = {*revision, *counts};
-    return counts;
+    if (!revision) return vorn::fail(revision.error());
+    if (auto it = kept.find(id); it != kept.end() && it->second.revision == *revision) return &it->second;
+    auto text = read_snapshot(doc);
+    if (!text) return vorn::fail(text.error());
+    Kept& k = kept[id];
+    k = Kept{};
+    k.revision = *revision;
+    k.text = std::move(*text);
+    return &k;
 }
 
 vorn::Result<std::string> own_word_count(std::uint64_t id, const ffi::Document& doc) {
-    auto counted = document_counts(id, doc);
-    if (!counted) return vorn::fail(counted.error());
-    const TextCounts& document = *counted;
-    if (ffi::selection_type(doc) == 0) return statistics_json(document, {});
+    auto kept = kept_reads(id, doc);
+    if (!kept) return vorn::fail(kept.error());
+    Kept& k = **kept;
+    if (!k.counts) {
+        TextCounts counts{0, k.text.citation_characters};
+        for (const std::string& paragraph : k.text.paragraphs) counts += count_paragraph(paragraph);
+        k.counts = counts;
+    }
+    if (ffi::selection_type(doc) == 0) return statistics_json(*k.counts, {});
     auto selected = ffi::text_selection(doc);
     if (!selected) return vorn::fail(selected.error());
-    return statistics_json(document, count_paragraphs(*selected));
+    return statistics_json(*k.counts, count_paragraphs(*selected));
 }
 
-// The bookmarks by name, in document order. Their rectangles are left out: 7.4 offers no way to place a
-// bookmark without moving the user's cursor to it.
-vorn::Result<std::string> own_bookmarks(const ffi::Document& doc) {
-    auto text = read_snapshot(doc);
-    if (!text) return vorn::fail(text.error());
+std::optional<TwipRect> user_cursor(std::uint64_t id) {
+    std::optional<TwipRect> cursor;
+    events::event_store().with_entry(id, [&](events::DocEntry& e) { cursor = e.state.cursor; });
+    return cursor;
+}
+
+vorn::Result<std::string> own_outline(std::uint64_t id, const ffi::Document& doc) {
+    auto kept = kept_reads(id, doc);
+    if (!kept) return vorn::fail(kept.error());
+    Kept& k = **kept;
+    if (!k.headings)
+        k.headings =
+            with_reads_view(id, doc, [&](ReadsView& view) { return place_headings(k.text.headings, view); });
+    return outline_json(*k.headings, user_cursor(id));
+}
+
+// The bookmarks in document order, each with the cursor's place at it when a jump there answers.
+vorn::Result<std::string> own_bookmarks(std::uint64_t id, const ffi::Document& doc) {
+    auto kept = kept_reads(id, doc);
+    if (!kept) return vorn::fail(kept.error());
+    Kept& k = **kept;
+    if (!k.marks)
+        k.marks = with_reads_view(id, doc, [&](ReadsView& view) {
+            std::vector<PlacedMark> marks;
+            for (const std::string& name : k.text.bookmarks) marks.push_back({name, view.jump_to_mark(name)});
+            return marks;
+        });
     Json list = Json::array();
-    for (const std::string& name : text->bookmarks) list.push_back({{"name", name}});
+    for (const PlacedMark& m : *k.marks) {
+        Json entry = {{"name", m.name}};
+        if (m.rect) entry["rect"] = rect_text(*m.rect);
+        list.push_back(std::move(entry));
+    }
     return Json{{"bookmarks", std::move(list)}}.dump();
 }
 
 vorn::Result<std::string> own_read(std::uint64_t id, const ffi::Document& doc, std::string_view query) {
     if (query == ".uno:WordCount") return own_word_count(id, doc);
-    if (query == ".uno:Bookmarks") return own_bookmarks(doc);
+    if (query == ".uno:Bookmarks") return own_bookmarks(id, doc);
+    if (query == ".uno:Outline") return own_outline(id, doc);
     // No read of the formula under the cursor exists on this engine: the formula dialog inserts a new one.
     return std::string(R"({"formula":null})");
 }
@@ -136,7 +177,7 @@ vorn::Result<std::string> read_values(std::uint64_t id, const ffi::Document& doc
         if (known == engine_answers.end()) {
             bool answered = values.has_value();
             engine_answers.emplace(std::string(query), answered);
-            log::info(kTarget, "lok-worker: {} served by {}", query, answered ? "the kernel" : "the worker");
+            log::info(kReadsTarget, "lok-worker: {} served by {}", query, answered ? "the kernel" : "the worker");
         }
         if (values || engine_answers.find(query)->second) return values;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The command-values reads that the engine on this machine answers with nothing (".uno:WordCount",
-// ".uno:Bookmarks", ".uno:Formula"): the worker reads them itself, in the shape the window side's readers
-// take. Each query is probed once per worker, that is once per engine build; an engine that answers keeps
-// serving it.
+// ".uno:Outline", ".uno:Bookmarks", ".uno:Formula"): the worker reads them itself, in the shape the window
+// side's readers take. Each query is probed once per worker, that is once per engine build; an engine that
+// answers keeps serving it.
 #include <cstdint>
 #include <optional>
 #include <string>
