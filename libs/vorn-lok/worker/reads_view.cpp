@@ -129,6 +129,7 @@ class EngineReadsView final : public ReadsView {
     std::optional<TwipRect> find_paragraph(std::string_view text) override {
         std::unique_lock guard(heard_->lock);
         std::uint64_t searches = heard_->searches;
+        std::uint64_t moves = heard_->cursor_moves;
         guard.unlock();
         Json args = {{"SearchItem.SearchString", string_argument(paragraph_pattern(text))},
                      {"SearchItem.Backward", {{"type", "boolean"}, {"value", false}}},
@@ -139,6 +140,9 @@ class EngineReadsView final : public ReadsView {
         if (!heard_->changed.wait_for(guard, kAnswer, [&] { return heard_->searches != searches; }) ||
             heard_->hits.empty())
             return std::nullopt;
+        // The found text's selection moves the cursor after it: taken here, so the next jump does not take
+        // it for its own.
+        heard_->changed.wait_for(guard, kCursorGrace, [&] { return heard_->cursor_moves != moves; });
         return heard_->hits.front();
     }
 
