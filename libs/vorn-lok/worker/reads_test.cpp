@@ -2,8 +2,12 @@
 // the same rules against the engine's own counts).
 #include <gtest/gtest.h>
 
+#include <map>
+#include <nlohmann/json.hpp>
+
 #include "vorn-lok/worker/counts.hpp"
 #include "vorn-lok/worker/flat_text.hpp"
+#include "vorn-lok/worker/outline.hpp"
 
 namespace {
 
@@ -48,6 +52,57 @@ TEST(FlatText, ACopyThatIsNoXmlFailsClearly) {
     auto text = read_flat_text("<office:document><text:p>open");
     ASSERT_FALSE(text);
     EXPECT_TRUE(text.error().message.starts_with("a bad snapshot: ")) << text.error().message;
+}
+
+// A reads view whose jumps and searches answer from a table, recording what was asked.
+struct TableView : ReadsView {
+    std::map<std::string, TwipRect> marks;
+    std::vector<TwipRect> paragraphs;  // the places of whole-paragraph matches, in order
+    std::vector<std::string> asked;
+    std::optional<TwipRect> jump_to_mark(std::string_view mark) override {
+        asked.push_back("jump " + std::string(mark));
+        auto it = marks.find(std::string(mark));
+        if (it == marks.end()) return std::nullopt;
+        return it->second;
+    }
+    std::optional<TwipRect> find_paragraph(std::string_view text) override {
+        asked.push_back("find " + std::string(text));
+        if (paragraphs.empty()) return std::nullopt;
+        TwipRect at = paragraphs.front();
+        paragraphs.erase(paragraphs.begin());
+        return at;
+    }
+};
+
+TEST(OwnOutline, RepeatedTextsAreSearchedOnwardAndUnplacedHeadingsLeftOut) {
+    TableView view;
+    view.marks = {{"One|outline", {10, 100, 0, 20}}, {"Fielded|outline", {10, 900, 0, 20}}};
+    view.paragraphs = {{10, 300, 50, 20}, {10, 700, 50, 20}};
+    std::vector<FlatHeading> heads = {{"One", 1}, {"Intro", 2}, {"", 2}, {"Intro", 2}, {"Gone", 1}};
+    auto placed = place_headings(heads, view);
+    ASSERT_EQ(placed.size(), 3u);
+    EXPECT_EQ(placed[1].rect, (TwipRect{10, 300, 0, 20})) << "a search's place is the heading's start";
+    EXPECT_EQ(placed[2].rect, (TwipRect{10, 700, 0, 20}));
+    EXPECT_EQ(view.asked, (std::vector<std::string>{"jump One|outline", "find Intro", "find Intro",
+                                                    "jump Gone|outline", "find Gone"}));
+}
+
+TEST(OwnOutline, TheCurrentHeadingIsTheLastThatStartsOnOrAboveTheCursorsLine) {
+    std::vector<PlacedHeading> heads = {{{"A", 1}, {10, 100, 0, 20}}, {{"B", 2}, {10, 500, 0, 20}}};
+    auto current = [&](std::optional<TwipRect> cursor) {
+        auto json = nlohmann::json::parse(outline_json(heads, cursor));
+        std::vector<bool> flags;
+        for (const auto& e : json["outline"]) flags.push_back(e["current"].get<bool>());
+        return flags;
+    };
+    EXPECT_EQ(current(TwipRect{10, 50, 0, 20}), (std::vector<bool>{false, false})) << "before the first";
+    EXPECT_EQ(current(TwipRect{400, 100, 0, 20}), (std::vector<bool>{true, false})) << "in the heading";
+    EXPECT_EQ(current(TwipRect{10, 499, 0, 20}), (std::vector<bool>{true, false})) << "in its body";
+    EXPECT_EQ(current(TwipRect{10, 9000, 0, 20}), (std::vector<bool>{false, true}));
+    EXPECT_EQ(current(std::nullopt), (std::vector<bool>{false, false})) << "no cursor";
+    EXPECT_EQ(outline_json(heads, std::nullopt),
+              R"({"outline":[{"text":"A","level":1,"rect":"10, 100, 0, 20","current":false},)"
+              R"({"text":"B","level":2,"rect":"10, 500, 0, 20","current":false}]})");
 }
 
 }  // namespace
