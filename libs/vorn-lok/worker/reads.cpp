@@ -33,30 +33,45 @@ constexpr std::string_view kReadsTarget = "vorn_lok::worker::reads";
 constexpr std::array<std::string_view, 4> kOwnReads = {".uno:WordCount", ".uno:Outline", ".uno:Bookmarks",
                                                        ".uno:Formula"};
 
-// A flat ODF copy of the document in the profile's tmp folder, removed when read ("lu" names are
-// teardown's to remove if the worker ends first). The engine stores a copy without moving the document
-// to it or clearing its modified flag.
-vorn::Result<std::string> snapshot(const ffi::Document& doc) {
+// A copy of the document in the profile's tmp folder, removed when read ("lu" names are teardown's to
+// remove if the worker ends first). The engine stores a copy without moving the document to it or
+// clearing its modified flag.
+vorn::Result<std::string> copy_of(const ffi::Document& doc, std::string_view format,
+                                  std::string_view options) {
     auto profile = profile_folder();
     if (!profile) return vorn::fail(vorn::ErrorKind::Other, "the worker has no profile folder");
     fs::path tmp = *profile / "tmp";
     std::error_code ec;
     fs::create_directories(tmp, ec);
-    std::string path = (tmp / "luXXXXXX.fodt").string();
-    int fd = ::mkstemps(path.data(), 5);
+    std::string path = (tmp / fmt::format("luXXXXXX.{}", format)).string();
+    int fd = ::mkstemps(path.data(), static_cast<int>(format.size() + 1));
     if (fd < 0) return vorn::fail_errno(errno, fmt::format("cannot write a snapshot into {}", tmp.string()));
     ::close(fd);
-    auto saved = ffi::save_as(doc, vorn_ipc::file_url(path), "fodt", "");
-    std::string xml;
+    auto saved = ffi::save_as(doc, vorn_ipc::file_url(path), format, options);
+    std::string bytes;
     if (saved) {
         std::ifstream in(path, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        xml = std::move(bytes).str();
+        std::ostringstream read;
+        read << in.rdbuf();
+        bytes = std::move(read).str();
     }
     fs::remove(path, ec);
     if (!saved) return vorn::fail(saved.error());
-    return xml;
+    return bytes;
+}
+
+// A flat ODF copy: the text, headings and bookmarks.
+vorn::Result<std::string> snapshot(const ffi::Document& doc) { return copy_of(doc, "fodt", ""); }
+
+// The body's plain text, a tenth of a flat copy's cost: it tells whether the body's text moved.
+vorn::Result<std::string> plain_copy(const ffi::Document& doc) { return copy_of(doc, "txt", "UTF8"); }
+
+// The undo and redo lists: a change of the document that the plain text does not show (a bookmark, a
+// format) adds a step.
+std::string history(const ffi::Document& doc) {
+    auto undo = ffi::command_values(doc, ".uno:Undo");
+    auto redo = ffi::command_values(doc, ".uno:Redo");
+    return undo.value_or("") + '\n' + redo.value_or("");
 }
 
 vorn::Result<FlatText> read_snapshot(const ffi::Document& doc) {
@@ -70,27 +85,46 @@ struct PlacedMark {
     std::optional<TwipRect> rect;
 };
 
-// What the reads found of one revision of a document: every request that can change the text raises it,
-// and a snapshot of a long document takes far longer than the status bar may wait.
+// What the reads found of one state of a document.
 struct Kept {
     std::uint64_t revision = 0;
     FlatText text;
+    // Kept only for a text whose paragraphs all lie in the body's flow, which the plain text shows whole.
+    std::optional<std::string> plain;
+    std::string history;
     std::optional<TextCounts> counts;
     std::optional<std::vector<PlacedHeading>> headings;
     std::optional<std::vector<PlacedMark>> marks;
 };
 
-// The document's kept reads at its current revision, from a fresh snapshot when it has moved on.
+// The document's kept reads while it stands, from a fresh snapshot when it has changed: a snapshot of a
+// long document takes far longer than the status bar may wait. It stands while the revision does; a key
+// or a click raises the revision as an edit does, so after one it still stands when its plain text and its
+// undo and redo lists are the same.
 vorn::Result<Kept*> kept_reads(std::uint64_t id, const ffi::Document& doc) {
     static std::map<std::uint64_t, Kept> kept;
     auto revision = revision_of(id);
     if (!revision) return vorn::fail(revision.error());
-    if (auto it = kept.find(id); it != kept.end() && it->second.revision == *revision) return &it->second;
+    auto it = kept.find(id);
+    if (it != kept.end() && it->second.revision == *revision) return &it->second;
+    std::string now = history(doc);
+    std::optional<std::string> plain;
+    if (it != kept.end() && it->second.plain && it->second.history == now) {
+        if (auto copied = plain_copy(doc)) plain = std::move(*copied);
+        if (plain == it->second.plain) {
+            it->second.revision = *revision;
+            return &it->second;
+        }
+    }
     auto text = read_snapshot(doc);
     if (!text) return vorn::fail(text.error());
     Kept& k = kept[id];
     k = Kept{};
     k.revision = *revision;
+    k.history = std::move(now);
+    if (text->all_in_body && !plain)
+        if (auto copied = plain_copy(doc)) plain = std::move(*copied);
+    if (text->all_in_body) k.plain = std::move(plain);
     k.text = std::move(*text);
     return &k;
 }
@@ -177,7 +211,8 @@ vorn::Result<std::string> read_values(std::uint64_t id, const ffi::Document& doc
         if (known == engine_answers.end()) {
             bool answered = values.has_value();
             engine_answers.emplace(std::string(query), answered);
-            log::info(kReadsTarget, "lok-worker: {} served by {}", query, answered ? "the kernel" : "the worker");
+            log::info(kReadsTarget, "lok-worker: {} served by {}", query,
+                      answered ? "the kernel" : "the worker");
         }
         if (values || engine_answers.find(query)->second) return values;
     }
