@@ -12,12 +12,14 @@
 #include <sstream>
 
 #include "vorn-ipc/file_url.hpp"
+#include "vorn-lok/events/parse.hpp"
 #include "vorn-lok/events/store.hpp"
 #include "vorn-lok/worker/flat_text.hpp"
 #include "vorn-lok/worker/outline.hpp"
 #include "vorn-lok/worker/process.hpp"
 #include "vorn-lok/worker/reads_view.hpp"
 #include "vorn-lok/worker/revisions.hpp"
+#include "vorn-lok/worker/typed_counts.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_lok::worker {
@@ -64,14 +66,36 @@ vorn::Result<std::string> copy_of(const ffi::Document& doc, std::string_view for
 vorn::Result<std::string> snapshot(const ffi::Document& doc) { return copy_of(doc, "fodt", ""); }
 
 // The body's plain text, a tenth of a flat copy's cost: it tells whether the body's text moved.
-vorn::Result<std::string> plain_copy(const ffi::Document& doc) { return copy_of(doc, "txt", "UTF8"); }
+// Asked for with "\r" ending paragraphs, which 7.4 writes with "\n" for a line break inside one.
+vorn::Result<std::string> plain_copy(const ffi::Document& doc) {
+    auto plain = copy_of(doc, "txt", "UTF8,CR");
+    if (plain && plain->starts_with("\xEF\xBB\xBF")) plain->erase(0, 3);  // the byte-order mark
+    return plain;
+}
+
+// Between the undo and the redo list of `history`: JSON text holds no raw control character.
+constexpr char kBetween = '\x1f';
+
+// Whether the history moved by typing alone between the two texts of `history`.
+bool typed_since(std::string_view before, std::string_view after) {
+    auto split = [](std::string_view text) {
+        std::size_t at = text.find(kBetween);
+        return std::pair(text.substr(0, at), at == std::string_view::npos ? "" : text.substr(at + 1));
+    };
+    auto [old_undo, old_redo] = split(before);
+    auto [new_undo, new_redo] = split(after);
+    auto old_steps = events::parse::read_undo_list(old_undo);
+    auto new_steps = events::parse::read_undo_list(new_undo);
+    auto redo = events::parse::read_undo_list(new_redo);
+    return old_steps && new_steps && redo && moved_by_typing(*old_steps, *new_steps, !redo->empty());
+}
 
 // The undo and redo lists: a change of the document that the plain text does not show (a bookmark, a
 // format) adds a step.
 std::string history(const ffi::Document& doc) {
     auto undo = ffi::command_values(doc, ".uno:Undo");
     auto redo = ffi::command_values(doc, ".uno:Redo");
-    return undo.value_or("") + '\n' + redo.value_or("");
+    return undo.value_or("") + kBetween + redo.value_or("");
 }
 
 vorn::Result<FlatText> read_snapshot(const ffi::Document& doc) {
@@ -89,6 +113,8 @@ struct PlacedMark {
 struct Kept {
     std::uint64_t revision = 0;
     FlatText text;
+    // False once typing moved the counts on without a new snapshot: the headings and bookmarks need one.
+    bool text_current = true;
     // Kept only for a text whose paragraphs all lie in the body's flow, which the plain text shows whole.
     std::optional<std::string> plain;
     std::string history;
@@ -101,19 +127,34 @@ struct Kept {
 // long document takes far longer than the status bar may wait. It stands while the revision does; a key
 // or a click raises the revision as an edit does, so after one it still stands when its plain text and its
 // undo and redo lists are the same.
-vorn::Result<Kept*> kept_reads(std::uint64_t id, const ffi::Document& doc) {
+//
+// `counts_only`: a read of the counts, which typing alone moves on without a snapshot (see typed_counts).
+vorn::Result<Kept*> kept_reads(std::uint64_t id, const ffi::Document& doc, bool counts_only = false) {
     static std::map<std::uint64_t, Kept> kept;
     auto revision = revision_of(id);
     if (!revision) return vorn::fail(revision.error());
     auto it = kept.find(id);
-    if (it != kept.end() && it->second.revision == *revision) return &it->second;
+    if (it != kept.end() && it->second.revision == *revision && (counts_only || it->second.text_current))
+        return &it->second;
     std::string now = history(doc);
     std::optional<std::string> plain;
-    if (it != kept.end() && it->second.plain && it->second.history == now) {
+    if (it != kept.end() && it->second.plain) {
+        Kept& k = it->second;
         if (auto copied = plain_copy(doc)) plain = std::move(*copied);
-        if (plain == it->second.plain) {
-            it->second.revision = *revision;
-            return &it->second;
+        if (plain && k.history == now && plain == k.plain && (counts_only || k.text_current)) {
+            k.revision = *revision;
+            return &k;
+        }
+        if (plain && counts_only && k.counts && typed_since(k.history, now)) {
+            if (auto counts = counts_after_typing(*k.counts, *k.plain, *plain)) {
+                k.revision = *revision;
+                k.counts = counts;
+                k.plain = std::move(plain);
+                k.history = std::move(now);
+                k.text_current = false;
+                log::debug(kReadsTarget, "lok-worker: counts moved on by typing");
+                return &k;
+            }
         }
     }
     auto text = read_snapshot(doc);
@@ -130,7 +171,7 @@ vorn::Result<Kept*> kept_reads(std::uint64_t id, const ffi::Document& doc) {
 }
 
 vorn::Result<std::string> own_word_count(std::uint64_t id, const ffi::Document& doc) {
-    auto kept = kept_reads(id, doc);
+    auto kept = kept_reads(id, doc, true);
     if (!kept) return vorn::fail(kept.error());
     Kept& k = **kept;
     if (!k.counts) {

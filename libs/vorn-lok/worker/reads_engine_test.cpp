@@ -42,6 +42,8 @@ class Reads : public WorkerSuite {
         });
         return pushed_numbers(last);
     }
+    // Types, moves, deletes, splits a paragraph and undoes, holding the counts against the engine's.
+    void typing_follows(std::uint64_t doc);
     review::DocumentCounts counts(std::uint64_t doc) {
         std::string json = values(doc, ".uno:WordCount");
         auto read = review::read_statistics(json);
@@ -100,14 +102,59 @@ TEST_F(Reads, DocumentAndSelectionCountsMatchTheCountsTheKernelShows) {
     }
 }
 
-TEST_F(Reads, CountsFollowTheTextAsItIsTyped) {
-    std::uint64_t doc = open_text("typed.fodt", "<text:p>one two</text:p>");
-    EXPECT_EQ(counts(doc).document_words, 2u);
+TEST_F(Reads, CountsFollowTheTextAsItIsTypedMovedAndEdited) {
+    // Typing in a body of plain paragraphs moves the counts on from the plain text; a body with a note
+    // takes a new snapshot every time.
+    const std::string body =
+        "<text:h text:outline-level=\"1\">Head</text:h><text:p>one two</text:p><text:p>\u6211\u4eec "
+        "three<text:line-break/>four</text:p><text:p>x z</text:p><text:p>last</text:p>";
+    std::string noted = body;
+    noted.replace(noted.find("x z</text:p>"), 12,
+                  "x z<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
+                  "<text:note-body><text:p>Foot</text:p></text:note-body></text:note></text:p>");
+    for (const auto& [name, text] : {std::pair{"typed.fodt", body}, std::pair{"typed-noted.fodt", noted}}) {
+        SCOPED_TRACE(name);
+        typing_follows(open_text(name, text));
+    }
+}
+
+void Reads::typing_follows(std::uint64_t doc) {
+    // Each step's counts as the worker reads them must be the counts the engine shows next.
+    auto holds_with_the_kernel = [&](std::string_view step) {
+        SCOPED_TRACE(step);
+        review::DocumentCounts read = counts(doc);
+        Pair mine(read.document_words, read.document_characters);
+        std::string last;
+        w().wait_for_record(doc, [&](const DocState& st) {
+            for (const auto& c : st.state_changes)
+                if (c.command == ".uno:StateWordCount" && !c.state.starts_with("Selected")) last = c.state;
+            return pushed_numbers(last) == mine;
+        });
+        EXPECT_EQ(pushed_numbers(last), mine) << last;
+    };
+    constexpr int kDown = 1024;
+    constexpr int kBackspace = 1283;
+    constexpr int kReturn = 1280;
+    auto key = [&](int char_code, int key_code) {
+        ASSERT_TRUE(w().send(KeyRequest{doc, static_cast<std::uint8_t>(char_code), key_code}).ok());
+    };
+    holds_with_the_kernel("opened");
     type(doc, "new ");
-    review::DocumentCounts read = counts(doc);
-    EXPECT_EQ(Pair(read.document_words, read.document_characters), Pair(3, 11));
-    auto shown = pushed_count(doc, [](const std::string& s) { return s.starts_with("3 words"); });
-    EXPECT_EQ(shown, Pair(read.document_words, read.document_characters));
+    holds_with_the_kernel("typed at the start");
+    key(0, kDown);
+    key(0, kDown);
+    type(doc, "more-");
+    holds_with_the_kernel("typed in the paragraph with a line break");
+    key(8, kBackspace);
+    key(8, kBackspace);
+    holds_with_the_kernel("deleted");
+    key(13, kReturn);
+    holds_with_the_kernel("a new paragraph");
+    key(0, kDown);
+    type(doc, "y ");
+    holds_with_the_kernel("typed before the footnote");
+    ASSERT_TRUE(command(doc, "edit.undo").ok());
+    holds_with_the_kernel("undone");
 }
 
 // Three levels of headings (one text twice), bookmarks in headings and body, Chinese text, and enough

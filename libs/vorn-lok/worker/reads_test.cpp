@@ -38,7 +38,8 @@ TEST(FlatText, ParagraphsHeadingsAndBookmarksInDocumentOrder) {
         R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:text>)"
         R"(<text:h text:outline-level="2">  Two   words<text:bookmark text:name="b1"/></text:h>)"
         R"(<text:p>a<text:s text:c="2"/>b<text:tab/>c<text:line-break/>d<text:note><text:note-citation>12)"
-        R"(</text:note-citation><text:note-body><text:p>foot</text:p></text:note-body></text:note></text:p>)"
+        R"(</text:note-citation><text:note-body>
+      <text:p>foot</text:p></text:note-body></text:note></text:p>)"
         R"(<text:p><office:annotation><text:p>hidden<text:bookmark text:name="no"/></text:p></office:annotation>)"
         R"(<text:bookmark-start text:name="b2"/>e</text:p></office:text></office:body></office:document>)");
     ASSERT_TRUE(text) << text.error().message;
