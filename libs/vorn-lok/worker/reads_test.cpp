@@ -8,6 +8,7 @@
 #include "vorn-lok/worker/counts.hpp"
 #include "vorn-lok/worker/flat_text.hpp"
 #include "vorn-lok/worker/outline.hpp"
+#include "vorn-lok/worker/typed_counts.hpp"
 
 namespace {
 
@@ -104,6 +105,42 @@ TEST(OwnOutline, TheCurrentHeadingIsTheLastThatStartsOnOrAboveTheCursorsLine) {
     EXPECT_EQ(outline_json(heads, std::nullopt),
               R"({"outline":[{"text":"A","level":1,"rect":"10, 100, 0, 20","current":false},)"
               R"({"text":"B","level":2,"rect":"10, 500, 0, 20","current":false}]})");
+}
+
+TEST(TypedCounts, OnlyTypingOnTopOfTheKeptHistoryCounts) {
+    using Steps = std::vector<vorn_lok::events::UndoAction>;
+    const vorn_lok::events::UndoAction ab{"Typing: ab", "t1"}, abc{"Typing: abc", "t1"}, x{"Typing: x", "t2"},
+        del{"Delete: b", "t3"}, note{"Insert footnote", "t4"}, old{"Apply attributes", "t0"};
+    struct Case {
+        Steps before, after;
+        bool can_redo;
+        bool typing;
+    };
+    const Case cases[] = {
+        {{ab, old}, {abc, old}, false, true},        // typing went on in its step
+        {{ab, old}, {x, ab, old}, false, true},      // a new typing step
+        {{ab, old}, {del, ab}, false, true},         // a deletion; the oldest step dropped off
+        {{}, {x}, false, true},                      // the first step
+        {{ab, old}, {abc, old}, true, false},        // something can be redone: an undo happened
+        {{ab, old}, {note, ab, old}, false, false},  // not typing
+        {{ab}, {x, note, ab}, false, false},         // typing on top of a step the kept history lacks
+        {{ab, old}, {abc}, false, false},            // a step went
+        {{old}, {abc, note}, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(moved_by_typing(c.before, c.after, c.can_redo), c.typing)
+            << c.before.size() << " -> " << c.after.front().comment;
+}
+
+TEST(TypedCounts, CountsMoveByTheParagraphsThatChanged) {
+    TextCounts before{5, 20};
+    // "one two" became "one new two"; a line break inside a paragraph is a "\n", not an end.
+    EXPECT_EQ(counts_after_typing(before, "Head\rone two\ra\nb", "Head\rone new two\ra\nb"),
+              (TextCounts{6, 24}));
+    EXPECT_EQ(counts_after_typing(before, "Head\ra\nb", "Head\ra\nbc"), (TextCounts{5, 21}));
+    EXPECT_EQ(counts_after_typing(before, "a\rb", "a\rb"), before);
+    // A paragraph that came or went needs a new snapshot.
+    EXPECT_EQ(counts_after_typing(before, "one two", "one\rtwo"), std::nullopt);
 }
 
 }  // namespace

@@ -17,23 +17,33 @@ std::vector<std::string_view> paragraphs(std::string_view plain) {
     }
 }
 
+// Steps of typing alone: the engine's autocorrection changes the typed word in its paragraph.
 bool is_typing(const events::UndoAction& step) {
-    return step.comment.starts_with("Typing") || step.comment.starts_with("Delete");
+    return step.comment.starts_with("Typing") || step.comment.starts_with("Delete") ||
+           step.comment.starts_with("AutoCorrect");
 }
 
 }  // namespace
 
 bool moved_by_typing(const std::vector<events::UndoAction>& before,
                      const std::vector<events::UndoAction>& after, bool can_redo) {
-    if (can_redo || after.empty() || !is_typing(after.front())) return false;
-    std::span<const events::UndoAction> rest = std::span(after).subspan(1);
-    // The newest step grew in place (typing goes on in one step)...
-    bool grown = rest.size() + 1 == before.size() && is_typing(before.front()) &&
-                 std::equal(rest.begin(), rest.end(), before.begin() + 1);
-    // ...or was added on top of the earlier list, whose oldest step may then have dropped off.
-    bool added = rest.size() <= before.size() && before.size() - rest.size() <= 1 &&
-                 std::equal(rest.begin(), rest.end(), before.begin());
-    return grown || added;
+    // A list that shrank lost steps to an undo.
+    if (can_redo || after.empty() || after.size() < before.size()) return false;
+    std::span<const events::UndoAction> now(after);
+    std::span<const events::UndoAction> old(before);
+    // The `fresh` newest steps are all typing, and below them the list is the earlier one, whose oldest
+    // steps may have dropped off the end; with `grown`, the last fresh step is the earlier newest one
+    // that typing went on in.
+    auto below = [&](std::size_t fresh, bool grown) {
+        if (grown && (old.empty() || !is_typing(old.front()))) return false;
+        auto rest = now.subspan(fresh);
+        auto kept = old.subspan(grown ? 1 : 0);
+        return rest.size() <= kept.size() && kept.size() - rest.size() <= fresh &&
+               std::equal(rest.begin(), rest.end(), kept.begin());
+    };
+    for (std::size_t fresh = 1; fresh <= now.size() && is_typing(now[fresh - 1]); ++fresh)
+        if (below(fresh, false) || below(fresh, true)) return true;
+    return false;
 }
 
 std::optional<TextCounts> counts_after_typing(const TextCounts& before, std::string_view old_plain,

@@ -12,8 +12,9 @@
 
 namespace vorn_lok::worker {
 
-// Whether the undo history moved by typing alone: its newest step is a typing or deleting step that grew
-// or was added on top of the earlier list (newest first), and nothing can be redone.
+// Whether the undo history moved by typing alone: its newest steps are typing, deleting or
+// autocorrection steps, grown from or added on top of the earlier list (newest first), and nothing can
+// be redone.
 bool moved_by_typing(const std::vector<events::UndoAction>& before,
                      const std::vector<events::UndoAction>& after, bool can_redo);
 
