@@ -92,6 +92,7 @@ void read_query(benchmark::State& state, const char* query, int char_code = 0, i
 void BM_WorkerReadsWordCount(benchmark::State& state) { read_query(state, ".uno:WordCount"); }
 void BM_WorkerReadsWordCountAfterAnEdit(benchmark::State& state) { read_query(state, ".uno:WordCount", 'x'); }
 void BM_WorkerReadsOutline(benchmark::State& state) { read_query(state, ".uno:Outline"); }
+void BM_WorkerReadsOutlineAfterAnEdit(benchmark::State& state) { read_query(state, ".uno:Outline", 'x'); }
 // A cursor move (the down arrow) raises the revision as an edit does.
 void BM_WorkerReadsOutlineAfterACursorMove(benchmark::State& state) {
     read_query(state, ".uno:Outline", 0, 1024);
@@ -102,6 +103,7 @@ void BM_WorkerReadsFormula(benchmark::State& state) { read_query(state, ".uno:Fo
 BENCHMARK(BM_WorkerReadsWordCount)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorkerReadsWordCountAfterAnEdit)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorkerReadsOutline)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkerReadsOutlineAfterAnEdit)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorkerReadsOutlineAfterACursorMove)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorkerReadsBookmarks)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorkerReadsFormula)->UseRealTime()->Unit(benchmark::kMillisecond);
