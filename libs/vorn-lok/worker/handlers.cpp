@@ -9,6 +9,7 @@
 #include "vorn-lok/worker/docs.hpp"
 #include "vorn-lok/worker/event_hook.hpp"
 #include "vorn-lok/worker/named.hpp"
+#include "vorn-lok/worker/reads.hpp"
 #include "vorn-lok/worker/reads_view.hpp"
 #include "vorn-lok/worker/revisions.hpp"
 #include "vorn-lok/worker/tiles.hpp"
@@ -69,6 +70,7 @@ Reply serve_close(const ffi::Office&, Payload payload) {
             ffi::destroy_document(d);
         }
         forget_revision(*doc);
+        forget_reads(*doc);
         drop_slide_layers(*doc);
         log::info(kTarget, "lok-worker: {} documents open", docs.size());
     });

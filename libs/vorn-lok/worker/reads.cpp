@@ -129,8 +129,13 @@ struct Kept {
 // undo and redo lists are the same.
 //
 // `counts_only`: a read of the counts, which typing alone moves on without a snapshot (see typed_counts).
-vorn::Result<Kept*> kept_reads(std::uint64_t id, const ffi::Document& doc, bool counts_only = false) {
+std::map<std::uint64_t, Kept>& kept_map() {
     static std::map<std::uint64_t, Kept> kept;
+    return kept;
+}
+
+vorn::Result<Kept*> kept_reads(std::uint64_t id, const ffi::Document& doc, bool counts_only = false) {
+    auto& kept = kept_map();
     auto revision = revision_of(id);
     if (!revision) return vorn::fail(revision.error());
     auto it = kept.find(id);
@@ -230,6 +235,8 @@ vorn::Result<std::string> own_read(std::uint64_t id, const ffi::Document& doc, s
 }
 
 }  // namespace
+
+void forget_reads(std::uint64_t id) { kept_map().erase(id); }
 
 bool has_own_read(std::string_view query) {
     return std::find(kOwnReads.begin(), kOwnReads.end(), query) != kOwnReads.end();

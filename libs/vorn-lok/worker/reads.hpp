@@ -21,6 +21,9 @@ bool has_own_read(std::string_view query);
 // Main thread, with the document's view selected.
 vorn::Result<std::string> read_values(std::uint64_t id, const ffi::Document& doc, std::string_view query);
 
+// Drops what the reads kept of a document that closes.
+void forget_reads(std::uint64_t id);
+
 // The JSON of the counts reader: {"document": {...}, "selection": {...}}.
 std::string statistics_json(const TextCounts& document, const TextCounts& selection);
 

@@ -320,6 +320,13 @@ TEST_F(Navigation, AReadMovesNeitherTheUsersCursorNorSelectionNorTheDocument) {
     }
     EXPECT_EQ(selection_text(doc), selected);
     EXPECT_EQ(values(doc, ".uno:Undo"), undo);
+
+    // The reads view closes with its document, and the worker serves on.
+    ASSERT_TRUE(w().send(CloseRequest{doc}).ok());
+    std::uint64_t next = open_text("after-close.fodt", "<text:h text:outline-level=\"1\">Next</text:h>");
+    auto again = outline(next);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].text, "Next");
 }
 
 TEST_F(Reads, TheFormulaReadAnswersNoFormula) {
