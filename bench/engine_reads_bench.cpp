@@ -1,6 +1,7 @@
 // The command-values reads that the worker serves itself on LibreOffice 7.4 (counts of the document and
-// the selection, bookmarks, the current formula), as the window side's background reads ask them, on a
-// document of 100 pages: 100 headings, each followed by 40 paragraphs of Latin and Chinese text. Run with
+// the selection, headings, bookmarks, the current formula), as the window side's background reads ask them,
+// on a document of 100 pages: 100 headings, each followed by 40 paragraphs of Latin and Chinese text. Run
+// with
 // --benchmark_repetitions=9 --benchmark_report_aggregates_only=true for the median.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -58,8 +59,9 @@ ReadsSide& reads_side() {
     return side;
 }
 
-// `edit`: a typed key before each read (not timed), so every count reads a fresh snapshot.
-void read_query(benchmark::State& state, const char* query, bool edit = false) {
+// `key`: a key before each read (not timed), so every read follows a new revision.
+void read_query(benchmark::State& state, const char* query, int char_code = 0, int key_code = 0) {
+    bool edit = char_code != 0 || key_code != 0;
     ReadsSide& side = reads_side();
     if (!side.client) {
         state.SkipWithError(side.error.c_str());
@@ -69,7 +71,9 @@ void read_query(benchmark::State& state, const char* query, bool edit = false) {
     for (auto _ : state) {
         if (edit) {
             state.PauseTiming();
-            auto typed = side.client->request(RequestKind::Key, KeyRequest{side.doc, 'x', 0}.encode());
+            auto typed = side.client->request(
+                RequestKind::Key,
+                KeyRequest{side.doc, static_cast<std::uint8_t>(char_code), key_code}.encode());
             state.ResumeTiming();
             if (!typed) {
                 state.SkipWithError(typed.error().message.c_str());
@@ -86,14 +90,21 @@ void read_query(benchmark::State& state, const char* query, bool edit = false) {
 }
 
 void BM_WorkerReadsWordCount(benchmark::State& state) { read_query(state, ".uno:WordCount"); }
-void BM_WorkerReadsWordCountAfterAnEdit(benchmark::State& state) {
-    read_query(state, ".uno:WordCount", true);
+void BM_WorkerReadsWordCountAfterAnEdit(benchmark::State& state) { read_query(state, ".uno:WordCount", 'x'); }
+void BM_WorkerReadsOutline(benchmark::State& state) { read_query(state, ".uno:Outline"); }
+void BM_WorkerReadsOutlineAfterAnEdit(benchmark::State& state) { read_query(state, ".uno:Outline", 'x'); }
+// A cursor move (the down arrow) raises the revision as an edit does.
+void BM_WorkerReadsOutlineAfterACursorMove(benchmark::State& state) {
+    read_query(state, ".uno:Outline", 0, 1024);
 }
 void BM_WorkerReadsBookmarks(benchmark::State& state) { read_query(state, ".uno:Bookmarks"); }
 void BM_WorkerReadsFormula(benchmark::State& state) { read_query(state, ".uno:Formula"); }
 
 BENCHMARK(BM_WorkerReadsWordCount)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorkerReadsWordCountAfterAnEdit)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkerReadsOutline)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkerReadsOutlineAfterAnEdit)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkerReadsOutlineAfterACursorMove)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorkerReadsBookmarks)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorkerReadsFormula)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -298,6 +298,12 @@ void set_client_visible_area(const Document& doc, int x, int y, int width, int h
 
 void set_view(const Document& doc) { doc.doc->pClass->setView(doc.doc, doc.view); }
 
+int create_view(const Document& doc) { return doc.doc->pClass->createView(doc.doc); }
+
+void select_view(const Document& doc, int view) { doc.doc->pClass->setView(doc.doc, view); }
+
+void destroy_view(const Document& doc, int view) { doc.doc->pClass->destroyView(doc.doc, view); }
+
 void post_window(const Document& doc, unsigned window_id, int action) {
     doc.doc->pClass->postWindow(doc.doc, window_id, action, nullptr);
 }

@@ -86,6 +86,11 @@ void set_client_zoom(const Document& doc, int tile_pixel_width, int tile_pixel_h
                      int tile_twip_height);
 void set_client_visible_area(const Document& doc, int x, int y, int width, int height);
 void set_view(const Document& doc);
+// Opens another view of the document and selects it; gives the new view's id.
+int create_view(const Document& doc);
+// Selects one of the document's views by id.
+void select_view(const Document& doc, int view);
+void destroy_view(const Document& doc, int view);
 // Acts on one of the document's windows with no data; LOK_WINDOW_CLOSE closes a dialog. Needs no view.
 void post_window(const Document& doc, unsigned window_id, int action);
 int view_of(const Document& doc);

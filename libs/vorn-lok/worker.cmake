@@ -21,6 +21,9 @@ add_library(vorn-lok-worker-lib STATIC
   ${CMAKE_CURRENT_LIST_DIR}/worker/delimited.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/counts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/flat_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/typed_counts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/outline.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/reads_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/reads.cpp)
 # ICU finds the character boundaries of the worker's own word counts.
 find_package(ICU 72 REQUIRED COMPONENTS uc)

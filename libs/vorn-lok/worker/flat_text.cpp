@@ -26,6 +26,11 @@ vorn::Result<FlatText> read_flat_text(std::string_view xml) {
     FlatText out;
     std::vector<Open> open;  // paragraphs inside paragraphs (notes, frames) nest
     int skipped = 0;         // depth inside content the count leaves out
+    int body = 0;            // depth inside office:text
+    int aside = 0;           // depth inside notes, tables and frames there
+    // For each note open, how many paragraphs were open when it started: white space between the note's
+    // elements is no text of the paragraph around it.
+    std::vector<std::size_t> notes;
     while (!reader.atEnd()) {
         auto token = reader.readNext();
         if (token == QXmlStreamReader::StartElement) {
@@ -41,8 +46,16 @@ vorn::Result<FlatText> read_flat_text(std::string_view xml) {
                 ++skipped;
                 continue;
             }
+            bool office_text = ns == QStringView(kOffice) && name == u"text";
+            bool aside_start = (text_ns && name == u"note-body") ||
+                               ns == u"urn:oasis:names:tc:opendocument:xmlns:table:1.0" ||
+                               ns == u"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0";
+            if (office_text || body > 0) ++body;
+            if (body > 0 && (aside > 0 || aside_start)) ++aside;
             if (!text_ns) continue;
+            if (name == u"note") notes.push_back(open.size());
             if (name == u"p" || name == u"h") {
+                if (body == 0 || aside > 0) out.all_in_body = false;
                 Open p;
                 p.heading = name == u"h";
                 if (p.heading) {
@@ -75,6 +88,10 @@ vorn::Result<FlatText> read_flat_text(std::string_view xml) {
                 --skipped;
                 continue;
             }
+            if (aside > 0) --aside;
+            if (body > 0) --body;
+            if (reader.namespaceUri() == QStringView(kText) && reader.name() == u"note" && !notes.empty())
+                notes.pop_back();
             if (reader.namespaceUri() == QStringView(kText) &&
                 (reader.name() == u"p" || reader.name() == u"h") && !open.empty()) {
                 Open p = std::move(open.back());
@@ -87,7 +104,8 @@ vorn::Result<FlatText> read_flat_text(std::string_view xml) {
                 }
                 out.paragraphs.push_back(std::move(p.text));
             }
-        } else if (token == QXmlStreamReader::Characters && skipped == 0 && !open.empty()) {
+        } else if (token == QXmlStreamReader::Characters && skipped == 0 && !open.empty() &&
+                   (notes.empty() || notes.back() != open.size())) {
             // ODF white space: every run of spaces, tabs and line ends reads as one space.
             Open& p = open.back();
             QString run;

@@ -25,6 +25,9 @@ struct FlatText {
     std::uint64_t citation_characters = 0;
     std::vector<FlatHeading> headings;
     std::vector<std::string> bookmarks;
+    // False when some paragraph lies outside the body's own flow: in a note, a table, a frame, a header
+    // or a footer (what the engine's plain-text export leaves out or may write otherwise).
+    bool all_in_body = true;
 };
 
 // Reads a flat ODF text; a text that is not well-formed XML fails with "a bad snapshot: {}".

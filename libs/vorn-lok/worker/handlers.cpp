@@ -9,6 +9,8 @@
 #include "vorn-lok/worker/docs.hpp"
 #include "vorn-lok/worker/event_hook.hpp"
 #include "vorn-lok/worker/named.hpp"
+#include "vorn-lok/worker/reads.hpp"
+#include "vorn-lok/worker/reads_view.hpp"
 #include "vorn-lok/worker/revisions.hpp"
 #include "vorn-lok/worker/tiles.hpp"
 #include "vorn-platform/logging/logging.hpp"
@@ -62,11 +64,13 @@ Reply serve_close(const ffi::Office&, Payload payload) {
     worker_docs().with([&](DocTable& docs) {
         if (auto it = docs.find(*doc); it != docs.end()) {
             ffi::Document d = it->second;
+            close_reads_view(*doc, d);
             unregister_document(*doc, d);
             docs.erase(it);
             ffi::destroy_document(d);
         }
         forget_revision(*doc);
+        forget_reads(*doc);
         drop_slide_layers(*doc);
         log::info(kTarget, "lok-worker: {} documents open", docs.size());
     });

@@ -12,9 +12,14 @@
 #include <sstream>
 
 #include "vorn-ipc/file_url.hpp"
+#include "vorn-lok/events/parse.hpp"
+#include "vorn-lok/events/store.hpp"
 #include "vorn-lok/worker/flat_text.hpp"
+#include "vorn-lok/worker/outline.hpp"
 #include "vorn-lok/worker/process.hpp"
+#include "vorn-lok/worker/reads_view.hpp"
 #include "vorn-lok/worker/revisions.hpp"
+#include "vorn-lok/worker/typed_counts.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_lok::worker {
@@ -25,34 +30,72 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr std::string_view kTarget = "vorn_lok::worker::reads";
+constexpr std::string_view kReadsTarget = "vorn_lok::worker::reads";
 
-constexpr std::array<std::string_view, 3> kOwnReads = {".uno:WordCount", ".uno:Bookmarks", ".uno:Formula"};
+constexpr std::array<std::string_view, 4> kOwnReads = {".uno:WordCount", ".uno:Outline", ".uno:Bookmarks",
+                                                       ".uno:Formula"};
 
-// A flat ODF copy of the document in the profile's tmp folder, removed when read ("lu" names are
-// teardown's to remove if the worker ends first). The engine stores a copy without moving the document
-// to it or clearing its modified flag.
-vorn::Result<std::string> snapshot(const ffi::Document& doc) {
+// A copy of the document in the profile's tmp folder, removed when read ("lu" names are teardown's to
+// remove if the worker ends first). The engine stores a copy without moving the document to it or
+// clearing its modified flag.
+vorn::Result<std::string> copy_of(const ffi::Document& doc, std::string_view format,
+                                  std::string_view options) {
     auto profile = profile_folder();
     if (!profile) return vorn::fail(vorn::ErrorKind::Other, "the worker has no profile folder");
     fs::path tmp = *profile / "tmp";
     std::error_code ec;
     fs::create_directories(tmp, ec);
-    std::string path = (tmp / "luXXXXXX.fodt").string();
-    int fd = ::mkstemps(path.data(), 5);
+    std::string path = (tmp / fmt::format("luXXXXXX.{}", format)).string();
+    int fd = ::mkstemps(path.data(), static_cast<int>(format.size() + 1));
     if (fd < 0) return vorn::fail_errno(errno, fmt::format("cannot write a snapshot into {}", tmp.string()));
     ::close(fd);
-    auto saved = ffi::save_as(doc, vorn_ipc::file_url(path), "fodt", "");
-    std::string xml;
+    auto saved = ffi::save_as(doc, vorn_ipc::file_url(path), format, options);
+    std::string bytes;
     if (saved) {
         std::ifstream in(path, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        xml = std::move(bytes).str();
+        std::ostringstream read;
+        read << in.rdbuf();
+        bytes = std::move(read).str();
     }
     fs::remove(path, ec);
     if (!saved) return vorn::fail(saved.error());
-    return xml;
+    return bytes;
+}
+
+// A flat ODF copy: the text, headings and bookmarks.
+vorn::Result<std::string> snapshot(const ffi::Document& doc) { return copy_of(doc, "fodt", ""); }
+
+// The body's plain text, a tenth of a flat copy's cost: it tells whether the body's text moved.
+// Asked for with "\r" ending paragraphs, which 7.4 writes with "\n" for a line break inside one.
+vorn::Result<std::string> plain_copy(const ffi::Document& doc) {
+    auto plain = copy_of(doc, "txt", "UTF8,CR");
+    if (plain && plain->starts_with("\xEF\xBB\xBF")) plain->erase(0, 3);  // the byte-order mark
+    return plain;
+}
+
+// Between the undo and the redo list of `history`: JSON text holds no raw control character.
+constexpr char kBetween = '\x1f';
+
+// Whether the history moved by typing alone between the two texts of `history`.
+bool typed_since(std::string_view before, std::string_view after) {
+    auto split = [](std::string_view text) {
+        std::size_t at = text.find(kBetween);
+        return std::pair(text.substr(0, at), at == std::string_view::npos ? "" : text.substr(at + 1));
+    };
+    auto [old_undo, old_redo] = split(before);
+    auto [new_undo, new_redo] = split(after);
+    auto old_steps = events::parse::read_undo_list(old_undo);
+    auto new_steps = events::parse::read_undo_list(new_undo);
+    auto redo = events::parse::read_undo_list(new_redo);
+    return old_steps && new_steps && redo && moved_by_typing(*old_steps, *new_steps, !redo->empty());
+}
+
+// The undo and redo lists: a change of the document that the plain text does not show (a bookmark, a
+// format) adds a step.
+std::string history(const ffi::Document& doc) {
+    auto undo = ffi::command_values(doc, ".uno:Undo");
+    auto redo = ffi::command_values(doc, ".uno:Redo");
+    return undo.value_or("") + kBetween + redo.value_or("");
 }
 
 vorn::Result<FlatText> read_snapshot(const ffi::Document& doc) {
@@ -61,59 +104,139 @@ vorn::Result<FlatText> read_snapshot(const ffi::Document& doc) {
     return read_flat_text(*xml);
 }
 
-vorn::Result<TextCounts> count_document(const ffi::Document& doc) {
-    auto text = read_snapshot(doc);
-    if (!text) return vorn::fail(text.error());
-    TextCounts counts{0, text->citation_characters};
-    for (const std::string& paragraph : text->paragraphs) counts += count_paragraph(paragraph);
-    return counts;
+struct PlacedMark {
+    std::string name;
+    std::optional<TwipRect> rect;
+};
+
+// What the reads found of one state of a document.
+struct Kept {
+    std::uint64_t revision = 0;
+    FlatText text;
+    // False once typing moved the counts on without a new snapshot: the headings and bookmarks need one.
+    bool text_current = true;
+    // Kept only for a text whose paragraphs all lie in the body's flow, which the plain text shows whole.
+    std::optional<std::string> plain;
+    std::string history;
+    std::optional<TextCounts> counts;
+    std::optional<std::vector<PlacedHeading>> headings;
+    std::optional<std::vector<PlacedMark>> marks;
+};
+
+// The document's kept reads while it stands, from a fresh snapshot when it has changed: a snapshot of a
+// long document takes far longer than the status bar may wait. It stands while the revision does; a key
+// or a click raises the revision as an edit does, so after one it still stands when its plain text and its
+// undo and redo lists are the same.
+//
+// `counts_only`: a read of the counts, which typing alone moves on without a snapshot (see typed_counts).
+std::map<std::uint64_t, Kept>& kept_map() {
+    static std::map<std::uint64_t, Kept> kept;
+    return kept;
 }
 
-// The document's counts, kept while its revision stands: every request that can change the text raises
-// it, and a snapshot of a long document takes far longer than the status bar may wait.
-vorn::Result<TextCounts> document_counts(std::uint64_t id, const ffi::Document& doc) {
-    struct Kept {
-        std::uint64_t revision = 0;
-        TextCounts counts;
-    };
-    static std::map<std::uint64_t, Kept> kept;
+vorn::Result<Kept*> kept_reads(std::uint64_t id, const ffi::Document& doc, bool counts_only = false) {
+    auto& kept = kept_map();
     auto revision = revision_of(id);
-    if (!revision) return count_document(doc);
-    if (auto it = kept.find(id); it != kept.end() && it->second.revision == *revision)
-        return it->second.counts;
-    auto counts = count_document(doc);
-    if (counts) kept[id] = {*revision, *counts};
-    return counts;
+    if (!revision) return vorn::fail(revision.error());
+    auto it = kept.find(id);
+    if (it != kept.end() && it->second.revision == *revision && (counts_only || it->second.text_current))
+        return &it->second;
+    std::string now = history(doc);
+    std::optional<std::string> plain;
+    if (it != kept.end() && it->second.plain) {
+        Kept& k = it->second;
+        if (auto copied = plain_copy(doc)) plain = std::move(*copied);
+        if (plain && k.history == now && plain == k.plain && (counts_only || k.text_current)) {
+            k.revision = *revision;
+            return &k;
+        }
+        if (plain && counts_only && k.counts && typed_since(k.history, now)) {
+            if (auto counts = counts_after_typing(*k.counts, *k.plain, *plain)) {
+                k.revision = *revision;
+                k.counts = counts;
+                k.plain = std::move(plain);
+                k.history = std::move(now);
+                k.text_current = false;
+                log::debug(kReadsTarget, "lok-worker: counts moved on by typing");
+                return &k;
+            }
+        }
+    }
+    auto text = read_snapshot(doc);
+    if (!text) return vorn::fail(text.error());
+    Kept& k = kept[id];
+    k = Kept{};
+    k.revision = *revision;
+    k.history = std::move(now);
+    if (text->all_in_body && !plain)
+        if (auto copied = plain_copy(doc)) plain = std::move(*copied);
+    if (text->all_in_body) k.plain = std::move(plain);
+    k.text = std::move(*text);
+    return &k;
 }
 
 vorn::Result<std::string> own_word_count(std::uint64_t id, const ffi::Document& doc) {
-    auto counted = document_counts(id, doc);
-    if (!counted) return vorn::fail(counted.error());
-    const TextCounts& document = *counted;
-    if (ffi::selection_type(doc) == 0) return statistics_json(document, {});
+    auto kept = kept_reads(id, doc, true);
+    if (!kept) return vorn::fail(kept.error());
+    Kept& k = **kept;
+    if (!k.counts) {
+        TextCounts counts{0, k.text.citation_characters};
+        for (const std::string& paragraph : k.text.paragraphs) counts += count_paragraph(paragraph);
+        k.counts = counts;
+    }
+    if (ffi::selection_type(doc) == 0) return statistics_json(*k.counts, {});
     auto selected = ffi::text_selection(doc);
     if (!selected) return vorn::fail(selected.error());
-    return statistics_json(document, count_paragraphs(*selected));
+    return statistics_json(*k.counts, count_paragraphs(*selected));
 }
 
-// The bookmarks by name, in document order. Their rectangles are left out: 7.4 offers no way to place a
-// bookmark without moving the user's cursor to it.
-vorn::Result<std::string> own_bookmarks(const ffi::Document& doc) {
-    auto text = read_snapshot(doc);
-    if (!text) return vorn::fail(text.error());
+std::optional<TwipRect> user_cursor(std::uint64_t id) {
+    std::optional<TwipRect> cursor;
+    events::event_store().with_entry(id, [&](events::DocEntry& e) { cursor = e.state.cursor; });
+    return cursor;
+}
+
+vorn::Result<std::string> own_outline(std::uint64_t id, const ffi::Document& doc) {
+    auto kept = kept_reads(id, doc);
+    if (!kept) return vorn::fail(kept.error());
+    Kept& k = **kept;
+    if (!k.headings)
+        k.headings =
+            with_reads_view(id, doc, [&](ReadsView& view) { return place_headings(k.text.headings, view); });
+    return outline_json(*k.headings, user_cursor(id));
+}
+
+// The bookmarks in document order, each with the cursor's place at it when a jump there answers.
+vorn::Result<std::string> own_bookmarks(std::uint64_t id, const ffi::Document& doc) {
+    auto kept = kept_reads(id, doc);
+    if (!kept) return vorn::fail(kept.error());
+    Kept& k = **kept;
+    if (!k.marks)
+        k.marks = with_reads_view(id, doc, [&](ReadsView& view) {
+            std::vector<PlacedMark> marks;
+            for (const std::string& name : k.text.bookmarks) marks.push_back({name, view.jump_to_mark(name)});
+            return marks;
+        });
     Json list = Json::array();
-    for (const std::string& name : text->bookmarks) list.push_back({{"name", name}});
+    for (const PlacedMark& m : *k.marks) {
+        Json entry = {{"name", m.name}};
+        if (m.rect) entry["rect"] = rect_text(*m.rect);
+        list.push_back(std::move(entry));
+    }
     return Json{{"bookmarks", std::move(list)}}.dump();
 }
 
 vorn::Result<std::string> own_read(std::uint64_t id, const ffi::Document& doc, std::string_view query) {
     if (query == ".uno:WordCount") return own_word_count(id, doc);
-    if (query == ".uno:Bookmarks") return own_bookmarks(doc);
+    if (query == ".uno:Bookmarks") return own_bookmarks(id, doc);
+    if (query == ".uno:Outline") return own_outline(id, doc);
     // No read of the formula under the cursor exists on this engine: the formula dialog inserts a new one.
     return std::string(R"({"formula":null})");
 }
 
 }  // namespace
+
+void forget_reads(std::uint64_t id) { kept_map().erase(id); }
 
 bool has_own_read(std::string_view query) {
     return std::find(kOwnReads.begin(), kOwnReads.end(), query) != kOwnReads.end();
@@ -136,7 +259,8 @@ vorn::Result<std::string> read_values(std::uint64_t id, const ffi::Document& doc
         if (known == engine_answers.end()) {
             bool answered = values.has_value();
             engine_answers.emplace(std::string(query), answered);
-            log::info(kTarget, "lok-worker: {} served by {}", query, answered ? "the kernel" : "the worker");
+            log::info(kReadsTarget, "lok-worker: {} served by {}", query,
+                      answered ? "the kernel" : "the worker");
         }
         if (values || engine_answers.find(query)->second) return values;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The command-values reads that the engine on this machine answers with nothing (".uno:WordCount",
-// ".uno:Bookmarks", ".uno:Formula"): the worker reads them itself, in the shape the window side's readers
-// take. Each query is probed once per worker, that is once per engine build; an engine that answers keeps
-// serving it.
+// ".uno:Outline", ".uno:Bookmarks", ".uno:Formula"): the worker reads them itself, in the shape the window
+// side's readers take. Each query is probed once per worker, that is once per engine build; an engine that
+// answers keeps serving it.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +20,9 @@ bool has_own_read(std::string_view query);
 // The values of the query: the engine's answer, or the worker's own read where the engine answers none.
 // Main thread, with the document's view selected.
 vorn::Result<std::string> read_values(std::uint64_t id, const ffi::Document& doc, std::string_view query);
+
+// Drops what the reads kept of a document that closes.
+void forget_reads(std::uint64_t id);
 
 // The JSON of the counts reader: {"document": {...}, "selection": {...}}.
 std::string statistics_json(const TextCounts& document, const TextCounts& selection);

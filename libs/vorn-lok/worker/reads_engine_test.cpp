@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <regex>
+#include <set>
 
 #include "support/worker.hpp"
 #include "vorn-ipc/file_url.hpp"
@@ -18,8 +19,14 @@ using Pair = std::pair<std::uint64_t, std::uint64_t>;
 // The two numbers of a pushed ".uno:StateWordCount" ("9 words, 42 characters", "Selected: 1 word, ...").
 std::optional<Pair> pushed_numbers(const std::string& state) {
     std::smatch m;
-    if (!std::regex_search(state, m, std::regex(R"((\d+) words?, (\d+) characters?)"))) return std::nullopt;
-    return Pair{std::stoull(m[1]), std::stoull(m[2])};
+    if (!std::regex_search(state, m, std::regex(R"(([\d,]+) words?, ([\d,]+) characters?)")))
+        return std::nullopt;
+    // Long documents' counts carry thousands separators ("68,200 words").
+    auto number = [](std::string digits) {
+        std::erase(digits, ',');
+        return std::stoull(digits);
+    };
+    return Pair{number(m[1]), number(m[2])};
 }
 
 class Reads : public WorkerSuite {
@@ -35,6 +42,8 @@ class Reads : public WorkerSuite {
         });
         return pushed_numbers(last);
     }
+    // Types, moves, deletes, splits a paragraph and undoes, holding the counts against the engine's.
+    void typing_follows(std::uint64_t doc);
     review::DocumentCounts counts(std::uint64_t doc) {
         std::string json = values(doc, ".uno:WordCount");
         auto read = review::read_statistics(json);
@@ -93,34 +102,231 @@ TEST_F(Reads, DocumentAndSelectionCountsMatchTheCountsTheKernelShows) {
     }
 }
 
-TEST_F(Reads, CountsFollowTheTextAsItIsTyped) {
-    std::uint64_t doc = open_text("typed.fodt", "<text:p>one two</text:p>");
-    EXPECT_EQ(counts(doc).document_words, 2u);
-    type(doc, "new ");
-    review::DocumentCounts read = counts(doc);
-    EXPECT_EQ(Pair(read.document_words, read.document_characters), Pair(3, 11));
-    auto shown = pushed_count(doc, [](const std::string& s) { return s.starts_with("3 words"); });
-    EXPECT_EQ(shown, Pair(read.document_words, read.document_characters));
+TEST_F(Reads, CountsFollowTheTextAsItIsTypedMovedAndEdited) {
+    // Typing in a body of plain paragraphs moves the counts on from the plain text; a body with a note
+    // takes a new snapshot every time.
+    const std::string body =
+        "<text:h text:outline-level=\"1\">Head</text:h><text:p>one two</text:p><text:p>\u6211\u4eec "
+        "three<text:line-break/>four</text:p><text:p>x z</text:p><text:p>last</text:p>";
+    std::string noted = body;
+    noted.replace(noted.find("x z</text:p>"), 12,
+                  "x z<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
+                  "<text:note-body><text:p>Foot</text:p></text:note-body></text:note></text:p>");
+    for (const auto& [name, text] : {std::pair{"typed.fodt", body}, std::pair{"typed-noted.fodt", noted}}) {
+        SCOPED_TRACE(name);
+        typing_follows(open_text(name, text));
+    }
 }
 
-TEST_F(Reads, BookmarksAreListedByNameInDocumentOrder) {
-    std::string_view body =
-        "<text:h text:outline-level=\"1\">Top<text:bookmark text:name=\"first\"/></text:h>"
-        "<text:p>a <text:bookmark-start text:name=\"\u4e2d\u6587_span\"/>b<text:bookmark-end "
-        "text:name=\"\u4e2d\u6587_span\"/></text:p>"
-        "<text:p><office:annotation><text:p>no mark</text:p></office:annotation>c"
-        "<text:bookmark text:name=\"last\"/></text:p>";
-    for (std::uint64_t doc : open_both("bookmarks", body)) {
-        std::string json = values(doc, ".uno:Bookmarks");
-        auto marks = review::read_bookmarks(json);
-        ASSERT_TRUE(marks) << json;
-        std::vector<std::string> names;
-        for (const auto& m : *marks) {
-            names.push_back(m.name);
-            EXPECT_FALSE(m.rect) << m.name;
-        }
-        EXPECT_EQ(names, (std::vector<std::string>{"first", "\u4e2d\u6587_span", "last"})) << json;
+void Reads::typing_follows(std::uint64_t doc) {
+    // Each step's counts as the worker reads them must be the counts the engine shows next.
+    auto holds_with_the_kernel = [&](std::string_view step) {
+        SCOPED_TRACE(step);
+        review::DocumentCounts read = counts(doc);
+        Pair mine(read.document_words, read.document_characters);
+        std::string last;
+        w().wait_for_record(doc, [&](const DocState& st) {
+            for (const auto& c : st.state_changes)
+                if (c.command == ".uno:StateWordCount" && !c.state.starts_with("Selected")) last = c.state;
+            return pushed_numbers(last) == mine;
+        });
+        EXPECT_EQ(pushed_numbers(last), mine) << last;
+    };
+    constexpr int kDown = 1024;
+    constexpr int kBackspace = 1283;
+    constexpr int kReturn = 1280;
+    auto key = [&](int char_code, int key_code) {
+        ASSERT_TRUE(w().send(KeyRequest{doc, static_cast<std::uint8_t>(char_code), key_code}).ok());
+    };
+    holds_with_the_kernel("opened");
+    type(doc, "new ");
+    holds_with_the_kernel("typed at the start");
+    key(0, kDown);
+    key(0, kDown);
+    type(doc, "more-");
+    holds_with_the_kernel("typed in the paragraph with a line break");
+    key(8, kBackspace);
+    key(8, kBackspace);
+    holds_with_the_kernel("deleted");
+    key(13, kReturn);
+    holds_with_the_kernel("a new paragraph");
+    key(0, kDown);
+    type(doc, "y ");
+    holds_with_the_kernel("typed before the footnote");
+    ASSERT_TRUE(command(doc, "edit.undo").ok());
+    holds_with_the_kernel("undone");
+}
+
+// Three levels of headings (one text twice), bookmarks in headings and body, Chinese text, and enough
+// paragraphs between the chapters to fill pages.
+std::string navigation_body() {
+    std::string body;
+    std::string filler;
+    for (int i = 0; i < 45; ++i)
+        filler += "<text:p>\u6211\u4eec\u662f\u4e2d\u56fd\u4eba filler line.</text:p>";
+    body += "<text:h text:outline-level=\"1\">Chapter one<text:bookmark text:name=\"first\"/></text:h>";
+    body += "<text:p>before <text:bookmark text:name=\"\u4e2d\u6587_mark\"/>AFTER1 rest</text:p>" + filler;
+    body += "<text:h text:outline-level=\"2\">Intro</text:h><text:p>one</text:p>";
+    body += "<text:h text:outline-level=\"3\">Details (1.2)</text:h>" + filler;
+    body += "<text:h text:outline-level=\"1\">\u7b2c\u4e8c\u7ae0 Chapter two</text:h>";
+    body += "<text:h text:outline-level=\"2\">Intro</text:h>";
+    // A click in a paragraph that holds a comment's anchor lands one character early on 7.4, so the
+    // comment stands apart from the mark.
+    body +=
+        "<text:p>x <office:annotation><text:p>no mark</text:p></office:annotation>y</text:p>"
+        "<text:p>z <text:bookmark text:name=\"last\"/>AFTER3</text:p>";
+    return body;
+}
+
+constexpr int kHome = 1028;
+constexpr int kShiftEnd = 1029 | 4096;
+
+class Navigation : public Reads {
+  protected:
+    std::vector<review::OutlineEntry> outline(std::uint64_t doc) {
+        std::string json = values(doc, ".uno:Outline");
+        auto read = review::read_outline(json);
+        EXPECT_TRUE(read) << json;
+        return read.value_or(std::vector<review::OutlineEntry>{});
     }
+    std::vector<review::BookmarkEntry> bookmarks(std::uint64_t doc) {
+        std::string json = values(doc, ".uno:Bookmarks");
+        auto read = review::read_bookmarks(json);
+        EXPECT_TRUE(read) << json;
+        return read.value_or(std::vector<review::BookmarkEntry>{});
+    }
+    std::vector<review::TwipRect> pages(std::uint64_t doc) {
+        WorkerReply reply = w().send(PageRectsRequest{doc});
+        auto text = PageRectsReply::decode(reply.payload);
+        if (!reply.ok() || !text) return {};
+        return review::read_page_rects(text->text).value_or(std::vector<review::TwipRect>{});
+    }
+    // The page that holds the rectangle's start; -1 for none.
+    int page_of(std::uint64_t doc, const review::TwipRect& r) {
+        auto all = pages(doc);
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (r.x >= all[i].x && r.x <= all[i].x + all[i].width && r.y >= all[i].y &&
+                r.y + r.height <= all[i].y + all[i].height)
+                return static_cast<int>(i);
+        return -1;
+    }
+    // Clicks at the rectangle's middle, as the navigator places the cursor.
+    void click(std::uint64_t doc, const review::TwipRect& r) {
+        std::int64_t x = r.x + r.width / 2;
+        std::int64_t y = r.y + r.height / 2;
+        ASSERT_TRUE(w().send(MouseRequest{doc, 0, x, y, 1, 1, 0}).ok());
+        ASSERT_TRUE(w().send(MouseRequest{doc, 1, x, y, 1, 1, 0}).ok());
+    }
+    void key(std::uint64_t doc, int code) { ASSERT_TRUE(w().send(KeyRequest{doc, 0, code}).ok()); }
+    // The text from the cursor to the end of its line.
+    std::string rest_of_line(std::uint64_t doc) {
+        key(doc, kShiftEnd);
+        return selection_text(doc);
+    }
+    std::vector<std::uint64_t> open_all(std::string_view name, std::string_view body) {
+        auto docs = open_both(name, body);
+        auto odt = file(fmt::format("{}.odt", name));
+        WorkerReply saved = w().send(SaveAsRequest{docs.front(), vorn_ipc::file_url(odt), "odt", ""});
+        EXPECT_TRUE(saved.ok()) << saved.error();
+        return {open(odt), docs.back()};
+    }
+};
+
+TEST_F(Navigation, HeadingsAndBookmarksArePlacedWhereAClickLandsInThem) {
+    for (std::uint64_t doc : open_all("navigation", navigation_body())) {
+        SCOPED_TRACE(doc);
+        auto heads = outline(doc);
+        std::vector<std::pair<std::string, std::uint64_t>> listed;
+        for (const auto& h : heads) listed.emplace_back(h.text, h.level);
+        ASSERT_EQ(listed,
+                  (std::vector<std::pair<std::string, std::uint64_t>>{{"Chapter one", 1},
+                                                                      {"Intro", 2},
+                                                                      {"Details (1.2)", 3},
+                                                                      {"\u7b2c\u4e8c\u7ae0 Chapter two", 1},
+                                                                      {"Intro", 2}}));
+        auto marks = bookmarks(doc);
+        std::vector<std::string> names;
+        for (const auto& m : marks) names.push_back(m.name);
+        ASSERT_EQ(names, (std::vector<std::string>{"first", "\u4e2d\u6587_mark", "last"}));
+
+        std::set<int> chapter_pages;
+        for (const auto& h : heads) {
+            SCOPED_TRACE(h.text);
+            int page = page_of(doc, h.rect);
+            EXPECT_GE(page, 0) << h.rect.x << "," << h.rect.y;
+            if (h.level == 1) chapter_pages.insert(page);
+            click(doc, h.rect);
+            key(doc, kHome);
+            EXPECT_EQ(rest_of_line(doc), h.text);
+        }
+        EXPECT_EQ(chapter_pages.size(), 2u) << "the chapters lie on pages of their own";
+        EXPECT_GT(heads[4].rect.y, heads[1].rect.y) << "the second Intro is placed after the first";
+
+        const std::string after[] = {"", "AFTER1 rest", "AFTER3"};
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            SCOPED_TRACE(marks[i].name);
+            ASSERT_TRUE(marks[i].rect);
+            EXPECT_GE(page_of(doc, *marks[i].rect), 0);
+            click(doc, *marks[i].rect);
+            EXPECT_EQ(rest_of_line(doc), after[i])
+                << page_of(doc, *marks[i].rect) << " " << marks[i].rect->x << "," << marks[i].rect->y;
+        }
+    }
+}
+
+TEST_F(Navigation, TheCurrentHeadingFollowsTheUsersCursor) {
+    std::uint64_t doc = open_all("current", navigation_body()).front();
+    auto heads = outline(doc);
+    ASSERT_EQ(heads.size(), 5u);
+    auto current = [&] {
+        std::vector<std::size_t> at;
+        auto now = outline(doc);
+        for (std::size_t i = 0; i < now.size(); ++i)
+            if (now[i].current) at.push_back(i);
+        return at;
+    };
+    EXPECT_EQ(current(), std::vector<std::size_t>{0}) << "a new document's cursor is in its first heading";
+    for (std::size_t i : {3u, 1u, 4u}) {
+        click(doc, heads[i].rect);
+        EXPECT_EQ(current(), std::vector<std::size_t>{i});
+    }
+    // In the body after a heading, that heading is current.
+    auto marks = bookmarks(doc);
+    click(doc, *marks[1].rect);
+    EXPECT_EQ(current(), std::vector<std::size_t>{0});
+}
+
+TEST_F(Navigation, AReadMovesNeitherTheUsersCursorNorSelectionNorTheDocument) {
+    std::uint64_t doc = open_all("still", navigation_body()).front();
+    auto heads = outline(doc);
+    ASSERT_EQ(heads.size(), 5u);
+    click(doc, heads[3].rect);
+    key(doc, kShiftEnd);
+    std::string selected = selection_text(doc);
+    ASSERT_EQ(selected, "\u7b2c\u4e8c\u7ae0 Chapter two");
+    auto settled = w().wait_for_record(doc, [](const DocState& s) { return !s.selection.empty(); });
+    ASSERT_TRUE(settled);
+    std::string undo = values(doc, ".uno:Undo");
+    WorkerReply before = w().send(RevisionRequest{doc});
+
+    EXPECT_EQ(outline(doc).size(), 5u);
+    EXPECT_EQ(bookmarks(doc).size(), 3u);
+    WorkerReply after = w().send(RevisionRequest{doc});
+    // No cursor or selection of the user's view came from the reads.
+    auto moved = w().records_between(before.at, after.at, doc);
+    if (moved) {
+        EXPECT_EQ(moved->cursor, settled->cursor);
+        EXPECT_EQ(moved->selection, settled->selection);
+    }
+    EXPECT_EQ(selection_text(doc), selected);
+    EXPECT_EQ(values(doc, ".uno:Undo"), undo);
+
+    // The reads view closes with its document, and the worker serves on.
+    ASSERT_TRUE(w().send(CloseRequest{doc}).ok());
+    std::uint64_t next = open_text("after-close.fodt", "<text:h text:outline-level=\"1\">Next</text:h>");
+    auto again = outline(next);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].text, "Next");
 }
 
 TEST_F(Reads, TheFormulaReadAnswersNoFormula) {

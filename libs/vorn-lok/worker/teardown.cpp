@@ -12,6 +12,7 @@
 #include "vorn-lok/worker/docs.hpp"
 #include "vorn-lok/worker/event_hook.hpp"
 #include "vorn-lok/worker/process.hpp"
+#include "vorn-lok/worker/reads_view.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_lok::worker {
@@ -75,6 +76,7 @@ vorn::Status clean_profile(const std::filesystem::path& profile) {
 vorn::Status teardown() {
     auto profile = profile_folder();
     return worker_docs().with([&](DocTable& docs) -> vorn::Status {
+        close_all_reads_views(docs);
         unregister_all(docs);
         for (auto& [id, doc] : docs) ffi::destroy_document(doc);
         docs.clear();
