@@ -29,7 +29,9 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> autosave_candidates(const O
     std::vector<std::pair<std::uint64_t, std::uint64_t>> found;
     for (const DocumentTab& tab : state.tabs) {
         const auto& path = tab.session.path();
-        if (!path || !autosaved_extension(*path) || tab.open_mode != OpenMode::Plain || tab.saving) continue;
+        if (!path || !autosaved_extension(*path) || tab.open_mode != OpenMode::Plain || tab.saving ||
+            tab.sealed)
+            continue;
         if (tab.session.status() != SessionStatus::Dirty) continue;
         if (!tab.view || tab.view->inputs_applied < tab.view->inputs_queued) continue;
         found.emplace_back(tab.id, tab.view->revision);

@@ -120,6 +120,9 @@ TEST_F(AutosaveOnEngine, OnlyPlainlyOpenedOdtAndDocxFilesOfTheirOwnAreCandidates
     tab(upper)->saving = true;
     EXPECT_TRUE(autosave_candidates(host_->office()).empty());
     tab(upper)->saving = false;
+    // A password-opened tab cannot save in place, so autosave leaves it to the recovery points.
+    tab(upper)->sealed = true;
+    EXPECT_TRUE(autosave_candidates(host_->office()).empty());
 }
 
 TEST_F(AutosaveOnEngine, TheTimerSavesAnEditedFileWithinAFewSeconds) {
