@@ -1,7 +1,7 @@
 #include "vorn-widgets/i18n/builtin.hpp"
 
-#include <array>
 #include <string>
+#include <unordered_map>
 
 #include "vorn-base/contract.hpp"
 
@@ -9,271 +9,28 @@ namespace vorn_widgets::i18n::builtin {
 
 namespace {
 
-struct Entry {
-    std::string_view key;
-    std::string_view en_us;
-    std::string_view zh_cn;  // empty: the en-US text
-};
+using Index = std::unordered_map<std::string_view, std::string_view>;
 
-// The kit's own texts, one entry per key, the same key order in both languages.
-constexpr std::array<Entry, 227> table = {{
-    {"palette.command.placeholder", "Type a command", "输入命令"},
-    {"palette.command.empty", "No matching commands", "没有匹配的命令"},
-    {"palette.recent", "Recent", "最近"},
-    {"palette.open.placeholder", "Go to file", "转到文件"},
-    {"palette.open.idle", "Type part of a file name", "输入文件名的一部分"},
-    {"palette.open.empty", "No matching files", "没有匹配的文件"},
-    {"palette.switch.placeholder", "Switch to", "切换到"},
-    {"palette.switch.empty", "Nothing open by that name", "没有以此名字打开的"},
-    {"palette.search.placeholder", "Search everything", "搜索全部"},
-    {"palette.search.idle", "Type to search", "输入以搜索"},
-    {"palette.search.empty", "Nothing found for “{query}”", "没有找到“{query}”"},
-    {"palette.symbol.placeholder", "Go to a symbol", "转到符号"},
-    {"palette.symbol.empty", "No matching symbols", "没有匹配的符号"},
-    {"palette.project.placeholder", "Switch to a project", "切换项目"},
-    {"palette.project.empty", "No matching projects", "没有匹配的项目"},
-    {"palette.project.pin", "Pin", "置顶"},
-    {"palette.project.unpin", "Unpin", "取消置顶"},
-    {"palette.project.remove", "Remove from recent", "从最近中移除"},
-    {"palette.branch.placeholder", "Switch to a branch, or name a new one", "切换分支，或输入新分支名"},
-    {"palette.branch.local", "Local", "本地"},
-    {"palette.branch.remote", "Remote", "远程"},
-    {"palette.branch.create", "Create branch “{query}”", "创建分支“{query}”"},
-    {"palette.branch.empty", "No branch fits", "没有匹配的分支"},
-    {"palette.branch.switch", "Switch to it", "切换过去"},
-    {"palette.branch.delete", "Delete", "删除"},
-    {"palette.history.placeholder", "Search past commands", "搜索历史命令"},
-    {"palette.history.empty", "No past command fits", "没有匹配的历史命令"},
-    {"dialog.cancel", "Cancel", "取消"},
-    {"dialog.close", "Close", "关闭"},
-    {"state.unavailable", "Unavailable", "不可用"},
-    {"templates.find", "Find a template", "查找模板"},
-    {"templates.all", "All", "全部"},
-    {"templates.list", "Templates", "模板"},
-    {"templates.use", "Use template", "使用模板"},
-    {"templates.none", "No template matches", "没有匹配的模板"},
-    {"markdown.picture.web", "Not loaded from the web", "未从网络载入"},
-    {"markdown.picture.folder", "No folder to find it in", "没有可找的文件夹"},
-    {"comments.reply", "Reply", "回复"},
-    {"update.title", "Software Update", "软件更新"},
-    {"update.available", "Version {version} is available.", "{version} 版可以更新。"},
-    {"update.downloading", "Downloading {version}… {percent}%", "正在下载 {version}… {percent}%"},
-    {"update.ready", "Version {version} is ready.", "{version} 版已下载好。"},
-    {"update.download", "Download", "下载"},
-    {"update.restart", "Restart to update", "重新启动以更新"},
-    {"update.later", "Later", "以后"},
-    {"update.headline.available", "{name} {version} is available", "{name} {version} 可以更新"},
-    {"update.headline.ready", "{name} {version} is ready", "{name} {version} 已下载好"},
-    {"update.current", "You have {current}.", "当前为 {current}。"},
-    {"comments.resolve", "Resolve", "解决"},
-    {"comments.reopen", "Reopen", "重新打开"},
-    {"comments.open", "Open {n}", "未解决 {n}"},
-    {"comments.resolved", "Resolved {n}", "已解决 {n}"},
-    {"comments.none_open", "No open comments", "没有未解决的批注"},
-    {"comments.none_resolved", "Nothing resolved yet", "还没有已解决的批注"},
-    {"comments.none", "No comments", "没有批注"},
-    {"comments.list", "Comments", "批注"},
-    {"time.now", "just now", "刚刚"},
-    {"time.ago", "{span} ago", "{span}前"},
-    {"time.in", "in {span}", "{span}后"},
-    {"time.minute.one", "{n} minute", "{n} 分钟"},
-    {"time.minute.other", "{n} minutes", "{n} 分钟"},
-    {"time.hour.one", "{n} hour", "{n} 小时"},
-    {"time.hour.other", "{n} hours", "{n} 小时"},
-    {"time.day.one", "{n} day", "{n} 天"},
-    {"time.day.other", "{n} days", "{n} 天"},
-    {"time.month.one", "{n} month", "{n} 个月"},
-    {"time.month.other", "{n} months", "{n} 个月"},
-    {"time.year.one", "{n} year", "{n} 年"},
-    {"time.year.other", "{n} years", "{n} 年"},
-    {"pagination.previous", "Previous page", "上一页"},
-    {"pagination.next", "Next page", "下一页"},
-    {"pagination.jump", "Go to", "跳至"},
-    {"signature.here", "Sign here", "在此签名"},
-    {"signature.clear", "Clear", "清除"},
-    {"git.changes.conflicted", "Conflicts", "冲突"},
-    {"git.changes.staged", "Staged changes", "已暂存"},
-    {"git.changes.unstaged", "Changes", "改动"},
-    {"git.changes.untracked", "Untracked", "未跟踪"},
-    {"git.changes.ignored", "Ignored", "已忽略"},
-    {"git.changes.open", "Open file", "打开文件"},
-    {"git.changes.discard", "Discard changes", "丢弃改动"},
-    {"git.changes.stage", "Stage", "暂存"},
-    {"git.changes.unstage", "Unstage", "取消暂存"},
-    {"git.changes.stage_all", "Stage all", "全部暂存"},
-    {"git.changes.unstage_all", "Unstage all", "全部取消暂存"},
-    {"git.diff.unified", "Unified", "行内"},
-    {"git.diff.split", "Split", "并排"},
-    {"git.diff.unchanged.one", "{n} unchanged line", "{n} 行未改动"},
-    {"git.diff.unchanged.other", "{n} unchanged lines", "{n} 行未改动"},
-    {"git.commit.commit_to", "Commit to {branch}", "提交到 {branch}"},
-    {"git.commit.amend_to", "Amend {branch}", "修改 {branch} 的最近提交"},
-    {"git.commit.amend", "Amend last commit", "修改最近一次提交"},
-    {"git.merge.conflict", "Conflict {n}", "冲突 {n}"},
-    {"git.merge.took", "Conflict {n} took {side}", "冲突 {n} 取了{side}"},
-    {"git.merge.ours", "ours", "当前侧"},
-    {"git.merge.theirs", "theirs", "另一侧"},
-    {"git.merge.both", "both", "两侧"},
-    {"git.merge.take_ours", "Take ours", "取当前侧"},
-    {"git.merge.take_theirs", "Take theirs", "取另一侧"},
-    {"git.merge.take_both", "Take both", "取两侧"},
-    {"git.merge.accept_current", "Accept current", "接受当前"},
-    {"git.merge.accept_incoming", "Accept incoming", "接受传入"},
-    {"git.merge.accept_both", "Accept both", "接受两者"},
-    {"git.stash.apply", "Apply", "应用"},
-    {"git.stash.pop", "Pop", "弹出"},
-    {"git.stash.drop", "Drop", "删除"},
-    {"git.stash.on", "{message} · on {branch}", "{message} · 在 {branch}"},
-    {"theme.light", "Light", "浅色"},
-    {"theme.dark", "Dark", "深色"},
-    {"theme.system", "System", "跟随系统"},
-    {"select.placeholder", "Choose…", "请选择…"},
-    {"input.clear", "Clear", "清除"},
-    {"input.show_password", "Show password", "显示密码"},
-    {"input.hide_password", "Hide password", "隐藏密码"},
-    {"completion.empty", "No suggestions", "没有建议"},
-    {"builder.remove", "Remove", "移除"},
-    {"tabs.unpin", "Unpin", "取消固定"},
-    {"find.none", "No results", "无结果"},
-    {"find.at", "{at} of {total}", "第 {at} 项，共 {total} 项"},
-    {"find.found", "{total} found", "找到 {total} 项"},
-    {"find.fold", "Toggle replace", "切换替换"},
-    {"find.case", "Match case", "区分大小写"},
-    {"find.word", "Whole word", "全字匹配"},
-    {"find.regex", "Regular expression", "使用正则表达式"},
-    {"find.previous", "Previous match", "上一个匹配项"},
-    {"find.next", "Next match", "下一个匹配项"},
-    {"find.replace", "Replace", "替换"},
-    {"find.replace_all", "Replace all", "全部替换"},
-    {"builder.add_rule", "Add rule", "添加规则"},
-    {"builder.all", "Match all", "满足全部"},
-    {"builder.any", "Match any", "满足任一"},
-    {"builder.add_sort", "Add sort", "添加排序"},
-    {"builder.up", "Ascending", "升序"},
-    {"builder.down", "Descending", "降序"},
-    {"builder.test.contains", "contains", "包含"},
-    {"builder.test.equals", "is", "等于"},
-    {"builder.test.not_equals", "is not", "不等于"},
-    {"builder.test.above", "is above", "大于"},
-    {"builder.test.below", "is below", "小于"},
-    {"builder.test.empty", "is empty", "为空"},
-    {"theme.size.reset", "Back to the default size", "恢复默认大小"},
-    {"theme.size.sample", "The quick brown fox jumps over the lazy dog.",
-     "天地玄黄，宇宙洪荒。The quick brown fox."},
-    // The settings window.
-    {"settings.title", "Settings", "设置"},
-    {"settings.general", "General", "通用"},
-    {"settings.documents", "Documents", "文档"},
-    {"settings.git", "Git", "Git"},
-    {"settings.storage", "Storage", "存储"},
-    {"settings.diagnostics", "Diagnostics", "诊断"},
-    {"settings.unreadable", "The settings file cannot be read, so changes are not saved: {error}",
-     "设置文件读不出，改动不会保存：{error}"},
-    {"settings.app_unreadable", "This app's settings cannot be read, so defaults are in use: {error}",
-     "本应用的设置读不出，正用默认值：{error}"},
-    {"settings.unsaved", "The last change was not saved: {error}", "上一项改动没有保存：{error}"},
-    {"settings.appearance", "Appearance", "外观"},
-    {"settings.language", "Language", "语言"},
-    {"settings.language.next", "Applies the next time each app starts", "各应用下次启动时生效"},
-    {"settings.language.system", "System", "跟随系统"},
-    {"settings.motion", "Motion", "动效"},
-    {"settings.motion.system", "System", "跟随系统"},
-    {"settings.motion.reduce", "Reduced", "减少"},
-    {"settings.motion.full", "Full", "完整"},
-    {"settings.updates", "Check for updates at launch", "启动时检查更新"},
-    {"settings.updates.hint",
-     "Off, Vorn asks its release server for a newer version only when you choose Check for Updates.",
-     "关闭时，只在你选择“检查更新”时才向发布服务器询问新版本。"},
-    {"settings.omarchy", "Follow Omarchy", "跟随 Omarchy"},
-    {"settings.author", "Author name", "作者姓名"},
-    {"settings.author.hint", "Signs new comments and tracked changes", "新批注与修订以此署名"},
-    {"settings.autosave", "Save automatically", "自动保存"},
-    {"settings.autosave.hint",
-     "Files in this app's own formats save a few seconds after you stop typing. Signed files, files with "
-     "macros, older formats, and files changed elsewhere still wait for you.",
-     "本应用自有格式的文件在停止输入几秒后自动保存。已签名、含宏、旧格式以及在别处被改动的文件仍等你决定。"},
-    {"settings.git.path", "Git program", "Git 程序"},
-    {"settings.git.hint", "Empty uses the Git that comes with VornTree", "留空即用 VornTree 随带的 Git"},
-    {"settings.git.bad", "{path} is not Git 2.40 or later: {error}", "{path} 不是 2.40 或更新的 Git：{error}"},
-    {"settings.storage.recovery", "Recovery copies", "恢复副本"},
-    {"settings.storage.log", "This app's log", "本应用的日志"},
-    {"settings.storage.size", "{size} KB", "{size} KB"},
-    {"settings.storage.next_start", "Clears at next start", "将在下次启动时清除"},
-    {"settings.storage.clear_later", "Clear at next start", "下次启动时清除"},
-    {"settings.storage.clear", "Clear", "清除"},
-    {"settings.storage.keep", "Recovery points per document", "每个文档保留的恢复点"},
-    {"settings.storage.space", "Recovery space per document (MB)", "每个文档的恢复空间（MB）"},
-    {"settings.storage.failed", "Not done: {error}", "未完成：{error}"},
-    {"settings.storage.ask_title", "Clear {what}?", "清除{what}？"},
-    {"settings.storage.ask_later",
-     "{what} is deleted the next time this app starts, before anything opens. This cannot be undone.",
-     "{what}将在本应用下次启动、打开任何内容之前删除，无法撤销。"},
-    {"settings.storage.ask_now", "{what} is deleted now. This cannot be undone.", "{what}将立即删除，无法撤销。"},
-    {"settings.storage.delete", "Delete", "删除"},
-    {"settings.diagnostics.included", "Included", "包含"},
-    {"settings.diagnostics.none", "Nothing to export yet", "暂无可导出的内容"},
-    {"settings.diagnostics.failed", "Not exported: {error}", "未导出：{error}"},
-    {"settings.diagnostics.redact", "Remove paths and personal names", "去掉路径与个人姓名"},
-    {"settings.diagnostics.export", "Export…", "导出…"},
-    {"settings.diagnostics.log", "This app's log", "本应用的日志"},
-    {"settings.diagnostics.crash", "Crash report {name}", "崩溃报告 {name}"},
-    {"settings.diagnostics.size", "{name} · {size}", "{name} · {size}"},
-    {"settings.diagnostics.saved", "Saved to {path}", "已存到 {path}"},
-    // Saving, Save As, save conflicts and closing a document.
-    {"office.error.save", "{name} did not save: {error}", "{name} 没有保存：{error}"},
-    {"office.error.panel", "The file panel failed: {error}", "文件面板出错：{error}"},
-    {"office.error.format", "Save As writes .{formats}", "另存为只写 .{formats}"},
-    {"office.error.taken", "{name} is open in another tab", "{name} 已在另一个标签页中打开"},
-    {"office.error.convert", "A conversion writes a new file; pick another name",
-     "转换会写出新文件，请另选文件名"},
-    {"office.cancel", "Cancel", "取消"},
-    {"office.conflict.title", "{name} changed on disk", "{name} 在磁盘上已被改动"},
-    {"office.conflict.detail", "Choose which version to keep.", "请选择保留哪个版本。"},
-    {"office.conflict.reload", "Reload from Disk", "从磁盘重新载入"},
-    {"office.conflict.copy", "Save a Copy…", "另存副本…"},
-    {"office.conflict.keep", "Keep Mine", "保留我的"},
-    {"office.unsaved.title", "Save changes to {name}?", "要保存对 {name} 的更改吗？"},
-    {"office.unsaved.detail", "Closing without saving loses the changes.", "不保存就关闭会丢失这些更改。"},
-    {"office.unsaved.discard", "Don't Save", "不保存"},
-    {"office.unsaved.save", "Save", "保存"},
-    // Opening documents and the errors of their views.
-    {"office.error.open", "{name} did not open: {error}", "{name} 没有打开：{error}"},
-    {"office.untitled", "Untitled {n}", "未命名 {n}"},
-    {"office.loading", "Opening {name}…", "正在打开 {name}…"},
-    {"office.error.changed", "The document changed meanwhile; try again", "文档在此期间已改动，请重试"},
-    {"office.error.engine", "{error}", "{error}"},
-    {"office.risk", "{name} holds macros. Vorn runs none; Save As writes a {formats} copy.",
-     "{name} 含有宏。Vorn 不运行任何宏；另存为会写一份 {formats} 副本。"},
-    // Document tab states, refusals, written-file toasts and the password prompt of a locked document.
-    {"office.state.risk", "Risk mode", "风险模式"},
-    {"office.state.signed", "Signed", "已签名"},
-    {"office.state.repaired", "Repaired copy", "修复的副本"},
-    {"office.state.saving", "Saving…", "正在保存…"},
-    {"office.state.external", "Changed on disk", "磁盘上已改动"},
-    {"office.state.failed", "Save failed", "保存失败"},
-    {"office.state.dirty", "Edited", "已编辑"},
-    {"office.state.saved", "Saved", "已保存"},
-    {"command.blocked.no_document", "No open document", "没有打开的文档"},
-    {"toast.open", "Open", "打开"},
-    {"office.locked.title", "{name} is locked", "{name} 已加密"},
-    {"office.locked.label", "Password", "密码"},
-    {"office.locked.wrong", "That password did not open it. Password", "该密码无法打开。密码"},
-    {"office.locked.open", "Open", "打开"},
-    {"office.locked.empty", "Type the password.", "请输入密码。"},
-}};
+const Index& index_of(std::string_view tag) {
+    static const auto build = [](std::string_view t) {
+        Index index;
+        for (const Pair& p : catalog(t)) index.emplace(p.first, p.second);
+        return index;
+    };
+    static const Index en_us = build("en-US"), zh_cn = build("zh-CN");
+    return tag == "zh-CN" ? zh_cn : en_us;
+}
 
 }  // namespace
 
-std::size_t size() { return table.size(); }
-std::string_view key_at(std::size_t i) { return table[i].key; }
+std::size_t size() { return catalog("en-US").size(); }
+std::string_view key_at(std::size_t i) { return catalog("en-US")[i].first; }
 
 std::string_view message(std::string_view tag, std::string_view key) {
-    if (tag == "zh-CN")
-        for (const Entry& e : table)
-            if (e.key == key && !e.zh_cn.empty()) return e.zh_cn;
-    for (const Entry& e : table)
-        if (e.key == key) return e.en_us;
-    vorn::contract_stop("no builtin message " + std::string(key));
+    const Index& index = index_of(tag);
+    if (auto it = index.find(key); it != index.end()) return it->second;
+    if (!index_of("en-US").contains(key)) vorn::contract_stop("no builtin message " + std::string(key));
+    return index_of("en-US").at(key);
 }
 
 }  // namespace vorn_widgets::i18n::builtin
