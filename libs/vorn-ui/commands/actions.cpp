@@ -83,7 +83,10 @@ void quit_action() {
         (*callback)();
         return;
     }
-    QApplication::quit();
+    // On the next turn of the event loop: a quit inside a menu's choice, while the menu still holds the
+    // pointer, is otherwise dropped by the window system's termination.
+    QMetaObject::invokeMethod(
+        qApp, [] { QApplication::quit(); }, Qt::QueuedConnection);
 }
 
 void register_quit_action() {

@@ -4,6 +4,8 @@
 #include <QFileOpenEvent>
 #include <QWidget>
 
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 #include "vorn-base/contract.hpp"
@@ -18,6 +20,65 @@ namespace {
 constexpr std::string_view kTarget = "vorn_ui::opening";
 
 }  // namespace
+
+class HandOverChannel {
+  public:
+    HandOverChannel(std::function<void()> wake, std::chrono::milliseconds limit)
+        : wake_(std::move(wake)), limit_(limit) {}
+
+    bool send(std::vector<Path> paths) {
+        auto reply = std::make_shared<Reply>();
+        {
+            std::lock_guard lock(mutex_);
+            if (closed_) return false;
+            waiting_.push_back({std::move(paths), reply});
+        }
+        wake_();
+        std::unique_lock lock(mutex_);
+        // A busy UI thread keeps the list queued; the caller hears yes and does not hand it over again.
+        if (!replied_.wait_for(lock, limit_, [&] { return reply->answer.has_value(); })) return true;
+        return *reply->answer;
+    }
+    // Every waiting list, oldest first; each caller that still waits hears yes.
+    std::vector<std::vector<Path>> take() {
+        std::vector<std::vector<Path>> lists;
+        {
+            std::lock_guard lock(mutex_);
+            for (auto& w : waiting_) {
+                lists.push_back(std::move(w.paths));
+                w.reply->answer = true;
+            }
+            waiting_.clear();
+        }
+        replied_.notify_all();
+        return lists;
+    }
+    // The app quits or lost its window: waiting lists are dropped and every hand-over from now on refused.
+    void close() {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+            for (auto& w : waiting_) w.reply->answer = false;
+            waiting_.clear();
+        }
+        replied_.notify_all();
+    }
+
+  private:
+    struct Reply {
+        std::optional<bool> answer;
+    };
+    struct Waiting {
+        std::vector<Path> paths;
+        std::shared_ptr<Reply> reply;
+    };
+    std::function<void()> wake_;
+    std::chrono::milliseconds limit_;
+    std::mutex mutex_;
+    std::condition_variable replied_;
+    std::deque<Waiting> waiting_;
+    bool closed_ = false;
+};
 
 class OpenPaths : public QObject {
   public:
@@ -98,7 +159,7 @@ class Relay : public QObject {
         if (!window_) {
             vorn_platform::logging::warn(
                 kTarget, "run: the main window is gone, so a hand-over is refused: {}", "window not found");
-            ends_.hand_overs->quit();
+            ends_.hand_overs->close();
             return;
         }
         auto lists = ends_.hand_overs->take();
@@ -138,8 +199,7 @@ vorn::Result<DoorEnds> open_door_listener(const std::vector<Path>& launch_files,
                                           std::chrono::milliseconds hand_over_limit) {
     auto channel = std::make_shared<OpenPaths>();
     for (const auto& f : launch_files) channel->push(f);
-    // The door's threads use the queue for the life of the process.
-    auto hand_overs = std::make_shared<door::HandOverQueue>(
+    auto hand_overs = std::make_shared<HandOverChannel>(
         [] {
             QMetaObject::invokeMethod(
                 qApp,
@@ -149,14 +209,17 @@ vorn::Result<DoorEnds> open_door_listener(const std::vector<Path>& launch_files,
                 Qt::QueuedConnection);
         },
         hand_over_limit);
-    auto* kept = new HandOvers(hand_overs);
-    if (auto listening = door::start_door_listener(std::move(door), (*kept)->sink()); !listening)
+    // The door's threads hold the channel for the life of the process.
+    if (auto listening = door::start_door_listener(
+            std::move(door),
+            [hand_overs](std::vector<Path> paths) { return take_hand_over(*hand_overs, std::move(paths)); });
+        !listening)
         return vorn::fail(listening.error());
     OpenSender sender{channel};
     auto* requests = new OpenRequests(sender);
     requests->setParent(qApp);
     qApp->installEventFilter(requests);
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [hand_overs] { hand_overs->quit(); });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [hand_overs] { hand_overs->close(); });
     return DoorEnds{hand_overs, sender, channel};
 }
 
@@ -186,6 +249,10 @@ void start_hand_over_relay(RelayEnds ends, QWidget* main_window) {
     relay_slot() = relay;
     // Callers that came while the window was being built are waiting.
     relay->relay();
+}
+
+bool take_hand_over(HandOverChannel& channel, std::vector<Path> paths) {
+    return channel.send(std::move(paths));
 }
 
 std::optional<std::string> file_url_to_path(std::string_view url) {

@@ -9,8 +9,9 @@
 //     ... launch_files(); on_open([](const fs::path& p) { open(p); });    // the app's set-up
 //     start_hand_over_relay(relay, main_window);                          // once the window opened
 //
-// A caller whose files the app does not take within 5 s is refused and its files withdrawn, so that a
-// refused attempt never opens later; its copy retries and the attempt that is taken is confirmed.
+// A caller whose files the UI thread does not take within 5 s (it is busy) is told they were taken: they
+// stay queued and open once the UI is free, so the copy never retries them into a second delivery. Only a
+// quitting app, or one whose main window is gone, refuses.
 #include <QPointer>
 
 #include <chrono>
@@ -40,8 +41,9 @@ struct OpenSender {
     void send(Path path) const;
 };
 
-// The receiving copy's side of the door's hand-overs.
-using HandOvers = std::shared_ptr<vorn_platform::instance::door::HandOverQueue>;
+// The hand-over channel: callers' lists waiting for the relay on the UI thread.
+class HandOverChannel;
+using HandOvers = std::shared_ptr<HandOverChannel>;
 
 struct DoorEnds {
     HandOvers hand_overs;
@@ -77,6 +79,10 @@ void start_hand_over_relay(RelayEnds ends, QWidget* main_window);
 // The path a local file URL names ("file://", optionally "localhost", an absolute path with %XX escapes);
 // none for any other URL.
 std::optional<std::string> file_url_to_path(std::string_view url);
+
+// The hand-over function each caller thread runs with the caller's paths: true when the app took them or
+// will open them once its UI thread is free; false when it is quitting. Blocks for at most the limit.
+bool take_hand_over(HandOverChannel& channel, std::vector<Path> paths);
 
 // Forgets the opening state; for tests.
 void reset_for_tests();

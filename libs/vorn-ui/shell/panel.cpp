@@ -110,7 +110,7 @@ SidePanel::SidePanel(std::string_view id, PanelSide side, QWidget* parent)
 void SidePanel::set_state(QWidget* view, float width) {
     const float target = view ? 1.0f : 0.0f;
     const auto now = vorn_qt::clock().now();
-    if (!seen_) {
+    if (!seen_ || !window()->isVisible()) {
         // A panel present from the first frame does not slide.
         seen_ = true;
         from_ = target_ = target;
