@@ -146,28 +146,39 @@ TEST(VornDocProgram, ASecondCopyHandsItsFileOverAndExitsZeroWithoutWritingTheLog
 }
 
 TEST(VornDocProgram, QuitFromTheAppMenuEndsWithStatusZeroAndSavesTheWindowPlace) {
-    TempDir dir;
-    auto first = start_held(dir.path());
-    ASSERT_TRUE(wait_for([&] { return logs(dir.path(), "VornDoc window open\n"); })) << first->err_text();
-    const fs::path shot = screenshot_dir() / "vorn-doc-x11-light.png";
-    EXPECT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);
-    // The app menu's title, then its last row.
-    const auto at = [](int x, int y) {
-        return std::to_string(kWindowX + x) + " " + std::to_string(kWindowY + y);
+    struct Case {
+        std::vector<std::string> env;
+        std::string quit_label;
+        std::string shot;
     };
-    // The app menu's title, then its last row; a row click that came before the menu opened is tried again.
-    int status = -1;
-    for (int attempt = 0; attempt < 3 && status < 0; ++attempt) {
-        ASSERT_EQ(xdotool({"mousemove", at(42, 59), "click", "1", "mousemove", at(80, 130), "click", "1"}),
-                  0);
-        status = first->wait(3s);
+    const Case cases[] = {
+        {{"VORN_LOCALE=en-US", "VORN_APPEARANCE=light"}, "Quit VornDoc", "vorn-doc-x11-en-US-light.png"},
+        {{"VORN_LOCALE=zh-CN", "VORN_APPEARANCE=dark"}, "退出 VornDoc", "vorn-doc-x11-zh-CN-dark.png"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        auto first = start_held(dir.path(), c.env);
+        ASSERT_TRUE(wait_for([&] { return logs(dir.path(), "VornDoc window open\n"); })) << first->err_text();
+        const fs::path shot = screenshot_dir() / c.shot;
+        EXPECT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);
+        const auto at = [](int x, int y) {
+            return std::to_string(kWindowX + x) + " " + std::to_string(kWindowY + y);
+        };
+        // The app menu's title, then its last row; a row click that came before the menu opened is tried
+        // again.
+        int status = -1;
+        for (int attempt = 0; attempt < 3 && status < 0; ++attempt) {
+            ASSERT_EQ(
+                xdotool({"mousemove", at(42, 59), "click", "1", "mousemove", at(80, 130), "click", "1"}), 0);
+            status = first->wait(3s);
+        }
+        EXPECT_EQ(status, 0) << first->err_text();
+        auto log = read_file(log_of(dir.path()));
+        EXPECT_NE(log.find("menu: " + c.quit_label + "\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("cannot start"), std::string::npos) << log;
+        EXPECT_NE(read_file(dir.path() / "VornOffice" / "vorn-doc" / "settings.json").find("\"window\""),
+                  std::string::npos);
     }
-    EXPECT_EQ(status, 0) << first->err_text();
-    auto log = read_file(log_of(dir.path()));
-    EXPECT_NE(log.find("menu: Quit VornDoc\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find("cannot start"), std::string::npos) << log;
-    EXPECT_NE(read_file(dir.path() / "VornOffice" / "vorn-doc" / "settings.json").find("\"window\""),
-              std::string::npos);
 }
 
 TEST(VornDocProgram, AFailedStartIsReportedWithStatusOne) {

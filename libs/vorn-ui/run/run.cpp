@@ -20,10 +20,11 @@
 #include "vorn-platform/storage.hpp"
 #include "vorn-qt/asset_source.hpp"
 #include "vorn-ui/commands/actions.hpp"
-#include "vorn-ui/settings/apply.hpp"
+#include "vorn-ui/i18n/i18n.hpp"
 #include "vorn-ui/settings/frame.hpp"
 #include "vorn-ui/settings/mod.hpp"
 #include "vorn-ui/settings/window.hpp"
+#include "vorn-ui/theme/theme.hpp"
 #include "vorn-widgets/assets.hpp"
 #include "vorn-widgets/lib.hpp"
 
@@ -64,7 +65,7 @@ class MainWindowWatch : public QObject {
                 // A close that a should-close hook refused leaves the window shown.
                 if (!w || !w->isVisible()) QApplication::quit();
             });
-        if (event->type() == QEvent::ThemeChange) settings::apply_shared_settings();
+        if (event->type() == QEvent::ThemeChange) theme::apply_theme(false);
         return false;
     }
 };
@@ -113,8 +114,8 @@ void run_app(vorn::AppKind kind, SmokeMode smoke, opening::RelayEnds ends, const
               "the data you asked to clear could not be deleted, so it is not opened; the next start tries "
               "again: " +
                   cleared.error().message);
-    // The theme follows the shared appearance and motion; the desktop's appearance is re-read on its change.
-    settings::follow_shared_settings();
+    theme::init_theme(settings::current_settings().shared);
+    i18n::init_i18n(settings::current_settings().shared);
 
     commands::on_app_action("office::CheckForUpdates", [] { return true; });
     commands::bind_office_keys();
