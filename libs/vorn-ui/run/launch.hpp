@@ -41,7 +41,6 @@ struct WindowOptions {
     QString title;
     QString app_id;
     bool focus_on_open = true;
-    std::optional<std::chrono::milliseconds> present_after_input = std::chrono::milliseconds(250);
 };
 // The options of an app window of `size`, centred on `screen` (the primary display's available area).
 WindowOptions main_window_options(vorn::AppKind kind, QSize size, QRect screen);

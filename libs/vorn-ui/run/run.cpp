@@ -128,8 +128,9 @@ void run_app(vorn::AppKind kind, SmokeMode smoke, opening::RelayEnds ends, const
     QScreen* screen = QGuiApplication::primaryScreen();
     auto options =
         main_window_options(kind, QSize(1100, 720), screen ? screen->availableGeometry() : QRect());
+    // Retained widgets draw when they change, so there are no extra frames after input to switch off in
+    // hold mode.
     options.focus_on_open = smoke == SmokeMode::None;
-    if (smoke == SmokeMode::Hold) options.present_after_input.reset();
 
     auto* window = new QWidget;
     window->setWindowFlag(Qt::FramelessWindowHint);

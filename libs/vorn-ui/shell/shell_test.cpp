@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileOpenEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -22,6 +23,7 @@
 #include "vorn-ui/opening/opening.hpp"
 #include "vorn-ui/settings/mod.hpp"
 #include "vorn-ui/settings/panels.hpp"
+#include "vorn-ui/shell/output_toast.hpp"
 #include "vorn-ui/shell/panel.hpp"
 #include "vorn-ui/shell/root.hpp"
 #include "vorn-ui/shell/shell.hpp"
@@ -274,6 +276,30 @@ TEST_F(ShellTest, ThePageFadesInFromFourTenthsWhenItsKeyChanges) {
     EXPECT_EQ(shell->page()->graphicsEffect(), nullptr);
 }
 
+TEST_F(ShellTest, AnOutputThatDoesNotOpenIsLoggedAndShownAsAnErrorToast) {
+    Root* root = make_root(true);
+    vorn_ui::shell::root::show_toast(*root, "Exported", 1, "/nowhere/notes.odt");
+    ASSERT_EQ(root->toaster()->toasts().size(), 1u);
+    const auto& toast = root->toaster()->toasts()[0].toast;
+    ASSERT_TRUE(toast.action);
+    EXPECT_EQ(toast.action->label, "Open");
+    EXPECT_EQ(toast.kind, vorn_widgets::feedback::MessageKind::Success);
+    // No desktop opener can be found.
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", "/nonexistent", 1);
+    toast.action->handler();
+    ASSERT_TRUE(wait_until([&] { return root->toaster()->toasts().size() == 2; }));
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_TRUE(root->toaster()->toasts()[1].toast.message.startsWith("The file did not open: "))
+        << root->toaster()->toasts()[1].toast.message.toStdString();
+    EXPECT_EQ(root->toaster()->toasts()[1].toast.kind, vorn_widgets::feedback::MessageKind::Danger);
+    bool logged_error = false;
+    for (const auto& r : vorn_platform::logging::capture_log::records())
+        logged_error |=
+            r.target == "vorn_ui::shell::root" && r.message.starts_with("apps: the output did not open: ");
+    EXPECT_TRUE(logged_error);
+}
+
 // The frame with everything it can hold: title bar, menu bar, both side panels and the status bar.
 TEST_F(ShellTest, ScreenshotsOfTheFullShellInLightAndDark) {
     for (bool dark : {false, true}) {
@@ -395,6 +421,22 @@ TEST_F(OpeningTest, OnceTheMainWindowIsGoneEveryHandOverIsRefused) {
     EXPECT_FALSE(logged("run: the main window is gone, so a hand-over is refused: window not found",
                         "vorn_ui::opening")
                      .empty());
+}
+
+TEST_F(OpeningTest, TheDesktopsFileUrlsOpenAndOtherUrlsAreIgnored) {
+    auto ends = vorn_ui::opening::open_door_listener({}, std::move(door_));
+    ASSERT_TRUE(ends);
+    (void)vorn_ui::opening::take_open_receiver(std::move(*ends));
+    std::vector<std::filesystem::path> opened;
+    vorn_ui::opening::on_open([&](const std::filesystem::path& p) { opened.push_back(p); });
+    QFileOpenEvent file(QUrl("file:///home/u/My%20Letter.odt"));
+    QApplication::sendEvent(qApp, &file);
+    QFileOpenEvent web(QUrl("https://example.org/a.odt"));
+    QApplication::sendEvent(qApp, &web);
+    advance(0ms);
+    EXPECT_EQ(opened, (std::vector<std::filesystem::path>{"/home/u/My Letter.odt"}));
+    EXPECT_EQ(logged("run: the system asks to open a file", "vorn_ui::opening").size(), 1u);
+    EXPECT_EQ(logged("run: not a file URL, ignored", "vorn_ui::opening").size(), 1u);
 }
 
 using OpeningDeathTest = OpeningTest;

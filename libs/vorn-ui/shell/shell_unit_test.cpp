@@ -11,6 +11,7 @@
 #include "vorn-ui/commands/file_commands.hpp"
 #include "vorn-ui/opening/opening.hpp"
 #include "vorn-ui/run/launch.hpp"
+#include "vorn-ui/shell/output_toast.hpp"
 #include "vorn-ui/shell/panel_widths.hpp"
 
 namespace {
@@ -129,6 +130,19 @@ TEST(SidePanelWidths, FollowAnEdgeDragWithinTheirLimits) {
     EXPECT_EQ(panel::dragged_width(panel::PanelSide::Right, 320, 800, 850, 1200), 280);  // never below 280
     EXPECT_EQ(panel::dragged_width(panel::PanelSide::Right, 320, 800, 700, 1200), 420);
     EXPECT_EQ(panel::dragged_width(panel::PanelSide::Left, 220, 500, 1200, 1000), 450);  // 0.45 × window
+}
+
+TEST(OutputToast, OpensAPdfInThePdfAppOnlyWhenItIsInstalled) {
+    struct Case {
+        const char* path;
+        bool installed, pdf_app;
+    };
+    const Case cases[] = {
+        {"/o/report.PDF", true, true}, {"/o/report.pdf", false, false},    {"/o/notes.odt", true, false},
+        {"/o/pdf", true, false},       {"/o/report.pdf.odt", true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vorn_ui::shell::root::opens_in_pdf_app(c.path, c.installed), c.pdf_app) << c.path;
 }
 
 TEST(OfficeKeys, AreTheElevenDefaultBindingsInOrder) {

@@ -98,8 +98,10 @@ std::pair<bool, int> run_update_installer(vorn::AppKind kind, int argc, char** a
 vorn::Status write_failure_note(std::string_view error, const std::filesystem::path& app_folder);
 
 namespace testing {
-// The bundle folder and its ownership as init_updates would find them (the test binary is never in a bundle).
+// The bundle folder that init_updates finds (the test binary is never in a bundle), and the program that the
+// installer start runs (the test binary would run its tests).
 inline std::optional<std::filesystem::path> (*bundle_dir)() = nullptr;
+inline std::optional<std::filesystem::path> (*executable)() = nullptr;
 }  // namespace testing
 
 }  // namespace vorn_ui::updates
