@@ -49,7 +49,8 @@ vorn::Status write_failure_note(std::string_view error, const fs::path& app_fold
     std::ofstream out(note, std::ios::binary | std::ios::trunc);
     out << error;
     out.flush();
-    if (!out) return vorn::fail(vorn::Error::from_errno(errno ? errno : EIO, "cannot write " + note.string()));
+    if (!out)
+        return vorn::fail(vorn::Error::from_errno(errno ? errno : EIO, "cannot write " + note.string()));
     return {};
 }
 

@@ -150,8 +150,8 @@ void Updates::start_download() {
                        fs::create_directories(folder, ec);
                        if (ec) return vorn::fail(vorn::Error::from_errno(ec.value(), folder.string()));
                        static const std::atomic<bool> kNeverStop{false};
-                       auto file = update::download_update(release, folder, kNeverStop, std::chrono::seconds(30),
-                                                           progress);
+                       auto file = update::download_update(release, folder, kNeverStop,
+                                                           std::chrono::seconds(30), progress);
                        if (!file) return vorn::fail(file.error());
                        if (!*file) return vorn::fail(vorn::Error::other("the download stopped"));
                        if (auto checked = update::verify_download(**file, release.sha256); !checked)
@@ -188,7 +188,8 @@ void Updates::restart_to_install() {
     install_on_quit_ = std::get<Fetched>(offer_->stage).path;
     // The quit action runs the office close flow first; without a window to dispatch it on, quit at once.
     QWidget* window = QApplication::activeWindow();
-    if (!window && !QApplication::topLevelWidgets().isEmpty()) window = QApplication::topLevelWidgets().first();
+    if (!window && !QApplication::topLevelWidgets().isEmpty())
+        window = QApplication::topLevelWidgets().first();
     if (!window || !vorn_qt::actions::is_declared("office::Quit") ||
         !vorn_qt::actions::dispatch(window, "office::Quit"))
         QCoreApplication::quit();
@@ -197,9 +198,12 @@ void Updates::restart_to_install() {
 void Updates::start_installer() {
     auto downloaded = std::exchange(install_on_quit_, std::nullopt);
     if (!downloaded) return;
-    auto fail = [](const std::string& why) { error(kTarget, "update: the installer did not start: {}", why); };
+    auto fail = [](const std::string& why) {
+        error(kTarget, "update: the installer did not start: {}", why);
+    };
     std::error_code ec;
-    const fs::path exe = testing::executable ? testing::executable().value_or("") : fs::read_symlink("/proc/self/exe", ec);
+    const fs::path exe =
+        testing::executable ? testing::executable().value_or("") : fs::read_symlink("/proc/self/exe", ec);
     if (ec) return fail("cannot find the running executable: " + vorn::Error::from_errno(ec.value()).message);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -236,7 +240,8 @@ QWidget* Updates::banner(QWidget* parent) {
     if (!offer_ || dismissed_) return nullptr;
     using vorn_widgets::feedback::UpdateBanner;
     using vorn_widgets::feedback::UpdateState;
-    auto* b = new UpdateBanner("update-banner", QString::fromStdString(offer_->release.version.text()), parent);
+    auto* b =
+        new UpdateBanner("update-banner", QString::fromStdString(offer_->release.version.text()), parent);
     QPointer<Updates> self(this);
     b->set_on_download([self] {
         if (self) self->start_download();

@@ -11,9 +11,9 @@
 #include "vorn-platform/core_test_support.hpp"
 #include "vorn-platform/update/release_server.hpp"
 #include "vorn-qt/ids.hpp"
-#include "vorn-qt/testing/gui_test.hpp"
 #include "vorn-ui/updates/updates.hpp"
 #include "vorn-widgets/feedback/update_banner.hpp"
+#include "vorn-widgets/kit_test.hpp"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -42,10 +42,10 @@ std::string read(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-class UpdatesTest : public vorn_qt::testing::GuiTest {
+class UpdatesTest : public vorn_widgets::test::KitTest {
   protected:
     void SetUp() override {
-        GuiTest::SetUp();
+        KitTest::SetUp();
         dir_ = vorn_test_support::make_temp_dir("vorn-updates");
         server_.start(dir_, HTTP_SERVER);
         g_bundle = dir_ / "VornDoc.app";
@@ -58,7 +58,7 @@ class UpdatesTest : public vorn_qt::testing::GuiTest {
         vorn_ui::updates::testing::bundle_dir = nullptr;
         vorn_ui::updates::testing::executable = nullptr;
         fs::remove_all(dir_);
-        GuiTest::TearDown();
+        KitTest::TearDown();
     }
     // A manifest offering `version`, its build served with `body` under the digest `sha` (the body's own when
     // empty).
@@ -76,7 +76,8 @@ class UpdatesTest : public vorn_qt::testing::GuiTest {
         init_updates(vorn::AppKind::Doc, false);
         Updates* u = updates();
         if (u)
-            QObject::connect(u, &Updates::notice, u, [this](std::optional<QString> n) { notices_.push_back(n); });
+            QObject::connect(u, &Updates::notice, u,
+                             [this](std::optional<QString> n) { notices_.push_back(n); });
         return u;
     }
 
@@ -97,7 +98,8 @@ TEST_F(UpdatesTest, ACopyOutsideABundleMakesNoEntityAndNoCheck) {
 }
 
 TEST_F(UpdatesTest, TheFailureNoteOfTheLastInstallIsTakenOnceAndItsFileRemoved) {
-    ASSERT_TRUE(write_failure_note("installing updates is not built for this platform", data_.app()).has_value());
+    ASSERT_TRUE(
+        write_failure_note("installing updates is not built for this platform", data_.app()).has_value());
     Updates* u = start();
     ASSERT_NE(u, nullptr);
     EXPECT_TRUE(was_logged(Level::Info, kTarget, "update: no check at launch; it is off in settings"));
@@ -109,7 +111,8 @@ TEST_F(UpdatesTest, TheFailureNoteOfTheLastInstallIsTakenOnceAndItsFileRemoved) 
 TEST_F(UpdatesTest, AManualCheckTellsOfNothingNewerOrOffersANewerPreRelease) {
     Updates* u = start();
     ASSERT_NE(u, nullptr);
-    const std::pair<std::string, bool> cases[] = {{"0.1.8", false}, {"0.1.8-rc.1", false}, {"0.1.9-beta.2", true}};
+    const std::pair<std::string, bool> cases[] = {
+        {"0.1.8", false}, {"0.1.8-rc.1", false}, {"0.1.9-beta.2", true}};
     for (const auto& [version, offered] : cases) {
         release(version);
         notices_.clear();
@@ -131,7 +134,8 @@ TEST_F(UpdatesTest, AManifestWithoutThisPlatformsBuildFailsAtLaunchAndOnRequest)
     release("0.1.7", "x", "", false);
     init_updates(vorn::AppKind::Doc, true);
     ASSERT_TRUE(wait_until([] {
-        return !logged("update: the launch check failed: release 0.1.7 has no build for linux-x86_64", kTarget)
+        return !logged("update: the launch check failed: release 0.1.7 has no build for linux-x86_64",
+                       kTarget)
                     .empty();
     }));
     Updates* u = updates();
@@ -203,8 +207,8 @@ TEST_F(UpdatesTest, RestartSetsTheInstallACancelledQuitDropsAndTheInstallerGetsI
     u->start_installer();
     EXPECT_TRUE(was_logged(Level::Info, kTarget, "update: installs after this quit"));
     ASSERT_TRUE(wait_until([] { return read(script.string() + ".args").ends_with("\n"); }));
-    EXPECT_EQ(read(script.string() + ".args"), "--vorn-install-update " + file.string() + " " + g_bundle.string() +
-                                                   " " + std::to_string(getpid()) + "\n");
+    EXPECT_EQ(read(script.string() + ".args"), "--vorn-install-update " + file.string() + " " +
+                                                   g_bundle.string() + " " + std::to_string(getpid()) + "\n");
     EXPECT_EQ(u->install_on_quit(), std::nullopt);
 }
 
@@ -217,7 +221,9 @@ TEST(UpdateInstaller, TakesExactlyItsFourArgumentsAndWritesTheFailureNote) {
     } cases[] = {
         {{"--vorn-install-update", "f", "b", "12x"}, 2, "update: 12x is not a process number\n"},
         {{"--vorn-install-update", "f", "b", "0"}, 2, "update: 0 is not a process number\n"},
-        {{"--vorn-install-update", "f", "b", "2147483648"}, 2, "update: 2147483648 is not a process number\n"},
+        {{"--vorn-install-update", "f", "b", "2147483648"},
+         2,
+         "update: 2147483648 is not a process number\n"},
         {{"--vorn-install-update", "f", "b"}, 0, ""},
         {{"--vorn-install-update", "f", "b", "1", "x"}, 0, ""},
         {{"--vorn-install-updates", "f", "b", "1"}, 0, ""},
@@ -239,5 +245,6 @@ TEST(UpdateInstaller, TakesExactlyItsFourArgumentsAndWritesTheFailureNote) {
         EXPECT_EQ(run.err, c.err) << c.args.back();
         EXPECT_EQ(run.out, c.status == 0 ? "normal\n" : "") << c.args.back();
     }
-    EXPECT_EQ(read(data.app() / "updates" / "failed.txt"), "installing updates is not built for this platform");
+    EXPECT_EQ(read(data.app() / "updates" / "failed.txt"),
+              "installing updates is not built for this platform");
 }
