@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "vorn-base/contract.hpp"
+#include "vorn-base/hex.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_ui::opening {
@@ -182,13 +183,6 @@ QPointer<Relay>& relay_slot() {
     return relay;
 }
 
-int hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 void OpenSender::send(Path path) const {
@@ -268,7 +262,7 @@ std::optional<std::string> file_url_to_path(std::string_view url) {
             continue;
         }
         if (i + 2 >= rest.size()) return std::nullopt;
-        const int hi = hex(rest[i + 1]), lo = hex(rest[i + 2]);
+        const int hi = vorn::hex_digit(rest[i + 1]), lo = vorn::hex_digit(rest[i + 2]);
         if (hi < 0 || lo < 0) return std::nullopt;
         out += static_cast<char>(hi * 16 + lo);
         i += 2;
