@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBoxLayout>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -11,6 +12,9 @@
 #include "vorn-ui/theme/omarchy/colors.hpp"
 #include "vorn-ui/theme/theme.hpp"
 #include "vorn-ui/theme/watch.hpp"
+#include "vorn-widgets/buttons/button.hpp"
+#include "vorn-widgets/feedback/messages.hpp"
+#include "vorn-widgets/feedback/update_banner.hpp"
 #include "vorn-widgets/kit_test.hpp"
 
 namespace fs = std::filesystem;
@@ -210,21 +214,26 @@ TEST_F(ThemeTest, AThemeSwitchOnDiskRecoloursTheRunningWindowWithinASecond) {
     const QColor light = window.shown();
     EXPECT_EQ(light, omarchy_state()->palette.bg.qcolor());
 
+    // The virtual clock is driven at the real clock's pace, so the watch's quiet time and the file events of
+    // the switch (delivered by the watcher's thread) meet as they would in the app.
     const auto start = std::chrono::steady_clock::now();
+    auto last = start;
+    auto run_for = [&](std::chrono::milliseconds span, const std::function<bool()>& done) {
+        while (std::chrono::steady_clock::now() - start < span) {
+            const auto now = std::chrono::steady_clock::now();
+            advance(std::max(std::chrono::milliseconds(1),
+                             std::chrono::duration_cast<std::chrono::milliseconds>(now - last)));
+            last = now;
+            if (done && done()) return true;
+        }
+        return false;
+    };
     omarchy.use("nightfall", "Nightfall");
     const QColor night = vorn_widgets::theme::hex("#191a25").qcolor();
-    bool recoloured = false;
-    while (!recoloured && std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
-        advance(std::chrono::milliseconds(10));
-        recoloured = window.shown() == night;
-    }
-    EXPECT_TRUE(recoloured);
+    EXPECT_TRUE(run_for(std::chrono::seconds(1), [&] { return window.shown() == night; }));
     // The burst of the switch (a symlink renamed, the name rewritten) gives one reload, and the reload's own
     // reading of the folder starts no other.
-    for (int i = 0; i < 10; ++i) {
-        advance(std::chrono::milliseconds(100));
-        wait_until([] { return false; }, std::chrono::milliseconds(10));
-    }
+    run_for(std::chrono::milliseconds(1600), nullptr);
     EXPECT_EQ(logged("theme: omarchy Nightfall applied, Dark", kTarget).size(), 1u);
 }
 
@@ -246,4 +255,41 @@ TEST_F(ThemeTest, AFolderThatCannotBeWatchedIsReadOnceAndSaysSo) {
     EXPECT_TRUE(was_logged(Level::Error, kWatch,
                            "theme: omarchy sync does not follow changes: cannot watch " + file.string() +
                                ": Not a directory (os error 20)"));
+}
+
+TEST_F(ThemeTest, WritesScreenshotsOfTheKitInOmarchyColours) {
+    using vorn_widgets::buttons::Button;
+    using vorn_widgets::buttons::ButtonVariant;
+    using vorn_widgets::feedback::Banner;
+    using vorn_widgets::feedback::MessageKind;
+    using vorn_widgets::feedback::UpdateBanner;
+    using vorn_widgets::feedback::UpdateState;
+    OmarchyFolder omarchy;
+    for (const char* theme : {"daybreak", "nightfall"}) {
+        omarchy.use(theme, theme);
+        ASSERT_TRUE(watch::reload_omarchy_theme(omarchy.current()).has_value());
+        settle();
+        Surface window;
+        window.resize(560, 220);
+        auto* column = new QVBoxLayout(&window);
+        auto* update = new UpdateBanner("update-banner", "0.1.9", &window);
+        update->set_on_download([] {});
+        update->set_on_dismiss([] {});
+        update->set_state(UpdateState::Available);
+        column->addWidget(update);
+        column->addWidget(
+            new Banner("warning", "The document engine stopped.", MessageKind::Warning, &window));
+        column->addWidget(new Banner("error", "The update did not finish.", MessageKind::Danger, &window));
+        auto* row = new QHBoxLayout;
+        for (auto [id, variant] :
+             {std::pair{"primary", ButtonVariant::Primary}, std::pair{"secondary", ButtonVariant::Secondary},
+              std::pair{"danger", ButtonVariant::Danger}, std::pair{"link", ButtonVariant::Link}}) {
+            auto* b = new Button(id, QString::fromUtf8(id), &window);
+            b->set_variant(variant);
+            row->addWidget(b);
+        }
+        column->addLayout(row);
+        EXPECT_TRUE(vorn_qt::testing::grab_png(
+            &window, vorn_qt::testing::screenshot_dir() / (std::string("omarchy-") + theme + ".png")));
+    }
 }
