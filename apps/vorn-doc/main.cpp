@@ -21,5 +21,5 @@ QWidget* doc_app_setup(vorn::AppKind kind, QWidget* window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return vorn_ui::run::main(vorn::AppKind::Doc, argc, argv, {.setup = doc_app_setup, .installer = {}});
+    return vorn_ui::run::main(vorn::AppKind::Doc, argc, argv, {.setup = doc_app_setup});
 }

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
 
 #include "vorn-platform/env.hpp"
 #include "vorn-platform/logging/logging.hpp"
@@ -48,10 +47,6 @@ vorn::Result<std::vector<std::filesystem::path>> launch_arguments(int argc, char
         files.push_back(std::move(*absolute));
     }
     return files;
-}
-
-bool selects_installer(int argc, char** argv) {
-    return argc == 5 && std::strcmp(argv[1], "--vorn-install-update") == 0;
 }
 
 SmokeMode smoke_mode_of(const std::optional<std::string>& value) {

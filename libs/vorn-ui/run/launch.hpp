@@ -26,9 +26,6 @@ vorn::Result<std::filesystem::path> absolute_path(std::string_view path, std::st
 // failure (an empty argument, an unreadable working folder) is returned.
 vorn::Result<std::vector<std::filesystem::path>> launch_arguments(int argc, char** argv);
 
-// Exactly five entries with the switch second.
-bool selects_installer(int argc, char** argv);
-
 enum class SmokeMode : std::uint8_t { None = 0, Smoke = 1, Hold = 2 };
 // "1" smoke, "hold" hold (exactly); unset none; another value none with the warning
 // "run: VORN_SMOKE={} is not 1 or hold, ignored".

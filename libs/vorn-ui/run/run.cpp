@@ -25,6 +25,7 @@
 #include "vorn-ui/settings/mod.hpp"
 #include "vorn-ui/settings/window.hpp"
 #include "vorn-ui/theme/theme.hpp"
+#include "vorn-ui/updates/updates.hpp"
 #include "vorn-widgets/assets.hpp"
 #include "vorn-widgets/lib.hpp"
 
@@ -116,8 +117,12 @@ void run_app(vorn::AppKind kind, SmokeMode smoke, opening::RelayEnds ends, const
                   cleared.error().message);
     theme::init_theme(settings::current_settings().shared);
     i18n::init_i18n(settings::current_settings().shared);
+    updates::init_updates(kind, settings::current_settings().shared.check_updates);
 
-    commands::on_app_action("office::CheckForUpdates", [] { return true; });
+    commands::on_app_action("office::CheckForUpdates", [] {
+        updates::check_updates_now();
+        return true;
+    });
     commands::bind_office_keys();
     commands::register_quit_action();
     commands::on_app_action("office::OpenSettings", [kind] {
@@ -156,7 +161,7 @@ void run_app(vorn::AppKind kind, SmokeMode smoke, opening::RelayEnds ends, const
 }
 
 int main(vorn::AppKind kind, int argc, char** argv, const AppEntry& entry) {
-    if (entry.installer && selects_installer(argc, argv)) return entry.installer(argc, argv);
+    if (auto [installer, status] = updates::run_update_installer(kind, argc, argv); installer) return status;
 
     auto files = launch_arguments(argc, argv);
     if (!files) fatal(kind, "a launch argument has no place: " + files.error().message);

@@ -17,8 +17,6 @@ namespace vorn_ui::run {
 struct AppEntry {
     // The app's set-up, run while the main window is built: returns the window's root view.
     std::function<QWidget*(vorn::AppKind kind, QWidget* window)> setup;
-    // The update installer's mode; its status ends the process. None: this build has no installer.
-    std::function<int(int argc, char** argv)> installer;
 };
 
 int main(vorn::AppKind kind, int argc, char** argv, const AppEntry& entry);

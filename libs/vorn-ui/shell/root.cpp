@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "vorn-ui/commands/actions.hpp"
 #include "vorn-ui/commands/app_menu.hpp"
 #include "vorn-ui/shell/shell.hpp"
+#include "vorn-ui/updates/updates.hpp"
 #include "vorn-widgets/feedback/toast.hpp"
 #include "vorn-widgets/feedback/toast_viewport.hpp"
 #include "vorn-widgets/i18n/i18n.hpp"
@@ -67,8 +69,17 @@ Root::Root(RootOptions options, QWidget* window)
     vorn_widgets::primitives::Layer::open(this);
     commands::declare_actions();
 
-    set_app_menus(commands::app_menu(kind_, commands_, has_document_, options.offers_updates,
+    auto* updates = updates::updates();
+    set_app_menus(commands::app_menu(kind_, commands_, has_document_, updates != nullptr,
                                      std::move(options.own_menus)));
+    if (updates) {
+        connect(updates, &updates::Updates::notice, this, &Root::update_toast);
+        // A failed install before this start is told once, after the window opened.
+        if (auto note = updates->take_failure_note())
+            QTimer::singleShot(0, this, [this, note = *note] {
+                push_toast(vorn_widgets::i18n::tr("updates.failed", {{"error", note}}), 3);
+            });
+    }
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -149,6 +160,16 @@ void Root::switch_app(vorn::AppKind kind) {
                                  3);
             },
             [] {});
+}
+
+void Root::update_toast(const std::optional<QString>& failure) {
+    if (failure) {
+        push_toast(vorn_widgets::i18n::tr("updates.failed", {{"error", failure->toStdString()}}), 3);
+        return;
+    }
+    push_toast(vorn_widgets::i18n::tr("updates.latest", {{"app", std::string(vorn::display_name(kind_))},
+                                                         {"version", std::string(updates::kBuildVersion)}}),
+               1);
 }
 
 void Root::toggle_palette() {

@@ -39,7 +39,6 @@ struct RootOptions {
     bool has_document = false;
     std::vector<commands::FileCommand> commands;
     std::vector<vorn_widgets::menus::bar::AppMenu> own_menus;
-    bool offers_updates = false;
 };
 
 class Root : public QWidget {
@@ -55,6 +54,8 @@ class Root : public QWidget {
     // Starts another app of the suite with no files.
     void switch_app(vorn::AppKind kind);
     void toggle_palette();
+    // The result of a release check the user asked for: nothing newer (no text) or a failure.
+    void update_toast(const std::optional<QString>& failure);
     // Pushes a toast with no title and no action that lives 5 s.
     void push_toast(const QString& text, int kind);
 

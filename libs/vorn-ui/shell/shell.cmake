@@ -14,7 +14,7 @@ add_library(vorn-shell STATIC
   ${CMAKE_CURRENT_LIST_DIR}/../run/launch.hpp ${CMAKE_CURRENT_LIST_DIR}/../run/launch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../run/run.hpp ${CMAKE_CURRENT_LIST_DIR}/../run/run.cpp)
 target_link_libraries(vorn-shell PUBLIC vorn-ui vorn-widgets vorn-settings-window vorn-ui-i18n vorn-ui-theme
-                      vorn-platform)
+                      vorn-ui-updates vorn-platform)
 set_target_properties(vorn-shell PROPERTIES AUTOMOC ON)
 
 vorn_test(NAME vorn-shell-unit-test

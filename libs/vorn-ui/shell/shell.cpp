@@ -11,6 +11,7 @@
 #include "vorn-qt/ids.hpp"
 #include "vorn-ui/settings/panels.hpp"
 #include "vorn-ui/shell/panel.hpp"
+#include "vorn-ui/updates/updates.hpp"
 #include "vorn-widgets/buttons/size.hpp"
 #include "vorn-widgets/layout/page.hpp"
 #include "vorn-widgets/motion/duration.hpp"
@@ -87,6 +88,12 @@ Shell::Shell(QString title, QWidget* window, QWidget* parent) : QWidget(parent),
     bare_column(footer_);
     app->bottom_bar(footer_);
 
+    // The release banner follows the release check's state.
+    if (auto* updates = updates::updates()) {
+        auto refresh = [this, updates] { set_update_banner(updates->banner(nullptr)); };
+        connect(updates, &updates::Updates::changed, this, refresh);
+        banner_ = updates->banner(nullptr);
+    }
     rebuild_header();
     connect(&settings::panels::panels(), &settings::panels::Panels::changed, this,
             [this] { lay_out_panels(); });

@@ -276,6 +276,22 @@ TEST_F(ShellTest, ThePageFadesInFromFourTenthsWhenItsKeyChanges) {
     EXPECT_EQ(shell->page()->graphicsEffect(), nullptr);
 }
 
+TEST_F(ShellTest, AReleaseCheckTheUserAskedForEndsInATitlelessToast) {
+    Root* root = make_root(true);
+    root->update_toast(std::nullopt);
+    root->update_toast(QString("cannot read the update manifest"));
+    const auto& toasts = root->toaster()->toasts();
+    ASSERT_EQ(toasts.size(), 2u);
+    EXPECT_EQ(toasts[0].toast.message, "VornDoc 0.1.8 is the latest version.");
+    EXPECT_EQ(toasts[0].toast.kind, vorn_widgets::feedback::MessageKind::Success);
+    EXPECT_EQ(toasts[1].toast.message, "The update did not finish: cannot read the update manifest");
+    EXPECT_EQ(toasts[1].toast.kind, vorn_widgets::feedback::MessageKind::Danger);
+    for (const auto& t : toasts) {
+        EXPECT_EQ(t.toast.duration, std::chrono::nanoseconds(5s));
+        EXPECT_FALSE(t.toast.action);
+    }
+}
+
 TEST_F(ShellTest, AnOutputThatDoesNotOpenIsLoggedAndShownAsAnErrorToast) {
     Root* root = make_root(true);
     vorn_ui::shell::root::show_toast(*root, "Exported", 1, "/nowhere/notes.odt");

@@ -45,18 +45,6 @@ TEST(LaunchArguments, AreMadeAbsoluteWithoutResolvingAnything) {
     EXPECT_EQ(empty.error().message, "cannot make an empty path absolute");
 }
 
-TEST(LaunchArguments, SelectTheInstallerOnlyWithFiveEntriesAndTheSwitchSecond) {
-    auto selects = [](std::vector<std::string> args) {
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        return run::selects_installer(static_cast<int>(argv.size()), argv.data());
-    };
-    EXPECT_TRUE(selects({"vorn-doc", "--vorn-install-update", "f", "app", "12"}));
-    EXPECT_FALSE(selects({"vorn-doc", "--vorn-install-update", "f", "app"}));
-    EXPECT_FALSE(selects({"vorn-doc", "--vorn-install-update", "f", "app", "12", "x"}));
-    EXPECT_FALSE(selects({"vorn-doc", "f", "--vorn-install-update", "app", "12"}));
-}
-
 TEST(SmokeMode, TakesOneOrHoldExactlyAndWarnsAboutOtherValues) {
     vorn_platform::logging::capture_log::capture();
     EXPECT_EQ(run::smoke_mode_of(std::nullopt), run::SmokeMode::None);
