@@ -217,16 +217,16 @@ TEST_F(ThemeTest, AThemeSwitchOnDiskRecoloursTheRunningWindowWithinASecond) {
     // The virtual clock is driven at the real clock's pace, so the watch's quiet time and the file events of
     // the switch (delivered by the watcher's thread) meet as they would in the app.
     const auto start = std::chrono::steady_clock::now();
-    auto last = start;
+    std::chrono::milliseconds driven{0};
     auto run_for = [&](std::chrono::milliseconds span, const std::function<bool()>& done) {
-        while (std::chrono::steady_clock::now() - start < span) {
-            const auto now = std::chrono::steady_clock::now();
-            advance(std::max(std::chrono::milliseconds(1),
-                             std::chrono::duration_cast<std::chrono::milliseconds>(now - last)));
-            last = now;
+        for (;;) {
+            const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
+            if (real >= span) return false;
+            advance(real - driven);  // never ahead of the real clock
+            driven = real;
             if (done && done()) return true;
         }
-        return false;
     };
     omarchy.use("nightfall", "Nightfall");
     const QColor night = vorn_widgets::theme::hex("#191a25").qcolor();
