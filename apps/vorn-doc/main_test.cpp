@@ -217,17 +217,6 @@ TEST(VornDocProgram, AFailedStartIsReportedWithStatusOne) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     // Always a private server of a known size: the menu is clicked at fixed places.
-    vorn_test_support::Xvfb server(kScreen);
-    if (server.display().empty()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    ::unsetenv("VORN_LOK_WORKER");
-    ::unsetenv("VORN_SMOKE");
-    return RUN_ALL_TESTS();
+    return vorn_test_support::run_tests_on_private_x(argc, argv, kScreen);
 }

@@ -88,16 +88,4 @@ TEST(VornDocOmarchy, AThemeSwitchOnDiskRecoloursTheRunningWindowWithinASecond) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-    vorn_test_support::Xvfb server(kScreen);
-    if (server.display().empty()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    ::unsetenv("VORN_LOK_WORKER");
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return vorn_test_support::run_tests_on_private_x(argc, argv, kScreen); }

@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+
+#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -43,6 +46,21 @@ Xvfb::~Xvfb() {
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
     }
+}
+
+int run_tests_on_private_x(int argc, char** argv, const std::string& screen) {
+    testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    Xvfb server(screen);
+    if (server.display().empty()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::unsetenv("VORN_LOK_WORKER");
+    ::unsetenv("VORN_SMOKE");
+    return RUN_ALL_TESTS();
 }
 
 }  // namespace vorn_test_support

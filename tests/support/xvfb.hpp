@@ -22,4 +22,8 @@ class Xvfb {
     std::string display_;
 };
 
+// The main of a test program that runs the real vorn-doc: every test on one private X server of `screen`
+// (listing the tests starts none), the program on the xcb platform with the worker of this build.
+int run_tests_on_private_x(int argc, char** argv, const std::string& screen);
+
 }  // namespace vorn_test_support
