@@ -1,25 +1,36 @@
-// The program entry as a user starts it: launch files opened through the real engine, and the start-up
-// failures that end in the fatal report with status 1.
+// The program as a user starts it, on a private X server: the smoke start, a second copy handing its file
+// over, quitting from the app menu (driven with xdotool), and the start-up failures that end in the fatal
+// report with status 1.
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "support/child.hpp"
 #include "support/files.hpp"
+#include "support/xvfb.hpp"
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace {
 
 using vorn_test_support::read_file;
 using vorn_test_support::TempDir;
+
+// The X server's screen: the 1100 × 720 window opens centred at (90, 40).
+constexpr const char* kScreen = "1280x800x24";
+constexpr int kWindowX = 90, kWindowY = 40;
 
 struct Outcome {
     int status = -1;
@@ -30,15 +41,13 @@ struct Outcome {
 
 using Vars = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-// Runs vorn-doc in `cwd` with its data under `data` and the extra variables (none unsets one);
+// Runs vorn-doc to its end in `cwd` with its data under `data` and the extra variables (none unsets one);
 // `remove_cwd` removes the working folder after entering it.
 Outcome run_doc(const fs::path& data, const fs::path& cwd, const std::vector<std::string>& args,
                 const Vars& vars = {}, bool remove_cwd = false) {
     auto c = vorn_test_support::run_captured([&] {
         ::setenv("XDG_DATA_HOME", data.c_str(), 1);
         ::setenv("VORN_NO_DIALOG", "1", 1);
-        ::unsetenv("VORN_LOK_WORKER");
-        ::unsetenv("VORN_LOK_DIR");
         for (const auto& [name, value] : vars)
             value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
         if (::chdir(cwd.c_str()) != 0 || (remove_cwd && ::rmdir(cwd.c_str()) != 0)) return 120;
@@ -53,74 +62,161 @@ Outcome run_doc(const fs::path& data, const fs::path& cwd, const std::vector<std
     return Outcome{c.status, std::move(c.out), std::move(c.err)};
 }
 
-constexpr std::string_view kDocument =
-    R"(<?xml version="1.0" encoding="UTF-8"?>)"
-    R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
-    R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.3")"
-    R"( office:mimetype="application/vnd.oasis.opendocument.text">)"
-    R"(<office:body><office:text><text:p>Hello from the entry.</text:p></office:text></office:body>)"
-    R"(</office:document>)";
-
-TEST(VornDocEntry, OpensEachLaunchFileAndFailsForOneThatDoesNotOpen) {
-    TempDir dir;
-    vorn_test_support::write_file(dir.path() / "a.fodt", kDocument);
-    // A relative argument is taken against the working folder.
-    auto o = run_doc(dir.path(), dir.path(), {"a.fodt", (dir.path() / "missing.fodt").string()});
-    EXPECT_TRUE(o.exited(1)) << o.status << "\n" << o.err;
-    EXPECT_TRUE(o.out.starts_with((dir.path() / "a.fodt").string() + ": ")) << o.out;
-    EXPECT_NE(o.out.find(" twips\n"), std::string::npos) << o.out;
-    EXPECT_NE(o.err.find((dir.path() / "missing.fodt").string() + " did not open: "), std::string::npos)
-        << o.err;
-    auto log = read_file(dir.path() / "VornOffice" / "vorn-doc" / "vorn.log");
-    EXPECT_NE(log.find("VornDoc 0.1.8 started\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("lok: worker down (exit status: 0)"), std::string::npos) << log;
+// A copy that keeps running (VORN_SMOKE=hold) with its data under `data`.
+std::unique_ptr<vorn_test_support::Child> start_held(const fs::path& data,
+                                                     std::vector<std::string> env = {}) {
+    env.insert(env.begin(), {"XDG_DATA_HOME=" + data.string(), "VORN_NO_DIALOG=1", "VORN_SMOKE=hold"});
+    return std::make_unique<vorn_test_support::Child>(std::vector<std::string>{VORN_DOC_PROGRAM}, env);
 }
 
-TEST(VornDocEntry, AFailedStartIsReportedWithStatusOne) {
+fs::path log_of(const fs::path& data) { return data / "VornOffice" / "vorn-doc" / "vorn.log"; }
+
+// Polls `done` until it holds or the deadline passes.
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds deadline = 15s) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+bool logs(const fs::path& data, const std::string& line) {
+    return read_file(log_of(data)).find(line) != std::string::npos;
+}
+
+int xdotool(const std::vector<std::string>& args) {
+    std::string command = "xdotool";
+    for (const auto& a : args) command += " " + a;
+    return std::system(command.c_str());
+}
+
+fs::path screenshot_dir() {
+    const char* build = std::getenv("VORN_BUILD_DIR");
+    fs::path dir = build ? fs::path(build) / "screenshots" : fs::current_path() / "screenshots";
+    fs::create_directories(dir);
+    return dir;
+}
+
+TEST(VornDocProgram, ASmokeStartDrawsItsFirstFrameSaysReadyAndExitsZero) {
     TempDir dir;
-    fs::path missing_worker = dir.path() / "no-worker";
+    auto o = run_doc(dir.path(), dir.path(), {}, {{"VORN_SMOKE", "1"}});
+    EXPECT_TRUE(o.exited(0)) << o.status << "\n" << o.err;
+    EXPECT_EQ(o.out, "ready VornDoc\n");
+    auto log = read_file(log_of(dir.path()));
+    EXPECT_NE(log.find("VornDoc 0.1.8 started\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("VornDoc window open\n"), std::string::npos) << log;
+}
+
+TEST(VornDocProgram, TheStallWatchdogReportsAHeldUiThreadOnceWithHowLongItWasHeld) {
+    TempDir dir;
+    auto first = start_held(dir.path(), {"VORN_STALLS=1"});
+    ASSERT_TRUE(wait_for([&] { return logs(dir.path(), "VornDoc window open\n"); })) << first->err_text();
+    // The whole process stands still for half a second, its UI thread with it.
+    ::kill(first->pid(), SIGSTOP);
+    std::this_thread::sleep_for(500ms);
+    ::kill(first->pid(), SIGCONT);
+    const std::string line = "WARN vorn_ui::run] ui: the main thread was busy ";
+    ASSERT_TRUE(wait_for([&] { return logs(dir.path(), line); })) << read_file(log_of(dir.path()));
+    const std::string log = read_file(log_of(dir.path()));
+    const auto at = log.find(line);
+    const int ms = std::stoi(log.substr(at + line.size()));
+    EXPECT_GE(ms, 400);
+    EXPECT_LT(ms, 2000);
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;  // one line for one stall
+    first->kill_hard();
+}
+
+TEST(VornDocProgram, ASecondCopyHandsItsFileOverAndExitsZeroWithoutWritingTheLog) {
+    TempDir dir;
+    auto first = start_held(dir.path());
+    ASSERT_TRUE(wait_for([&] { return logs(dir.path(), "VornDoc window open\n"); })) << first->err_text();
+    const std::string before = read_file(log_of(dir.path()));
+    vorn_test_support::write_file(dir.path() / "letter.fodt", "");
+
+    auto second = run_doc(dir.path(), dir.path(), {"letter.fodt"});
+    EXPECT_TRUE(second.exited(0)) << second.status << "\n" << second.err;
+    EXPECT_EQ(second.out, "");
+    EXPECT_TRUE(wait_for([&] { return logs(dir.path(), "instance: another copy handed over 1 files\n"); }))
+        << read_file(log_of(dir.path()));
+    // Every line after the first copy's own start is the first copy's.
+    const std::string after = read_file(log_of(dir.path()));
+    EXPECT_EQ(after.find("VornDoc 0.1.8 started", before.size()), std::string::npos) << after;
+    first->kill_hard();
+}
+
+TEST(VornDocProgram, QuitFromTheAppMenuEndsWithStatusZeroAndSavesTheWindowPlace) {
+    struct Case {
+        std::vector<std::string> env;
+        std::string quit_label;
+        std::string shot;
+    };
+    const Case cases[] = {
+        {{"VORN_LOCALE=en-US", "VORN_APPEARANCE=light"}, "Quit VornDoc", "vorn-doc-x11-en-US-light.png"},
+        {{"VORN_LOCALE=zh-CN", "VORN_APPEARANCE=dark"}, "退出 VornDoc", "vorn-doc-x11-zh-CN-dark.png"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        auto first = start_held(dir.path(), c.env);
+        ASSERT_TRUE(wait_for([&] { return logs(dir.path(), "VornDoc window open\n"); })) << first->err_text();
+        const fs::path shot = screenshot_dir() / c.shot;
+        EXPECT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);
+        const auto at = [](int x, int y) {
+            return std::to_string(kWindowX + x) + " " + std::to_string(kWindowY + y);
+        };
+        // The app menu's title, then its last row; a row click that came before the menu opened is tried
+        // again.
+        int status = -1;
+        for (int attempt = 0; attempt < 3 && status < 0; ++attempt) {
+            ASSERT_EQ(
+                xdotool({"mousemove", at(42, 59), "click", "1", "mousemove", at(80, 130), "click", "1"}), 0);
+            status = first->wait(3s);
+        }
+        EXPECT_EQ(status, 0) << first->err_text();
+        auto log = read_file(log_of(dir.path()));
+        EXPECT_NE(log.find("menu: " + c.quit_label + "\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("cannot start"), std::string::npos) << log;
+        EXPECT_NE(read_file(dir.path() / "VornOffice" / "vorn-doc" / "settings.json").find("\"window\""),
+                  std::string::npos);
+    }
+}
+
+TEST(VornDocProgram, AFailedStartIsReportedWithStatusOne) {
+    TempDir dir;
     struct Case {
         std::string name;
         std::vector<std::string> args;
-        Vars vars;
         bool remove_cwd;  // a working folder that is gone gives a relative argument no place
         std::string message;
-        bool logging;  // whether logging had started before the failure
     };
     const Case cases[] = {
-        {"early",
+        {"gone-cwd",
          {"rel.fodt"},
-         {},
          true,
-         "a launch argument has no place: No such file or directory (os error 2)",
-         false},
-        {"engine",
-         {},
-         {{"VORN_LOK_WORKER", missing_worker.string()}},
+         "a launch argument has no place: No such file or directory (os error 2)"},
+        {"empty",
+         {"a.fodt", ""},
          false,
-         "the document engine did not start: VORN_LOK_WORKER " + missing_worker.string() + " does not exist",
-         true},
+         "a launch argument has no place: cannot make an empty path absolute"},
     };
     for (const auto& c : cases) {
         fs::path data = dir.path() / c.name;
         fs::path cwd = dir.path() / (c.name + "-cwd");
         fs::create_directories(data);
         fs::create_directories(cwd);
-        auto o = run_doc(data, cwd, c.args, c.vars, c.remove_cwd);
+        auto o = run_doc(data, cwd, c.args, {}, c.remove_cwd);
         EXPECT_TRUE(o.exited(1)) << c.name << " " << o.status << "\n" << o.err;
         EXPECT_NE(o.err.find("VornDoc could not start.\n\n" + c.message + "\n"), std::string::npos)
             << c.name << "\n"
             << o.err;
-        fs::path log = data / "VornOffice" / "vorn-doc" / "vorn.log";
-        if (c.logging) {
-            EXPECT_NE(o.err.find("日志 / Log: " + log.string()), std::string::npos) << o.err;
-            EXPECT_NE(read_file(log).find("VornDoc cannot start: " + c.message + "\n"), std::string::npos)
-                << read_file(log);
-        } else {
-            EXPECT_NE(o.err.find("日志 / Log: none, logging did not start"), std::string::npos) << o.err;
-            EXPECT_FALSE(fs::exists(log));
-        }
+        EXPECT_NE(o.err.find("日志 / Log: none, logging did not start"), std::string::npos) << o.err;
+        EXPECT_FALSE(fs::exists(log_of(data)));
     }
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    // Always a private server of a known size: the menu is clicked at fixed places.
+    return vorn_test_support::run_tests_on_private_x(argc, argv, kScreen);
+}

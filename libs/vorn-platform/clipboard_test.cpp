@@ -22,6 +22,7 @@
 
 #include "support/child.hpp"
 #include "support/files.hpp"
+#include "support/xvfb.hpp"
 #include "vorn-platform/apps.hpp"
 
 namespace fs = std::filesystem;
@@ -271,51 +272,10 @@ TEST(Clipboard, ImageSizeIsChecked) {
     EXPECT_EQ(one.pixelColor(0, 0), QColor(1, 2, 3, 255));
 }
 
-namespace {
-
-// A private X server for this binary; -displayfd lets it pick a free display, so parallel tests never clash.
-class Xvfb {
-  public:
-    Xvfb() {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        const char* argv[] = {"Xvfb",    "-displayfd", "3",          "-nolisten", "tcp",
-                              "-screen", "0",          "640x480x24", nullptr};
-        int rc = ::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (rc != 0) {
-            ::close(fds[0]);
-            pid_ = -1;
-            return;
-        }
-        std::string display;
-        char c;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') display += c;
-        ::close(fds[0]);
-        if (!display.empty()) setenv("DISPLAY", (":" + display).c_str(), 1);
-    }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-  private:
-    pid_t pid_ = -1;
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-    std::optional<Xvfb> server;
+    std::optional<vorn_test_support::Xvfb> server;
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) server.emplace();
     qputenv("QT_QPA_PLATFORM", "xcb");

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "vorn-base/hex.hpp"
 #include "vorn-platform/instance/lock.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
@@ -97,13 +98,6 @@ std::optional<std::uint64_t> parse_decimal(std::string_view field, std::uint64_t
         if (v > max) return std::nullopt;
     }
     return v;
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 vorn::Result<Fd> connect_loopback(std::uint16_t port) {
@@ -242,7 +236,7 @@ vorn::Result<DoorFile> parse_door_file(std::string_view text) {
     if (!port || !pid || fields[2].size() % 2 != 0) return unreadable();
     DoorFile door{static_cast<std::uint16_t>(*port), static_cast<std::uint32_t>(*pid), {}};
     for (size_t k = 0; k < fields[2].size(); k += 2) {
-        int hi = hex_digit(fields[2][k]), lo = hex_digit(fields[2][k + 1]);
+        int hi = vorn::hex_digit(fields[2][k]), lo = vorn::hex_digit(fields[2][k + 1]);
         if (hi < 0 || lo < 0) return unreadable();
         door.token.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
     }

@@ -1,6 +1,7 @@
 #include "vorn-platform/logging/logging.hpp"
 
 #include "vorn-platform/update.hpp"
+#include "vorn-platform/update/release_server.hpp"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -50,50 +51,17 @@ bool logged(const std::string& message) {
 // The loopback server of http_server.py, serving the routes this test writes.
 struct Server : ::testing::Test {
     fs::path dir;
-    fs::path routes_file;
-    pid_t pid = -1;
-    int port = 0;
-    json routes = json::object();
+    vorn_platform::update::testing::ReleaseServer server;
 
     void SetUp() override {
         dir = vorn_test_support::make_temp_dir("vorn-update");
-        routes_file = dir / "routes.json";
-        write_routes();
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string script = HTTP_SERVER, routes_arg = routes_file.string();
-        char* argv[] = {const_cast<char*>("/usr/bin/python3"), script.data(), routes_arg.data(), nullptr};
-        ASSERT_EQ(posix_spawn(&pid, "/usr/bin/python3", &actions, nullptr, argv, environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string line;
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-        close(out[0]);
-        ASSERT_TRUE(line.starts_with("port ")) << line;
-        port = std::stoi(line.substr(5));
+        server.start(dir, HTTP_SERVER);
         capture_log::capture("info");
         capture_log::clear();
     }
-    void TearDown() override {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        fs::remove_all(dir);
-    }
-    std::string url(const std::string& path) const {
-        return fmt::format("http://127.0.0.1:{}{}", port, path);
-    }
-    void route(const std::string& path, json r) {
-        routes[path] = std::move(r);
-        write_routes();
-    }
-    void write_routes() { std::ofstream(routes_file) << routes.dump(); }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string url(const std::string& path) const { return server.url(path); }
+    void route(const std::string& path, json r) { server.route(path, std::move(r)); }
 
     // A release whose manifest names the file with its digest.
     UpdateOffer offer(const std::string& path, const std::string& body, std::string sha = "") {

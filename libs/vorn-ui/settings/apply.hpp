@@ -4,9 +4,11 @@
 // at the next start.
 namespace vorn_ui::settings {
 
-// The theme's mode from "appearance" (VORN_APPEARANCE wins) and reduced motion from "motion".
+// Reduced motion, the appearance overrides and the theme again, animated (the shared settings or the
+// desktop's appearance changed).
 void apply_shared_settings();
-// Applies them now and after every change of the shared settings in force; once per process.
+// The theme's start (the Omarchy folder and its watch included) and then apply_shared_settings after every
+// change of the shared settings in force; once per store.
 void follow_shared_settings();
 
 }  // namespace vorn_ui::settings

@@ -17,7 +17,7 @@ add_library(vorn-settings-window STATIC
   ${CMAKE_CURRENT_LIST_DIR}/git.hpp ${CMAKE_CURRENT_LIST_DIR}/git.cpp
   ${CMAKE_CURRENT_LIST_DIR}/storage_section.hpp ${CMAKE_CURRENT_LIST_DIR}/storage_section.cpp
   ${CMAKE_CURRENT_LIST_DIR}/diagnostics_section.hpp ${CMAKE_CURRENT_LIST_DIR}/diagnostics_section.cpp)
-target_link_libraries(vorn-settings-window PUBLIC vorn-ui vorn-widgets)
+target_link_libraries(vorn-settings-window PUBLIC vorn-ui vorn-widgets vorn-ui-theme)
 set_target_properties(vorn-settings-window PROPERTIES AUTOMOC ON)
 
 add_executable(vorn-settings-child ${CMAKE_CURRENT_LIST_DIR}/settings_test_child.cpp)

@@ -202,7 +202,7 @@ TEST_F(SettingsWindow, GeneralRowsChangeTheRunningKitAndTheSharedFileAndFollowOt
     click(find<vorn_widgets::buttons::SegmentedControl>(v, "settings-motion")->segment(1));
     ASSERT_TRUE(wait_until([&] { return theme.reduced_motion; }));
     EXPECT_EQ(json_at(shared(), "motion"), "\"reduce\"");
-    EXPECT_TRUE(was_logged(Level::Info, "vorn_ui::settings", "theme: reduced motion on"));
+    EXPECT_TRUE(was_logged(Level::Info, "vorn_ui::theme", "theme: reduced motion on"));
 
     // The language is stored for the next start; this window keeps its own.
     settle(v);

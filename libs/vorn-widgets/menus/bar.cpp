@@ -44,6 +44,7 @@ model::Menu convert_menu(const AppMenu& menu, const QWidget* window) {
             const auto& action = std::get<MenuAction>(item.value);
             model::Row row(action.name);
             row.set_action(action.action);
+            row.set_unavailable(action.disabled);
             if (auto caption = model::binding_caption(window, action.action))
                 row.set_caption(std::move(*caption));
             out.item(std::move(row));

@@ -43,6 +43,7 @@ struct OsMenu {
 struct MenuAction {
     std::string name;
     std::string action;
+    bool disabled = false;  // shown dimmed, never chosen
 };
 struct AppMenuItem {
     std::variant<MenuSeparator, AppMenu, OsMenu, MenuAction> value;

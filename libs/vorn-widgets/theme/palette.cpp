@@ -5,6 +5,7 @@
 #include <string>
 
 #include "vorn-base/contract.hpp"
+#include "vorn-base/hex.hpp"
 #include "vorn-widgets/theme/color.hpp"
 
 namespace vorn_widgets::theme {
@@ -137,13 +138,6 @@ Palette build(const Table& t) {
     return p;
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 Hsla Hsla::alpha(float f) const { return {h, s, l, a * std::clamp(f, 0.0f, 1.0f)}; }
@@ -210,7 +204,7 @@ Hsla hex(std::string_view text) {
         vorn::contract_stop("a colour is #rrggbb or #rrggbbaa, not " + std::string(text));
     float v[4] = {0, 0, 0, 1};
     for (std::size_t i = 0; i * 2 + 1 < text.size(); ++i) {
-        int hi = hex_digit(text[1 + 2 * i]), lo = hex_digit(text[2 + 2 * i]);
+        int hi = vorn::hex_digit(text[1 + 2 * i]), lo = vorn::hex_digit(text[2 + 2 * i]);
         if (text[0] != '#' || hi < 0 || lo < 0)
             vorn::contract_stop("a colour is #rrggbb or #rrggbbaa, not " + std::string(text));
         v[i] = static_cast<float>(hi * 16 + lo) / 255.0f;
