@@ -201,9 +201,10 @@ TEST_F(RealHandles, CommentsAndTrackedChangesReadThroughTheReaders) {
     ASSERT_TRUE(remove.range);
     EXPECT_GT(remove.range->x, insert.range->x);  // on the same line, after the insertion
 
-    // 7.4 answers these queries with nothing; the handle passes the worker's refusal on.
-    EXPECT_EQ(h->command_values(client(), ".uno:Outline").error(),
-              vorn::Error::other("no values for .uno:Outline"));
+    // 7.4 answers the outline with nothing; the worker reads it itself (this document has no headings).
+    auto outline = h->command_values(client(), ".uno:Outline");
+    ASSERT_TRUE(outline) << outline.error().message;
+    EXPECT_EQ(*outline, R"({"outline":[]})");
     EXPECT_TRUE(h->close(client()));
 }
 

@@ -113,7 +113,8 @@ vorn::Status restart_engine(std::unique_ptr<EngineClient>& client, vorn::AppKind
 }
 
 void check_engine_stopped(OfficeHost& host) {
-    if (host.office().engine_stopped) return;
+    // A host without an engine (a window set up before its engine started) has nothing that can end.
+    if (host.office().engine_stopped || !host.office().worker) return;
     window_task(
         host, [](std::unique_ptr<EngineClient>& client) { return client->exit_text(); },
         [](OfficeHost& host, std::optional<std::string> ended) {
