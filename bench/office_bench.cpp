@@ -4,7 +4,6 @@
 
 #include <stdlib.h>
 
-#include <QApplication>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,11 +11,9 @@
 #include <fstream>
 
 #include "flat_text.hpp"
+#include "kit_bench_main.hpp"
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/client/spawn.hpp"
-#include "vorn-qt/asset_source.hpp"
-#include "vorn-widgets/assets.hpp"
-#include "vorn-widgets/lib.hpp"
 
 namespace fs = std::filesystem;
 using namespace vorn_lok::client;
@@ -90,16 +87,4 @@ DirectSide& direct_side() {
 
 }  // namespace vorn_bench_office
 
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    vorn_qt::set_asset_source(std::make_shared<vorn_widgets::Assets>());
-    if (auto started = vorn_widgets::init(); !started) {
-        fprintf(stderr, "%s\n", started.error().message.c_str());
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return vorn_bench::run_kit_benchmarks(argc, argv); }

@@ -15,10 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "kit_bench_main.hpp"
 #include "vorn-qt/actions.hpp"
-#include "vorn-widgets/assets.hpp"
 #include "vorn-widgets/forms/text/text_input.hpp"
-#include "vorn-widgets/lib.hpp"
 #include "vorn-widgets/menus/bar.hpp"
 #include "vorn-widgets/menus/panel.hpp"
 #include "vorn-widgets/navigation/palette/kinds.hpp"
@@ -293,16 +292,4 @@ BENCHMARK(PaletteKeystroke2000)->Iterations(70)->UseManualTime()->Unit(benchmark
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    vorn_qt::set_asset_source(std::make_shared<Assets>());
-    if (auto started = init(); !started) {
-        fprintf(stderr, "%s\n", started.error().message.c_str());
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return vorn_bench::run_kit_benchmarks(argc, argv); }

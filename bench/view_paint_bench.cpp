@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <QApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +20,7 @@
 
 #include "direct_open.hpp"
 #include "flat_text.hpp"
+#include "kit_bench_main.hpp"
 #include "view_bench_support.hpp"
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/client/client.hpp"
@@ -29,9 +29,6 @@
 #include "vorn-lok/ffi.hpp"
 #include "vorn-lok/view/lok_view.hpp"
 #include "vorn-lok/view/render.hpp"
-#include "vorn-qt/asset_source.hpp"
-#include "vorn-widgets/assets.hpp"
-#include "vorn-widgets/lib.hpp"
 
 namespace fs = std::filesystem;
 using namespace vorn_lok::client;
@@ -291,16 +288,4 @@ BENCHMARK(LongDocxOpenToFirstTileDirect)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    vorn_qt::set_asset_source(std::make_shared<vorn_widgets::Assets>());
-    if (auto started = vorn_widgets::init(); !started) {
-        fprintf(stderr, "%s\n", started.error().message.c_str());
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return vorn_bench::run_kit_benchmarks(argc, argv); }
