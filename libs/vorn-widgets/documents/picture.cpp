@@ -47,6 +47,12 @@ QString path_part(const QString& address) {
     return end < 0 ? address : address.left(end);
 }
 
+// Whether `path` lies below `folder` (both clean and absolute); the root folder holds every other path.
+bool inside(const QString& path, const QString& folder) {
+    return path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) &&
+           path != folder;
+}
+
 bool is_svg(const QString& path) { return QFileInfo(path).suffix().compare("svg", Qt::CaseInsensitive) == 0; }
 
 // Keeps a path inside the document's folder as written: ".." may not climb out of it. Symbolic links are
@@ -56,7 +62,7 @@ Outcome confine(const QString& path, const std::optional<QString>& base, const Q
     const QString folder = QDir::cleanPath(QDir(*base).absolutePath());
     const QString full =
         QDir::cleanPath(path.startsWith(QLatin1Char('/')) ? path : folder + QLatin1Char('/') + path);
-    if (!full.startsWith(folder + QLatin1Char('/')))
+    if (!inside(full, folder))
         return Message{fmt::format("{} is outside the document's folder", text(address))};
     return Path{full, is_svg(full)};
 }
@@ -176,7 +182,7 @@ std::expected<QImage, std::string> load_file(const QString& path, bool svg, cons
     const QString real = QFileInfo(path).canonicalFilePath();
     if (real.isEmpty()) return std::unexpected(fmt::format("{} does not exist", text(path)));
     const QString folder = QFileInfo(base).canonicalFilePath();
-    if (folder.isEmpty() || !real.startsWith(folder + QLatin1Char('/')))
+    if (folder.isEmpty() || !inside(real, folder))
         return std::unexpected(fmt::format("{} is outside the document's folder", text(path)));
     QImageReader reader(real);
     return read_image(reader, svg);

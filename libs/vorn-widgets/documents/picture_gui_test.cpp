@@ -61,7 +61,11 @@ class PictureTest : public test::KitTest {
 };
 
 TEST_F(PictureTest, AFileShowsAtItsPixelWidthAndNoWiderThanItsRoom) {
-    Picture png("wide", "wide.png", "picture-0", base_);
+    Picture png("wide", " wide.png ", "picture-0", base_);
+    // While the file is read, the placeholder shows the address as written.
+    ASSERT_EQ(png.shows(), Picture::Shows::Pending);
+    EXPECT_EQ(png.message(), " wide.png ");
+    EXPECT_EQ(message_colour(png), theme::Theme::global().palette.fg_subtle.qcolor());
     settle(png);
     ASSERT_EQ(png.shows(), Picture::Shows::Picture) << png.message().toStdString();
     EXPECT_EQ(png.sizeHint(), QSize(400, 100));

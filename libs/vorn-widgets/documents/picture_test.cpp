@@ -73,6 +73,11 @@ TEST(PictureAddress, WithoutAFolderNoFileIsRead) {
     EXPECT_EQ(describe(read_address("https://a/b.png", std::nullopt)), "web");
 }
 
+TEST(PictureAddress, InTheRootFolderMayNameAnyFile) {
+    EXPECT_EQ(describe(read_address("etc/a.png", QString("/"))), "path /etc/a.png");
+    EXPECT_EQ(describe(read_address("/", QString("/"))), "message / is outside the document's folder");
+}
+
 TEST(PictureAddress, LooksLikeASchemeOnlyWithTwoOrMoreSchemeCharacters) {
     EXPECT_TRUE(looks_like_scheme(u"ms-appx+1.x"));
     EXPECT_FALSE(looks_like_scheme(u"c"));
