@@ -7,7 +7,6 @@
 // alternative text and a message stands in its place.
 #include <QByteArray>
 #include <QImage>
-#include <QLabel>
 #include <QWidget>
 
 #include <expected>
