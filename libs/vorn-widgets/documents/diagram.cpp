@@ -7,7 +7,11 @@
 
 #include <cairo.h>
 #include <fmt/format.h>
+// GLib's headers use "signals" as a field name, which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
 #include <librsvg/rsvg.h>
+#pragma pop_macro("signals")
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
