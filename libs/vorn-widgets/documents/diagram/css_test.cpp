@@ -30,7 +30,7 @@ TEST(DiagramColours, ExpressionsResolveAgainstTheSvgsOwnProperties) {
              Case{"color-mix(in srgb, #ff0000 25%, #0000ff)", "#4000bf"},
              Case{"color-mix(in srgb, #ff0000, #0000ff 25%)", "#bf0040"},
              Case{"color-mix(in srgb, #ff0000, #0000ff)", "#800080"},
-             Case{"color-mix(in srgb, #ff0000 50%, transparent)", "rgba(255,0,0,0.502)"},
+             Case{"color-mix(in srgb, #ff0000 50%, transparent)", "rgba(255,0,0,0.5)"},
              Case{"color-mix(in oklch, #ff0000, #0000ff)", std::nullopt},
              Case{"color-mix(in srgb, #ff0000 150%, #0000ff)", std::nullopt},
          }) {
