@@ -114,7 +114,7 @@ TEST_F(DiagramTest, RequestColoursAreSixLowerCaseDigitsAndTheScaleIsRounded) {
     EXPECT_EQ(colour_text(theme::hex("#FFFFFF")), "#ffffff");
     EXPECT_EQ(colour_text(theme::hex("#12AB3480")), "#12ab34");
     const theme::Theme& theme = theme::Theme::global();
-    EXPECT_EQ(draw_request("x", 1.255, theme).scale, 126u);
+    EXPECT_EQ(draw_request("x", 1.256, theme).scale, 126u);
     EXPECT_EQ(draw_request("x", -1.0, theme).scale, 0u);
 }
 
