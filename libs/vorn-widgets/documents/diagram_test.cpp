@@ -74,7 +74,10 @@ TEST_F(DiagramTest, ADiagramShowsAtItsOwnSizeAndTwinsShareOneDrawing) {
                     twin.request().foreground, twin.request().scale, twin.request().dark);
     EXPECT_EQ(primitives::loads_started("diagram", key), 1u);
 
-    if (const char* out = std::getenv("VORN_DIAGRAM_PNG")) diagram.grab().save(QString::fromUtf8(out));
+    if (const char* out = std::getenv("VORN_DIAGRAM_PNG")) {
+        diagram.resize(diagram.sizeHint());
+        diagram.grab().save(QString::fromUtf8(out));
+    }
 }
 
 TEST_F(DiagramTest, TheDarkAppearanceAsksForANewDrawingInItsColours) {
@@ -88,7 +91,10 @@ TEST_F(DiagramTest, TheDarkAppearanceAsksForANewDrawingInItsColours) {
     Diagram diagram("diagram-dark", flowchart);
     settle(diagram);
     ASSERT_EQ(diagram.state(), primitives::HeldPoll::Ready);
-    if (const char* out = std::getenv("VORN_DIAGRAM_DARK_PNG")) diagram.grab().save(QString::fromUtf8(out));
+    if (const char* out = std::getenv("VORN_DIAGRAM_DARK_PNG")) {
+        diagram.resize(diagram.sizeHint());
+        diagram.grab().save(QString::fromUtf8(out));
+    }
 }
 
 TEST_F(DiagramTest, ADiagramTheLibraryRefusesShowsTheMessageAboveItsSource) {
