@@ -1,8 +1,10 @@
-# vorn_test(NAME name SOURCES a.cpp b.cpp LIBS x y LABELS unit [TIMEOUT s])
+# vorn_test(NAME name SOURCES a.cpp b.cpp LIBS x y LABELS unit [TIMEOUT s] [SCRIPT_HEAP])
 # One test binary; every gtest case in it becomes a ctest test carrying the labels. A sanitized build keeps
-# the program (other targets may refer to it) but registers only the labels it runs.
+# the program (other targets may refer to it) but registers only the labels it runs. SCRIPT_HEAP: the
+# program runs the JavaScript engine, whose heap LeakSanitizer cannot read (the engine maps its own memory),
+# so everything reached only from script objects would read as leaked: its sanitized run checks no leaks.
 function(vorn_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SCRIPT_HEAP" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -18,9 +20,13 @@ function(vorn_test)
     return()
   endif()
   set_property(GLOBAL APPEND PROPERTY VORN_REGISTERED_TESTS ${T_NAME})
+  set(environment "VORN_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  if(VORN_SANITIZE AND T_SCRIPT_HEAP)
+    list(APPEND environment "ASAN_OPTIONS=detect_leaks=0:check_initialization_order=1:strict_init_order=1")
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     NO_PRETTY_VALUES
     PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "VORN_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    ENVIRONMENT "${environment}")
 endfunction()

@@ -232,8 +232,9 @@ void on_open(std::function<void(const Path&)> handler) {
     listened() = true;
     auto receiver = std::move(asked());
     asked().reset();
-    // The receiver lives on as the task that hands each path to the handler.
-    auto* task = new std::shared_ptr<OpenPaths>(std::move(receiver));
+    // The receiver lives on, for the rest of the process, as the task that hands each path to the handler.
+    static std::shared_ptr<OpenPaths>* task = nullptr;
+    task = new std::shared_ptr<OpenPaths>(std::move(receiver));
     (*task)->listen(std::move(handler));
 }
 
