@@ -20,13 +20,12 @@ function(vorn_test)
     return()
   endif()
   set_property(GLOBAL APPEND PROPERTY VORN_REGISTERED_TESTS ${T_NAME})
-  set(environment "VORN_BUILD_DIR=${CMAKE_BINARY_DIR}")
   if(VORN_SANITIZE AND T_SCRIPT_HEAP)
-    list(APPEND environment "ASAN_OPTIONS=detect_leaks=0:check_initialization_order=1:strict_init_order=1")
+    target_sources(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/sanitize/no_leak_check.cpp)
   endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     NO_PRETTY_VALUES
     PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "${environment}")
+    ENVIRONMENT "VORN_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
