@@ -9,21 +9,6 @@
 #include "vorn-widgets/kit_test.hpp"
 
 namespace vorn_widgets::documents::diagram {
-// Qt 6.4's script engine copies overlapping memory in some tail calls while it lays out a drawing (a fault
-// inside Qt), and the address check stops the program there: the drawings are not checked in that build.
-#if defined(__SANITIZE_ADDRESS__)
-#define VORN_SCRIPT_DRAWINGS_UNCHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VORN_SCRIPT_DRAWINGS_UNCHECKED 1
-#endif
-#endif
-#ifdef VORN_SCRIPT_DRAWINGS_UNCHECKED
-#define SKIP_SCRIPT_DRAWING() GTEST_SKIP() << "Qt 6.4's script engine fails the address check in a drawing"
-#else
-#define SKIP_SCRIPT_DRAWING() (void)0
-#endif
-
 namespace {
 
 constexpr const char* flowchart = "graph TD\n  A[Start] --> B{Ready?}\n  B --> C[Done]\n  B --> A";
@@ -51,7 +36,6 @@ int differing_pixels(const QImage& a, const QImage& b) {
 }
 
 TEST_F(DiagramTest, FlowchartsAndSequenceDiagramsRenderWithTheirArrowheads) {
-    SKIP_SCRIPT_DRAWING();
     for (const char* source : {flowchart, sequence}) {
         const DrawRequest request = draw_request(source, 2.0, theme::Theme::global());
         std::expected<std::string, std::string> svg = diagram_svg(request);
@@ -73,7 +57,6 @@ TEST_F(DiagramTest, FlowchartsAndSequenceDiagramsRenderWithTheirArrowheads) {
 }
 
 TEST_F(DiagramTest, ADiagramShowsAtItsOwnSizeAndTwinsShareOneDrawing) {
-    SKIP_SCRIPT_DRAWING();
     Diagram diagram("diagram-1", flowchart);
     settle(diagram);
     ASSERT_EQ(diagram.state(), primitives::HeldPoll::Ready);
@@ -98,7 +81,6 @@ TEST_F(DiagramTest, ADiagramShowsAtItsOwnSizeAndTwinsShareOneDrawing) {
 }
 
 TEST_F(DiagramTest, TheDarkAppearanceAsksForANewDrawingInItsColours) {
-    SKIP_SCRIPT_DRAWING();
     const DrawRequest light = draw_request(flowchart, 1.0, theme::Theme::global());
     theme::Theme::global().set_mode_now(theme::ThemeMode::Dark);
     const DrawRequest dark = draw_request(flowchart, 1.0, theme::Theme::global());
