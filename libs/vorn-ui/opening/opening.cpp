@@ -233,7 +233,8 @@ void on_open(std::function<void(const Path&)> handler) {
     auto receiver = std::move(asked());
     asked().reset();
     // The receiver lives on, for the rest of the process, as the task that hands each path to the handler.
-    static std::shared_ptr<OpenPaths>* task = nullptr;
+    // Volatile: the store must stay, for the leak check to find the task from here.
+    static std::shared_ptr<OpenPaths>* volatile task = nullptr;
     task = new std::shared_ptr<OpenPaths>(std::move(receiver));
     (*task)->listen(std::move(handler));
 }
