@@ -4,6 +4,7 @@
 
 #include "fuzz.hpp"
 #include "vorn-files/crash.hpp"
+#include "vorn-ipc/utf8.hpp"
 
 namespace fs = std::filesystem;
 
@@ -12,7 +13,9 @@ VORN_FUZZ_TARGET {
     const fs::path& folder = temp.path;
     std::ofstream(folder / "session.lock", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    auto last = vorn_files::crash::check_last_run(folder);
-    vorn_fuzz::check(last.has_value(), "a readable session lock fails the check");
+    auto last = vorn_files::crash::crash_check(folder);
+    // A lock that is not UTF-8 is refused; any other text reads as a last run.
+    const bool text = vorn_ipc::is_utf8(std::string_view(reinterpret_cast<const char*>(data), size));
+    vorn_fuzz::check(last.has_value() || !text, "a readable session lock fails the check");
     return 0;
 }
