@@ -2,6 +2,8 @@
 // A document opened directly in this process to its first tile, the figure the window side's opens are set
 // beside: the load, the rendering set-up, with `repaginate` the layout of every page that the worker's open
 // does (".uno:Repaginate"), and one 256 × 256 tile. The document is destroyed afterwards.
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -29,6 +31,25 @@ inline vorn::Result<double> direct_open_to_first_tile(const vorn_lok::ffi::Offic
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     vorn_lok::ffi::destroy_document(*doc);
     return ms;
+}
+
+// One sample per iteration of the state, each also its manual time; none when an open failed (the state is
+// then skipped with the error).
+inline std::optional<std::vector<double>> time_direct_opens(benchmark::State& state,
+                                                            const vorn_lok::ffi::Office& office,
+                                                            const std::filesystem::path& path,
+                                                            bool repaginate) {
+    std::vector<double> samples;
+    for (auto _ : state) {
+        auto ms = direct_open_to_first_tile(office, path, repaginate);
+        if (!ms) {
+            state.SkipWithError(ms.error().message.c_str());
+            return std::nullopt;
+        }
+        samples.push_back(*ms);
+        state.SetIterationTime(*ms / 1000);
+    }
+    return samples;
 }
 
 }  // namespace vorn_bench

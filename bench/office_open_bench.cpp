@@ -62,15 +62,9 @@ void LongDocxOpenToFirstTileDirect(benchmark::State& state) {
     if (!window_side().host) return state.SkipWithError(window_side().error.c_str());  // it writes the DOCX
     DirectSide& side = direct_side();
     if (!side.office) return state.SkipWithError(side.error.c_str());
-    std::vector<double> samples;
-    for (auto _ : state) {
-        auto ms =
-            vorn_bench::direct_open_to_first_tile(*side.office, bench_folder() / "long.docx", repaginate);
-        if (!ms) return state.SkipWithError(ms.error().message.c_str());
-        samples.push_back(*ms);
-        state.SetIterationTime(*ms / 1000);
-    }
-    report(state, samples);
+    auto samples =
+        vorn_bench::time_direct_opens(state, *side.office, bench_folder() / "long.docx", repaginate);
+    if (samples) report(state, *samples);
 }
 BENCHMARK(LongDocxOpenToFirstTileDirect)
     ->Arg(0)

@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -269,15 +268,9 @@ void LongDocxOpenToFirstTileDirect(benchmark::State& state) {
         // The worker side writes the DOCX; run it first.
         if (!worker_side().lock) return state.SkipWithError(worker_side().error.c_str());
     }
-    std::vector<double> samples;
-    for (auto _ : state) {
-        auto ms =
-            vorn_bench::direct_open_to_first_tile(*side.office, bench_folder() / "long.docx", repaginate);
-        if (!ms) return state.SkipWithError(ms.error().message.c_str());
-        samples.push_back(*ms);
-        state.SetIterationTime(*ms / 1000);
-    }
-    report(state, samples);
+    auto samples =
+        vorn_bench::time_direct_opens(state, *side.office, bench_folder() / "long.docx", repaginate);
+    if (samples) report(state, *samples);
 }
 BENCHMARK(LongDocxOpenToFirstTileDirect)
     ->Arg(0)
