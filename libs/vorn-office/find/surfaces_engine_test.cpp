@@ -94,7 +94,10 @@ TEST_F(SurfacesOnEngine, AnEditMarksTheCountStaleAndEnterCountsAgain) {
     find::show_finder(*host_);
     finder().query->set_text("cat");
     ASSERT_TRUE(shows("2 found"));
-    ASSERT_TRUE(wait_until([&] { return finder().fingerprint.has_value(); }, kDeadline));
+    // The count's own read of the undo list is queued by now; let it come back before the edit, or it would
+    // read the edit already and leave nothing to compare against.
+    ASSERT_TRUE(jobs_done(id));
+    ASSERT_TRUE(finder().fingerprint.has_value());
 
     tab(id)->view->type_text("cat ");
     ASSERT_TRUE(shows("Edited. Enter counts again.")) << status().toStdString();

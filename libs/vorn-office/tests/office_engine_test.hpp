@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "vorn-lok/client/client.hpp"
 #include "vorn-lok/client/engine_test_support.hpp"
 #include "vorn-office/files/copies.hpp"
+#include "vorn-office/lib/jobs.hpp"
 #include "vorn-office/tests/flat_text.hpp"
 #include "vorn-office/tests/office_test_host.hpp"
 #include "vorn-platform/logging/logging.hpp"
@@ -53,6 +55,14 @@ class OfficeOnEngine : public vorn_widgets::test::KitTest {
     bool idle(std::uint64_t id) {
         auto* t = tab(id);
         return t && t->view->inputs_applied == t->view->inputs_queued;
+    }
+    // Every engine job the window queued so far has run and come back: the pool runs its jobs in order, so
+    // one more that does nothing is back last.
+    bool jobs_done(std::uint64_t id) {
+        bool back = false;
+        spawn_tab_job(
+            *host_, id, [](auto&, const auto&) { return true; }, [&back](OfficeHost&, bool) { back = true; });
+        return wait_until([&] { return back; }, std::chrono::seconds(60));
     }
 
     // Closes every tab's document in the engine and drops the host, so the next test starts on an empty
