@@ -1,0 +1,5 @@
+# The template picker: the picking state and its filter rules, and the picker widget with its preview.
+target_sources(vorn-widgets PRIVATE ${CMAKE_CURRENT_LIST_DIR}/picking.cpp)
+vorn_test(NAME vorn-widgets-templates-unit-test
+          SOURCES ${CMAKE_CURRENT_LIST_DIR}/picking_test.cpp
+          LIBS vorn-widgets LABELS unit)
