@@ -45,6 +45,17 @@ QWidget* error_view(const FormulaError& error, const std::string& tex, QWidget* 
     return view;
 }
 
+primitives::HeldPoll hold_formula(primitives::Held& held, const FormulaRequest& request, QWidget* view) {
+    return held.get(
+        key_of(request),
+        [request]() -> std::expected<QImage, std::string> {
+            auto formula = typeset(request);
+            if (!formula) return std::unexpected(formula.error().text());
+            return std::move(formula->image);
+        },
+        view);
+}
+
 Latex::Latex(const QString& id, std::string tex, QWidget* parent) : QWidget(parent), tex_(std::move(tex)) {
     setObjectName(id);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -68,15 +79,7 @@ FormulaRequest Latex::request() const {
 }
 
 void Latex::poll() {
-    const FormulaRequest r = request();
-    const primitives::HeldPoll held = held_.get(
-        key_of(r),
-        [r]() -> std::expected<QImage, std::string> {
-            auto formula = typeset(r);
-            if (!formula) return std::unexpected(formula.error().text());
-            return std::move(formula->image);
-        },
-        this);
+    const primitives::HeldPoll held = hold_formula(held_, request(), this);
     const bool changed = held.state != state_ || held.image.cacheKey() != image_.cacheKey();
     state_ = held.state;
     image_ = held.image;

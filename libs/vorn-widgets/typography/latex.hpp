@@ -49,6 +49,9 @@ class Latex : public QWidget {
     QWidget* error_view_ = nullptr;
 };
 
+// Holds the typesetting of `request` in `held` and answers its state; `view` repaints when it is done.
+primitives::HeldPoll hold_formula(primitives::Held& held, const FormulaRequest& request, QWidget* view);
+
 // The view of a failed formula: the error in "danger", then the TeX in the code font in "fg_muted".
 QWidget* error_view(const FormulaError& error, const std::string& tex, QWidget* parent);
 

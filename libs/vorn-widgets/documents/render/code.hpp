@@ -1,0 +1,24 @@
+#pragma once
+// Code blocks of rendered markdown: a "mermaid" fence becomes a diagram, the renderer's code callback draws
+// any other when it is set, and otherwise the code is shown in a rounded monospace box with its fence's
+// language as a label, coloured by the kit's highlighter with the language's record.
+#include <QWidget>
+
+#include <string_view>
+
+#include "vorn-widgets/documents/render/context.hpp"
+#include "vorn-widgets/forms/code.hpp"
+
+namespace vorn_widgets::documents::render {
+
+using forms::code::CodeLanguage;
+
+// The record for a fence's language name (aliases first, then as the extension of "fence.{name}"); none:
+// the code is not highlighted.
+const CodeLanguage* fence_language(std::string_view name);
+// The record for a file name or path by its extension; none for prose formats and names without a ".".
+const CodeLanguage* language_for_path(std::string_view path);
+
+QWidget* render_code_block(RenderContext& context, const tree::Code& code);
+
+}  // namespace vorn_widgets::documents::render

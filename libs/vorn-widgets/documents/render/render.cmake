@@ -1,0 +1,5 @@
+# The markdown renderer: the document tree drawn as widgets (blocks, lists and tables, inline text and links,
+# inline formulas, code blocks).
+target_sources(vorn-widgets PRIVATE
+  documents/render.cpp documents/render/boxes.cpp documents/render/blocks.cpp documents/render/table.cpp
+  documents/render/text.cpp documents/render/math_text.cpp documents/render/code.cpp)
