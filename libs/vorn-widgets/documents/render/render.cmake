@@ -6,3 +6,6 @@ target_sources(vorn-widgets PRIVATE
 vorn_test(NAME vorn-widgets-render-gui-test
           SOURCES documents/render_gui_test.cpp
           LIBS vorn-widgets vorn-qt-testing LABELS gui SCRIPT_HEAP)
+vorn_test(NAME vorn-widgets-render-unit-test
+          SOURCES documents/render/code_test.cpp documents/render/math_text_test.cpp
+          LIBS vorn-widgets LABELS unit)
