@@ -124,12 +124,18 @@ TemplateList::TemplateList(std::function<void(std::string_view key)> on_key, QWi
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(int(0.125 * rem));
     rows_->setAlignment(Qt::AlignTop);
-    auto* scroll = new layout::scroll::ScrollArea("rows", content, layout::scroll::Axes::Vertical);
-    scroll->body()->setFocusPolicy(Qt::NoFocus);
+    scroll_ = new layout::scroll::ScrollArea("rows", content, layout::scroll::Axes::Vertical);
+    scroll_->body()->setFocusPolicy(Qt::NoFocus);
     auto* column = new QVBoxLayout(this);
     // Room for the focus ring.
     column->setContentsMargins(1, 1, 1, 1);
-    column->addWidget(scroll);
+    column->addWidget(scroll_);
+}
+
+void TemplateList::reveal(QWidget* row) {
+    // A row added since the last layout has no place yet.
+    rows_->activate();
+    scroll_->reveal(QRectF(row->geometry()), layout::scroll::Axis::Vertical);
 }
 
 void TemplateList::keyPressEvent(QKeyEvent* e) {
@@ -314,7 +320,10 @@ void TemplatePicker::list_key(std::string_view key) {
         if (effective_) use(*effective_);
         return;
     }
-    if (auto to = stepped_selection(visible_, effective_, key)) picking_->set_selected(*to);
+    const auto to = stepped_selection(visible_, effective_, key);
+    if (!to) return;
+    picking_->set_selected(*to);
+    if (auto* r = row(*to)) list_->reveal(r);
 }
 
 void TemplatePicker::paintEvent(QPaintEvent*) {

@@ -29,6 +29,9 @@ class Button;
 namespace vorn_widgets::forms {
 class ChoiceChips;
 }
+namespace vorn_widgets::layout::scroll {
+class ScrollArea;
+}
 namespace vorn_widgets::documents::render {
 class MarkdownRenderer;
 }
@@ -70,6 +73,8 @@ class TemplateList : public QWidget {
     // focus; whatever the modifiers, other keys go on to the parents.
     TemplateList(std::function<void(std::string_view key)> on_key, QWidget* parent);
     QVBoxLayout* rows() const { return rows_; }
+    // Scrolls the rows so `row` shows whole.
+    void reveal(QWidget* row);
 
   protected:
     void keyPressEvent(QKeyEvent*) override;
@@ -80,6 +85,7 @@ class TemplateList : public QWidget {
   private:
     std::function<void(std::string_view key)> on_key_;
     QVBoxLayout* rows_;
+    layout::scroll::ScrollArea* scroll_;
 };
 
 class TemplatePicker : public QWidget {

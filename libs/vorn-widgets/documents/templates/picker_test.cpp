@@ -80,6 +80,24 @@ TEST_F(Picker, ListKeysMoveTheSelectionThroughTheVisibleRowsWithoutWrapping) {
     EXPECT_EQ(p->preview()->objectName(), "preview-1");
 }
 
+TEST_F(Picker, AKeyMoveScrollsTheChosenRowIntoTheList) {
+    std::vector<Template> many;
+    for (int i = 0; i < 30; ++i)
+        many.push_back({QStringLiteral("Template %1").arg(i), "▤", "Basic", "One of many", ""});
+    auto p = open(std::make_shared<const std::vector<Template>>(std::move(many)));
+    QWidget* list = find_by_id(p.get(), "list");
+    const auto shown = [&](std::size_t i) {
+        const QRect row(p->row(i)->mapTo(list, QPoint(0, 0)), p->row(i)->size());
+        return list->rect().contains(row);
+    };
+    ASSERT_TRUE(wait_until([&] { return p->row(29)->isVisible(); }));
+    EXPECT_FALSE(shown(29));
+    send_keys(list, "end");
+    EXPECT_TRUE(shown(29));
+    send_keys(list, "home");
+    EXPECT_TRUE(shown(0));
+}
+
 TEST_F(Picker, HomeAndEndMoveEvenWhenTheStoredSelectionIsFilteredOut) {
     auto p = open();
     p->picking()->set_selected(1);
