@@ -89,7 +89,12 @@ void MarkdownRenderer::parse() {
 void MarkdownRenderer::rebuild() {
     if (!drawn_ || !blocks_) return;
     while (QLayoutItem* item = column_->takeAt(0)) {
-        delete item->widget();
+        // A link's click may be what changed the options: the old blocks go once their events are done.
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
         delete item;
     }
     const theme::Theme& theme = theme::Theme::global();

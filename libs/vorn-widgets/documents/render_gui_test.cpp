@@ -12,6 +12,7 @@
 
 #include "vorn-widgets/documents/diagram.hpp"
 #include "vorn-widgets/documents/picture.hpp"
+#include "vorn-widgets/documents/render/boxes.hpp"
 #include "vorn-widgets/documents/render/math_text.hpp"
 #include "vorn-widgets/documents/render/text.hpp"
 #include "vorn-widgets/kit_test.hpp"
@@ -358,6 +359,78 @@ TEST_F(RenderTest, AnEmptyTextIsAnEmptyColumnAndANewTextReplacesTheOld) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(), "second b");
     EXPECT_EQ(rendered, 1);
+}
+
+TEST_F(RenderTest, APictureInsideALinkOpensTheLinkOnAClick) {
+    std::vector<std::string> opened;
+    QTemporaryDir folder;
+    QImage dot(24, 24, QImage::Format_RGB32);
+    dot.fill(Qt::red);
+    ASSERT_TRUE(dot.save(folder.filePath("dot.png")));
+    MarkdownRenderer renderer("preview", "[![dot](dot.png)](https://example.com/dot)\n\n![plain](dot.png)");
+    renderer.set_base(folder.path());
+    renderer.set_on_link([&](const std::string& url) { opened.push_back(url); });
+    settle(renderer);
+    EXPECT_EQ(child_ids(renderer), (QStringList{"image-0", "picture-1", "image-2", "picture-3"}));
+    QWidget* linked = one<QWidget>(renderer, "image-0");
+    QWidget* plain = one<QWidget>(renderer, "image-2");
+    ASSERT_TRUE(linked && plain);
+    EXPECT_EQ(linked->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_NE(plain->cursor().shape(), Qt::PointingHandCursor);
+    click(linked, QPoint(4, 4), QPoint(4, 4));
+    click(plain, QPoint(4, 4), QPoint(4, 4));
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/dot"});
+}
+
+TEST_F(RenderTest, ContentsEntriesAreIndentedByTheirDepthBelowTheShallowest) {
+    MarkdownRenderer renderer("preview", "[toc]\n\n## Intro\n\n### Detail\n\n##### Deep");
+    settle(renderer);
+    std::vector<int> indents;
+    for (const QString id : {"toc-0", "toc-1", "toc-2"}) {
+        auto* entry = one<Box>(renderer, id);
+        ASSERT_NE(entry, nullptr) << id.toStdString();
+        indents.push_back(entry->box_layout()->contentsMargins().left());
+    }
+    EXPECT_EQ(indents, (std::vector<int>{0, 16, 48}));
+}
+
+TEST_F(RenderTest, FootnotesKeepTheirSmallSizeAndHeadingsScaleWithTheBaseSize) {
+    MarkdownRenderer renderer("preview", "# Big\n\n###### Small\n\nText.[^n]\n\n[^n]: The note.");
+    renderer.set_size(typography::TextSize::Large);
+    settle(renderer);
+    QStringList texts;
+    std::vector<int> sizes;
+    std::vector<QColor> colours;
+    for (InlineText* t : all<InlineText>(renderer)) {
+        texts << QString::fromStdString(t->text());
+        sizes.push_back(QFontInfo(t->font()).pixelSize());
+        colours.push_back(t->palette().color(QPalette::WindowText));
+    }
+    ASSERT_EQ(texts, (QStringList{"Big", "Small", "Text.\u00B9", "[1]", "The note."}));
+    EXPECT_EQ(sizes, (std::vector<int>{45, 20, 20, 12, 12}));
+    const theme::Palette& p = theme::Theme::global().palette;
+    EXPECT_EQ(colours[0], p.fg.qcolor());
+    EXPECT_EQ(colours[1], p.fg_muted.qcolor());
+}
+
+TEST_F(RenderTest, CellTextWrapsInsideItsColumnInsteadOfWideningTheTable) {
+    MarkdownRenderer renderer(
+        "preview",
+        "| A | B |\n|-|-|\n| a long cell text that goes on and on past the width of its "
+        "column many times over | b |");
+    settle(renderer);
+    renderer.resize(300, 400);
+    ASSERT_TRUE(wait_until([&] {
+        QWidget* table = one<QWidget>(renderer, "table");
+        return table && table->width() <= 300;
+    }));
+    QWidget* table = one<QWidget>(renderer, "table");
+    InlineText* cell = nullptr;
+    for (InlineText* t : all<InlineText>(renderer))
+        if (t->text().rfind("a long", 0) == 0) cell = t;
+    ASSERT_NE(cell, nullptr);
+    EXPECT_LE(cell->width(), table->width() / 2);
+    EXPECT_GT(cell->height(), 2 * cell->line_px());
 }
 
 }  // namespace
