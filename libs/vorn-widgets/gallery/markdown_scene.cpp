@@ -38,7 +38,7 @@ std::string chart_address() {
 std::string text() {
     return "# Quarterly report\n\n"
            "Sales rose by $\\Delta s = 12\\%$; see [the summary](https://example.com) for **every** "
-           "*region*.\n\n"
+           "*region*, counted ~~by hand~~ by <mark>script</mark>.\n\n"
            "| Region | Units | Share |\n|:-|-:|:-:|\n| North | 12 | 63 % |\n| South | 7 | 37 % |\n\n"
            "- [ ] Check the figures\n- [x] Send the draft\n  1. to the board\n  2. to the team\n\n"
            "> [!TIP]\n> Growth is measured quarter on quarter.[^1]\n\n"

@@ -1,6 +1,7 @@
 #include "vorn-widgets/documents/render/text.hpp"
 
 #include <QDesktopServices>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -144,7 +145,10 @@ qreal InlineText::lay_out(QTextLayout& layout, qreal width) const {
     // A line feed (code, hard breaks) ends the line; the separator keeps every UTF-16 offset in place.
     layout.setText(forms::text::to_qstring(text_).replace(QChar('\n'), QChar::LineSeparator));
     layout.setFont(font());
-    layout.setFormats(typography::format_ranges(text_, runs_));
+    // Strike-through lines are painted by this widget, in their own colour, which Qt's formats cannot give.
+    std::vector<typography::Highlight> runs = runs_;
+    for (typography::Highlight& run : runs) run.style.strikethrough.reset();
+    layout.setFormats(typography::format_ranges(text_, runs));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -206,6 +210,31 @@ void InlineText::paintEvent(QPaintEvent*) {
     QTextLayout layout;
     lay_out(layout, width());
     layout.draw(&p, QPointF(0, 0));
+    paint_strikes(p, layout);
+}
+
+void InlineText::paint_strikes(QPainter& p, const QTextLayout& layout) const {
+    for (const typography::Highlight& run : runs_) {
+        if (!run.style.strikethrough) continue;
+        const int start = static_cast<int>(forms::text::utf8_to_utf16(text_, run.start));
+        const int end = static_cast<int>(forms::text::utf8_to_utf16(text_, run.end));
+        const QColor colour = run.style.strikethrough->color ? run.style.strikethrough->color->qcolor()
+                                                             : palette().color(QPalette::WindowText);
+        QFont font = this->font();
+        if (run.style.font_weight) font.setWeight(static_cast<QFont::Weight>(*run.style.font_weight));
+        const qreal rise = QFontMetricsF(font).strikeOutPos();
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            const int from = std::max(start, line.textStart());
+            const int to = std::min(end, line.textStart() + line.textLength());
+            if (from >= to) continue;
+            const qreal x0 = line.cursorToX(from), x1 = line.cursorToX(to);
+            const qreal y = line.y() + line.ascent() - rise;
+            p.fillRect(QRectF(std::min(x0, x1), y - run.style.strikethrough->thickness / 2, std::abs(x1 - x0),
+                              run.style.strikethrough->thickness),
+                       colour);
+        }
+    }
 }
 
 void InlineText::mousePressEvent(QMouseEvent* event) {

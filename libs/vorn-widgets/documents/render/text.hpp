@@ -14,6 +14,7 @@
 #include "vorn-widgets/documents/render/context.hpp"
 #include "vorn-widgets/typography/highlight.hpp"
 
+class QPainter;
 class QTextLayout;
 
 namespace vorn_widgets::documents::render {
@@ -63,6 +64,9 @@ class InlineText : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+
+    // The strike-through lines of the runs that have one, over the drawn `layout`.
+    void paint_strikes(QPainter& p, const QTextLayout& layout) const;
 
   private:
     std::optional<std::size_t> link_at(QPointF pos) const;
