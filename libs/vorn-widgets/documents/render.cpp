@@ -23,8 +23,12 @@ MarkdownRenderer::MarkdownRenderer(const QString& id, std::string source, QWidge
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(static_cast<int>(rem(0.75)));
     column_->setAlignment(Qt::AlignTop);
-    // A new appearance or text scale draws the same tree again in the new colours and sizes.
-    connect(&theme::Theme::global(), &theme::Theme::changed, this, [this] { rebuild(); });
+    // A new appearance or text scale draws the same tree again in the new colours and sizes. The steps of an
+    // appearance's transition are passed over: each would typeset every formula and draw every diagram anew.
+    connect(&theme::Theme::global(), &theme::Theme::changed, this, [this] {
+        const theme::Theme& theme = theme::Theme::global();
+        if (theme.palette == theme.resolve(theme.mode)) rebuild();
+    });
     parse();
 }
 

@@ -433,5 +433,19 @@ TEST_F(RenderTest, CellTextWrapsInsideItsColumnInsteadOfWideningTheTable) {
     EXPECT_GT(cell->height(), 2 * cell->line_px());
 }
 
+TEST_F(RenderTest, ANewAppearanceDrawsTheTextAgainOnceItsTransitionEnds) {
+    MarkdownRenderer renderer("preview", "Plain words.");
+    settle(renderer);
+    int rendered = 0;
+    QObject::connect(&renderer, &MarkdownRenderer::rendered, [&] { ++rendered; });
+    theme::Theme::global().set_mode(theme::ThemeMode::Dark);
+    advance(std::chrono::milliseconds(400));
+    EXPECT_EQ(rendered, 1);
+    auto texts = all<InlineText>(renderer);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0]->palette().color(QPalette::WindowText), theme::Theme::global().palette.fg.qcolor());
+    EXPECT_EQ(theme::Theme::global().palette, theme::Theme::global().resolve(theme::ThemeMode::Dark));
+}
+
 }  // namespace
 }  // namespace vorn_widgets::documents::render
