@@ -447,5 +447,28 @@ TEST_F(RenderTest, ANewAppearanceDrawsTheTextAgainOnceItsTransitionEnds) {
     EXPECT_EQ(theme::Theme::global().palette, theme::Theme::global().resolve(theme::ThemeMode::Dark));
 }
 
+TEST_F(RenderTest, OverlappingSpansMergeTheirStylesIntoOneRunEach) {
+    MarkdownRenderer renderer("preview", "**a *b* c** `d` [e](u)");
+    settle(renderer);
+    auto* text = one<InlineText>(renderer, "links-0");
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->text(), "a b c d e");
+    auto run_at = [&](std::size_t at) {
+        for (const typography::Highlight& run : text->runs())
+            if (run.start <= at && at < run.end) return run.style;
+        return typography::HighlightStyle{};
+    };
+    const theme::Palette& p = theme::Theme::global().palette;
+    EXPECT_EQ(run_at(0).font_weight, 700);
+    EXPECT_FALSE(run_at(0).italic);
+    EXPECT_EQ(run_at(2).font_weight, 700);
+    EXPECT_EQ(run_at(2).italic, true);
+    EXPECT_EQ(run_at(6).background_color, p.sunken);
+    EXPECT_EQ(run_at(6).color, p.fg);
+    EXPECT_EQ(run_at(8).color, p.link);
+    ASSERT_TRUE(run_at(8).underline);
+    EXPECT_EQ(run_at(8).underline->color, p.link.alpha(0.4f));
+}
+
 }  // namespace
 }  // namespace vorn_widgets::documents::render
