@@ -35,7 +35,7 @@ MarkdownRenderer::MarkdownRenderer(const QString& id, std::string source, QWidge
 MarkdownRenderer::~MarkdownRenderer() = default;
 
 void MarkdownRenderer::set_source(std::string source) {
-    if (source == source_ && (drawn_ || !blocks_)) return;
+    if (source == source_) return;
     source_ = std::move(source);
     parse();
 }
