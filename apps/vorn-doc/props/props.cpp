@@ -30,8 +30,10 @@ void Props::refresh_lists(std::optional<ActiveView> active) {
     link_->view = view;
     link_->handle = active->handle;
     link_->key = ++bindings_;
-    link_->changes = connect(view, &LokView::view_changed, this, &Props::view_changed);
-    link_->failures = connect(view, &LokView::view_notice, this, &Props::view_failed);
+    link_->changes = connect(view, &LokView::view_changed, this,
+                             [this, view] { vorn_office::panel::props_view_changed(*this, *view); });
+    link_->failures =
+        connect(view, &LokView::view_notice, this, [this] { vorn_office::panel::props_view_error(*this); });
     if (fonts_.empty()) fetch_font_list();
     read_style_list();
 }
@@ -50,7 +52,9 @@ std::optional<std::string> Props::state(std::string_view key) const {
     return *text;
 }
 
-bool Props::run(std::string_view id, std::span<const std::string> args) {
+void Props::run(std::string_view id, std::vector<std::string> args) { queue(id, args); }
+
+bool Props::queue(std::string_view id, std::span<const std::string> args) {
     if (!link_ || !link_->view) return false;
     logging::info(kTarget, "doc: panel runs {}", id);
     if (auto queued = link_->view->run_command(id, args); !queued) {
@@ -61,7 +65,7 @@ bool Props::run(std::string_view id, std::span<const std::string> args) {
 }
 
 void Props::run_all(std::span<const vorn_lok::commands::CommandCall> calls) {
-    for (const auto& [id, args] : calls) run(id, args);
+    for (const auto& [id, args] : calls) queue(id, args);
 }
 
 std::optional<Pair> Props::pair_value(std::string_view key) const {
@@ -82,7 +86,7 @@ void Props::run_field(const PairField& field, bool second, std::int32_t twips) {
         it = pairs_.emplace(std::string(field.key), PendingPairs{{}, state(field.key)}).first;
     it->second.pending.push_back(next);
     const std::string args[] = {fmt::format("{}", next.first), fmt::format("{}", next.second)};
-    if (run(field.command, args)) return;
+    if (queue(field.command, args)) return;
     // Refused before it was sent: the field goes back to what it showed.
     it = pairs_.find(field.key);
     if (it == pairs_.end()) return;
@@ -117,7 +121,7 @@ void Props::apply_page_size(const PageState& next) {
     }
     pending_page_->pending.push_back(next);
     const auto [id, args] = page_command(*shown, next);
-    if (run(id, args) || !pending_page_) return;
+    if (queue(id, args) || !pending_page_) return;
     // Refused before it was sent: the page section goes back to what it showed.
     pending_page_->pending.pop_back();
     if (started) pending_page_.reset();
@@ -138,7 +142,7 @@ void Props::image_size(bool height, double cm) {
     const auto next = resized_image(*size, height, cm);
     if (!next) return;
     const std::string args[] = {fmt::format("{}", next->first), fmt::format("{}", next->second)};
-    run("image.size", args);
+    queue("image.size", args);
 }
 
 void Props::sync_cached_states() {
@@ -155,20 +159,13 @@ void Props::style_created() {
     new_style_family.reset();
 }
 
-void Props::view_changed() {
-    if (styles_stale_ && link_ && link_->view && link_->view->inputs_applied >= link_->view->inputs_queued) {
-        styles_stale_ = false;
-        read_style_list();
-    }
-    sync_cached_states();
-    sync_page_state();
-    Q_EMIT changed();
+void Props::start_pending_read() {
+    if (link_) read_style_list();
 }
 
-void Props::view_failed() {
+void Props::forget_reads() {
     pairs_.clear();
     pending_page_.reset();
-    Q_EMIT changed();
 }
 
 const off::StyleLists& Props::styles() const {

@@ -5,7 +5,7 @@
 //
 //   Props props(lock);
 //   props.refresh_lists(Props::ActiveView{view, handle});  // at every render; none without a tab
-//   props.run("format.bold", {});
+//   props.run("format.bold", {});                       // the side-pane controls call it too
 //   props.run_field(kSpacingField, false, points_to_twips(12));
 //
 // A value asked for is shown until the engine's pushed state reports it; a failure of the view, a view
@@ -29,12 +29,14 @@
 #include "vorn-lok/client/doc.hpp"
 #include "vorn-lok/view/lok_view.hpp"
 #include "vorn-lok/view/off.hpp"
+#include "vorn-office/panel/command_state.hpp"
+#include "vorn-office/panel/pane_feed.hpp"
 
 namespace vorn_doc::props {
 
 inline constexpr std::string_view kTarget = "vorn_doc::props";
 
-class Props : public QObject {
+class Props : public QObject, public vorn_office::panel::PanelContext, public vorn_office::panel::PropsFeed {
     Q_OBJECT
 
   public:
@@ -50,10 +52,10 @@ class Props : public QObject {
     void refresh_lists(std::optional<ActiveView> active);
 
     // The state the engine last pushed for the key, as stored (the mixed marker included).
-    std::optional<std::string> state(std::string_view key) const;
+    std::optional<std::string> state(std::string_view key) const override;
 
-    // Queues one command on the bound view; whether it was queued. A refusal is emitted as a failure.
-    bool run(std::string_view id, std::span<const std::string> args);
+    // Queues one command on the bound view; a refusal is emitted as a failure.
+    void run(std::string_view id, std::vector<std::string> args) override;
     void run_all(std::span<const vorn_lok::commands::CommandCall> calls);
 
     // A pair field: its newest pending pair, else its parsed state.
@@ -83,7 +85,7 @@ class Props : public QObject {
     void apply_font_list(vorn::Result<std::vector<std::string>> result);
     void apply_style_list(std::uint64_t key, vorn::Result<vorn_lok::view::off::StyleLists> result);
 
-    const std::vector<std::string>& fonts() const { return fonts_; }
+    const std::vector<std::string>& fonts() const override { return fonts_; }
     // The bound view's style lists; empty when unbound.
     const vorn_lok::view::off::StyleLists& styles() const;
     bool bound() const { return link_ && link_->view; }
@@ -101,6 +103,16 @@ class Props : public QObject {
     // The pane should render again.
     void changed();
 
+  public:
+    // The view's notices, through the office layer's pane feed.
+    bool waiting_for_input() const override { return styles_stale_; }
+    void set_waiting_for_input(bool waiting) override { styles_stale_ = waiting; }
+    void start_pending_read() override;
+    void sync_cached_states(const vorn_lok::view::LokView&) override { sync_cached_states(); }
+    void sync_page_size(const vorn_lok::view::LokView&) override { sync_page_state(); }
+    void forget_reads() override;
+    void redraw() override { Q_EMIT changed(); }
+
   private:
     struct ViewLink {
         vorn_lok::view::off::StyleLists styles;
@@ -112,8 +124,8 @@ class Props : public QObject {
     };
 
     void drop_link();
-    void view_changed();
-    void view_failed();
+    // Queues one command; whether the view took it.
+    bool queue(std::string_view id, std::span<const std::string> args);
     void read_style_list();
     void fetch_font_list();
 

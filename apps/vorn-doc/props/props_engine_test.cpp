@@ -118,7 +118,7 @@ class PropsOnEngine : public vorn_qt::testing::GuiTest {
     // Runs one command from the pane and waits until the view ran it; whether the engine took it.
     bool run(std::string_view id, std::vector<std::string> args) {
         const std::size_t before = notices_.size();
-        EXPECT_TRUE(props_->run(id, args)) << id;
+        props_->run(id, std::move(args));
         EXPECT_TRUE(wait_until([&] { return idle(); }, kDeadline)) << id;
         return notices_.size() == before;
     }

@@ -11,6 +11,8 @@
 #include "vorn-doc/props/units.hpp"
 #include "vorn-lok/client/scripted_worker.hpp"
 #include "vorn-lok/view/scripted_view_test.hpp"
+#include "vorn-office/panel/command_widgets.hpp"
+#include "vorn-widgets/buttons/group.hpp"
 
 using namespace vorn_doc::props;
 using vorn_lok::client::DocState;
@@ -69,17 +71,16 @@ class PropsTest : public vorn_lok::view::testing::ScriptedViewTest {
 TEST_F(PropsTest, WithoutAViewStatesReadNothingAndARunLogsNothingAndRunsNothing) {
     EXPECT_FALSE(props_.bound());
     EXPECT_EQ(props_.state(".uno:Bold"), std::nullopt);
-    EXPECT_FALSE(props_.run("format.bold", {}));
+    props_.run("format.bold", {});
     EXPECT_TRUE(vorn_qt::testing::logged("doc: panel runs format.bold").empty());
     EXPECT_TRUE(commands().empty());
 }
 
 TEST_F(PropsTest, ARunIsLoggedAndQueuedOnTheViewAndARefusalIsEmittedWithTheCommandId) {
     ASSERT_NO_FATAL_FAILURE(bind());
-    EXPECT_TRUE(props_.run("format.bold", {}));
+    props_.run("format.bold", {});
     EXPECT_EQ(vorn_qt::testing::logged("doc: panel runs format.bold", kTarget).size(), 1u);
-    const std::string wrong[] = {"heavy"};
-    EXPECT_FALSE(props_.run("format.size", wrong));
+    props_.run("format.size", {"heavy"});
     ASSERT_EQ(failures_.size(), 1u);
     EXPECT_TRUE(failures_[0].starts_with("format.size: ")) << failures_[0];
     EXPECT_EQ(commands(), (std::vector<std::string>{"commands format.bold()"}));
@@ -224,6 +225,17 @@ TEST_F(PropsTest, ACreatedStyleRereadsTheListsOnceTheViewRanItsQueuedInput) {
     EXPECT_FALSE(props_.new_style_family);
     ASSERT_NO_FATAL_FAILURE(push({{".uno:Bold", "true"}}));
     ASSERT_TRUE(wait_until([&] { return props_.styles().paragraph == std::vector<std::string>{"Heading"}; }));
+}
+
+TEST_F(PropsTest, TheSidePaneControlsReadTheirStateFromThePaneAndRunThroughIt) {
+    ASSERT_NO_FATAL_FAILURE(bind());
+    vorn_office::panel::CommandToggle bold(props_, "format.bold", {std::nullopt, "B"}, std::nullopt,
+                                           std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(push({{".uno:Bold", "true"}}));
+    bold.refresh();
+    EXPECT_TRUE(bold.toggle()->selected());
+    Q_EMIT bold.toggle()->toggled(false);
+    EXPECT_EQ(commands(), (std::vector<std::string>{"commands format.bold()"}));
 }
 
 }  // namespace

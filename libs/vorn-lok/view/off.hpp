@@ -6,13 +6,9 @@
 //   off::start_read(lock, handle, pane, off::style_list_job,
 //                   [key](Props& p, vorn::Result<off::StyleLists> r) { p.apply_style_list(key, std::move(r));
 //                   });
-//
-// Reads that repeat on change keep a ReadGuard, so one runs only when the document moved on since the last
-// start and never twice at once; a failed read is retried only after the next change.
 #include <QThreadPool>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -72,25 +68,5 @@ void start_read(std::shared_ptr<client::WorkerLock> lock, client::DocHandle doc,
             },
             [] { log_outlived(); });
 }
-
-// An in-flight flag and the key (a revision, a state text) at which the last read started.
-template <class Key>
-class ReadGuard {
-  public:
-    // Whether a read may start at `now`; when it may, the guard records it as started and in flight.
-    bool begin(const Key& now) {
-        if (in_flight_ || (last_ && *last_ == now)) return false;
-        last_ = now;
-        in_flight_ = true;
-        return true;
-    }
-    // The read's result came back, value or failure.
-    void finish() { in_flight_ = false; }
-    bool in_flight() const { return in_flight_; }
-
-  private:
-    std::optional<Key> last_;
-    bool in_flight_ = false;
-};
 
 }  // namespace vorn_lok::view::off

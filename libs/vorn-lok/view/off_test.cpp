@@ -1,5 +1,5 @@
 // The off-thread reads on a scripted worker: each job's requests and their order, a failure that stops a job
-// before its later requests, results handed back to a living target only, and the read guard.
+// before its later requests, and results handed back to a living target only.
 #include <gtest/gtest.h>
 
 #include <QObject>
@@ -87,41 +87,6 @@ TEST_F(OffThreadReads, AResultForATargetThatIsGoneIsDroppedWithOneLine) {
         wait_until([] { return !vorn_qt::testing::logged("lok: a read outlived its reader").empty(); }));
     EXPECT_EQ(vorn_qt::testing::logged("lok: a read outlived its reader", off::kTarget).size(), 1u);
     EXPECT_FALSE(handled);
-}
-
-TEST(ReadGuard, AReadStartsOnlyWhenNoneIsInFlightAndTheKeyMovedSinceTheLastStart) {
-    off::ReadGuard<std::uint64_t> guard;
-    struct Step {
-        const char* what;
-        std::optional<std::uint64_t> begin;  // none: the read in flight finishes
-        bool started;
-    };
-    const Step steps[] = {
-        {"first read", 1, true},
-        {"again while in flight, key moved", 2, false},
-        {"it finishes (a failure too)", std::nullopt, false},
-        {"same key after a failure", 1, false},
-        {"the next change", 2, true},
-        {"it finishes", std::nullopt, false},
-        {"back to an older key is a change", 1, true},
-    };
-    for (const auto& step : steps) {
-        if (!step.begin) {
-            guard.finish();
-            EXPECT_FALSE(guard.in_flight()) << step.what;
-            continue;
-        }
-        EXPECT_EQ(guard.begin(*step.begin), step.started) << step.what;
-        if (step.started) EXPECT_TRUE(guard.in_flight()) << step.what;
-    }
-}
-
-TEST(ReadGuard, AnAbsentStateTextIsAKeyOfItsOwn) {
-    off::ReadGuard<std::optional<std::string>> guard;
-    EXPECT_TRUE(guard.begin(std::nullopt));
-    guard.finish();
-    EXPECT_FALSE(guard.begin(std::nullopt));
-    EXPECT_TRUE(guard.begin(std::string("2 words, 9 characters")));
 }
 
 }  // namespace
