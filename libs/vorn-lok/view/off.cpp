@@ -6,38 +6,45 @@ namespace vorn_lok::view::off {
 
 namespace logging = vorn_platform::logging;
 
+namespace {
+
+// One command-values request and the parse of its reply; the caller holds the lock.
+template <class Reader>
+auto read_reply(client::EngineClient& client, const client::DocHandle& doc, std::string_view query,
+                Reader reader) -> decltype(reader(std::string_view{})) {
+    auto reply = doc.command_values(client, query);
+    if (!reply) return vorn::fail(std::move(reply.error()));
+    return reader(*reply);
+}
+
+}  // namespace
+
 vorn::Result<StyleLists> style_list_job(client::WorkerLock& lock, const client::DocHandle& doc) {
-    return lock.with([&](auto& client) -> vorn::Result<StyleLists> {
-        auto reply = doc.command_values(*client, ".uno:StyleApply");
-        if (!reply) return vorn::fail(std::move(reply.error()));
-        StyleLists lists;
-        for (auto [family, list] : {std::pair{"2", &lists.paragraph}, std::pair{"1", &lists.character},
-                                    std::pair{"8", &lists.page}}) {
-            auto names = values::read_style_families(*reply, family);
-            if (!names) return vorn::fail(std::move(names.error()));
-            *list = std::move(*names);
-        }
-        return lists;
+    return lock.with([&](auto& client) {
+        return read_reply(
+            *client, doc, ".uno:StyleApply", [](std::string_view reply) -> vorn::Result<StyleLists> {
+                StyleLists lists;
+                for (auto [family, list] : {std::pair{"2", &lists.paragraph},
+                                            std::pair{"1", &lists.character}, std::pair{"8", &lists.page}}) {
+                    auto names = values::read_style_families(reply, family);
+                    if (!names) return vorn::fail(std::move(names.error()));
+                    *list = std::move(*names);
+                }
+                return lists;
+            });
     });
 }
 
 vorn::Result<std::vector<std::string>> font_list_job(client::WorkerLock& lock, const client::DocHandle& doc) {
-    return lock.with([&](auto& client) -> vorn::Result<std::vector<std::string>> {
-        auto reply = doc.command_values(*client, ".uno:CharFontName");
-        if (!reply) return vorn::fail(std::move(reply.error()));
-        return values::read_font_list(*reply);
-    });
+    return lock.with(
+        [&](auto& client) { return read_reply(*client, doc, ".uno:CharFontName", values::read_font_list); });
 }
 
 vorn::Result<ReviewLists> review_lists_job(client::WorkerLock& lock, const client::DocHandle& doc) {
     return lock.with([&](auto& client) -> vorn::Result<ReviewLists> {
-        auto notes = doc.command_values(*client, ".uno:ViewAnnotations");
-        if (!notes) return vorn::fail(std::move(notes.error()));
-        auto comments = review::read_comments(*notes);
+        auto comments = read_reply(*client, doc, ".uno:ViewAnnotations", review::read_comments);
         if (!comments) return vorn::fail(std::move(comments.error()));
-        auto changes = doc.command_values(*client, ".uno:AcceptTrackedChanges");
-        if (!changes) return vorn::fail(std::move(changes.error()));
-        auto redlines = review::read_redlines(*changes);
+        auto redlines = read_reply(*client, doc, ".uno:AcceptTrackedChanges", review::read_redlines);
         if (!redlines) return vorn::fail(std::move(redlines.error()));
         return ReviewLists{std::move(*comments), std::move(*redlines)};
     });
@@ -45,24 +52,17 @@ vorn::Result<ReviewLists> review_lists_job(client::WorkerLock& lock, const clien
 
 vorn::Result<NavigatorLists> navigator_lists_job(client::WorkerLock& lock, const client::DocHandle& doc) {
     return lock.with([&](auto& client) -> vorn::Result<NavigatorLists> {
-        auto headings = doc.command_values(*client, ".uno:Outline");
-        if (!headings) return vorn::fail(std::move(headings.error()));
-        auto outline = review::read_outline(*headings);
+        auto outline = read_reply(*client, doc, ".uno:Outline", review::read_outline);
         if (!outline) return vorn::fail(std::move(outline.error()));
-        auto marks = doc.command_values(*client, ".uno:Bookmarks");
-        if (!marks) return vorn::fail(std::move(marks.error()));
-        auto bookmarks = review::read_bookmarks(*marks);
+        auto bookmarks = read_reply(*client, doc, ".uno:Bookmarks", review::read_bookmarks);
         if (!bookmarks) return vorn::fail(std::move(bookmarks.error()));
         return NavigatorLists{std::move(*outline), std::move(*bookmarks)};
     });
 }
 
 vorn::Result<review::DocumentCounts> word_count_job(client::WorkerLock& lock, const client::DocHandle& doc) {
-    return lock.with([&](auto& client) -> vorn::Result<review::DocumentCounts> {
-        auto reply = doc.command_values(*client, ".uno:WordCount");
-        if (!reply) return vorn::fail(std::move(reply.error()));
-        return review::read_statistics(*reply);
-    });
+    return lock.with(
+        [&](auto& client) { return read_reply(*client, doc, ".uno:WordCount", review::read_statistics); });
 }
 
 QThreadPool& read_pool() {
