@@ -155,8 +155,8 @@ void Props::sync_page_state() {
 }
 
 void Props::style_created() {
-    styles_stale_ = true;
     new_style_family.reset();
+    vorn_office::panel::props_wait_for_input(*this);
 }
 
 void Props::start_pending_read() {

@@ -160,7 +160,7 @@ TEST_F(PropsOnEngine, TheFontAndStyleListsAreReadFromTheEngineOffTheUiThread) {
     EXPECT_TRUE(has(styles.paragraph, "Heading 1"));
     EXPECT_TRUE(has(styles.character, "Emphasis"));
     EXPECT_TRUE(has(styles.page, "Landscape"));
-    EXPECT_TRUE(has(props_->fonts(), "DejaVu Sans"));
+    EXPECT_TRUE(has(props_->fonts(), "Inter"));  // installed by scripts/setup
     EXPECT_TRUE(failures_.empty());
 }
 
