@@ -188,6 +188,62 @@ double hmm_of(const std::string& xml, std::string_view attribute) {
     return std::stod(xml.substr(at + key.size())) * 2540;
 }
 
+// How often `needle` stands in `text`.
+std::size_t count_of(const std::string& text, std::string_view needle) {
+    std::size_t n = 0;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) n += 1;
+    return n;
+}
+
+TEST_F(PropsOnEngine, OnThisEngineTheTextParagraphAndListCommandsComeBackAsTheirStates) {
+    ASSERT_NO_FATAL_FAILURE(open("text.fodt", "<text:p>Word and more.</text:p>"));
+    view_->push_input(input::Key{0, 1027 | 0x1000 | 0x2000});  // shift+ctrl+right: the first word
+    ASSERT_TRUE(wait_until([&] { return idle() && !view_->selection_rects.empty(); }, kDeadline));
+    struct Case {
+        const char* id;
+        std::vector<std::string> args;
+        const char* key;
+        const char* state;
+    };
+    const Case cases[] = {
+        {"format.font", {"Inter"}, ".uno:CharFontName", "Inter"},
+        {"format.size", {"14"}, ".uno:FontHeight", "14"},
+        {"format.bold", {}, ".uno:Bold", "true"},
+        {"format.color", {"16711680"}, ".uno:FontColor", "16711680"},
+        // The highlight is reported under the older name only.
+        {"format.highlight", {"16776960"}, ".uno:BackColor", "16776960"},
+        {"paragraph.center", {}, ".uno:CenterPara", "true"},
+        {"list.bullets", {}, ".uno:DefaultBullet", "true"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(run(c.id, c.args)) << c.id << ": " << (notices_.empty() ? "" : notices_.back());
+        EXPECT_TRUE(state_reads(c.key, c.state)) << c.id << ": " << props_->state(c.key).value_or("(none)");
+    }
+    EXPECT_NE(props_->state(".uno:CharBackColor"), "16776960");
+    EXPECT_TRUE(run("paragraph.tab", {"-1", "1134", "false"}));
+    const std::string xml = saved();
+    EXPECT_NEAR(hmm_of(xml, "<style:tab-stop style:position"), 2000, 3);
+    EXPECT_NE(xml.find("<text:list "), std::string::npos);
+    EXPECT_TRUE(failures_.empty());
+}
+
+TEST_F(PropsOnEngine, OnThisEngineTheTableSectionInsertsARowAndMergesCells) {
+    const std::string table(kTable);
+    ASSERT_NO_FATAL_FAILURE(
+        open("table.fodt", table.substr(table.find("<table:table "))));  // the cursor in A1
+    const auto table_failures = [&] {
+        return std::count_if(notices_.begin(), notices_.end(),
+                             [](const std::string& n) { return n.starts_with("table."); });
+    };
+    props_->run("table.row_below", {});
+    ASSERT_TRUE(wait_until([&] { return idle(); }, kDeadline));
+    EXPECT_EQ(count_of(saved(), "<table:table-row>"), 3u);
+    props_->run_all(std::vector<vorn_lok::commands::CommandCall>{{"table.select", {}}, {"table.merge", {}}});
+    ASSERT_TRUE(wait_until([&] { return idle(); }, kDeadline));
+    EXPECT_EQ(count_of(saved(), "<table:table-cell "), 1u);
+    EXPECT_EQ(table_failures(), 0);
+}
+
 TEST_F(PropsOnEngine, OnThisEngineThePageCommandsChangeTheDocumentWhileMostOfTheirStatesStayUnpushed) {
     ASSERT_NO_FATAL_FAILURE(open("page.fodt", kTable));
     ASSERT_TRUE(state_reads(".uno:PageStyleName", "Default Page Style"));
