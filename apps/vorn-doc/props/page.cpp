@@ -1,6 +1,7 @@
 #include "vorn-doc/props/page.hpp"
 
 #include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdlib>
 

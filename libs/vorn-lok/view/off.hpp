@@ -4,8 +4,7 @@
 // thread, where the handler updates the object that asked; a target gone by then gets nothing.
 //
 //   off::start_read(lock, handle, pane, off::style_list_job,
-//                   [key](Props& p, vorn::Result<off::StyleLists> r) { p.apply_style_list(key, std::move(r));
-//                   });
+//                   [key](Pane& p, vorn::Result<off::StyleLists> r) { p.apply(key, std::move(r)); });
 #include <QThreadPool>
 
 #include <memory>
