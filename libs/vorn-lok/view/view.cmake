@@ -10,7 +10,8 @@ add_library(vorn-lok-view STATIC
   ${CMAKE_CURRENT_LIST_DIR}/watch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pointer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/handles.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/border_drag.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/border_drag.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/off.cpp)
 set_target_properties(vorn-lok-view PROPERTIES AUTOMOC ON)
 target_link_libraries(vorn-lok-view PUBLIC vorn-lok-core vorn-widgets vorn-qt)
 
@@ -28,3 +29,9 @@ function(vorn_lok_view_engine_test)
   add_dependencies(vorn-lok-view-engine-test vorn-lok-worker)
 endfunction()
 cmake_language(DEFER CALL vorn_lok_view_engine_test)
+
+# The off-thread reads on the scripted worker.
+vorn_test(NAME vorn-lok-off-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/off_test.cpp
+          LIBS vorn-lok-view vorn-qt-testing vorn-test-support LABELS unit)
+target_compile_definitions(vorn-lok-off-test PRIVATE VORN_DOC_FAKE_WORKER="$<TARGET_FILE:vorn-lok-doc-fake-worker>")
+add_dependencies(vorn-lok-off-test vorn-lok-doc-fake-worker)

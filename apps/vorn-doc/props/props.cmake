@@ -1,0 +1,24 @@
+# The properties pane's model and commands (vorn_doc::props).
+target_sources(vorn-doc-app PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/units.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pairs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/object.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/props.cpp)
+
+vorn_test(NAME vorn-doc-props-test
+          SOURCES ${CMAKE_CURRENT_LIST_DIR}/units_test.cpp ${CMAKE_CURRENT_LIST_DIR}/page_test.cpp
+                  ${CMAKE_CURRENT_LIST_DIR}/props_test.cpp
+          LIBS vorn-doc-app vorn-qt-testing vorn-test-support LABELS unit)
+target_compile_definitions(vorn-doc-props-test PRIVATE VORN_DOC_FAKE_WORKER="$<TARGET_FILE:vorn-lok-doc-fake-worker>")
+add_dependencies(vorn-doc-props-test vorn-lok-doc-fake-worker)
+
+# On the real worker, which a later fragment makes.
+set(vorn_doc_props_dir ${CMAKE_CURRENT_LIST_DIR})
+function(vorn_doc_props_engine_test)
+  vorn_test(NAME vorn-doc-props-engine-test SOURCES ${vorn_doc_props_dir}/props_engine_test.cpp
+            LIBS vorn-doc-app vorn-qt-testing vorn-test-support LABELS engine TIMEOUT 180)
+  target_compile_definitions(vorn-doc-props-engine-test PRIVATE VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
+  add_dependencies(vorn-doc-props-engine-test vorn-lok-worker)
+endfunction()
+cmake_language(DEFER CALL vorn_doc_props_engine_test)

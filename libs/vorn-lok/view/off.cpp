@@ -1,0 +1,76 @@
+#include "vorn-lok/view/off.hpp"
+
+#include "vorn-lok/values.hpp"
+
+namespace vorn_lok::view::off {
+
+namespace logging = vorn_platform::logging;
+
+namespace {
+
+// One command-values request and the parse of its reply; the caller holds the lock.
+template <class Reader>
+auto read_reply(client::EngineClient& client, const client::DocHandle& doc, std::string_view query,
+                Reader reader) -> decltype(reader(std::string_view{})) {
+    auto reply = doc.command_values(client, query);
+    if (!reply) return vorn::fail(std::move(reply.error()));
+    return reader(*reply);
+}
+
+}  // namespace
+
+vorn::Result<StyleLists> style_list_job(client::WorkerLock& lock, const client::DocHandle& doc) {
+    return lock.with([&](auto& client) {
+        return read_reply(
+            *client, doc, ".uno:StyleApply", [](std::string_view reply) -> vorn::Result<StyleLists> {
+                StyleLists lists;
+                for (auto [family, list] : {std::pair{"2", &lists.paragraph},
+                                            std::pair{"1", &lists.character}, std::pair{"8", &lists.page}}) {
+                    auto names = values::read_style_families(reply, family);
+                    if (!names) return vorn::fail(std::move(names.error()));
+                    *list = std::move(*names);
+                }
+                return lists;
+            });
+    });
+}
+
+vorn::Result<std::vector<std::string>> font_list_job(client::WorkerLock& lock, const client::DocHandle& doc) {
+    return lock.with(
+        [&](auto& client) { return read_reply(*client, doc, ".uno:CharFontName", values::read_font_list); });
+}
+
+vorn::Result<ReviewLists> review_lists_job(client::WorkerLock& lock, const client::DocHandle& doc) {
+    return lock.with([&](auto& client) -> vorn::Result<ReviewLists> {
+        auto comments = read_reply(*client, doc, ".uno:ViewAnnotations", review::read_comments);
+        if (!comments) return vorn::fail(std::move(comments.error()));
+        auto redlines = read_reply(*client, doc, ".uno:AcceptTrackedChanges", review::read_redlines);
+        if (!redlines) return vorn::fail(std::move(redlines.error()));
+        return ReviewLists{std::move(*comments), std::move(*redlines)};
+    });
+}
+
+vorn::Result<NavigatorLists> navigator_lists_job(client::WorkerLock& lock, const client::DocHandle& doc) {
+    return lock.with([&](auto& client) -> vorn::Result<NavigatorLists> {
+        auto outline = read_reply(*client, doc, ".uno:Outline", review::read_outline);
+        if (!outline) return vorn::fail(std::move(outline.error()));
+        auto bookmarks = read_reply(*client, doc, ".uno:Bookmarks", review::read_bookmarks);
+        if (!bookmarks) return vorn::fail(std::move(bookmarks.error()));
+        return NavigatorLists{std::move(*outline), std::move(*bookmarks)};
+    });
+}
+
+vorn::Result<review::DocumentCounts> word_count_job(client::WorkerLock& lock, const client::DocHandle& doc) {
+    return lock.with(
+        [&](auto& client) { return read_reply(*client, doc, ".uno:WordCount", review::read_statistics); });
+}
+
+QThreadPool& read_pool() {
+    // Never destroyed: the synchronizer waits for the reads at quit, after which no job runs.
+    static auto* pool = new vorn_qt::SerialPool("vorn-lok-reads");
+    return *pool;
+}
+
+void log_outlived() { logging::info(kTarget, "lok: a read outlived its reader"); }
+
+}  // namespace vorn_lok::view::off

@@ -1,0 +1,71 @@
+#pragma once
+// Engine reads off the UI thread. A command-values request blocks until the worker answers and must hold
+// "the worker lock", so each read runs as a job on the reads pool and hands its result back to the UI
+// thread, where the handler updates the object that asked; a target gone by then gets nothing.
+//
+//   off::start_read(lock, handle, pane, off::style_list_job,
+//                   [key](Pane& p, vorn::Result<off::StyleLists> r) { p.apply(key, std::move(r)); });
+#include <QThreadPool>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vorn-base/error.hpp"
+#include "vorn-lok/client/doc.hpp"
+#include "vorn-lok/review.hpp"
+#include "vorn-platform/logging/logging.hpp"
+#include "vorn-qt/tasks.hpp"
+
+namespace vorn_lok::view::off {
+
+inline constexpr std::string_view kTarget = "vorn_lok::view::off";
+
+struct StyleLists {
+    std::vector<std::string> paragraph;
+    std::vector<std::string> character;
+    std::vector<std::string> page;
+    bool operator==(const StyleLists&) const = default;
+};
+
+struct ReviewLists {
+    std::vector<review::CommentEntry> comments;
+    std::vector<review::RedlineEntry> redlines;
+};
+
+struct NavigatorLists {
+    std::vector<review::OutlineEntry> outline;
+    std::vector<review::BookmarkEntry> bookmarks;
+};
+
+// The jobs: each holds the worker lock from its first request to its last parse and stops at the first
+// failure. Background threads only.
+vorn::Result<StyleLists> style_list_job(client::WorkerLock& lock, const client::DocHandle& doc);
+vorn::Result<std::vector<std::string>> font_list_job(client::WorkerLock& lock, const client::DocHandle& doc);
+vorn::Result<ReviewLists> review_lists_job(client::WorkerLock& lock, const client::DocHandle& doc);
+vorn::Result<NavigatorLists> navigator_lists_job(client::WorkerLock& lock, const client::DocHandle& doc);
+vorn::Result<review::DocumentCounts> word_count_job(client::WorkerLock& lock, const client::DocHandle& doc);
+
+// The pool the reads' jobs run on: one thread, since every job waits for the one worker lock anyway.
+QThreadPool& read_pool();
+
+// The line of a result whose target is gone.
+void log_outlived();
+
+// Starts `job(lock, doc)` on the reads pool; `handler(target, result)` runs on the UI thread while the
+// target lives. Returns at once; nothing cancels the read.
+template <class Target, class Job, class Handler>
+void start_read(std::shared_ptr<client::WorkerLock> lock, client::DocHandle doc, Target* target, Job job,
+                Handler handler) {
+    vorn_qt::spawn(read_pool(), [lock = std::move(lock), doc, job] { return job(*lock, doc); })
+        .then(
+            target,
+            [handler = std::move(handler)](Target* t, auto result) mutable {
+                handler(*t, std::move(result));
+            },
+            [] { log_outlived(); });
+}
+
+}  // namespace vorn_lok::view::off

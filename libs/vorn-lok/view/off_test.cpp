@@ -1,0 +1,92 @@
+// The off-thread reads on a scripted worker: each job's requests and their order, a failure that stops a job
+// before its later requests, and results handed back to a living target only.
+#include <gtest/gtest.h>
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vorn-lok/client/scripted_worker.hpp"
+#include "vorn-lok/view/off.hpp"
+#include "vorn-qt/testing/gui_test.hpp"
+
+using namespace vorn_lok::view;
+using vorn_lok::client::testing::ScriptedWorker;
+
+namespace {
+
+constexpr const char* kStyles =
+    R"({"commandName": ".uno:StyleApply", "commandValues": {"ParagraphStyles": ["Standard", "Heading 1"],)"
+    R"( "CharacterStyles": ["Emphasis"], "PageStyles": ["Default Page Style"]}})";
+
+class OffThreadReads : public vorn_qt::testing::GuiTest {};
+
+TEST_F(OffThreadReads, TheStyleReadTakesAllThreeFamiliesFromOneRequest) {
+    ScriptedWorker worker({ScriptedWorker::values_reply(kStyles)});
+    const auto doc = worker.open();
+    auto lists = off::style_list_job(*worker.lock(), doc);
+    ASSERT_TRUE(lists) << lists.error().message;
+    EXPECT_EQ(*lists, (off::StyleLists{{"Standard", "Heading 1"}, {"Emphasis"}, {"Default Page Style"}}));
+    EXPECT_EQ(worker.kinds(), (std::vector<unsigned>{2, 19}));
+}
+
+TEST_F(OffThreadReads, AReplyWithoutTheCharacterStylesFailsTheWholeStyleRead) {
+    ScriptedWorker worker(
+        {ScriptedWorker::values_reply(R"({"commandValues": {"ParagraphStyles": ["Standard"]}})")});
+    auto lists = off::style_list_job(*worker.lock(), worker.open());
+    ASSERT_FALSE(lists);
+    EXPECT_EQ(lists.error().message, "the style list has no CharacterStyles");
+}
+
+TEST_F(OffThreadReads, AFailingFirstRequestStopsTheJobBeforeItsSecond) {
+    ScriptedWorker worker({"19 err the annotations are gone"});
+    const auto doc = worker.open();
+    auto lists = off::review_lists_job(*worker.lock(), doc);
+    ASSERT_FALSE(lists);
+    EXPECT_EQ(lists.error().message, "the annotations are gone");
+    EXPECT_EQ(worker.kinds(), (std::vector<unsigned>{2, 19}));
+}
+
+TEST_F(OffThreadReads, AnUnreadableFirstReplyStopsTheJobBeforeItsSecond) {
+    ScriptedWorker worker(
+        {ScriptedWorker::values_reply(R"({"outline": 3})"), ScriptedWorker::values_reply("{}")});
+    auto lists = off::navigator_lists_job(*worker.lock(), worker.open());
+    ASSERT_FALSE(lists);
+    EXPECT_EQ(worker.kinds(), (std::vector<unsigned>{2, 19}));
+}
+
+TEST_F(OffThreadReads, AResultReachesALivingTargetOnTheUiThread) {
+    ScriptedWorker worker(
+        {ScriptedWorker::values_reply(R"({"commandValues": {"DejaVu Sans": [], "Noto Serif": []}})")});
+    const auto doc = worker.open();
+    QObject target;
+    std::optional<vorn::Result<std::vector<std::string>>> got;
+    off::start_read(worker.lock(), doc, &target, off::font_list_job,
+                    [&](QObject& t, vorn::Result<std::vector<std::string>> r) {
+                        EXPECT_EQ(&t, &target);
+                        got = std::move(r);
+                    });
+    ASSERT_TRUE(wait_until([&] { return got.has_value(); }));
+    ASSERT_TRUE(*got);
+    EXPECT_EQ(**got, (std::vector<std::string>{"DejaVu Sans", "Noto Serif"}));
+}
+
+TEST_F(OffThreadReads, AResultForATargetThatIsGoneIsDroppedWithOneLine) {
+    ScriptedWorker worker({"19 err the worker failed"});
+    const auto doc = worker.open();
+    bool handled = false;
+    {
+        QObject target;
+        off::start_read(worker.lock(), doc, &target, off::word_count_job,
+                        [&](QObject&, vorn::Result<vorn_lok::review::DocumentCounts>) { handled = true; });
+    }
+    ASSERT_TRUE(
+        wait_until([] { return !vorn_qt::testing::logged("lok: a read outlived its reader").empty(); }));
+    EXPECT_EQ(vorn_qt::testing::logged("lok: a read outlived its reader", off::kTarget).size(), 1u);
+    EXPECT_FALSE(handled);
+}
+
+}  // namespace
