@@ -210,10 +210,29 @@ std::optional<ReferenceMark> read_reference_mark(const Json& element) {
     return ReferenceMark{**rect, *color, *part};
 }
 
+namespace {
+
+// An entry's bound: the engine writes "no bound" as the largest 64-bit integer (a table's rows), which
+// stands for the 32-bit range's end rather than making the whole table unreadable.
+std::optional<std::int32_t> bound_field(const Json& value) {
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(kMax))
+        return kMax;
+    if (value.is_number_integer() && !value.is_number_unsigned()) {
+        const auto n = value.get<std::int64_t>();
+        if (n < kMin) return kMin;
+        if (n > kMax) return kMax;
+    }
+    return int_field(value);
+}
+
+}  // namespace
+
 std::optional<TableEntry> read_table_entry(const Json& element) {
     auto position = int_field(member(element, "position"));
-    auto min = int_field(member(element, "min"));
-    auto max = int_field(member(element, "max"));
+    auto min = bound_field(member(element, "min"));
+    auto max = bound_field(member(element, "max"));
     const Json& hidden_value = member(element, "hidden");
     std::optional<bool> hidden = read_bool(hidden_value);
     if (!hidden && hidden_value.is_string()) {

@@ -181,11 +181,20 @@ TEST(ElementReaders, TableEntries) {
     EXPECT_EQ(*boolean, (TableEntry{1418, 0, 9000, true}));
     EXPECT_EQ(read_table_entry(json(R"({"position": 1, "min": 0, "max": 2, "hidden": "false"})"))->hidden,
               false);
+    // The engine writes an unbounded row as the largest 64-bit integer: it reads as the 32-bit range's end.
+    EXPECT_EQ(
+        read_table_entry(json(R"({"position": 0, "min": 0, "max": 9223372036854775807, "hidden": false})")),
+        (TableEntry{0, 0, 2'147'483'647, false}));
+    EXPECT_EQ(
+        read_table_entry(json(R"({"position": 0, "min": -9223372036854775807, "max": 5, "hidden": false})")),
+        (TableEntry{0, -2'147'483'647 - 1, 5, false}));
     for (std::string_view bad : {
              R"({"position": 1418.0, "min": 0, "max": 1, "hidden": false})",
              R"({"position": 1, "min": 0, "max": 1, "hidden": "True"})",
              R"({"position": 1, "min": 0, "max": 1, "hidden": 1})",
              R"({"position": 1, "min": 0, "hidden": false})",
+             R"({"position": 9223372036854775807, "min": 0, "max": 1, "hidden": false})",
+             R"({"position": 1, "min": 0, "max": "9223372036854775807", "hidden": false})",
          })
         EXPECT_FALSE(read_table_entry(json(bad))) << bad;
 }
