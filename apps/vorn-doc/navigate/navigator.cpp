@@ -55,37 +55,29 @@ Navigator::Navigator(std::shared_ptr<WorkerLock> engine, StartRead start_read, Q
     : QObject(parent), engine_(std::move(engine)), start_read_(std::move(start_read)) {}
 
 std::optional<std::uint64_t> Navigator::bound_view_key() const {
-    if (!state_) return std::nullopt;
-    return state_->key;
+    if (!bound_) return std::nullopt;
+    return bound_->key;
 }
 
 void Navigator::refresh_after_change(LokView* view, const DocHandle& doc) {
-    if (!view && !state_) return;
-    if (view && state_ && state_->key == view_key(view) && state_->view == view) return;
-    if (state_) QObject::disconnect(state_->observation);
-    state_.reset();
+    if (!panes::rebinds(bound_, view)) return;
+    bound_.reset();
+    last_read_.reset();
     outline_.clear();
     bookmarks_.clear();
     Q_EMIT changed();
     if (!view) return;
-    ViewState state;
-    state.view = view;
-    state.key = view_key(view);
-    state.doc = doc;
-    state.observation = connect(view, &LokView::view_changed, this, &Navigator::refresh);
-    state_ = std::move(state);
+    bound_.emplace(view, doc, this, [this] { refresh(); });
     refresh();
 }
 
 void Navigator::refresh() {
-    if (!state_ || !state_->view || state_->in_flight) return;
-    const LokView& view = *state_->view;
-    if (state_->last_read && state_->last_read->revision == view.revision &&
-        state_->last_read->cursor == view.cursor)
-        return;
-    state_->last_read = LastRead{view.revision, view.cursor};
-    state_->in_flight = true;
-    start_read_(engine_, state_->doc, state_->key);
+    if (!bound_ || !bound_->view() || bound_->in_flight) return;
+    const LokView& view = *bound_->view();
+    if (last_read_ && last_read_->revision == view.revision && last_read_->cursor == view.cursor) return;
+    last_read_ = LastRead{view.revision, view.cursor};
+    bound_->in_flight = true;
+    start_read_(engine_, bound_->doc, bound_->key);
 }
 
 void Navigator::apply_lists(vorn::Result<NavigatorLists> result) {
@@ -110,8 +102,8 @@ void Navigator::apply_lists(vorn::Result<NavigatorLists> result) {
 }
 
 void Navigator::apply_read(std::uint64_t key, vorn::Result<NavigatorLists> result) {
-    if (!state_ || state_->key != key) return;
-    state_->in_flight = false;
+    if (!bound_ || bound_->key != key) return;
+    bound_->in_flight = false;
     apply_lists(std::move(result));
     refresh();
 }
@@ -133,13 +125,13 @@ TwipRect Navigator::mark_jump(std::size_t mark) const {
 }
 
 std::vector<TwipRect> Navigator::pages() const {
-    if (!state_ || !state_->view) return {};
-    return state_->view->pages;
+    if (!bound_ || !bound_->view()) return {};
+    return bound_->view()->pages;
 }
 
 std::optional<std::size_t> Navigator::cursor_page() const {
-    if (!state_ || !state_->view) return std::nullopt;
-    return current_page(state_->view->pages, state_->view->cursor);
+    if (!bound_ || !bound_->view()) return std::nullopt;
+    return current_page(bound_->view()->pages, bound_->view()->cursor);
 }
 
 }  // namespace vorn_doc::navigate

@@ -7,7 +7,6 @@
 //   nav->refresh_after_change(view, handle);   // every frame: the active tab's view (null: none)
 //   window->jump(nav->page_jump(2));
 #include <QObject>
-#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +19,7 @@
 
 #include "vorn-base/error.hpp"
 #include "vorn-doc/navigate/lists_job.hpp"
+#include "vorn-doc/panes/bound_view.hpp"
 #include "vorn-lok/client/client.hpp"
 #include "vorn-lok/view/lok_view.hpp"
 
@@ -74,9 +74,9 @@ class Navigator : public QObject {
     std::vector<TwipRect> pages() const;
     std::optional<std::size_t> cursor_page() const;
 
-    static std::uint64_t view_key(const LokView* view) { return reinterpret_cast<std::uintptr_t>(view); }
+    static std::uint64_t view_key(const LokView* view) { return panes::BoundView::key_of(view); }
     std::optional<std::uint64_t> bound_view_key() const;
-    bool read_in_flight() const { return state_ && state_->in_flight; }
+    bool read_in_flight() const { return bound_ && bound_->in_flight; }
     const std::vector<OutlineEntry>& outline() const { return outline_; }
     const std::vector<BookmarkEntry>& bookmarks() const { return bookmarks_; }
     NavigatorTab tab() const { return tab_; }
@@ -90,18 +90,11 @@ class Navigator : public QObject {
         std::uint64_t revision = 0;
         std::optional<TwipRect> cursor;
     };
-    struct ViewState {
-        QPointer<LokView> view;
-        std::uint64_t key = 0;
-        DocHandle doc;
-        QMetaObject::Connection observation;
-        bool in_flight = false;
-        std::optional<LastRead> last_read;
-    };
 
     std::vector<OutlineEntry> outline_;
     std::vector<BookmarkEntry> bookmarks_;  // each with its rect
-    std::optional<ViewState> state_;
+    std::optional<panes::BoundView> bound_;
+    std::optional<LastRead> last_read_;  // at the start of the bound view's last read
     std::shared_ptr<WorkerLock> engine_;
     StartRead start_read_;
     NavigatorTab tab_ = NavigatorTab::Outline;

@@ -14,15 +14,14 @@ Review::Review(std::shared_ptr<WorkerLock> engine, StartRead start_read, QObject
     : QObject(parent), engine_(std::move(engine)), start_read_(std::move(start_read)) {}
 
 std::optional<std::uint64_t> Review::shown_view_key() const {
-    if (!state_) return std::nullopt;
-    return state_->key;
+    if (!bound_) return std::nullopt;
+    return bound_->key;
 }
 
 void Review::set_view(LokView* view, const DocHandle& doc) {
-    if (!view && !state_) return;
-    if (view && state_ && state_->key == view_key(view) && state_->view == view) return;
-    if (state_) QObject::disconnect(state_->subscription);
-    state_.reset();
+    if (!panes::rebinds(bound_, view)) return;
+    bound_.reset();
+    read_revision_.reset();
     selected_.reset();
     raw_comments_.clear();
     threads_.clear();
@@ -30,22 +29,17 @@ void Review::set_view(LokView* view, const DocHandle& doc) {
     changes_.clear();
     Q_EMIT changed();
     if (!view) return;
-    ViewState state;
-    state.view = view;
-    state.key = view_key(view);
-    state.doc = doc;
-    state.subscription = connect(view, &LokView::view_changed, this, &Review::reread);
-    state_ = std::move(state);
+    bound_.emplace(view, doc, this, [this] { reread(); });
     reread();
 }
 
 void Review::reread() {
-    if (!state_ || state_->in_flight || !state_->view) return;
-    const std::uint64_t revision = state_->view->revision;
-    if (state_->read_revision == revision) return;
-    state_->read_revision = revision;
-    state_->in_flight = true;
-    start_read_(engine_, state_->doc, state_->key);
+    if (!bound_ || bound_->in_flight || !bound_->view()) return;
+    const std::uint64_t revision = bound_->view()->revision;
+    if (read_revision_ == revision) return;
+    read_revision_ = revision;
+    bound_->in_flight = true;
+    start_read_(engine_, bound_->doc, bound_->key);
 }
 
 void Review::apply_lists(std::vector<CommentEntry> comments, std::vector<RedlineEntry> changes) {
@@ -60,8 +54,8 @@ void Review::apply_lists(std::vector<CommentEntry> comments, std::vector<Redline
 }
 
 void Review::apply_read(std::uint64_t key, vorn::Result<ReviewLists> lists) {
-    if (!state_ || state_->key != key) return;
-    state_->in_flight = false;
+    if (!bound_ || bound_->key != key) return;
+    bound_->in_flight = false;
     if (lists)
         apply_lists(std::move(lists->comments), std::move(lists->changes));
     else
@@ -74,7 +68,7 @@ void Review::select(const std::string& id) {
     selected_ = id;
     const auto comment = std::find_if(raw_comments_.begin(), raw_comments_.end(),
                                       [&](const CommentEntry& c) { return c.id == id; });
-    if (comment != raw_comments_.end() && state_ && state_->view) state_->view->reveal(comment->anchor);
+    if (comment != raw_comments_.end() && bound_ && bound_->view()) bound_->view()->reveal(comment->anchor);
     Q_EMIT changed();
 }
 
@@ -84,9 +78,9 @@ bool Review::reply(const std::string& text) {
 }
 
 bool Review::run(std::string_view command, std::vector<std::string> args) {
-    if (!state_ || !state_->view) return false;
+    if (!bound_ || !bound_->view()) return false;
     logging::info(kTarget, "doc: review runs {}", command);
-    auto queued = state_->view->run_command(command, args);
+    auto queued = bound_->view()->run_command(command, args);
     if (!queued) Q_EMIT text_event(std::string(command) + ": " + queued.error().message);
     return queued.has_value();
 }

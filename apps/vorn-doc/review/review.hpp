@@ -7,7 +7,6 @@
 //   review->set_view(view, handle);                          // every frame: the active tab's view
 //   connect(review, &Review::text_event, ...);               // failures, for a toast
 #include <QObject>
-#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "vorn-base/error.hpp"
+#include "vorn-doc/panes/bound_view.hpp"
 #include "vorn-doc/review/lists_job.hpp"
 #include "vorn-doc/review/threads.hpp"
 #include "vorn-lok/client/client.hpp"
@@ -58,9 +58,9 @@ class Review : public QObject {
     void set_changes_tab(bool shown);
 
     // The key reads carry for a view.
-    static std::uint64_t view_key(const LokView* view) { return reinterpret_cast<std::uintptr_t>(view); }
+    static std::uint64_t view_key(const LokView* view) { return panes::BoundView::key_of(view); }
     std::optional<std::uint64_t> shown_view_key() const;
-    bool read_in_flight() const { return state_ && state_->in_flight; }
+    bool read_in_flight() const { return bound_ && bound_->in_flight; }
     const std::vector<CommentEntry>& raw_comments() const { return raw_comments_; }
     const std::vector<CommentThreadData>& threads() const { return threads_; }
     const std::vector<TimeNote>& unreadable_times() const { return unreadable_times_; }
@@ -73,18 +73,11 @@ class Review : public QObject {
     void text_event(const std::string& text);
 
   private:
-    struct ViewState {
-        std::optional<std::uint64_t> read_revision;  // at the start of the last read
-        QPointer<LokView> view;
-        std::uint64_t key = 0;
-        DocHandle doc;
-        QMetaObject::Connection subscription;
-        bool in_flight = false;
-    };
     // Starts a read when none is in flight and the document moved on since the last one started.
     void reread();
 
-    std::optional<ViewState> state_;
+    std::optional<panes::BoundView> bound_;
+    std::optional<std::uint64_t> read_revision_;  // at the start of the bound view's last read
     std::vector<CommentEntry> raw_comments_;
     std::vector<CommentThreadData> threads_;
     std::vector<TimeNote> unreadable_times_;
