@@ -72,7 +72,8 @@ vorn::Result<Civil> parse(std::string_view text) {
         fields[i] = *field;
     }
     std::int64_t nanoseconds = 0;
-    if (scan.take('.')) {
+    // ISO 8601 takes a comma or a point before the fraction; the engine writes new comments with a comma.
+    if (scan.take('.') || scan.take(',')) {
         auto start = scan.digits(1);
         if (!start) return vorn::fail(start.error());
         // The digits read so far are the first; digits past nanoseconds are dropped.

@@ -1,6 +1,7 @@
 #pragma once
 // A comment's time as the engine writes it, an ISO 8601 date and time without a zone
-// ("2024-03-04T05:06:07", optionally with a fraction of a second), read as local time.
+// ("2024-03-04T05:06:07", optionally with a fraction of a second after a point or a comma), read as local
+// time.
 #include <chrono>
 #include <string_view>
 

@@ -8,7 +8,7 @@ vorn_test(NAME vorn-doc-review-test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/threads_test.cpp ${CMAKE_CURRENT_LIST_DIR}/review_test.cpp
   LIBS vorn-doc-app vorn-qt-testing LABELS unit)
 vorn_test(NAME vorn-doc-review-engine-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/review_engine_test.cpp
-  LIBS vorn-doc-app vorn-test-support LABELS engine TIMEOUT 180)
+  LIBS vorn-doc-app vorn-qt-testing vorn-test-support LABELS engine TIMEOUT 180)
 target_compile_definitions(vorn-doc-review-engine-test PRIVATE
   VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
 add_dependencies(vorn-doc-review-engine-test vorn-lok-worker)

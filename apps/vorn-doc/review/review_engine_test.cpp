@@ -1,9 +1,14 @@
 // The review pane's lists read from a real document on the installed engine: three comments, one with two
 // replies, and two tracked changes, threaded as the pane shows them; a change accepted by the index the
-// list gave leaves the list.
+// list gave leaves the list; and the pane bound to a real view, replying and accepting through it.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QMetaObject>
+
+#include <algorithm>
+
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -13,6 +18,7 @@
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/client/engine_test_support.hpp"
 #include "vorn-platform/logging/logging.hpp"
+#include "vorn-qt/testing/gui_test.hpp"
 
 namespace vorn_doc::review {
 namespace {
@@ -46,12 +52,14 @@ constexpr std::string_view kDocument =
     R"(<dc:creator>Dan Example</dc:creator><dc:date>2024-05-01T09:30:00</dc:date><text:p>Fixed</text:p>)"
     R"(</office:annotation>End.</text:p></office:text></office:body></office:document>)";
 
-class ReviewOnTheEngine : public ::testing::Test {
+// A loaded machine runs several engines at once.
+constexpr auto kDeadline = std::chrono::seconds(60);
+
+class ReviewOnTheEngine : public vorn_qt::testing::GuiTest {
   protected:
     static void SetUpTestSuite() {
         ::setenv("VORN_LOK_WORKER", VORN_LOK_WORKER_PATH, 1);
         ::unsetenv("VORN_LOK_DIR");
-        vorn_platform::logging::capture_log::capture("info");
         dir_ = new vorn_test_support::TempDir("vorn-review-engine");
         auto client = vorn_lok::client::test_support::start_engine(*dir_ / "profile");
         ASSERT_TRUE(client) << client.error().message;
@@ -62,11 +70,21 @@ class ReviewOnTheEngine : public ::testing::Test {
         lock_.reset();
         delete dir_;
     }
-    void SetUp() override { ASSERT_TRUE(lock_) << "no worker"; }
+    void SetUp() override {
+        GuiTest::SetUp();
+        ASSERT_TRUE(lock_) << "no worker";
+    }
 
     template <class F>
     static auto with_engine(F&& f) {
         return lock_->with([&](std::unique_ptr<EngineClient>& client) { return f(*client); });
+    }
+
+    DocHandle open(const std::string& name) {
+        vorn_test_support::write_file(*dir_ / name, kDocument);
+        auto doc = with_engine([&](EngineClient& c) { return c.open(vorn_ipc::file_url(*dir_ / name)); });
+        EXPECT_TRUE(doc) << doc.error().message;
+        return doc.value_or(DocHandle{});
     }
 
     static inline vorn_test_support::TempDir* dir_ = nullptr;
@@ -74,12 +92,10 @@ class ReviewOnTheEngine : public ::testing::Test {
 };
 
 TEST_F(ReviewOnTheEngine, ADocumentsCommentsAndChangesBecomeThePanesThreadsAndRows) {
-    vorn_test_support::write_file(*dir_ / "reviewed.fodt", kDocument);
-    auto doc =
-        with_engine([&](EngineClient& c) { return c.open(vorn_ipc::file_url(*dir_ / "reviewed.fodt")); });
-    ASSERT_TRUE(doc) << doc.error().message;
+    const DocHandle doc = open("reviewed.fodt");
+    ASSERT_NE(doc.doc, 0u);
 
-    auto lists = with_engine([&](EngineClient& c) { return review_lists_job(c, *doc); });
+    auto lists = with_engine([&](EngineClient& c) { return review_lists_job(c, doc); });
     ASSERT_TRUE(lists) << lists.error().message;
     ASSERT_EQ(lists->comments.size(), 5u);
     ASSERT_EQ(lists->changes.size(), 2u);
@@ -111,13 +127,72 @@ TEST_F(ReviewOnTheEngine, ADocumentsCommentsAndChangesBecomeThePanesThreadsAndRo
     // The index a row carries is the one the engine takes.
     const std::uint64_t deletion = review.changes()[1].index;
     auto accepted = with_engine(
-        [&](EngineClient& c) { return doc->run_command(c, "track.accept", {std::to_string(deletion)}); });
+        [&](EngineClient& c) { return doc.run_command(c, "track.accept", {std::to_string(deletion)}); });
     ASSERT_TRUE(accepted) << accepted.error().message;
-    auto after = with_engine([&](EngineClient& c) { return review_lists_job(c, *doc); });
+    auto after = with_engine([&](EngineClient& c) { return review_lists_job(c, doc); });
     ASSERT_TRUE(after) << after.error().message;
     ASSERT_EQ(after->changes.size(), 1u);
     EXPECT_EQ(after->changes[0].author, "Ann Example");
-    EXPECT_TRUE(with_engine([&](EngineClient& c) { return doc->close(c); }));
+    EXPECT_TRUE(with_engine([&](EngineClient& c) { return doc.close(c); }));
+}
+
+// The clipboard the view needs; these tests never copy.
+class NoClipboard : public vorn_lok::client::Clipboard {
+  public:
+    vorn::Result<vorn_lok::client::ClipboardContent> read() override {
+        return vorn_lok::client::ClipboardContent{};
+    }
+    vorn::Status write(const vorn_lok::client::ClipboardWrite&) override { return {}; }
+};
+
+TEST_F(ReviewOnTheEngine, ABoundPaneRepliesAndAcceptsOnItsViewAndReadsTheResultBack) {
+    const DocHandle doc = open("bound.fodt");
+    ASSERT_NE(doc.doc, 0u);
+    auto info = with_engine([&](EngineClient& c) { return vorn_lok::view::read_document_info(c, doc); });
+    ASSERT_TRUE(info) << info.error().message;
+    auto view = std::make_unique<LokView>(doc, std::move(*info), lock_, std::make_shared<NoClipboard>());
+
+    // The read as the window runs it: the job under the worker lock, the result delivered on the UI thread.
+    std::unique_ptr<Review> review;
+    int reads = 0;
+    review = std::make_unique<Review>(lock_, [&](std::shared_ptr<WorkerLock> engine, DocHandle handle,
+                                                 std::uint64_t key) {
+        ++reads;
+        auto lists =
+            engine->with([&](std::unique_ptr<EngineClient>& c) { return review_lists_job(*c, handle); });
+        QMetaObject::invokeMethod(
+            review.get(),
+            [&review, key, lists = std::move(lists)]() mutable { review->apply_read(key, std::move(lists)); },
+            Qt::QueuedConnection);
+    });
+    review->set_view(view.get(), doc);
+    ASSERT_TRUE(
+        wait_until([&] { return review->threads().size() == 3 && !review->read_in_flight(); }, kDeadline));
+
+    // A reply leaves the engine editing the comment, where a change command does nothing; so first the
+    // change.
+    ASSERT_TRUE(review->run("track.accept", {std::to_string(review->changes()[0].index)}));
+    ASSERT_TRUE(wait_until([&] { return review->changes().size() == 1; }, kDeadline));
+    EXPECT_EQ(review->changes()[0].author, "Bob Example");
+
+    const std::string answered = review->raw_comments()[3].id;  // Eve's, alone in its thread
+    review->select(answered);
+    EXPECT_FALSE(review->reply("   "));
+    ASSERT_TRUE(review->reply("Yes, shorter"));
+    ASSERT_TRUE(wait_until([&] { return review->raw_comments().size() == 6; }, kDeadline));
+    const auto& comments = review->raw_comments();
+    const auto reply = std::find_if(comments.begin(), comments.end(),
+                                    [](const CommentEntry& c) { return c.text == "Yes, shorter"; });
+    ASSERT_NE(reply, comments.end());
+    EXPECT_EQ(reply->parent_id, answered);
+    EXPECT_TRUE(review->unreadable_times().empty());  // the engine's own times of new comments read too
+    ASSERT_EQ(review->threads().size(), 3u);
+    EXPECT_EQ(review->threads()[1].comments.size(), 2u);
+    EXPECT_GE(reads, 3);
+
+    review->set_view(nullptr, doc);
+    view.reset();
+    EXPECT_TRUE(with_engine([&](EngineClient& c) { return doc.close(c); }));
 }
 
 }  // namespace

@@ -143,6 +143,8 @@ TEST(CommentTimes, CivilTimesAreReadInTheLocalZone) {
         {"2024-07-15T12:00:00", sys_days{2024y / 7 / 15} + 10h, 0ns},
         {"2024-07-15T12:00:00.5", sys_days{2024y / 7 / 15} + 10h, 500ms},
         {"2024-07-15T12:00:00.123456789123", sys_days{2024y / 7 / 15} + 10h, 123456789ns},
+        // As the engine writes the time of a comment made in this session.
+        {"2024-07-15T12:00:00,756510205", sys_days{2024y / 7 / 15} + 10h, 756510205ns},
         // Skipped by the spring change: the winter offset, in force before it.
         {"2024-03-31T02:30:00", sys_days{2024y / 3 / 31} + 1h + 30min, 0ns},
         // Twice in the autumn: the summer offset, in force before the change.
@@ -179,6 +181,7 @@ TEST(CommentTimes, AnUnreadableTimeSaysWhy) {
              Case{"2024-03-04T05:06:07Z", "trailing input"},
              Case{"2024-03-04T05:06:07.", "premature end of input"},
              Case{"2024-03-04T05:06:07.5x", "trailing input"},
+             Case{"2024-03-04T05:06:07;5", "trailing input"},
              Case{"2023-02-29T00:00:00", "input is out of range"},
              Case{"2024-00-10T00:00:00", "input is out of range"},
              Case{"2024-03-04T24:00:00", "input is out of range"},
