@@ -24,15 +24,15 @@ vorn::Error invalid(std::string message) {
     return vorn::Error{vorn::ErrorKind::InvalidData, std::move(message)};
 }
 
+// The sentence follows the file's name in the user's message, so it does not repeat the path.
 vorn::Result<std::string> read_whole(const std::filesystem::path& path) {
     // A folder opens as a stream here and only fails on its first read, which the stream hides.
-    if (std::error_code ec; std::filesystem::is_directory(path, ec))
-        return vorn::fail_errno(EISDIR, "cannot read " + path.string());
+    if (std::error_code ec; std::filesystem::is_directory(path, ec)) return vorn::fail_errno(EISDIR);
     errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return vorn::fail_errno(errno ? errno : ENOENT, "cannot open " + path.string());
+    if (!in) return vorn::fail_errno(errno ? errno : ENOENT);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return vorn::fail_errno(errno ? errno : EIO, "cannot read " + path.string());
+    if (in.bad()) return vorn::fail_errno(errno ? errno : EIO);
     return bytes;
 }
 

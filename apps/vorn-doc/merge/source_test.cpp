@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -110,15 +111,15 @@ TEST_F(MergeData, RefusesABadFileWithASentence) {
     }
 }
 
-TEST_F(MergeData, AFileThatCannotBeOpenedNamesThePathAndTheCause) {
+TEST_F(MergeData, AFileThatCannotBeOpenedSaysWhy) {
     auto missing = merge_csv_source(dir_ / "gone.csv");
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().kind, vorn::ErrorKind::NotFound);
-    EXPECT_NE(missing.error().message.find("gone.csv"), std::string::npos) << missing.error().message;
+    EXPECT_EQ(missing.error().message, vorn::Error::from_errno(ENOENT).message);
 
     auto folder = merge_csv_source(dir_.path());
     ASSERT_FALSE(folder.has_value());
-    EXPECT_NE(folder.error().os_code, 0) << folder.error().message;
+    EXPECT_EQ(folder.error().message, vorn::Error::from_errno(EISDIR).message);
 }
 
 TEST(MergeRecordNumbers, StayInsideTheRecordsBeforeTheyIndex) {
