@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "vorn-base/delimited.hpp"
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-ipc/utf8.hpp"
 #include "vorn-lok/worker/load.hpp"
@@ -93,10 +94,6 @@ vorn::Result<std::string> convert(std::string_view bytes, const char* from, cons
     ::iconv_close(cd);
     out.resize(used);
     return out;
-}
-
-bool starts_at(std::string_view text, std::size_t i, std::string_view what) {
-    return !what.empty() && text.substr(i, what.size()) == what;
 }
 
 // Characters that XML 1.0 cannot carry, even as references: C0 controls other than tab and line breaks,
@@ -264,49 +261,8 @@ vorn::Result<std::string> decode_delimited(std::string_view bytes, std::uint64_t
 Rows split_delimited(std::string_view text, char32_t separator, char32_t quote) {
     const std::string sep = utf8_of(separator);
     const std::string q = quote ? utf8_of(quote) : std::string();
-    Rows rows;
-    std::vector<std::string> row;
-    std::string field;
-    bool at_field_start = true;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        // The separator wins over a quote of the same character.
-        if (starts_at(text, i, sep)) {
-            row.push_back(std::exchange(field, {}));
-            i += sep.size();
-            at_field_start = true;
-            continue;
-        }
-        if (at_field_start && starts_at(text, i, q)) {
-            i += q.size();
-            while (i < text.size()) {
-                if (starts_at(text, i, q)) {
-                    i += q.size();
-                    if (!starts_at(text, i, q)) break;
-                    i += q.size();
-                    field += q;
-                    continue;
-                }
-                field += text[i++];
-            }
-            at_field_start = false;
-            continue;
-        }
-        if (text[i] == '\r' || text[i] == '\n') {
-            i += text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
-            row.push_back(std::exchange(field, {}));
-            rows.push_back(std::exchange(row, {}));
-            at_field_start = true;
-            continue;
-        }
-        field += text[i++];
-        at_field_start = false;
-    }
-    if (!at_field_start || !row.empty()) {
-        row.push_back(std::move(field));
-        rows.push_back(std::move(row));
-    }
-    return rows;
+    // Lenient reading never fails.
+    return *vorn::delimited::split(text, {.separator = sep, .quote = q, .strict = false});
 }
 
 bool is_plain_number(std::string_view t) {
