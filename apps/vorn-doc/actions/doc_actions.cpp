@@ -1,0 +1,98 @@
+#include "vorn-doc/actions/doc_actions.hpp"
+
+#include <QPointer>
+
+#include <string>
+
+#include "vorn-doc/actions/back_navigation.hpp"
+#include "vorn-doc/actions/command_runner.hpp"
+#include "vorn-office/find/finder.hpp"
+#include "vorn-qt/actions.hpp"
+#include "vorn-ui/commands/actions.hpp"
+
+namespace vorn_doc::actions {
+
+namespace qa = vorn_qt::actions;
+
+namespace {
+
+// The actions that only run their command, with no arguments.
+struct FixedCommand {
+    std::string_view action;
+    std::string_view command;
+};
+constexpr FixedCommand kFixedCommands[] = {
+    {kInsertPageBreak, "page.break"},  {kInsertPageNumber, "field.page"},  {kInsertPageCount, "field.pages"},
+    {kUpdateContents, "index.update"}, {kInsertFootnote, "note.footnote"}, {kInsertEndnote, "note.endnote"},
+    {kTrackChanges, "track.toggle"},   {kAcceptAll, "track.accept_all"},   {kRejectAll, "track.reject_all"},
+};
+
+// The dialog slot holds one dialog: the one in it goes, with its inputs, before the new one is stored.
+void open_dialog(docs::Docs& docs, docs::DocDialog dialog) {
+    docs.dialog = docs::dialog::None{};
+    docs.dialog = std::move(dialog);
+    docs.notify();
+}
+
+}  // namespace
+
+void declare_doc_actions() {
+    vorn_ui::commands::declare_actions();
+    for (std::string_view action : kDocActions)
+        if (!qa::is_declared(action)) qa::declare(action);
+    if (!qa::is_declared(kFindReplace)) qa::declare(kFindReplace);
+}
+
+void bind_doc_keys() {
+    declare_doc_actions();
+    qa::keymap().bind("secondary-f", kFindReplace, "office");
+    qa::keymap().bind("secondary-[", kGoBack, "office");
+}
+
+void wire_doc_actions(QWidget* root, docs::Docs& docs) {
+    declare_doc_actions();
+    QPointer<docs::Docs> weak(&docs);
+    for (std::string_view action : kWindowActions) {
+        qa::on_action(
+            root, action,
+            [weak, name = std::string(action)] {
+                // The entity gone, the action is dropped; an action without its handler yet travels on.
+                return !weak || run_doc_action(*weak, name);
+            },
+            qa::Phase::Bubble);
+    }
+}
+
+bool run_doc_action(docs::Docs& docs, std::string_view action) {
+    for (const FixedCommand& fixed : kFixedCommands) {
+        if (fixed.action != action) continue;
+        run_doc_command(docs, fixed.command, {});
+        return true;
+    }
+    if (action == kInsertTable) {
+        open_dialog(docs, docs::dialog::Table{});
+    } else if (action == kInsertSectionBreak) {
+        open_dialog(docs, docs::dialog::Section{});
+    } else if (action == kInsertImage) {
+        insert_image(docs);
+    } else if (action == kShowReview) {
+        docs.side_pane =
+            docs.side_pane == docs::SidePane::Review ? docs::SidePane::Props : docs::SidePane::Review;
+        docs.notify();
+    } else if (action == kToggleNavigator) {
+        docs.navigator_shown = !docs.navigator_shown;
+        docs.notify();
+    } else if (action == kMailMerge) {
+        docs.side_pane = docs::SidePane::Merge;
+        docs.notify();
+    } else if (action == kFindReplace) {
+        vorn_office::find::show_finder(docs);
+    } else if (action == kGoBack) {
+        go_back(docs);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vorn_doc::actions
