@@ -77,13 +77,13 @@ bool run_doc_action(docs::Docs& docs, std::string_view action) {
         insert_image(docs);
     } else if (action == kShowReview) {
         docs.side_pane =
-            docs.side_pane == docs::SidePane::Review ? docs::SidePane::Props : docs::SidePane::Review;
+            docs.side_pane == docs::SidePane::Review ? docs::SidePane::Properties : docs::SidePane::Review;
         docs.notify();
     } else if (action == kToggleNavigator) {
         docs.navigator_shown = !docs.navigator_shown;
         docs.notify();
     } else if (action == kMailMerge) {
-        docs.side_pane = docs::SidePane::Merge;
+        docs.side_pane = docs::SidePane::MailMerge;
         docs.notify();
     } else if (action == kFindReplace) {
         vorn_office::find::show_finder(docs);
