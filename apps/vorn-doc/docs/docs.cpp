@@ -1,44 +1,30 @@
 #include "vorn-doc/docs/docs.hpp"
 
+#include "vorn-doc/actions/back_navigation.hpp"
+#include "vorn-doc/chrome/status_counts.hpp"
+#include "vorn-doc/templates/templates.hpp"
+
 namespace vorn_doc::docs {
 
 Docs::Docs(vorn_office::OfficeState state, QObject* parent)
     : vorn_office::OfficeHost(parent), office_(std::move(state)) {}
 
-SeenKey seen_key(const Docs& docs) {
-    SeenKey key;
-    key.dialog = dialog_tag(docs.dialog);
-    const auto& modal = docs.office().dialog;
-    // The office modal's kind: 0 unsaved changes, 1 changed on disk, 2 locked document.
-    if (modal.index() != 0) key.modal = modal.index() - 1;
-    key.active_tab = docs.office().active_tab;
-    return key;
-}
-
 void Docs::notify() {
     // A new dialog, office modal or active tab outdates every dialog read still on its way.
-    if (auto key = seen_key(*this); key != seen) {
-        seen = key;
-        ++read_generation;
-    }
+    vorn_office::callbacks::observe_dialogs(seen, dialog_tag(dialog), office_.dialog, office_.active_tab);
     Q_EMIT changed();
 }
 
 void Docs::new_document_from_template(int template_index) {
-    if (on_new_from_template) on_new_from_template(*this, template_index);
+    templates::new_document_from_template(*this, template_index);
 }
 
-void Docs::refresh_counts(vorn_office::DocumentTab& tab) {
-    if (on_refresh_counts) on_refresh_counts(*this, tab);
-}
+void Docs::refresh_counts(vorn_office::DocumentTab& tab) { chrome::refresh_word_count(*this, tab.id); }
 
-void Docs::push_back_position() {
-    if (on_push_back_position) on_push_back_position(*this);
-}
+void Docs::push_back_position() { actions::push_back_position(*this); }
 
-void Docs::refresh_panes(vorn_office::DocumentTab& tab) {
-    if (on_refresh_panes) on_refresh_panes(*this, tab);
-}
+// The panes are not part of the window yet: their places show an empty state and follow no view.
+void Docs::refresh_panes(vorn_office::DocumentTab&) {}
 
 void Docs::drop_output_dialog(std::uint64_t tab_id) {
     if (const auto* output = std::get_if<dialog::Output>(&dialog); output && output->tab == tab_id) {

@@ -2,8 +2,8 @@
 // `Docs`: the word processor's window entity. It carries the office layer's state of the window (tabs,
 // active tab, engine client, recovery store, office modal), the window's single dialog slot, the back stack,
 // the four side-pane places and the flags the render reads. Every module of the window changes it on the UI
-// thread and ends with `notify()`, which re-renders the window (DocsView) and advances `read_generation` when
-// the dialog, the office modal or the active tab changed.
+// thread and ends with `notify()`, which re-renders the window; the read generation moves on when the
+// dialog, the office modal or the active tab changed.
 //
 //   docs.dialog = dialog::Table{};
 //   docs.notify();
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "vorn-lok/client/feed.hpp"
+#include "vorn-office/callbacks/window_callbacks.hpp"
 #include "vorn-office/dialogs/office_dialog.hpp"
 #include "vorn-office/lib/host.hpp"
 #include "vorn-office/lib/office_state.hpp"
@@ -29,8 +30,8 @@
 
 namespace vorn_doc::docs {
 
-// Which pane fills the right side of the window.
-enum class SidePane : std::uint8_t { Props = 0, Review = 1, Merge = 2 };
+// Which pane fills the right side of the window: 0 properties, 1 review, 2 mail merge.
+using SidePane = vorn_office::callbacks::RightPane;
 
 // The text-cursor rectangle in document twips, as the view last received it.
 using Position = vorn_lok::client::TwipRect;
@@ -48,14 +49,6 @@ struct Jump {
     std::uint64_t queued_after = 0;
     std::uint64_t last_edit = 0;
     Position target;
-};
-
-// The key of the last notification; a change of any part starts a new generation of dialog reads.
-struct SeenKey {
-    std::optional<std::uint64_t> dialog;
-    std::optional<std::uint64_t> modal;
-    std::optional<std::uint64_t> active_tab;
-    bool operator==(const SeenKey&) const = default;
 };
 
 // The PDF options of the output dialog, the export job and the engine's PDF request.
@@ -121,7 +114,7 @@ class Docs : public vorn_office::OfficeHost {
   public:
     explicit Docs(vorn_office::OfficeState state, QObject* parent = nullptr);
 
-    // The entity changed: the observer updates `seen` and `read_generation`, then the window re-renders.
+    // The entity changed: `seen` and the read generation follow, then the window re-renders.
     void notify();
 
     vorn_office::OfficeState& office() override { return office_; }
@@ -138,14 +131,13 @@ class Docs : public vorn_office::OfficeHost {
     // The engine context menu offered for a tab; the office layer fills it after a change of the tab's view.
     vorn_office::menu::MenuSlot& offered_menu() { return office_.context_menu; }
 
-    // The app's steps that other modules of the window provide; unset, the step does nothing.
-    std::function<void(Docs&, int)> on_new_from_template;
-    std::function<void(Docs&)> on_push_back_position;
-    std::function<void(Docs&, vorn_office::DocumentTab&)> on_refresh_counts;
-    std::function<void(Docs&, vorn_office::DocumentTab&)> on_refresh_panes;
+    // The generation of dialog reads: a read carries the value it started at and applies only while it
+    // holds (vorn_office::callbacks::dialog_read_applies).
+    std::uint64_t& read_generation() { return seen.generation; }
 
     std::optional<Jump> jump;
-    SeenKey seen;
+    // The dialog kind, office modal and active tab at the last notification, with the read generation.
+    vorn_office::callbacks::DialogReads seen;
     std::vector<BackEntry> back;
     DocDialog dialog = dialog::None{};
     // The pane places: the panes' widgets once they are built; until then an empty state shows there.
@@ -153,9 +145,8 @@ class Docs : public vorn_office::OfficeHost {
     QPointer<QWidget> review;
     QPointer<QWidget> merge;
     QPointer<QWidget> navigator;
-    std::uint64_t read_generation = 0;
     bool navigator_shown = true;
-    SidePane side_pane = SidePane::Props;
+    SidePane side_pane = SidePane::Properties;
 
   Q_SIGNALS:
     // After every notification: the window draws again from the entity.
@@ -164,8 +155,5 @@ class Docs : public vorn_office::OfficeHost {
   private:
     vorn_office::OfficeState office_;
 };
-
-// The key the observer compares: the dialog tag, the office modal's kind and the active tab.
-SeenKey seen_key(const Docs& docs);
 
 }  // namespace vorn_doc::docs
