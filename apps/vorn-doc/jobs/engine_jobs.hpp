@@ -19,7 +19,7 @@ using vorn_lok::client::DocHandle;
 using vorn_lok::client::EngineClient;
 
 // The document as a PDF at the file URL.
-inline auto pdf_export_job(std::string url, Pdf pdf) {
+inline auto pdf_export_job(std::string url, docs::Pdf pdf) {
     return [url = std::move(url), pdf](EngineClient& client, const DocHandle& doc) -> vorn::Status {
         return doc.export_pdf(client, url, wire_pages(pdf), pdf.comments, pdf.changes, pdf.handouts);
     };
