@@ -4,3 +4,5 @@ target_sources(vorn-doc-app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/command_runner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/context_pick.cpp
   ${CMAKE_CURRENT_LIST_DIR}/doc_actions.cpp)
+vorn_test(NAME vorn-doc-actions-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/actions_test.cpp
+  LIBS vorn-doc-app vorn-qt-testing LABELS gui)
