@@ -1,0 +1,3 @@
+# The insert dialogs: their steps on the window entity and their widgets.
+target_sources(vorn-doc-app PRIVATE ${CMAKE_CURRENT_LIST_DIR}/engine_gaps.cpp ${CMAKE_CURRENT_LIST_DIR}/insert_dialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_views.cpp)
