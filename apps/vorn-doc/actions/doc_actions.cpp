@@ -6,6 +6,10 @@
 
 #include "vorn-doc/actions/back_navigation.hpp"
 #include "vorn-doc/actions/command_runner.hpp"
+#include "vorn-doc/compare/compare.hpp"
+#include "vorn-doc/insert/insert_dialogs.hpp"
+#include "vorn-doc/output/output_flow.hpp"
+#include "vorn-doc/refs/dialog_reads.hpp"
 #include "vorn-office/find/finder.hpp"
 #include "vorn-qt/actions.hpp"
 #include "vorn-ui/commands/actions.hpp"
@@ -26,13 +30,6 @@ constexpr FixedCommand kFixedCommands[] = {
     {kUpdateContents, "index.update"}, {kInsertFootnote, "note.footnote"}, {kInsertEndnote, "note.endnote"},
     {kTrackChanges, "track.toggle"},   {kAcceptAll, "track.accept_all"},   {kRejectAll, "track.reject_all"},
 };
-
-// The dialog slot holds one dialog: the one in it goes, with its inputs, before the new one is stored.
-void open_dialog(docs::Docs& docs, docs::DocDialog dialog) {
-    docs.dialog = docs::dialog::None{};
-    docs.dialog = std::move(dialog);
-    docs.notify();
-}
 
 }  // namespace
 
@@ -70,11 +67,25 @@ bool run_doc_action(docs::Docs& docs, std::string_view action) {
         return true;
     }
     if (action == kInsertTable) {
-        open_dialog(docs, docs::dialog::Table{});
+        insert::open_table_dialog(docs);
     } else if (action == kInsertSectionBreak) {
-        open_dialog(docs, docs::dialog::Section{});
+        insert::open_section_dialog(docs);
     } else if (action == kInsertImage) {
         insert_image(docs);
+    } else if (action == kInsertContents) {
+        insert::insert_contents(docs);
+    } else if (action == kInsertBookmark) {
+        refs::insert_bookmark(docs);
+    } else if (action == kInsertLink) {
+        insert::open_link_dialog(docs);
+    } else if (action == kInsertReference) {
+        refs::insert_reference(docs);
+    } else if (action == kInsertCaption) {
+        insert::insert_caption(docs);
+    } else if (action == kInsertFormula) {
+        refs::insert_formula(docs);
+    } else if (action == kInsertComment) {
+        insert::open_ask_dialog(docs, docs::AskComment{}, "");
     } else if (action == kShowReview) {
         docs.side_pane =
             docs.side_pane == docs::SidePane::Review ? docs::SidePane::Properties : docs::SidePane::Review;
@@ -87,6 +98,12 @@ bool run_doc_action(docs::Docs& docs, std::string_view action) {
         docs.notify();
     } else if (action == kFindReplace) {
         vorn_office::find::show_finder(docs);
+    } else if (action == kCompareWith) {
+        compare::compare_with(docs);
+    } else if (action == kExport) {
+        output::open_output_dialog(docs, output::kExport);
+    } else if (action == kPrint) {
+        output::open_output_dialog(docs, output::kPrint);
     } else if (action == kGoBack) {
         go_back(docs);
     } else {
