@@ -4,6 +4,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <limits>
 #include <vector>
 
 #include "vorn-base/contract.hpp"
@@ -12,7 +13,9 @@
 #include "vorn-doc/docs/office_modals.hpp"
 #include "vorn-doc/docs/pane_place.hpp"
 #include "vorn-doc/docs/render_values.hpp"
+#include "vorn-doc/insert/dialog_views.hpp"
 #include "vorn-doc/menu/spelling_menu.hpp"
+#include "vorn-doc/output/output_dialog.hpp"
 #include "vorn-lok/view/render.hpp"
 #include "vorn-office/close/close_flow.hpp"
 #include "vorn-office/close/file_panel.hpp"
@@ -167,6 +170,7 @@ void DocsWindow::render() {
     draw_document(tab);
     draw_overlays(tab);
     draw_modal();
+    draw_dialog();
 }
 
 void DocsWindow::draw_tabs() {
@@ -304,6 +308,27 @@ void DocsWindow::draw_modal() {
     if (modal_) modal_->deleteLater();
     modal_key_ = key;
     modal_ = key ? open_office_modal(*docs_, this) : nullptr;
+}
+
+void DocsWindow::draw_dialog() {
+    const auto tag = dialog_tag(docs_->dialog);
+    // The output dialog belongs to a tab that exists, with a page count its page inputs can hold.
+    std::uint32_t page_count = 0;
+    if (const auto* output = std::get_if<dialog::Output>(&docs_->dialog)) {
+        const auto* tab = vorn_office::find_tab(docs_->office(), output->tab);
+        if (!tab || !tab->view) vorn::contract_stop("a modal keeps its tab");
+        if (tab->view->pages.size() > std::numeric_limits<std::uint32_t>::max())
+            vorn::contract_stop("a page count");
+        page_count = static_cast<std::uint32_t>(tab->view->pages.size());
+    }
+    // A dialog keeps its widget while the slot holds it; its edits live in the slot.
+    if (tag == dialog_drawn_) return;
+    if (dialog_widget_) dialog_widget_->deleteLater();
+    dialog_drawn_ = tag;
+    if (std::holds_alternative<dialog::Output>(docs_->dialog))
+        dialog_widget_ = output::render_output_dialog(*docs_, page_count, this);
+    else
+        dialog_widget_ = insert::insert_dialog_view(*docs_, this);
 }
 
 }  // namespace vorn_doc::docs

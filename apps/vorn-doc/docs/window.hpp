@@ -57,6 +57,7 @@ class DocsWindow : public QWidget {
     void draw_notices(const vorn_office::DocumentTab& tab);
     void draw_overlays(vorn_office::DocumentTab* tab);
     void draw_modal();
+    void draw_dialog();
     QWidget* pane_place(QPointer<QWidget>& pane, std::string_view id, std::string_view title_key);
 
     QPointer<Docs> docs_;
@@ -78,6 +79,9 @@ class DocsWindow : public QWidget {
     // The modal on screen and the slot alternative and tab it was drawn for.
     QPointer<QWidget> modal_;
     std::optional<std::pair<std::size_t, std::uint64_t>> modal_key_;
+    // The widget of the dialog slot and the slot's tag it shows.
+    QPointer<QWidget> dialog_widget_;
+    std::uint8_t dialog_drawn_ = kNoDialog;
     std::optional<std::uint64_t> shown_tab_;
     QString empty_text_;
 };
