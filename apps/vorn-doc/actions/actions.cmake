@@ -6,3 +6,7 @@ target_sources(vorn-doc-app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/doc_actions.cpp)
 vorn_test(NAME vorn-doc-actions-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/actions_test.cpp
   LIBS vorn-doc-app vorn-qt-testing LABELS gui)
+vorn_test(NAME vorn-doc-actions-engine-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/actions_engine_test.cpp
+  LIBS vorn-doc-app vorn-qt-testing vorn-test-support LABELS engine TIMEOUT 180)
+target_compile_definitions(vorn-doc-actions-engine-test PRIVATE VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
+add_dependencies(vorn-doc-actions-engine-test vorn-lok-worker)
