@@ -150,15 +150,25 @@ TEST(VornDocProgram, QuitFromTheAppMenuEndsWithStatusZeroAndSavesTheWindowPlace)
         std::vector<std::string> env;
         std::string quit_label;
         std::string shot;
+        std::string untitled;
     };
     const Case cases[] = {
-        {{"VORN_LOCALE=en-US", "VORN_APPEARANCE=light"}, "Quit VornDoc", "vorn-doc-x11-en-US-light.png"},
-        {{"VORN_LOCALE=zh-CN", "VORN_APPEARANCE=dark"}, "退出 VornDoc", "vorn-doc-x11-zh-CN-dark.png"},
+        {{"VORN_LOCALE=en-US", "VORN_APPEARANCE=light"},
+         "Quit VornDoc",
+         "vorn-doc-x11-en-US-light.png",
+         "Untitled 1"},
+        {{"VORN_LOCALE=zh-CN", "VORN_APPEARANCE=dark"},
+         "退出 VornDoc",
+         "vorn-doc-x11-zh-CN-dark.png",
+         "未命名 1"},
     };
     for (const auto& c : cases) {
         TempDir dir;
         auto first = start_held(dir.path(), c.env);
         ASSERT_TRUE(wait_for([&] { return logs(dir.path(), "VornDoc window open\n"); })) << first->err_text();
+        // The start settles with its new blank document; a quit before that waits for the engine's start.
+        ASSERT_TRUE(wait_for([&] { return logs(dir.path(), "opened " + c.untitled + " as tab 0"); }, 30s))
+            << first->err_text();
         const fs::path shot = screenshot_dir() / c.shot;
         EXPECT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);
         const auto at = [](int x, int y) {

@@ -27,6 +27,7 @@
 #include "vorn-ui/opening/opening.hpp"
 #include "vorn-ui/settings/autosave.hpp"
 #include "vorn-ui/shell/root.hpp"
+#include "vorn-ui/shell/shell.hpp"
 #include "vorn-ui/updates/updates.hpp"
 
 namespace vorn_doc::docs {
@@ -96,6 +97,8 @@ QWidget* doc_app_setup(vorn::AppKind kind, QWidget* window) {
     options.own_menus = {view_menu(), vorn_doc::menu::insert_menu(), vorn_doc::menu::review_menu(),
                          vorn_doc::menu::tools_menu()};
     auto* root = new vorn_ui::shell::root::Root(std::move(options), window);
+    // The root hands the app's menus over as it is made; the window's shell draws them from then on.
+    view->shell()->set_menu_bar(true);
 
     vorn_office::bind_window(docs->office(), root->toaster(), window);
     QPointer<Docs> weak(docs);
