@@ -317,6 +317,18 @@ TEST_F(WiredWindow, CommandActionsRunTheirCommandOrAreRefusedWithoutADocument) {
                                                  "commands track.toggle()", "commands track.accept_all()"}));
 }
 
+TEST_F(WiredWindow, TheBackKeyInTheOfficeContextReturnsToTheLastPlace) {
+    bind_doc_keys();
+    vorn_qt::actions::set_key_context(window_.get(), "office");
+    add_tab(1);
+    docs_->back.push_back({1, docs::Position{0, 1000, 10, 280}});
+    auto key = vorn_qt::actions::parse_keystroke("secondary-[");
+    ASSERT_TRUE(key) << key.error().message;
+    EXPECT_TRUE(vorn_qt::actions::Dispatcher::install().press(inner_, *key));
+    EXPECT_TRUE(docs_->back.empty());
+    EXPECT_TRUE(logged("vorn_doc::navigate", "doc: back to tab 1"));
+}
+
 TEST_F(WiredWindow, AnActionAfterTheWindowEntityWentIsDropped) {
     docs_.reset();
     EXPECT_TRUE(dispatch(kInsertPageBreak));
