@@ -76,8 +76,4 @@ void run_context_command(docs::Docs& docs, ContextPick pick) {
     if (auto command = context_pick_command(pick)) run_doc_command(docs, command->id, command->args);
 }
 
-void show_doc_engine_error(docs::Docs& docs, const vorn::Error& error) {
-    vorn_office::show_engine_error_toast(docs, error.message);
-}
-
 }  // namespace vorn_doc::actions

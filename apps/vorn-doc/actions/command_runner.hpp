@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "vorn-base/error.hpp"
 #include "vorn-doc/actions/context_pick.hpp"
 #include "vorn-doc/docs/docs.hpp"
 
@@ -30,8 +29,5 @@ void insert_image(docs::Docs& docs);
 // A pick of the document's context menu: clipboard picks go to the view's own input, dialog picks open their
 // dialog, the others run their table command.
 void run_context_command(docs::Docs& docs, ContextPick pick);
-
-// The error toast of an engine failure that reaches the window from a background flow.
-void show_doc_engine_error(docs::Docs& docs, const vorn::Error& error);
 
 }  // namespace vorn_doc::actions
