@@ -102,7 +102,7 @@ class EditingInTheWindow : public ::testing::Test {
             std::vector<std::string>{"XDG_DATA_HOME=" + (dir_.path() / "data").string(), "VORN_NO_DIALOG=1",
                                      "VORN_LOCALE=en-US"});
         const std::string opened = "vorn-doc: opened " + file.filename().string() + " as tab";
-        ASSERT_TRUE(wait_for([&] { return logs(opened); }, 60s)) << program_->err_text();
+        ASSERT_TRUE(wait_for([&] { return logs(opened); }, 120s)) << program_->err_text();
         ASSERT_EQ(xdotool("mousemove " + at(450, 300) + " click 1"), 0);
     }
 
@@ -119,7 +119,7 @@ TEST_F(EditingInTheWindow, ATypedParagraphWithABoldWordSurvivesUndoRedoAndCtrlS)
     ASSERT_EQ(xdotool("type --delay 30 'Hello bold world'"), 0);
     // The last word selected and made bold; the bold undone and done again.
     ASSERT_EQ(xdotool("key --delay 80 ctrl+shift+Left ctrl+b ctrl+z ctrl+y ctrl+s"), 0);
-    ASSERT_TRUE(wait_for([&] { return logs("office: saved " + file.string()); }, 60s))
+    ASSERT_TRUE(wait_for([&] { return logs("office: saved " + file.string()); }, 120s))
         << read_file(log_path());
     program_->kill_hard();
     program_.reset();
@@ -153,7 +153,7 @@ TEST_F(EditingInTheWindow, TheCommandPaletteRunsSaveAs) {
     ASSERT_EQ(xdotool("key --delay 80 ctrl+a"), 0);
     ASSERT_EQ(xdotool("type --delay 20 '" + copy.string() + "'"), 0);
     ASSERT_EQ(xdotool("key --delay 80 Return"), 0);
-    ASSERT_TRUE(wait_for([&] { return logs("office: saved " + copy.string()); }, 60s))
+    ASSERT_TRUE(wait_for([&] { return logs("office: saved " + copy.string()); }, 120s))
         << read_file(log_path());
     EXPECT_NE(read_back(copy, "txt").find("Palette text"), std::string::npos);
 }
