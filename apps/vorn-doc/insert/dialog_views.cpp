@@ -97,8 +97,11 @@ forms::NumberInput* count_field(Docs& docs, std::string_view id, double value, d
         auto* table = std::get_if<docs::dialog::Table>(&weak->dialog);
         if (!table) return;
         (columns ? table->columns : table->rows) = v;
-        field->set_value(v);
-        weak->notify();
+        // Passing the value back may replace this handler, so nothing of it is used afterwards.
+        QPointer<Docs> docs = weak;
+        auto* shown = field;
+        docs->notify();
+        shown->set_value(v);
     });
     return field;
 }
