@@ -161,6 +161,16 @@ TEST_F(DocsOverScriptedViews, ContextPicksQueueTheirCommandsAndTheClipboardInput
     EXPECT_TRUE(toast_texts().empty());
 }
 
+TEST_F(DocsOverScriptedViews, TheLinkAndCommentPicksOpenTheirDialogsEvenWithoutADocument) {
+    run_context_command(*docs_, ContextPick::Link);
+    EXPECT_TRUE(std::holds_alternative<docs::dialog::Link>(docs_->dialog));
+    run_context_command(*docs_, ContextPick::Comment);
+    const auto* ask = std::get_if<docs::dialog::Ask>(&docs_->dialog);
+    ASSERT_TRUE(ask);
+    EXPECT_TRUE(std::holds_alternative<docs::AskComment>(ask->kind));
+    EXPECT_TRUE(toast_texts().empty());
+}
+
 TEST_F(DocsOverScriptedViews, AClipboardPickWithoutADocumentOnlyLogs) {
     run_context_command(*docs_, ContextPick::Paste);
     EXPECT_TRUE(toast_texts().empty());
