@@ -136,6 +136,21 @@ std::string template_preview(int index) {
     return preview;
 }
 
+std::vector<TemplateEntry> template_entries() {
+    std::vector<TemplateEntry> entries;
+    for (int index = 0; index < kTemplateCount; ++index) {
+        const std::string key = fmt::format("doc.template.{}", template_at(index).name);
+        entries.push_back({
+            vorn_ui::i18n::i18n_text(key).toStdString(),
+            "\u25A4",
+            vorn_ui::i18n::i18n_text("doc.template.category").toStdString(),
+            vorn_ui::i18n::i18n_text(key + ".about").toStdString(),
+            template_preview(index),
+        });
+    }
+    return entries;
+}
+
 void new_document_from_template(vorn_office::OfficeHost& host, int index) {
     const std::string name = fmt::format("{}.fodt", template_at(index).name);
     const std::string body = template_body(index);

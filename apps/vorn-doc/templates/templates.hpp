@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vorn-office/lib/host.hpp"
 
@@ -38,6 +39,19 @@ std::string template_body(int index);
 
 // The template's paragraphs as markdown blocks joined with blank lines.
 std::string template_preview(int index);
+
+// A template as the new-document dialog's picker shows it.
+struct TemplateEntry {
+    std::string title;        // "doc.template.{name}"
+    std::string icon;         // "▤"
+    std::string category;     // "doc.template.category"
+    std::string description;  // "doc.template.{name}.about"
+    std::string preview;      // template_preview
+    bool operator==(const TemplateEntry&) const = default;
+};
+
+// The entries of the indices 0, 1, 2 in that order, texts from the active catalog.
+std::vector<TemplateEntry> template_entries();
 
 // Writes the template's file into the next tab's work folder and opens it as an untitled tab; a failure is
 // the office open-error report, and the tab counter stays where it was.

@@ -1,9 +1,13 @@
 // New documents from the built-in templates on the real worker: each opens as an untitled tab holding its
 // texts, each in its own work folder, and a folder that cannot be made opens nothing and keeps the tab id.
+#include <QWidget>
+
 #include <filesystem>
 #include <string>
 
 #include "support/files.hpp"
+#include "vorn-doc/docs/docs.hpp"
+#include "vorn-doc/templates/template_choice.hpp"
 #include "vorn-doc/templates/templates.hpp"
 #include "vorn-office/files/copies.hpp"
 #include "vorn-office/tests/office_engine_test.hpp"
@@ -93,6 +97,20 @@ TEST_F(TemplatesOnEngine, AFolderThatCannotBeMadeOpensNothingAndTheNextTryUsesTh
     EXPECT_EQ(host_->office().tabs.front().id, 0u);
     EXPECT_TRUE(fs::exists(root_ / "work" / "doc-0" / "report.fodt"));
     EXPECT_EQ(host_->office().tab_counter, 1u);
+}
+
+TEST_F(TemplatesOnEngine, AChoiceInTheNewDocumentDialogClosesItAndOpensTheTemplate) {
+    vorn_doc::docs::Docs docs(setup_office_for_app(lock_, root_ / "window"));
+    QWidget window;
+    bind_window(docs.office(), host_->toaster(), &window);
+    docs.dialog = vorn_doc::docs::dialog::Templates{};
+    apply_template_choice(docs, 2);
+    EXPECT_EQ(vorn_doc::docs::dialog_tag(docs.dialog), vorn_doc::docs::kNoDialog);
+    ASSERT_TRUE(wait_until([&] { return docs.office().pending_opens.empty(); }, kDeadline));
+    ASSERT_EQ(docs.office().tabs.size(), 1u);
+    EXPECT_TRUE(fs::exists(root_ / "window" / "doc-0" / "letter.fodt"));
+    lock_->with([&](auto& client) { return docs.office().tabs.front().view->handle().close(*client); });
+    docs.office().tabs.clear();
 }
 
 }  // namespace

@@ -79,6 +79,17 @@ TEST_F(Templates, PreviewsAreMarkdownBlocksJoinedWithBlankLines) {
               "Sincerely,\n\nYour Name");
 }
 
+TEST_F(Templates, ThePickerListsBlankReportAndLetterWithTheirTextsAndPreviews) {
+    const auto entries = template_entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0], (TemplateEntry{"Blank", "\u25A4", "Documents", "An empty page", ""}));
+    EXPECT_EQ(entries[1].title, "Report");
+    EXPECT_EQ(entries[1].description, "A title and two sections");
+    EXPECT_EQ(entries[1].preview, template_preview(1));
+    EXPECT_EQ(entries[2].title, "Letter");
+    EXPECT_EQ(entries[2].description, "Sender, date, recipient, greeting");
+}
+
 TEST(TemplatesDeath, AnIndexOutsideTheTableStops) {
     EXPECT_DEATH(template_at(3), "a template index is 0, 1 or 2");
 }
