@@ -1,6 +1,5 @@
 #include "vorn-doc/compare/compare.hpp"
 
-#include <system_error>
 #include <utility>
 
 #include "vorn-doc/jobs/engine_jobs.hpp"
@@ -22,22 +21,6 @@ using vorn_office::ToastKind;
 namespace {
 
 constexpr std::string_view kTarget = "vorn_doc::compare";
-
-// The work folder of a tab id, made with its parents when missing.
-vorn::Result<fs::path> tab_folder(const fs::path& work_folder, std::uint64_t tab_id) {
-    const fs::path folder = work_folder / ("doc-" + std::to_string(tab_id));
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) return vorn::fail_errno(ec.value(), folder.string());
-    return folder;
-}
-
-// The new tab is ready once its view has come up and applied everything queued to it.
-void when_ready(docs::Docs& docs, std::uint64_t tab_id, std::function<void(docs::Docs&)> run) {
-    docs.office().input_waits.push_back({tab_id, [run = std::move(run)](vorn_office::OfficeHost& host) {
-                                             run(static_cast<docs::Docs&>(host));
-                                         }});
-}
 
 void run_comparison(docs::Docs& docs, std::uint64_t tab_id, const std::string& title, const fs::path& other) {
     vorn_office::DocumentTab* tab = vorn_office::find_tab(docs.office(), tab_id);
@@ -88,7 +71,7 @@ void compare_documents(docs::Docs& docs, std::uint64_t tab_id, const fs::path& o
     const std::string title = tab->display_name;
     vorn_office::OfficeState& state = docs.office();
     const std::uint64_t new_tab = state.tab_counter++;
-    auto folder = tab_folder(state.work_folder, new_tab);
+    auto folder = vorn_office::open::scratch_path(state.work_folder, new_tab);
     if (!folder) return vorn_office::open::show_open_error(docs, title, folder.error());
     const fs::path snapshot = *folder / "compared.odt";
     vorn_office::spawn_tab_job(
@@ -105,8 +88,9 @@ void compare_tabs(docs::Docs& docs, std::uint64_t source_tab, std::uint64_t new_
     log::info(kTarget, "doc: comparing tab {} with {}", source_tab,
               vorn_office::open::path_display_name(other));
     vorn_office::open::start_open(docs, new_tab, vorn_office::open::CopyRequest{snapshot});
-    when_ready(docs, new_tab,
-               [new_tab, title, other](docs::Docs& docs) { run_comparison(docs, new_tab, title, other); });
+    jobs::when_tab_ready(docs, new_tab, [new_tab, title, other](vorn_office::OfficeHost& host) {
+        run_comparison(static_cast<docs::Docs&>(host), new_tab, title, other);
+    });
 }
 
 }  // namespace vorn_doc::compare

@@ -16,4 +16,10 @@ bool wait_for_queued_input(vorn_office::OfficeHost& host, std::uint64_t tab_id,
     return true;
 }
 
+void when_tab_ready(vorn_office::OfficeHost& host, std::uint64_t tab_id,
+                    std::function<void(vorn_office::OfficeHost&)> action) {
+    // The office layer releases a tab's waits at its view's first report with nothing queued.
+    host.office().input_waits.push_back({tab_id, std::move(action)});
+}
+
 }  // namespace vorn_doc::jobs

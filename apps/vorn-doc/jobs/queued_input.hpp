@@ -15,4 +15,8 @@ namespace vorn_doc::jobs {
 bool wait_for_queued_input(vorn_office::OfficeHost& host, std::uint64_t tab_id,
                            std::function<void(vorn_office::OfficeHost&)> again);
 
+// Runs `action` once a tab that is opening now is ready: its view came up and applied what was queued to it.
+void when_tab_ready(vorn_office::OfficeHost& host, std::uint64_t tab_id,
+                    std::function<void(vorn_office::OfficeHost&)> action);
+
 }  // namespace vorn_doc::jobs
