@@ -12,7 +12,7 @@
 
 #include "support/files.hpp"
 #include "vorn-doc/docs/docs.hpp"
-#include "vorn-doc/insert/dialog_views.hpp"
+#include "vorn-doc/insert/dialog_test_window.hpp"
 #include "vorn-doc/insert/insert_dialogs.hpp"
 #include "vorn-qt/ids.hpp"
 #include "vorn-ui/i18n/i18n.hpp"
@@ -39,21 +39,7 @@ class InsertDialogs : public vorn_widgets::test::KitTest {
         KitTest::SetUp();
         vorn_ui::i18n::install_catalogs("en-US");
         docs_ = std::make_unique<docs::Docs>(vorn_office::setup_office_for_app(nullptr, dir_.path()));
-        window_ = std::make_unique<QWidget>();
-        window_->resize(720, 480);
-        window_->setAutoFillBackground(true);
-        toaster_ = new vorn_widgets::feedback::Toaster(window_.get());
-        vorn_office::bind_window(docs_->office(), toaster_, window_.get());
-        // The window's render of the slot: a new widget whenever the slot's kind changes.
-        QObject::connect(docs_.get(), &docs::Docs::changed, window_.get(), [this] {
-            ++renders_;
-            const auto tag = docs::dialog_tag(docs_->dialog);
-            if (tag == shown_tag_) return;
-            shown_tag_ = tag;
-            if (shown_) shown_->deleteLater();
-            shown_ = insert::insert_dialog_view(*docs_, window_.get());
-        });
-        window_->show();
+        window_ = std::make_unique<insert::testing::DialogTestWindow>(*docs_);
     }
     void TearDown() override {
         window_.reset();
@@ -62,35 +48,21 @@ class InsertDialogs : public vorn_widgets::test::KitTest {
         KitTest::TearDown();
     }
 
-    // The widgets of a replaced dialog go with the deferred deletes (the dialog, then its raised frame).
-    static void flush_deletes() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     template <class T = QWidget>
     T* widget(const char* id) {
-        flush_deletes();
-        auto* found = window_->findChild<T*>(id);
+        auto* found = window_->find<T>(id);
         EXPECT_NE(found, nullptr) << id;
         return found;
     }
     std::uint8_t tag() const { return docs::dialog_tag(docs_->dialog); }
-    std::vector<std::string> toasts() const {
-        std::vector<std::string> texts;
-        for (const auto& entry : toaster_->toasts())
-            if (!entry.closing) texts.push_back(entry.toast.message.toStdString());
-        return texts;
-    }
+    std::vector<std::string> toasts() const { return window_->toasts(); }
     TextInput* number_text(const char* id) {
         return widget<vorn_widgets::forms::NumberInput>(id)->text_input();
     }
 
     vorn_test_support::TempDir dir_{"vorn-doc-insert"};
     std::unique_ptr<docs::Docs> docs_;
-    std::unique_ptr<QWidget> window_;
-    vorn_widgets::feedback::Toaster* toaster_ = nullptr;
-    QPointer<QWidget> shown_;
-    std::uint8_t shown_tag_ = docs::kNoDialog;
-    int renders_ = 0;
+    std::unique_ptr<insert::testing::DialogTestWindow> window_;
 };
 
 TEST_F(InsertDialogs, TheTableFieldsKeepTheirValuesInTheSlotAndAReopenedDialogStartsAtTwoByTwo) {
@@ -133,9 +105,8 @@ TEST_F(InsertDialogs, OpeningTheHyperlinkDialogDiscardsTheTableDialog) {
     insert::open_table_dialog(*docs_);
     insert::open_link_dialog(*docs_);
     EXPECT_EQ(tag(), 4);
-    flush_deletes();
-    EXPECT_EQ(window_->findChild<QWidget*>("doc-insert-table-go"), nullptr);
-    EXPECT_NE(window_->findChild<QWidget*>("doc-insert-link"), nullptr);
+    EXPECT_EQ(window_->find("doc-insert-table-go"), nullptr);
+    EXPECT_NE(window_->find("doc-insert-link"), nullptr);
 }
 
 TEST_F(InsertDialogs, TheAskDialogRefusesWhatItsKindCannotTake) {
@@ -175,7 +146,8 @@ TEST_F(InsertDialogs, AFormulaThatIsEditedOpensAsEditFormulaWithApply) {
     ASSERT_NE(prompt, nullptr);
     EXPECT_EQ(prompt->input()->text(), "a over b");
     bool titled = false;
-    for (auto* label : window_->findChildren<QLabel*>()) titled = titled || label->text() == "Edit Formula";
+    for (auto* label : window_->window()->findChildren<QLabel*>())
+        titled = titled || label->text() == "Edit Formula";
     EXPECT_TRUE(titled);
     EXPECT_EQ(widget<vorn_widgets::buttons::Button>("submit")->label(), "Apply");
 }
@@ -235,15 +207,15 @@ TEST_F(InsertDialogs, EachDialogDrawsInLightAndDark) {
     for (bool dark : {false, true}) {
         vorn_widgets::theme::Theme::global().set_mode_now(dark ? vorn_widgets::theme::ThemeMode::Dark
                                                                : vorn_widgets::theme::ThemeMode::Light);
-        QPalette palette = window_->palette();
+        QPalette palette = window_->window()->palette();
         palette.setColor(QPalette::Window, vorn_widgets::theme::Theme::global().palette.bg.qcolor());
-        window_->setPalette(palette);
+        window_->window()->setPalette(palette);
         for (const auto& d : dialogs) {
             d.open();
             advance(std::chrono::milliseconds(400));
             const fs::path png =
                 dir / (std::string("doc-insert-") + d.name + (dark ? "-dark.png" : "-light.png"));
-            EXPECT_TRUE(vorn_qt::testing::grab_png(window_.get(), png)) << png;
+            EXPECT_TRUE(vorn_qt::testing::grab_png(window_->window(), png)) << png;
             insert::close_doc_dialog(*docs_);
         }
     }

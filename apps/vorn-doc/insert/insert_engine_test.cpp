@@ -9,7 +9,7 @@
 #include <string>
 
 #include "vorn-doc/docs/docs.hpp"
-#include "vorn-doc/insert/dialog_views.hpp"
+#include "vorn-doc/insert/dialog_test_window.hpp"
 #include "vorn-doc/insert/insert_dialogs.hpp"
 #include "vorn-doc/refs/dialog_reads.hpp"
 #include "vorn-doc/templates/templates.hpp"
@@ -36,19 +36,7 @@ class InsertOnEngine : public vorn_office::testing::OfficeOnEngine {
         vorn_ui::i18n::install_catalogs("en-US");
         fs::create_directories(root_ / "window");
         docs_ = std::make_unique<docs::Docs>(vorn_office::setup_office_for_app(lock_, root_ / "window"));
-        window_ = std::make_unique<QWidget>();
-        window_->resize(900, 700);
-        toaster_ = new vorn_widgets::feedback::Toaster(window_.get());
-        vorn_office::bind_window(docs_->office(), toaster_, window_.get());
-        // The window's render: the slot's dialog widget, made anew whenever the slot's kind changes.
-        QObject::connect(docs_.get(), &docs::Docs::changed, window_.get(), [this] {
-            const auto tag = docs::dialog_tag(docs_->dialog);
-            if (tag == shown_tag_) return;
-            shown_tag_ = tag;
-            if (shown_) shown_->deleteLater();
-            shown_ = insert::insert_dialog_view(*docs_, window_.get());
-        });
-        window_->show();
+        window_ = std::make_unique<insert::testing::DialogTestWindow>(*docs_);
     }
     void TearDown() override {
         // What the window said, for a failure's reader.
@@ -96,15 +84,10 @@ class InsertOnEngine : public vorn_office::testing::OfficeOnEngine {
         EXPECT_TRUE(bytes) << bytes.error().message;
         return bytes ? *bytes : std::string();
     }
-    std::vector<std::string> toasts() const {
-        std::vector<std::string> texts;
-        for (const auto& entry : toaster_->toasts())
-            if (!entry.closing) texts.push_back(entry.toast.message.toStdString());
-        return texts;
-    }
+    std::vector<std::string> toasts() const { return window_->toasts(); }
     template <class T>
     T* widget(const char* id) {
-        return window_->findChild<T*>(id);
+        return window_->find<T>(id);
     }
     void type_into(vorn_widgets::forms::text::TextInput* input, std::string_view text) {
         ASSERT_NE(input, nullptr);
@@ -113,10 +96,7 @@ class InsertOnEngine : public vorn_office::testing::OfficeOnEngine {
     bool slot_is(std::uint8_t tag) { return docs::dialog_tag(docs_->dialog) == tag; }
 
     std::unique_ptr<docs::Docs> docs_;
-    std::unique_ptr<QWidget> window_;
-    vorn_widgets::feedback::Toaster* toaster_ = nullptr;
-    QPointer<QWidget> shown_;
-    std::uint8_t shown_tag_ = docs::kNoDialog;
+    std::unique_ptr<insert::testing::DialogTestWindow> window_;
 };
 
 bool holds(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
