@@ -175,9 +175,13 @@ void DocsWindow::render() {
 
 void DocsWindow::draw_tabs() {
     const auto& office = docs_->office();
-    tabs_->set_tabs(tab_items(office));
+    // The office layer asks for a render at every change of a view: the strip is rebuilt only when it
+    // would look different.
+    auto items = tab_items(office);
+    if (items != tabs_->tabs()) tabs_->set_tabs(std::move(items));
     const auto* tab = vorn_office::find_tab(office, office.active_tab.value_or(0));
-    tabs_->set_active(tab ? std::optional(std::to_string(tab->id)) : std::nullopt);
+    auto active = tab ? std::optional(std::to_string(tab->id)) : std::nullopt;
+    if (active != tabs_->active()) tabs_->set_active(std::move(active));
 }
 
 QWidget* DocsWindow::pane_place(QPointer<QWidget>& pane, std::string_view id, std::string_view title_key) {
@@ -227,10 +231,6 @@ void DocsWindow::draw_document(vorn_office::DocumentTab* tab) {
             ++it;
         }
     }
-    while (QLayoutItem* item = notices_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
     if (!tab) {
         const QString title = empty_title(office);
         if (!empty_ || title != empty_text_) {
@@ -241,6 +241,7 @@ void DocsWindow::draw_document(vorn_office::DocumentTab* tab) {
         }
         view_stack_->setCurrentWidget(empty_);
         shown_tab_.reset();
+        clear_notices();
         return;
     }
     draw_notices(*tab);
@@ -258,16 +259,30 @@ void DocsWindow::draw_document(vorn_office::DocumentTab* tab) {
     }
 }
 
+void DocsWindow::clear_notices() {
+    while (QLayoutItem* item = notices_->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    notices_key_.clear();
+}
+
 void DocsWindow::draw_notices(const vorn_office::DocumentTab& tab) {
-    auto add = [this](const Notice& notice) {
-        notices_->addWidget(new vorn_widgets::feedback::Banner(notice.id, notice.text, notice.kind));
-    };
     // The engine's stop outranks what the document itself reports.
-    if (auto* stopped = vorn_office::lok::stopped_banner(*docs_, nullptr))
-        notices_->addWidget(stopped);
-    else if (auto mode = open_mode_notice(tab, docs_->formats().save_formats))
-        add(*mode);
-    if (auto fonts = fonts_notice(tab.view->shown.missing_fonts)) add(*fonts);
+    const QString stopped = vorn_office::lok::stopped_text(docs_->office());
+    std::vector<Notice> notices;
+    if (stopped.isEmpty())
+        if (auto mode = open_mode_notice(tab, docs_->formats().save_formats)) notices.push_back(*mode);
+    if (auto fonts = fonts_notice(tab.view->shown.missing_fonts)) notices.push_back(*fonts);
+    // Banners are made again only when what they say changed.
+    QString key = stopped + (docs_->office().restart_asked ? "\n1" : "\n0");
+    for (const auto& notice : notices) key += "\n" + QString::fromStdString(notice.id) + notice.text;
+    if (key == notices_key_ && notices_->count() > 0) return;
+    clear_notices();
+    notices_key_ = key;
+    if (auto* banner = vorn_office::lok::stopped_banner(*docs_, nullptr)) notices_->addWidget(banner);
+    for (const auto& notice : notices)
+        notices_->addWidget(new vorn_widgets::feedback::Banner(notice.id, notice.text, notice.kind));
 }
 
 void DocsWindow::draw_overlays(vorn_office::DocumentTab* tab) {

@@ -55,6 +55,7 @@ class DocsWindow : public QWidget {
     void draw_status(const vorn_office::DocumentTab* tab);
     void draw_document(vorn_office::DocumentTab* tab);
     void draw_notices(const vorn_office::DocumentTab& tab);
+    void clear_notices();
     void draw_overlays(vorn_office::DocumentTab* tab);
     void draw_modal();
     void draw_dialog();
@@ -69,6 +70,7 @@ class DocsWindow : public QWidget {
     vorn_widgets::shell::status::ZoomControl* zoom_;
     QWidget* page_;
     QVBoxLayout* notices_;
+    QString notices_key_;  // what the banners on screen say
     vorn_widgets::menus::hosts::ContextMenu* menu_host_;
     QWidget* views_;
     QStackedLayout* view_stack_;
