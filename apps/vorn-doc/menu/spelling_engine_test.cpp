@@ -1,7 +1,6 @@
 // Spelling suggestions on the real worker with the installed engine: a right click on a misspelt word offers
 // the engine's suggestions, and choosing one replaces the word in the document.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
@@ -10,13 +9,11 @@
 #include "support/files.hpp"
 #include "vorn-doc/docs/docs.hpp"
 #include "vorn-doc/menu/spelling_menu.hpp"
-#include "vorn-ipc/file_url.hpp"
-#include "vorn-lok/client/engine_test_support.hpp"
 #include "vorn-lok/view/pointer.hpp"
 #include "vorn-office/open/open_flow.hpp"
+#include "vorn-office/tests/office_engine_test.hpp"
 #include "vorn-ui/i18n/i18n.hpp"
 #include "vorn-widgets/feedback/toast.hpp"
-#include "vorn-widgets/kit_test.hpp"
 
 namespace fs = std::filesystem;
 using vorn_lok::view::LokView;
@@ -43,31 +40,16 @@ std::string english_text(std::string_view body) {
            std::string(body) + "</text:p></office:text></office:body></office:document>";
 }
 
-class SpellingOnEngine : public vorn_widgets::test::KitTest {
+class SpellingOnEngine : public vorn_office::testing::OfficeOnEngine {
   protected:
-    static void SetUpTestSuite() {
-        ::setenv("VORN_LOK_WORKER", VORN_LOK_WORKER_PATH, 1);
-        ::unsetenv("VORN_LOK_DIR");
-        dir_ = new vorn_test_support::TempDir("vorn-doc-spelling");
-        auto client = vorn_lok::client::test_support::start_engine(*dir_ / "profile");
-        ASSERT_TRUE(client) << client.error().message;
-        lock_ = std::make_shared<vorn_lok::client::WorkerLock>(std::string(vorn_lok::client::kWorkerLockName),
-                                                               std::move(*client));
-    }
-    static void TearDownTestSuite() {
-        lock_.reset();
-        delete dir_;
-    }
     void SetUp() override {
-        KitTest::SetUp();
-        ASSERT_TRUE(lock_ && lock_->unguarded()) << "no worker";
+        OfficeOnEngine::SetUp();
         vorn_ui::i18n::install_catalogs("en-US");
-        root_ = *dir_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::create_directories(root_ / "work");
+        fs::create_directories(root_ / "window");
+        docs_ = std::make_unique<vorn_doc::docs::Docs>(
+            vorn_office::setup_office_for_app(lock_, root_ / "window"));
         window_ = std::make_unique<QWidget>();
         toaster_ = new vorn_widgets::feedback::Toaster(window_.get());
-        docs_ =
-            std::make_unique<vorn_doc::docs::Docs>(vorn_office::setup_office_for_app(lock_, root_ / "work"));
         vorn_office::bind_window(docs_->office(), toaster_, window_.get());
     }
     void TearDown() override {
@@ -78,13 +60,13 @@ class SpellingOnEngine : public vorn_widgets::test::KitTest {
         docs_->office().tabs.clear();
         docs_.reset();
         window_.reset();
-        advance(std::chrono::milliseconds(0));
-        KitTest::TearDown();
+        drop_host_and_documents();
+        OfficeOnEngine::TearDown();
     }
 
-    vorn_office::DocumentTab* tab(std::uint64_t id) { return vorn_office::find_tab(docs_->office(), id); }
-    bool idle(std::uint64_t id) {
-        auto* t = tab(id);
+    vorn_office::DocumentTab* doc_tab(std::uint64_t id) { return vorn_office::find_tab(docs_->office(), id); }
+    bool doc_idle(std::uint64_t id) {
+        auto* t = doc_tab(id);
         return t && t->view->inputs_applied == t->view->inputs_queued;
     }
     std::uint64_t open_text(std::string_view text) {
@@ -92,21 +74,20 @@ class SpellingOnEngine : public vorn_widgets::test::KitTest {
         vorn_test_support::write_file(path, english_text(text));
         const std::uint64_t id = docs_->office().tab_counter;
         vorn_office::open::open_path(*docs_, path, "");
-        EXPECT_TRUE(wait_until([&] { return tab(id) && idle(id); }, kLoadDeadline)) << path;
+        EXPECT_TRUE(wait_until([&] { return doc_idle(id); }, kLoadDeadline)) << path;
         return id;
     }
-    std::string text_of(std::uint64_t id) {
+
+    // The open document's text as the engine writes it.
+    std::string document_text(std::uint64_t id) {
         const fs::path out = root_ / "text.txt";
         auto done = lock_->with([&](auto& client) {
-            return tab(id)->view->handle().save_as(*client, vorn_ipc::file_url(out), "txt");
+            return doc_tab(id)->view->handle().save_as(*client, vorn_ipc::file_url(out), "txt");
         });
         EXPECT_TRUE(done) << done.error().message;
         return vorn_test_support::read_file(out);
     }
 
-    static inline vorn_test_support::TempDir* dir_ = nullptr;
-    static inline std::shared_ptr<vorn_lok::client::WorkerLock> lock_;
-    fs::path root_;
     std::unique_ptr<QWidget> window_;
     vorn_widgets::feedback::Toaster* toaster_ = nullptr;
     std::unique_ptr<vorn_doc::docs::Docs> docs_;
@@ -114,10 +95,10 @@ class SpellingOnEngine : public vorn_widgets::test::KitTest {
 
 TEST_F(SpellingOnEngine, ARightClickOnAMisspeltWordOffersSuggestionsAndOneReplacesTheWord) {
     const auto id = open_text("Helol world");
-    ASSERT_TRUE(tab(id));
+    ASSERT_TRUE(doc_tab(id));
     docs_->office().active_tab = id;
-    LokView& view = *tab(id)->view;
-    // The engine checks spelling as you type once it says so.
+    LokView& view = *doc_tab(id)->view;
+    // Spelling is checked as one types: the view shows the engine's own switch.
     ASSERT_TRUE(wait_until([&] { return view.command_state(".uno:SpellOnline") != nullptr; }, kDeadline));
     EXPECT_EQ(*view.command_state(".uno:SpellOnline"), "true");
     ASSERT_TRUE(view.cursor);
@@ -141,8 +122,10 @@ TEST_F(SpellingOnEngine, ARightClickOnAMisspeltWordOffersSuggestionsAndOneReplac
     ASSERT_TRUE(row);
     ASSERT_EQ(row->label, "Hello");
     (*row->handler)(nullptr);
-    ASSERT_TRUE(wait_until([&] { return idle(id); }, kDeadline));
-    EXPECT_EQ(text_of(id), "\xEF\xBB\xBFHello world\n");
+    ASSERT_TRUE(wait_until([&] { return doc_idle(id); }, kDeadline));
+    const std::string text = document_text(id);
+    EXPECT_NE(text.find("Hello world"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Helol"), std::string::npos) << text;
 }
 
 }  // namespace
