@@ -95,11 +95,7 @@ class OutputOnEngine : public vorn_office::testing::OfficeOnEngine {
         vorn_office::save::set_save_panel(nullptr);
         vorn_office::close::set_open_panel(nullptr);
         vorn_test_support::stop_peer(portal_);
-        lock_->with([&](auto& client) {
-            for (auto& tab : docs_->office().tabs) (void)tab.view->handle().close(*client);
-            return 0;
-        });
-        docs_->office().tabs.clear();
+        close_documents(docs_->office());
         docs_.reset();
         window_.reset();
         drop_host_and_documents();

@@ -70,11 +70,7 @@ class MergeFlow : public vorn_office::testing::OfficeOnEngine {
         vorn_office::bind_window(docs_->office(), host_->toaster(), host_->window());
     }
     void TearDown() override {
-        lock_->with([&](auto& client) {
-            for (auto& tab : docs_->office().tabs) (void)tab.view->handle().close(*client);
-            return 0;
-        });
-        docs_->office().tabs.clear();
+        close_documents(docs_->office());
         docs_.reset();
         drop_host_and_documents();
         OfficeOnEngine::TearDown();
