@@ -117,19 +117,28 @@ QWidget* table_dialog(Docs& docs, QWidget* from) {
     auto* rows = count_field(docs, "doc-table-rows", table->rows, 999, false);
     dialog->add_child(form({{"doc.insert.columns", columns}, {"doc.insert.rows", rows}}));
     add_cancel(dialog, "doc-insert-table-cancel");
-    dialog->add_footer([weak = QPointer<Docs>(&docs)](Dialog::Close close) {
-        auto* go =
-            footer_button("doc-insert-table-go", i18n_text("doc.insert.insert"), ButtonVariant::Primary);
-        QObject::connect(go, &Button::clicked, go, [weak, close] {
+    // Insert and Enter both insert the counts the slot holds.
+    auto go_with = [weak = QPointer<Docs>(&docs)](Dialog::Close close) {
+        return [weak, close] {
             if (!weak) return;
             const auto* shown = std::get_if<docs::dialog::Table>(&weak->dialog);
             if (!shown) return close();
             const double columns = shown->columns, rows = shown->rows;
             close();
             actions::insert_table(*weak, columns, rows);
-        });
+        };
+    };
+    dialog->add_footer([go_with](Dialog::Close close) {
+        auto* go =
+            footer_button("doc-insert-table-go", i18n_text("doc.insert.insert"), ButtonVariant::Primary);
+        QObject::connect(go, &Button::clicked, go, go_with(close));
         return go;
     });
+    // The columns take the keys first, their number selected so that typing replaces it.
+    TextInput* first = columns->text_input();
+    first->select_range(0, first->text().size());
+    dialog->set_focus_first(first);
+    dialog->set_on_enter(go_with);
     dialog->open();
     return dialog;
 }

@@ -80,6 +80,18 @@ TEST_F(InsertDialogs, TheTableFieldsKeepTheirValuesInTheSlotAndAReopenedDialogSt
     EXPECT_EQ(std::get<docs::dialog::Table>(docs_->dialog).columns, 2);
 }
 
+TEST_F(InsertDialogs, TypedColumnsReplaceTheShownCountAndEnterInserts) {
+    insert::open_table_dialog(*docs_);
+    TextInput* columns = number_text("doc-table-columns");
+    ASSERT_TRUE(wait_until([&] { return columns->focused(); }));
+    ASSERT_TRUE(vorn_qt::testing::send_keys(columns, "5"));
+    EXPECT_EQ(std::get<docs::dialog::Table>(docs_->dialog).columns, 5);
+    ASSERT_TRUE(vorn_qt::testing::send_keys(columns, "enter"));
+    EXPECT_EQ(tag(), docs::kNoDialog);
+    // Without a document the insert is refused.
+    EXPECT_EQ(toasts(), std::vector<std::string>{"No open document"});
+}
+
 TEST_F(InsertDialogs, TheTableFieldsStayWithinTheCommandsLimits) {
     insert::open_table_dialog(*docs_);
     auto& table = std::get<docs::dialog::Table>(docs_->dialog);
