@@ -16,3 +16,10 @@ add_dependencies(vorn-doc-window-x11-test vorn-doc)
 # What the render derives from the window's state, offscreen.
 vorn_test(NAME vorn-doc-docs-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/render_values_test.cpp
   LIBS vorn-doc-app vorn-qt-testing LABELS gui)
+
+# The window over a real document in the real worker, offscreen.
+vorn_test(NAME vorn-doc-docs-engine-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_engine_test.cpp
+  LIBS vorn-doc-app vorn-qt-testing vorn-test-support LABELS engine TIMEOUT 180)
+target_compile_definitions(vorn-doc-docs-engine-test PRIVATE VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>"
+  VORN_DOCS_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures/docs")
+add_dependencies(vorn-doc-docs-engine-test vorn-lok-worker)

@@ -28,6 +28,7 @@
 #include "vorn-office/zoom/zoom.hpp"
 #include "vorn-qt/actions.hpp"
 #include "vorn-qt/ids.hpp"
+#include "vorn-ui/commands/actions.hpp"
 #include "vorn-ui/shell/shell.hpp"
 #include "vorn-widgets/feedback/messages.hpp"
 #include "vorn-widgets/feedback/states.hpp"
@@ -112,6 +113,10 @@ DocsWindow::DocsWindow(Docs& docs, QWidget* window) : docs_(&docs), window_(wind
 }
 
 void DocsWindow::wire_actions() {
+    // The window may be built before the set-up's key bindings, which declare these too.
+    vorn_ui::commands::declare_actions();
+    namespace zoom = vorn_office::zoom;
+    for (auto action : {zoom::kZoomIn, zoom::kZoomOut, zoom::kActualSize}) qa::declare(action);
     QPointer<Docs> weak(docs_);
     auto with_docs = [this, weak](std::string_view action, std::function<bool(Docs&)> run) {
         qa::on_action(this, action, [weak, run] { return weak ? run(*weak) : false; });
@@ -144,7 +149,6 @@ void DocsWindow::wire_actions() {
         return true;
     });
     actions::wire_doc_actions(this, *docs_);
-    namespace zoom = vorn_office::zoom;
     const std::pair<std::string_view, zoom::ZoomStep> steps[] = {
         {zoom::kZoomIn, zoom::ZoomStep::In},
         {zoom::kZoomOut, zoom::ZoomStep::Out},
