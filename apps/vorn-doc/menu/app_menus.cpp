@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vorn-doc/insert/engine_gaps.hpp"
 #include "vorn-ui/i18n/i18n.hpp"
 
 namespace vorn_doc::menu {
@@ -15,10 +16,12 @@ using vorn_widgets::menus::bar::AppMenuItem;
 using vorn_widgets::menus::bar::MenuAction;
 using vorn_widgets::menus::bar::MenuSeparator;
 
-// One line of a menu table: a label key with its action, or a separator (no key).
+// One line of a menu table: a label key with its action, or a separator (no key). `command` names the table
+// command an entry ends in when the installed engine may lack it: then the entry is dimmed with the reason.
 struct Line {
     std::optional<std::string_view> key;
     std::string_view action;
+    std::string_view command = {};
 };
 constexpr Line kSeparator{std::nullopt, {}};
 
@@ -28,8 +31,12 @@ void append(std::vector<AppMenuItem>& items, std::span<const Line> lines) {
             items.emplace_back(MenuSeparator{});
             continue;
         }
-        items.emplace_back(
-            MenuAction{vorn_ui::i18n::i18n_text(*line.key).toStdString(), std::string(line.action)});
+        MenuAction item{vorn_ui::i18n::i18n_text(*line.key).toStdString(), std::string(line.action)};
+        if (auto gap = line.command.empty() ? std::nullopt : insert::engine_gap(line.command)) {
+            item.disabled = true;
+            item.tip = vorn_ui::i18n::i18n_text(*gap).toStdString();
+        }
+        items.emplace_back(std::move(item));
     }
 }
 
@@ -51,16 +58,16 @@ constexpr Line kInsertPages[] = {
 };
 constexpr Line kInsertReferences[] = {
     kSeparator,
-    {"doc.insert.contents", "doc::InsertContents"},
+    {"doc.insert.contents", "doc::InsertContents", "index.insert"},
     {"doc.insert.update_contents", "doc::UpdateContents"},
     {"doc.insert.footnote", "doc::InsertFootnote"},
     {"doc.insert.endnote", "doc::InsertEndnote"},
     {"doc.insert.bookmark", "doc::InsertBookmark"},
     {"doc.insert.link", "doc::InsertLink"},
     {"doc.insert.reference", "doc::InsertReference"},
-    {"doc.insert.caption", "doc::InsertCaption"},
+    {"doc.insert.caption", "doc::InsertCaption", "caption.insert"},
     kSeparator,
-    {"doc.insert.formula", "doc::InsertFormula"},
+    {"doc.insert.formula", "doc::InsertFormula", "formula.insert"},
     {"doc.insert.comment", "doc::InsertComment"},
 };
 constexpr Line kReview[] = {

@@ -115,7 +115,7 @@ class Menus : public vorn_widgets::test::KitTest {
     std::shared_ptr<vorn_lok::view::testing::ScriptedEngine> engine_;
 };
 
-TEST_F(Menus, InsertReviewAndToolsListTheirEntriesInOrderAndNoneIsDimmed) {
+TEST_F(Menus, InsertReviewAndToolsListTheirEntriesAndDimOnlyWhatTheEngineCannotInsert) {
     struct Case {
         AppMenu menu;
         std::string title;
@@ -133,16 +133,16 @@ TEST_F(Menus, InsertReviewAndToolsListTheirEntriesInOrderAndNoneIsDimmed) {
           "Page Number -> doc::InsertPageNumber",
           "Page Count -> doc::InsertPageCount",
           "---",
-          "Table of Contents -> doc::InsertContents",
+          "Table of Contents -> doc::InsertContents (off)",
           "Update Table of Contents -> doc::UpdateContents",
           "Footnote -> doc::InsertFootnote",
           "Endnote -> doc::InsertEndnote",
           "Bookmark… -> doc::InsertBookmark",
           "Hyperlink… -> doc::InsertLink",
           "Cross-Reference… -> doc::InsertReference",
-          "Caption… -> doc::InsertCaption",
+          "Caption… -> doc::InsertCaption (off)",
           "---",
-          "Formula… -> doc::InsertFormula",
+          "Formula… -> doc::InsertFormula (off)",
           "Comment… -> doc::InsertComment"}},
         {menu::review_menu(),
          "Review",
@@ -159,6 +159,16 @@ TEST_F(Menus, InsertReviewAndToolsListTheirEntriesInOrderAndNoneIsDimmed) {
         EXPECT_EQ(c.menu.name, c.title);
         EXPECT_EQ(lines(c.menu), c.lines) << c.title;
     }
+    // A dimmed entry says why; the others carry no tip.
+    std::map<std::string, std::string> tips;
+    for (const auto& item : cases[0].menu.items)
+        if (const auto* action = std::get_if<MenuAction>(&item.value); action && action->tip)
+            tips[action->action] = *action->tip;
+    EXPECT_EQ(tips,
+              (std::map<std::string, std::string>{
+                  {"doc::InsertContents", "A table of contents cannot be inserted with LibreOffice 7.4"},
+                  {"doc::InsertCaption", "Captions cannot be inserted with LibreOffice 7.4"},
+                  {"doc::InsertFormula", "Formulas cannot be inserted with LibreOffice 7.4"}}));
 }
 
 TEST_F(Menus, TheMenusSpeakTheLanguageActiveWhenTheyAreBuilt) {
@@ -212,10 +222,14 @@ TEST_F(Menus, TheContextMenuHasTheRowsOfItsKindEnabledByTheEngine) {
          {"[Cut (off) | Copy (off) | Paste (off)]", "---",
           "Wrap Text > (In Line with Text (off), Square, Top and Bottom (off), In Front of Text (off))",
           "Bring to Front (off) > (Bring to Front (off), Bring Forward (off))",
-          "Send to Back > (Send to Back (off), Send Backward)", "---", "Insert Caption…",
+          "Send to Back > (Send to Back (off), Send Backward)", "---", "Insert Caption… (off)",
           "New Comment (off)"}},
     };
     for (const auto& c : cases) EXPECT_EQ(lines(menu::spelling_menu(*docs_, c.menu)), c.lines) << c.name;
+
+    // The engine offers a caption it cannot insert without its own dialog: the entry says so.
+    const Row caption = menu::context_pick_item(*docs_, cases.back().menu, actions::ContextPick::Caption);
+    EXPECT_EQ(caption.tip, "Captions cannot be inserted with LibreOffice 7.4");
 
     const Menu menu = menu::spelling_menu(*docs_, engine_menu(MenuKind::Text, {}));
     const auto& buttons = menu[0].button_row()->buttons;

@@ -18,7 +18,8 @@ namespace vorn_doc::menu {
 // The engine command whose enabled flag in the offered menu enables the pick's entry.
 std::string_view pick_engine_command(actions::ContextPick pick);
 
-// The pick's entry: its catalog label, enabled by the engine's flag of its command, running the pick.
+// The pick's entry: its catalog label, enabled by the engine's flag of its command, running the pick. A pick
+// the installed engine cannot carry out is dimmed with the reason as its tooltip.
 vorn_widgets::menus::model::Row context_pick_item(docs::Docs& docs,
                                                   const vorn_lok::values::EngineMenu& offered,
                                                   actions::ContextPick pick);
