@@ -6,10 +6,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QVBoxLayout>
 
@@ -20,6 +16,7 @@
 #include "support/bus.hpp"
 #include "vorn-doc/compare/compare.hpp"
 #include "vorn-doc/docs/docs.hpp"
+#include "vorn-doc/output/output_checks.hpp"
 #include "vorn-doc/output/output_flow.hpp"
 #include "vorn-office/close/file_panel.hpp"
 #include "vorn-office/open/open_flow.hpp"
@@ -31,6 +28,8 @@
 
 namespace fs = std::filesystem;
 using namespace vorn_doc;
+using output::testing::pdf_pages;
+using output::testing::pdf_text;
 namespace capture_log = vorn_platform::logging::capture_log;
 
 namespace {
@@ -52,24 +51,6 @@ std::string pages_text(const std::vector<std::string>& pages) {
            R"(<office:body><office:text>)" +
            body + "</office:text></office:body></office:document>";
 }
-
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
-
-int pdf_pages(const fs::path& pdf) {
-    const std::string info = run("pdfinfo '" + pdf.string() + "' 2>&1");
-    const auto at = info.find("Pages:");
-    return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
-}
-
-std::string pdf_text(const fs::path& pdf) { return run("pdftotext '" + pdf.string() + "' - 2>&1"); }
 
 class OutputOnEngine : public vorn_office::testing::OfficeOnEngine {
   protected:
@@ -273,21 +254,8 @@ TEST_F(OutputOnEngine, ARunDeferredForQueuedInputKeepsADialogOpenedMeanwhile) {
 
 TEST_F(OutputOnEngine, PrintHandsThePortalTheRangeInTheCopiesAsked) {
     const std::uint64_t id = open(three_pages(), 3);
-    QJsonObject config{
-        {"record", QString::fromStdString((root_ / "record.jsonl").string())},
-        {"pdf", QString::fromStdString((root_ / "received.pdf").string())},
-        {"prepare",
-         QJsonObject{
-             {"response", 0},
-             {"token", QJsonArray{"u", 7}},
-             {"settings", QJsonObject{{"n-copies", "2"}}},
-             {"page_setup", QJsonObject{{"Width", 215.9}, {"Height", 279.4}, {"Orientation", "portrait"}}}}},
-        {"print", QJsonObject{{"response", 0}}}};
-    QFile file(QString::fromStdString((root_ / "portal.json").string()));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(config).toJson());
-    file.close();
-    vorn_test_support::start_peer(portal_, "/usr/bin/python3", {FAKE_PORTAL, file.fileName()});
+    const QString config = output::testing::portal_config(root_, 2);
+    vorn_test_support::start_peer(portal_, "/usr/bin/python3", {FAKE_PORTAL, config});
 
     output::open_output_dialog(*docs_, output::kPrint);
     output_slot().all = false;

@@ -4,10 +4,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 
 #include <chrono>
@@ -22,6 +18,7 @@
 #include "support/child.hpp"
 #include "support/files.hpp"
 #include "support/xvfb.hpp"
+#include "vorn-doc/output/output_checks.hpp"
 #include "vorn-office/tests/flat_text.hpp"
 
 namespace fs = std::filesystem;
@@ -49,16 +46,6 @@ bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds deadl
 int xdotool(const std::string& args) { return std::system(("xdotool " + args).c_str()); }
 std::string at(int x, int y) { return std::to_string(kWindowX + x) + " " + std::to_string(kWindowY + y); }
 
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
-
 class PrintInTheWindow : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -79,21 +66,8 @@ class PrintInTheWindow : public ::testing::Test {
 };
 
 TEST_F(PrintInTheWindow, CtrlPPrintsTheTypedTextInTheCopiesThePortalAsked) {
-    QJsonObject config{
-        {"record", QString::fromStdString((dir_.path() / "record.jsonl").string())},
-        {"pdf", QString::fromStdString((dir_.path() / "received.pdf").string())},
-        {"prepare",
-         QJsonObject{
-             {"response", 0},
-             {"token", QJsonArray{"u", 7}},
-             {"settings", QJsonObject{{"n-copies", "2"}}},
-             {"page_setup", QJsonObject{{"Width", 215.9}, {"Height", 279.4}, {"Orientation", "portrait"}}}}},
-        {"print", QJsonObject{{"response", 0}}}};
-    QFile file(QString::fromStdString((dir_.path() / "portal.json").string()));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(config).toJson());
-    file.close();
-    vorn_test_support::start_peer(portal_, "/usr/bin/python3", {FAKE_PORTAL, file.fileName()});
+    const QString config = vorn_doc::output::testing::portal_config(dir_.path(), 2);
+    vorn_test_support::start_peer(portal_, "/usr/bin/python3", {FAKE_PORTAL, config});
 
     const fs::path doc = dir_.path() / "memo.fodt";
     vorn_test_support::write_file(doc, vorn_office::testing::flat_text("Start"));
@@ -118,8 +92,8 @@ TEST_F(PrintInTheWindow, CtrlPPrintsTheTypedTextInTheCopiesThePortalAsked) {
     ASSERT_TRUE(wait_for([&] { return logs("office: print done, printed true"); }, 60s))
         << read_file(log_path());
     const fs::path received = dir_.path() / "received.pdf";
-    EXPECT_NE(run("pdfinfo '" + received.string() + "'").find("Pages:           2"), std::string::npos);
-    EXPECT_NE(run("pdftotext '" + received.string() + "' -").find("Start typed last"), std::string::npos);
+    EXPECT_EQ(vorn_doc::output::testing::pdf_pages(received), 2);
+    EXPECT_NE(vorn_doc::output::testing::pdf_text(received).find("Start typed last"), std::string::npos);
 }
 
 }  // namespace
