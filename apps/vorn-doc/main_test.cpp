@@ -18,6 +18,7 @@
 
 #include "support/child.hpp"
 #include "support/files.hpp"
+#include "support/wait.hpp"
 #include "support/xvfb.hpp"
 
 namespace fs = std::filesystem;
@@ -26,6 +27,7 @@ using namespace std::chrono_literals;
 namespace {
 
 using vorn_test_support::read_file;
+using vorn_test_support::screenshot_dir;
 using vorn_test_support::TempDir;
 
 // The X server's screen: the 1100 × 720 window opens centred at (90, 40).
@@ -71,14 +73,8 @@ std::unique_ptr<vorn_test_support::Child> start_held(const fs::path& data,
 
 fs::path log_of(const fs::path& data) { return data / "VornOffice" / "vorn-doc" / "vorn.log"; }
 
-// Polls `done` until it holds or the deadline passes.
 bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds deadline = 15s) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
+    return vorn_test_support::wait_for(done, deadline);
 }
 
 bool logs(const fs::path& data, const std::string& line) {
@@ -89,13 +85,6 @@ int xdotool(const std::vector<std::string>& args) {
     std::string command = "xdotool";
     for (const auto& a : args) command += " " + a;
     return std::system(command.c_str());
-}
-
-fs::path screenshot_dir() {
-    const char* build = std::getenv("VORN_BUILD_DIR");
-    fs::path dir = build ? fs::path(build) / "screenshots" : fs::current_path() / "screenshots";
-    fs::create_directories(dir);
-    return dir;
 }
 
 TEST(VornDocProgram, ASmokeStartDrawsItsFirstFrameSaysReadyAndExitsZero) {

@@ -10,11 +10,11 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/child.hpp"
 #include "support/files.hpp"
+#include "support/wait.hpp"
 #include "support/xvfb.hpp"
 
 namespace fs = std::filesystem;
@@ -23,20 +23,17 @@ using namespace std::chrono_literals;
 namespace {
 
 using vorn_test_support::read_file;
+using vorn_test_support::screenshot_dir;
 using vorn_test_support::TempDir;
+
+// Most waits are on the engine, which starts in seconds on a loaded machine.
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds deadline = 30s) {
+    return vorn_test_support::wait_for(done, deadline);
+}
 
 // The 1100 × 720 window opens centred on the screen, at (90, 40).
 constexpr const char* kScreen = "1280x800x24";
 constexpr int kWindowX = 90, kWindowY = 40;
-
-bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds deadline = 30s) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
 
 std::string run_text(const std::string& command) {
     std::string text;
@@ -46,13 +43,6 @@ std::string run_text(const std::string& command) {
         ::pclose(pipe);
     }
     return text;
-}
-
-fs::path screenshot_dir() {
-    const char* build = std::getenv("VORN_BUILD_DIR");
-    fs::path dir = build ? fs::path(build) / "screenshots" : fs::current_path() / "screenshots";
-    fs::create_directories(dir);
-    return dir;
 }
 
 // The darkest and the lightest grey (0 to 1) inside a rectangle of the window in the screenshot.
