@@ -8,15 +8,15 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/bus.hpp"
 #include "support/child.hpp"
 #include "support/files.hpp"
+#include "support/wait.hpp"
+#include "support/window_input.hpp"
 #include "support/xvfb.hpp"
 #include "vorn-doc/output/output_checks.hpp"
 #include "vorn-office/tests/flat_text.hpp"
@@ -28,23 +28,12 @@ namespace {
 
 using vorn_test_support::read_file;
 
-// The 1100 × 720 window opens centred at (90, 40) on this screen.
-constexpr const char* kScreen = "1280x800x24";
-constexpr int kWindowX = 90, kWindowY = 40;
 // The output dialog's go button, the dialog centred in the window.
 constexpr int kPrintX = 712, kPrintY = 456;
 
-bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds deadline = 30s) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-int xdotool(const std::string& args) { return std::system(("xdotool " + args).c_str()); }
-std::string at(int x, int y) { return std::to_string(kWindowX + x) + " " + std::to_string(kWindowY + y); }
+using vorn_test_support::at;
+using vorn_test_support::wait_for;
+using vorn_test_support::xdotool;
 
 class PrintInTheWindow : public ::testing::Test {
   protected:
@@ -98,4 +87,6 @@ TEST_F(PrintInTheWindow, CtrlPPrintsTheTypedTextInTheCopiesThePortalAsked) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vorn_test_support::run_tests_on_private_x(argc, argv, kScreen); }
+int main(int argc, char** argv) {
+    return vorn_test_support::run_tests_on_private_x(argc, argv, vorn_test_support::kWindowScreen);
+}
