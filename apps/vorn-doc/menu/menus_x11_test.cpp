@@ -206,7 +206,7 @@ TEST_F(MenusInTheWindow, TheReviewMenuTurnsTrackingOnAndTypedTextIsTracked) {
     EXPECT_NE(body.find("added"), std::string::npos) << body;
 }
 
-TEST_F(MenusInTheWindow, ARightClickOnTheTextOpensTheContextMenuWithTheClipboardRow) {
+TEST_F(MenusInTheWindow, ARightClickOnTheTextOpensTheDocumentsContextMenu) {
     start_with("context.fodt", "Helol world");
     // On the first word of the page's first line.
     ASSERT_EQ(click({340, 208}, 3), 0);
