@@ -79,7 +79,6 @@ class Running {
         vars.insert(vars.end(), env.begin(), env.end());
         doc_ = std::make_unique<vorn_test_support::Child>(args, vars);
     }
-    ~Running() { doc_->kill_hard(); }
 
     std::string log() const { return read_file(dir_.path() / "VornOffice" / "vorn-doc" / "vorn.log"); }
     bool logged(const std::string& line) const { return log().find(line) != std::string::npos; }
@@ -87,6 +86,7 @@ class Running {
         return wait_for([&] { return logged(line); });
     }
     std::string err() { return doc_->err_text(); }
+    int wait_exit(std::chrono::milliseconds limit) { return doc_->wait(limit); }
     fs::path shot(const std::string& name) const {
         const fs::path path = screenshot_dir() / name;
         std::system(("import -window root " + path.string()).c_str());
@@ -158,6 +158,22 @@ TEST(VornDocWindow, AClickOnAnotherTabBringsItsDocumentForward) {
     ASSERT_TRUE(xdotool("mousemove " + first_tab + " click 1"));
     EXPECT_TRUE(wait_for([] { return titled("first.docx"); }, 10s)) << doc.log();
     EXPECT_TRUE(doc.logged("editor tabs: select 0")) << doc.log();
+}
+
+TEST(VornDocWindow, ClosingTheWindowClosesItsTabsFirstToLastThenTheProgram) {
+    Running doc({"first.docx", "second.docx"}, {"VORN_LOCALE=en-US", "VORN_APPEARANCE=light"});
+    ASSERT_TRUE(doc.wait_logged("opened second.docx as tab 1")) << doc.err();
+    ASSERT_TRUE(wait_for([] { return titled("second.docx"); }, 10s));
+    // The title bar's close button, at the window's top right corner.
+    const std::string close = std::to_string(kWindowX + 1069) + " " + std::to_string(kWindowY + 28);
+    ASSERT_TRUE(xdotool("mousemove " + close + " click 1"));
+    EXPECT_EQ(doc.wait_exit(30s), 0) << doc.log();
+    const std::string log = doc.log();
+    const auto first = log.find("office: closing tab 0 asked, then Window");
+    const auto second = log.find("office: closing tab 1 asked, then Window");
+    ASSERT_NE(first, std::string::npos) << log;
+    ASSERT_NE(second, std::string::npos) << log;
+    EXPECT_LT(first, second);
 }
 
 }  // namespace
