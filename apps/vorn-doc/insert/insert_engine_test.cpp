@@ -1,6 +1,7 @@
 // The insert dialogs and the reads behind them on the real worker: each dialog's submit puts into the
 // document what it says, read back from the engine's flat ODF of the document; answers that come back
 // after the window moved on open nothing.
+#include <QCoreApplication>
 #include <QWidget>
 
 #include <cstdio>
@@ -72,6 +73,9 @@ class InsertOnEngine : public vorn_office::testing::OfficeOnEngine {
             *docs_, id, [](auto&, const auto&) { return true; },
             [&back](vorn_office::OfficeHost&, bool) { back = true; });
         ASSERT_TRUE(wait_until([&] { return back; }, kDeadline));
+        // A job that is already done when its continuation is attached comes back at once, ahead of the
+        // answers of earlier jobs still queued for the UI thread: those are delivered now.
+        for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents();
         ASSERT_TRUE(wait_until([&] { return tab(id).view->inputs_applied == tab(id).view->inputs_queued; },
                                kDeadline));
     }
@@ -92,6 +96,14 @@ class InsertOnEngine : public vorn_office::testing::OfficeOnEngine {
     void type_into(vorn_widgets::forms::text::TextInput* input, std::string_view text) {
         ASSERT_NE(input, nullptr);
         input->set_text(text);
+    }
+    // Runs `f` while this test holds "the worker lock", so a read it starts cannot answer before `f` is done.
+    template <class F>
+    void while_engine_busy(F f) {
+        lock_->with([&](auto&) {
+            f();
+            return 0;
+        });
     }
     bool slot_is(std::uint8_t tag) { return docs::dialog_tag(docs_->dialog) == tag; }
 
@@ -227,8 +239,10 @@ TEST_F(InsertOnEngine, LateAnswersOpenNoDialog) {
     const std::string lapsed = "doc: a dialog read for tab " + std::to_string(first) + " lapsed";
 
     // A second read overtakes the first: one dialog opens.
-    refs::insert_bookmark(*docs_);
-    refs::insert_bookmark(*docs_);
+    while_engine_busy([&] {
+        refs::insert_bookmark(*docs_);
+        refs::insert_bookmark(*docs_);
+    });
     ASSERT_TRUE(wait_until([&] { return slot_is(3); }, kDeadline));
     settle(first);
     EXPECT_EQ(logged(lapsed, "vorn_doc::refs").size(), 1u);
@@ -236,8 +250,10 @@ TEST_F(InsertOnEngine, LateAnswersOpenNoDialog) {
 
     // A dialog opened meanwhile stays.
     vorn_platform::logging::capture_log::clear();
-    refs::insert_bookmark(*docs_);
-    insert::open_table_dialog(*docs_);
+    while_engine_busy([&] {
+        refs::insert_bookmark(*docs_);
+        insert::open_table_dialog(*docs_);
+    });
     settle(first);
     EXPECT_TRUE(slot_is(1));
     EXPECT_EQ(logged(lapsed, "vorn_doc::refs").size(), 1u);
@@ -245,9 +261,11 @@ TEST_F(InsertOnEngine, LateAnswersOpenNoDialog) {
 
     // An office prompt shown meanwhile.
     vorn_platform::logging::capture_log::clear();
-    refs::insert_reference(*docs_);
-    docs_->office().dialog = vorn_office::dialogs::Unsaved{first, vorn_office::CloseScope::Tab};
-    docs_->notify();
+    while_engine_busy([&] {
+        refs::insert_reference(*docs_);
+        docs_->office().dialog = vorn_office::dialogs::Unsaved{first, vorn_office::CloseScope::Tab};
+        docs_->notify();
+    });
     settle(first);
     EXPECT_EQ(logged(lapsed, "vorn_doc::refs").size(), 1u);
     EXPECT_TRUE(toasts().empty());
@@ -258,9 +276,11 @@ TEST_F(InsertOnEngine, LateAnswersOpenNoDialog) {
     const auto second = open_report();
     docs_->office().active_tab = first;
     vorn_platform::logging::capture_log::clear();
-    refs::insert_reference(*docs_);
-    docs_->office().active_tab = second;
-    docs_->notify();
+    while_engine_busy([&] {
+        refs::insert_reference(*docs_);
+        docs_->office().active_tab = second;
+        docs_->notify();
+    });
     settle(first);
     EXPECT_EQ(logged("vorn-doc: tab " + std::to_string(first) + " left; its dialog is dropped", "vorn_office")
                   .size(),
