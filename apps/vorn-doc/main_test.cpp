@@ -18,6 +18,7 @@
 
 #include "support/child.hpp"
 #include "support/files.hpp"
+#include "support/wait.hpp"
 #include "support/xvfb.hpp"
 
 namespace fs = std::filesystem;
@@ -26,6 +27,7 @@ using namespace std::chrono_literals;
 namespace {
 
 using vorn_test_support::read_file;
+using vorn_test_support::screenshot_dir;
 using vorn_test_support::TempDir;
 
 // The X server's screen: the 1100 × 720 window opens centred at (90, 40).
@@ -71,14 +73,8 @@ std::unique_ptr<vorn_test_support::Child> start_held(const fs::path& data,
 
 fs::path log_of(const fs::path& data) { return data / "VornOffice" / "vorn-doc" / "vorn.log"; }
 
-// Polls `done` until it holds or the deadline passes.
 bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds deadline = 15s) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
+    return vorn_test_support::wait_for(done, deadline);
 }
 
 bool logs(const fs::path& data, const std::string& line) {
@@ -89,13 +85,6 @@ int xdotool(const std::vector<std::string>& args) {
     std::string command = "xdotool";
     for (const auto& a : args) command += " " + a;
     return std::system(command.c_str());
-}
-
-fs::path screenshot_dir() {
-    const char* build = std::getenv("VORN_BUILD_DIR");
-    fs::path dir = build ? fs::path(build) / "screenshots" : fs::current_path() / "screenshots";
-    fs::create_directories(dir);
-    return dir;
 }
 
 TEST(VornDocProgram, ASmokeStartDrawsItsFirstFrameSaysReadyAndExitsZero) {
@@ -150,15 +139,25 @@ TEST(VornDocProgram, QuitFromTheAppMenuEndsWithStatusZeroAndSavesTheWindowPlace)
         std::vector<std::string> env;
         std::string quit_label;
         std::string shot;
+        std::string untitled;
     };
     const Case cases[] = {
-        {{"VORN_LOCALE=en-US", "VORN_APPEARANCE=light"}, "Quit VornDoc", "vorn-doc-x11-en-US-light.png"},
-        {{"VORN_LOCALE=zh-CN", "VORN_APPEARANCE=dark"}, "退出 VornDoc", "vorn-doc-x11-zh-CN-dark.png"},
+        {{"VORN_LOCALE=en-US", "VORN_APPEARANCE=light"},
+         "Quit VornDoc",
+         "vorn-doc-x11-en-US-light.png",
+         "Untitled 1"},
+        {{"VORN_LOCALE=zh-CN", "VORN_APPEARANCE=dark"},
+         "退出 VornDoc",
+         "vorn-doc-x11-zh-CN-dark.png",
+         "未命名 1"},
     };
     for (const auto& c : cases) {
         TempDir dir;
         auto first = start_held(dir.path(), c.env);
         ASSERT_TRUE(wait_for([&] { return logs(dir.path(), "VornDoc window open\n"); })) << first->err_text();
+        // The start settles with its new blank document; a quit before that waits for the engine's start.
+        ASSERT_TRUE(wait_for([&] { return logs(dir.path(), "opened " + c.untitled + " as tab 0"); }, 30s))
+            << first->err_text();
         const fs::path shot = screenshot_dir() / c.shot;
         EXPECT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);
         const auto at = [](int x, int y) {

@@ -71,6 +71,14 @@ TEST(VornDocOmarchy, AThemeSwitchOnDiskRecoloursTheRunningWindowWithinASecond) {
         [&] { return vorn_test_support::read_file(log).find("VornDoc window open\n") != std::string::npos; },
         20s))
         << doc.err_text();
+    // The window has settled with its new blank document, so the engine's start takes no time from the
+    // switch.
+    ASSERT_TRUE(wait_for(
+        [&] {
+            return vorn_test_support::read_file(log).find("opened Untitled 1 as tab 0") != std::string::npos;
+        },
+        30s))
+        << doc.err_text();
     const fs::path shot = dir.path() / "shot.png";
     ASSERT_TRUE(wait_for([&] { return window_shows(shot, "#F6F4EF"); }, 5s));  // Daybreak's background
     keep(shot, "vorn-doc-x11-omarchy-daybreak.png");

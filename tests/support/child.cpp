@@ -104,6 +104,8 @@ int Child::wait(std::chrono::milliseconds limit) {
 }
 
 void Child::kill_hard() {
+    // Once reaped the id is -1, and kill(-1) would signal every process the test may reach.
+    if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);
     EXPECT_EQ(wait(), 128 + SIGKILL);
 }

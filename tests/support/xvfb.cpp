@@ -63,4 +63,12 @@ int run_tests_on_private_x(int argc, char** argv, const std::string& screen) {
     return RUN_ALL_TESTS();
 }
 
+std::filesystem::path screenshot_dir() {
+    const char* build = std::getenv("VORN_BUILD_DIR");
+    std::filesystem::path dir = build ? std::filesystem::path(build) / "screenshots"
+                                      : std::filesystem::current_path() / "screenshots";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
 }  // namespace vorn_test_support

@@ -3,6 +3,7 @@
 // running in parallel never clash. DISPLAY names it while it runs.
 #include <sys/types.h>
 
+#include <filesystem>
 #include <string>
 
 namespace vorn_test_support {
@@ -21,6 +22,10 @@ class Xvfb {
     pid_t pid_ = -1;
     std::string display_;
 };
+
+// Where the x11 tests keep their screenshots: "screenshots" in $VORN_BUILD_DIR, else in the working folder;
+// made when missing.
+std::filesystem::path screenshot_dir();
 
 // The main of a test program that runs the real vorn-doc: every test on one private X server of `screen`
 // (listing the tests starts none), the program on the xcb platform with the worker of this build.

@@ -1,1 +1,25 @@
-target_sources(vorn-doc-app PRIVATE ${CMAKE_CURRENT_LIST_DIR}/setup.cpp)
+target_sources(vorn-doc-app PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/docs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/office_modals.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pane_place.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/render_values.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/setup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window.cpp)
+
+# The window as a user drives it, on a private X server with the real engine.
+vorn_test(NAME vorn-doc-window-x11-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_x11_test.cpp
+  LIBS vorn-test-support LABELS x11 TIMEOUT 240)
+target_compile_definitions(vorn-doc-window-x11-test PRIVATE VORN_DOC_PROGRAM="$<TARGET_FILE:vorn-doc>"
+  VORN_DOCS_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures/docs")
+add_dependencies(vorn-doc-window-x11-test vorn-doc)
+
+# What the render derives from the window's state, offscreen.
+vorn_test(NAME vorn-doc-docs-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/render_values_test.cpp
+  LIBS vorn-doc-app vorn-qt-testing LABELS gui)
+
+# The window over a real document in the real worker, offscreen.
+vorn_test(NAME vorn-doc-docs-engine-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_engine_test.cpp
+  LIBS vorn-doc-app vorn-qt-testing vorn-test-support LABELS engine TIMEOUT 180)
+target_compile_definitions(vorn-doc-docs-engine-test PRIVATE VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>"
+  VORN_DOCS_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures/docs")
+add_dependencies(vorn-doc-docs-engine-test vorn-lok-worker)

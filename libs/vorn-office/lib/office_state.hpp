@@ -68,6 +68,7 @@ struct DocumentTab {
     std::optional<std::uint64_t> registry_id;  // absent for a work copy
     std::optional<WordCounts> counts;
     std::optional<std::string> count_state_text;  // the ".uno:StateWordCount" text the counts were read for
+    bool counted = false;  // a count has begun; until then an absent state text is not a match
     bool count_running = false;
     std::string undo_history;           // ".uno:Undo" command values, read after the load and after each save
     std::filesystem::path work_folder;  // "doc-{}" inside the window's work folder

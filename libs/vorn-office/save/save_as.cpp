@@ -67,6 +67,11 @@ void set_save_panel(SavePanel panel) {
     save_panel() = panel ? std::move(panel) : SavePanel(desktop_save_panel);
 }
 
+void open_save_panel(OfficeHost& host, const fs::path& folder, const std::string& suggested,
+                     std::function<void(PanelAnswer)> answer) {
+    save_panel()(host, folder, suggested, std::move(answer));
+}
+
 std::optional<fs::path> save_panel_folder(const DocumentTab& tab) {
     if (const auto& path = tab.session.path(); path && path->has_parent_path()) return path->parent_path();
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

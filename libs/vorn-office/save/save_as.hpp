@@ -22,6 +22,9 @@ using close::PanelCancelled;
 using SavePanel = std::function<void(OfficeHost& host, const std::filesystem::path& folder,
                                      const std::string& suggested, std::function<void(PanelAnswer)> answer)>;
 void set_save_panel(SavePanel panel);
+// Opens the save panel in use (the desktop's, or the one a test set) for other flows that write a file.
+void open_save_panel(OfficeHost& host, const std::filesystem::path& folder, const std::string& suggested,
+                     std::function<void(PanelAnswer)> answer);
 
 // The folder the panel opens in: the tab file's folder, else the user's documents folder, else none.
 std::optional<std::filesystem::path> save_panel_folder(const DocumentTab& tab);

@@ -68,13 +68,16 @@ class OfficeOnEngine : public vorn_widgets::test::KitTest {
     // Closes every tab's document in the engine and drops the host, so the next test starts on an empty
     // worker.
     void drop_host_and_documents() {
-        auto& tabs = host_->office().tabs;
+        close_documents(host_->office());
+        host_.reset();
+    }
+    // Closes the documents of a window's tabs in the engine and forgets the tabs.
+    void close_documents(OfficeState& state) {
         lock_->with([&](auto& client) {
-            for (auto& tab : tabs) (void)tab.view->handle().close(*client);
+            for (auto& tab : state.tabs) (void)tab.view->handle().close(*client);
             return 0;
         });
-        tabs.clear();
-        host_.reset();
+        state.tabs.clear();
     }
 
     // A document of one paragraph in the format its extension names, written by the engine into this test's

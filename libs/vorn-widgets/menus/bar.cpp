@@ -45,6 +45,7 @@ model::Menu convert_menu(const AppMenu& menu, const QWidget* window) {
             model::Row row(action.name);
             row.set_action(action.action);
             row.set_unavailable(action.disabled);
+            if (action.tip) row.set_tip(*action.tip);
             if (auto caption = model::binding_caption(window, action.action))
                 row.set_caption(std::move(*caption));
             out.item(std::move(row));

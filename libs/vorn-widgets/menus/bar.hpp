@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -43,7 +44,8 @@ struct OsMenu {
 struct MenuAction {
     std::string name;
     std::string action;
-    bool disabled = false;  // shown dimmed, never chosen
+    bool disabled = false;                          // shown dimmed, never chosen
+    std::optional<std::string> tip = std::nullopt;  // why it is dimmed, shown on hover
 };
 struct AppMenuItem {
     std::variant<MenuSeparator, AppMenu, OsMenu, MenuAction> value;

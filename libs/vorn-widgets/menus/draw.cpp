@@ -68,6 +68,7 @@ MenuRow::MenuRow(const model::Row& row, std::size_t index, bool marked, QWidget*
     primitives::set_accessible_role(this, QAccessible::MenuItem);
     setAccessibleName(QString::fromStdString(row_.label));
     if (!row_.unavailable) setCursor(Qt::PointingHandCursor);
+    if (row_.tip) setToolTip(QString::fromStdString(*row_.tip));
     if (row_.caption) {
         caption_ = new typography::KbdCombo(*row_.caption, this);
         caption_->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "vorn-widgets/kit_test.hpp"
+#include "vorn-widgets/menus/bar.hpp"
 #include "vorn-widgets/menus/view_test_support.hpp"
 #include "vorn-widgets/typography/inline.hpp"
 
@@ -125,6 +126,18 @@ TEST_F(MenuDrawTest, UnavailableRowsAndButtonsReportNoPointer) {
     level.set_mark(model::Spot{1, 1});
     EXPECT_EQ(copy->icon_color(), pal().fg);
     EXPECT_TRUE(copy->marked());
+}
+
+TEST_F(MenuDrawTest, ADimmedRowWithAReasonShowsItAsItsTooltipAndAConvertedActionKeepsIt) {
+    MenuRow why(Row("Formula…").set_unavailable(true).set_tip("Formulas cannot be inserted here"), 0, false);
+    MenuRow plain(Row("Save"), 1, false);
+    EXPECT_EQ(why.toolTip(), "Formulas cannot be inserted here");
+    EXPECT_EQ(plain.toolTip(), "");
+    const bar::AppMenu menu{"Insert", {bar::MenuAction{"Formula…", "vorn::FocusNext", true, "why not"}}};
+    const model::Menu rows = bar::convert_menu(menu, nullptr);
+    ASSERT_TRUE(rows[0].row());
+    EXPECT_TRUE(rows[0].row()->unavailable);
+    EXPECT_EQ(rows[0].row()->tip, "why not");
 }
 
 TEST_F(MenuDrawTest, TheDarkAppearanceCastsTheStrongerShadows) {

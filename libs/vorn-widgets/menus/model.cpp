@@ -84,6 +84,11 @@ Row& Row::set_unavailable(bool value) {
     return *this;
 }
 
+Row& Row::set_tip(std::string text) {
+    tip = std::move(text);
+    return *this;
+}
+
 const Menu* Row::submenu() const {
     const auto* sub = std::get_if<Submenu>(&kind);
     return sub ? &sub->menu : nullptr;

@@ -83,7 +83,8 @@ struct Row {
     std::optional<std::string> caption;  // the key combination at the row's far end ("secondary-s")
     Handler handler;
     std::optional<primitives::IconName> icon;
-    bool unavailable = false;  // dimmed, never marked, never chosen
+    bool unavailable = false;        // dimmed, never marked, never chosen
+    std::optional<std::string> tip;  // shown on hover: why a dimmed row cannot be chosen
 
     // Replaces the key caption.
     Row& set_caption(std::string text);
@@ -95,6 +96,7 @@ struct Row {
     Row& set_icon(primitives::IconName name);
     Row& set_matches(typography::ByteRanges ranges);
     Row& set_unavailable(bool value);
+    Row& set_tip(std::string text);
 
     bool is_submenu() const { return std::holds_alternative<Submenu>(kind); }
     // The entries of a submenu row; nullptr for other kinds.

@@ -1,0 +1,120 @@
+// The window drawn over a real document in the real worker: the tab strip, the title, the status counts
+// the engine reported and the zoom, and the unsaved-changes question of a close after an edit.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "vorn-doc/docs/docs.hpp"
+#include "vorn-doc/docs/window.hpp"
+#include "vorn-lok/view/render.hpp"
+#include "vorn-office/close/close_flow.hpp"
+#include "vorn-office/open/open_flow.hpp"
+#include "vorn-office/tests/office_engine_test.hpp"
+#include "vorn-ui/i18n/i18n.hpp"
+#include "vorn-ui/settings/mod.hpp"
+#include "vorn-widgets/buttons/button.hpp"
+#include "vorn-widgets/navigation/editor_tabs.hpp"
+#include "vorn-widgets/shell/status.hpp"
+
+namespace vorn_doc::docs {
+namespace {
+
+using vorn_qt::testing::find_by_id;
+
+constexpr auto kDeadline = std::chrono::seconds(60);
+
+class WindowOnEngine : public vorn_office::testing::OfficeOnEngine {
+  protected:
+    static void SetUpTestSuite() {
+        OfficeOnEngine::SetUpTestSuite();
+        // The shell frame reads the side-panel widths from the app's settings.
+        ::setenv("XDG_DATA_HOME", (*dir_ / "data").c_str(), 1);
+        vorn_qt::testing::ensure_app();
+        vorn_ui::settings::load_settings(vorn::AppKind::Doc);
+    }
+    void SetUp() override {
+        OfficeOnEngine::SetUp();
+        vorn_ui::i18n::install_catalogs("en-US");
+        std::filesystem::create_directories(root_ / "window");
+        window_ = std::make_unique<QWidget>();
+        docs_ = new Docs(vorn_office::setup_office_for_app(lock_, root_ / "window"), window_.get());
+        toaster_ = new vorn_widgets::feedback::Toaster(window_.get());
+        vorn_office::bind_window(docs_->office(), toaster_, window_.get());
+        view_ = new DocsWindow(*docs_, window_.get());
+        window_->resize(1100, 720);
+        view_->resize(1100, 720);
+        window_->show();
+    }
+    void TearDown() override {
+        lock_->with([&](auto& client) {
+            for (auto& tab : docs_->office().tabs) (void)tab.view->handle().close(*client);
+            return 0;
+        });
+        docs_->office().tabs.clear();
+        window_.reset();
+        drop_host_and_documents();
+        OfficeOnEngine::TearDown();
+    }
+
+    // The fixture document opened as a file of its own, and its counts read.
+    vorn_office::DocumentTab& open_quarterly() {
+        const auto path = root_ / "quarterly.docx";
+        std::filesystem::copy_file(std::filesystem::path(VORN_DOCS_FIXTURES) / "quarterly.docx", path);
+        vorn_office::open::open_path(*docs_, path, "");
+        EXPECT_TRUE(wait_until([&] { return !docs_->office().tabs.empty(); }, kDeadline));
+        auto& tab = docs_->office().tabs.front();
+        EXPECT_TRUE(wait_until([&] { return tab.counts.has_value(); }, kDeadline));
+        return tab;
+    }
+    QString item_text(std::string_view id) { return find_by_id(view_, id)->accessibleName(); }
+
+    std::unique_ptr<QWidget> window_;
+    Docs* docs_ = nullptr;
+    vorn_widgets::feedback::Toaster* toaster_ = nullptr;
+    DocsWindow* view_ = nullptr;
+};
+
+TEST_F(WindowOnEngine, AnOpenedDocxShowsItsTabTitleCountsAndZoom) {
+    auto& tab = open_quarterly();
+    auto* tabs =
+        static_cast<vorn_widgets::navigation::editor_tabs::EditorTabs*>(find_by_id(view_, "office-tabs"));
+    ASSERT_EQ(tabs->tabs().size(), 1u);
+    EXPECT_EQ(tabs->tabs()[0].title, "quarterly.docx");
+    EXPECT_FALSE(tabs->tabs()[0].dirty);
+    EXPECT_EQ(tabs->active(), std::optional<std::string>(std::to_string(tab.id)));
+    EXPECT_EQ(window_->windowTitle().toStdString(), "quarterly.docx");
+    EXPECT_EQ(item_text("doc-state").toStdString(), "Saved");
+    EXPECT_EQ(item_text("doc-count").toStdString(), "15 words, 84 characters");
+    auto* zoom = static_cast<vorn_widgets::shell::status::ZoomControl*>(find_by_id(view_, "office-zoom"));
+    EXPECT_TRUE(zoom->isVisibleTo(view_));
+    EXPECT_EQ(zoom->percent(), 100u);
+    // The document's own view fills the document area.
+    auto* element = view_->findChild<vorn_lok::view::ViewElement*>();
+    ASSERT_NE(element, nullptr);
+    EXPECT_TRUE(element->isVisibleTo(view_));
+    auto* empty = find_by_id(view_, "doc-empty");
+    EXPECT_TRUE(!empty || !empty->isVisibleTo(view_));
+}
+
+TEST_F(WindowOnEngine, ClosingAnEditedTabAsksAndCancelKeepsIt) {
+    auto& tab = open_quarterly();
+    tab.view->type_text("More ");
+    ASSERT_TRUE(wait_until([&] { return tab.view->inputs_applied == tab.view->inputs_queued; }, kDeadline));
+    vorn_office::close::request_close_tab(*docs_, tab.id, vorn_office::CloseScope::Tab);
+    ASSERT_TRUE(wait_until([&] { return view_->office_modal() != nullptr; }, kDeadline));
+    EXPECT_EQ(view_->office_modal()->objectName().toStdString(), "office-unsaved");
+    ASSERT_NE(find_by_id(view_->window(), "office-dialog-cancel"), nullptr);
+    auto* cancel =
+        qobject_cast<vorn_widgets::buttons::Button*>(find_by_id(view_->window(), "office-dialog-cancel"));
+    ASSERT_NE(cancel, nullptr);
+    Q_EMIT cancel->clicked();
+    EXPECT_TRUE(wait_until([&] { return view_->office_modal() == nullptr; }, kDeadline));
+    EXPECT_EQ(docs_->office().tabs.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vorn_doc::docs
