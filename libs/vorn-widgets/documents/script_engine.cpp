@@ -189,17 +189,18 @@ ScriptEngine& engine(QPointer<ScriptEngine>& slot, const char* name, const char*
 }
 }  // namespace
 
-ScriptEngine& markdown_engine() {
-    static QPointer<ScriptEngine> e;
-    return engine(e, "markdown engine", "scripts/markdown.js");
-}
-ScriptEngine& tex_engine() {
-    static QPointer<ScriptEngine> e;
-    return engine(e, "tex engine", "scripts/tex.js");
-}
-ScriptEngine& mermaid_engine() {
-    static QPointer<ScriptEngine> e;
-    return engine(e, "mermaid engine", "scripts/mermaid.js");
+namespace {
+QPointer<ScriptEngine> markdown_slot;
+QPointer<ScriptEngine> tex_slot;
+QPointer<ScriptEngine> mermaid_slot;
+}  // namespace
+
+ScriptEngine& markdown_engine() { return engine(markdown_slot, "markdown engine", "scripts/markdown.js"); }
+ScriptEngine& tex_engine() { return engine(tex_slot, "tex engine", "scripts/tex.js"); }
+ScriptEngine& mermaid_engine() { return engine(mermaid_slot, "mermaid engine", "scripts/mermaid.js"); }
+
+void stop_script_engines() {
+    for (QPointer<ScriptEngine>* slot : {&markdown_slot, &tex_slot, &mermaid_slot}) delete slot->data();
 }
 
 }  // namespace vorn_widgets::documents

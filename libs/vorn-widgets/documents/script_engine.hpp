@@ -59,5 +59,8 @@ class ScriptEngine : public QObject {
 ScriptEngine& markdown_engine();
 ScriptEngine& tex_engine();
 ScriptEngine& mermaid_engine();
+// Ends the three engines once their running script is done; the next use starts new ones. A program whose
+// application is never deleted (a test program) calls it before it ends, so no script runs into exit.
+void stop_script_engines();
 
 }  // namespace vorn_widgets::documents
