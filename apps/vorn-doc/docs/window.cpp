@@ -13,9 +13,11 @@
 #include "vorn-doc/docs/office_modals.hpp"
 #include "vorn-doc/docs/pane_place.hpp"
 #include "vorn-doc/docs/render_values.hpp"
+#include "vorn-doc/docs/tab_keys.hpp"
 #include "vorn-doc/insert/dialog_views.hpp"
 #include "vorn-doc/menu/spelling_menu.hpp"
 #include "vorn-doc/output/output_dialog.hpp"
+#include "vorn-doc/templates/template_picker.hpp"
 #include "vorn-lok/view/render.hpp"
 #include "vorn-office/close/close_flow.hpp"
 #include "vorn-office/close/file_panel.hpp"
@@ -149,6 +151,16 @@ void DocsWindow::wire_actions() {
         return true;
     });
     actions::wire_doc_actions(this, *docs_);
+    // A key takes the way of a click on the strip, which logs the choice and makes the tab active.
+    for (const bool forward : {true, false}) {
+        const auto action = forward ? kNextTab : kPreviousTab;
+        qa::declare(action);
+        qa::on_action(this, action, [this, forward] {
+            if (!docs_) return true;
+            if (auto id = neighbour_tab(docs_->office(), forward)) tabs_->select(std::to_string(*id));
+            return true;
+        });
+    }
     const std::pair<std::string_view, zoom::ZoomStep> steps[] = {
         {zoom::kZoomIn, zoom::ZoomStep::In},
         {zoom::kZoomOut, zoom::ZoomStep::Out},
@@ -344,7 +356,9 @@ void DocsWindow::draw_dialog() {
     if (tag == dialog_drawn_) return;
     if (dialog_widget_) dialog_widget_->deleteLater();
     dialog_drawn_ = tag;
-    if (std::holds_alternative<dialog::Output>(docs_->dialog))
+    if (std::holds_alternative<dialog::Templates>(docs_->dialog))
+        dialog_widget_ = templates::template_picker(*docs_, this);
+    else if (std::holds_alternative<dialog::Output>(docs_->dialog))
         dialog_widget_ = output::render_output_dialog(*docs_, page_count, this);
     else
         dialog_widget_ = insert::insert_dialog_view(*docs_, this);
