@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -36,6 +37,7 @@
 #include "vorn-widgets/feedback/states.hpp"
 #include "vorn-widgets/menus/hosts.hpp"
 #include "vorn-widgets/navigation/editor_tabs.hpp"
+#include "vorn-widgets/primitives/focus.hpp"
 #include "vorn-widgets/shell/bars.hpp"
 #include "vorn-widgets/shell/status.hpp"
 
@@ -110,6 +112,13 @@ DocsWindow::DocsWindow(Docs& docs, QWidget* window) : docs_(&docs), window_(wind
     shell_->set_page(page_);
 
     wire_actions();
+    // A press on the menu bar or the tab strip puts the focus on the window's frame, and a menu or dialog
+    // hands it back there when it closes: it goes on to the document, so typing reaches the page. Checked
+    // once the event is done, when an overlay opened by it has taken the focus.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && (now == shell_->focus() || now == this))
+            QTimer::singleShot(0, this, &DocsWindow::focus_document_from_frame);
+    });
     connect(&docs, &Docs::changed, this, &DocsWindow::render);
     render();
 }
@@ -273,6 +282,15 @@ void DocsWindow::draw_document(vorn_office::DocumentTab* tab) {
         shown_tab_ = tab->id;
         if (window()->isActiveWindow() || !QApplication::focusWidget()) element->setFocus();
     }
+}
+
+void DocsWindow::focus_document_from_frame() {
+    QWidget* focused = QApplication::focusWidget();
+    if (!docs_ || (focused != shell_->focus() && focused != this)) return;
+    const auto* tab = vorn_office::active_tab(docs_->office());
+    if (!tab) return;
+    if (auto it = elements_.find(tab->id); it != elements_.end() && it->second)
+        it->second->setFocus(Qt::OtherFocusReason);
 }
 
 void DocsWindow::clear_notices() {
