@@ -4,6 +4,7 @@ target_sources(vorn-doc-app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/pane_place.cpp
   ${CMAKE_CURRENT_LIST_DIR}/render_values.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tab_keys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window.cpp)
 
 # The window as a user drives it, on a private X server with the real engine.
@@ -15,6 +16,7 @@ add_dependencies(vorn-doc-window-x11-test vorn-doc)
 
 # What the render derives from the window's state, offscreen.
 vorn_test(NAME vorn-doc-docs-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/render_values_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tab_keys_test.cpp
   LIBS vorn-doc-app vorn-qt-testing LABELS gui)
 
 # The window over a real document in the real worker, offscreen.

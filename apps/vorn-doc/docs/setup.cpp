@@ -10,6 +10,7 @@
 
 #include "vorn-doc/actions/doc_actions.hpp"
 #include "vorn-doc/docs/docs.hpp"
+#include "vorn-doc/docs/tab_keys.hpp"
 #include "vorn-doc/docs/window.hpp"
 #include "vorn-doc/menu/app_menus.hpp"
 #include "vorn-lok/view/actions.hpp"
@@ -86,6 +87,7 @@ QWidget* doc_app_setup(vorn::AppKind kind, QWidget* window) {
     vorn_office::close::set_quit_stopped_handler([] { vorn_ui::updates::quit_stopped(); });
 
     vorn_doc::actions::bind_doc_keys();
+    bind_tab_keys();
     vorn_office::zoom::bind_zoom_keys();
 
     auto* view = new DocsWindow(*docs, window);

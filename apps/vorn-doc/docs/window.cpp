@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -13,9 +14,11 @@
 #include "vorn-doc/docs/office_modals.hpp"
 #include "vorn-doc/docs/pane_place.hpp"
 #include "vorn-doc/docs/render_values.hpp"
+#include "vorn-doc/docs/tab_keys.hpp"
 #include "vorn-doc/insert/dialog_views.hpp"
 #include "vorn-doc/menu/spelling_menu.hpp"
 #include "vorn-doc/output/output_dialog.hpp"
+#include "vorn-doc/templates/template_picker.hpp"
 #include "vorn-lok/view/render.hpp"
 #include "vorn-office/close/close_flow.hpp"
 #include "vorn-office/close/file_panel.hpp"
@@ -34,6 +37,7 @@
 #include "vorn-widgets/feedback/states.hpp"
 #include "vorn-widgets/menus/hosts.hpp"
 #include "vorn-widgets/navigation/editor_tabs.hpp"
+#include "vorn-widgets/primitives/focus.hpp"
 #include "vorn-widgets/shell/bars.hpp"
 #include "vorn-widgets/shell/status.hpp"
 
@@ -108,6 +112,13 @@ DocsWindow::DocsWindow(Docs& docs, QWidget* window) : docs_(&docs), window_(wind
     shell_->set_page(page_);
 
     wire_actions();
+    // A press on the menu bar or the tab strip puts the focus on the window's frame, and a menu or dialog
+    // hands it back there when it closes: it goes on to the document, so typing reaches the page. Checked
+    // once the event is done, when an overlay opened by it has taken the focus.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && (now == shell_->focus() || now == this))
+            QTimer::singleShot(0, this, &DocsWindow::focus_document_from_frame);
+    });
     connect(&docs, &Docs::changed, this, &DocsWindow::render);
     render();
 }
@@ -149,6 +160,16 @@ void DocsWindow::wire_actions() {
         return true;
     });
     actions::wire_doc_actions(this, *docs_);
+    // A key takes the way of a click on the strip, which logs the choice and makes the tab active.
+    for (const bool forward : {true, false}) {
+        const auto action = forward ? kNextTab : kPreviousTab;
+        qa::declare(action);
+        qa::on_action(this, action, [this, forward] {
+            if (!docs_) return true;
+            if (auto id = neighbour_tab(docs_->office(), forward)) tabs_->select(std::to_string(*id));
+            return true;
+        });
+    }
     const std::pair<std::string_view, zoom::ZoomStep> steps[] = {
         {zoom::kZoomIn, zoom::ZoomStep::In},
         {zoom::kZoomOut, zoom::ZoomStep::Out},
@@ -263,6 +284,15 @@ void DocsWindow::draw_document(vorn_office::DocumentTab* tab) {
     }
 }
 
+void DocsWindow::focus_document_from_frame() {
+    QWidget* focused = QApplication::focusWidget();
+    if (!docs_ || (focused != shell_->focus() && focused != this)) return;
+    const auto* tab = vorn_office::active_tab(docs_->office());
+    if (!tab) return;
+    if (auto it = elements_.find(tab->id); it != elements_.end() && it->second)
+        it->second->setFocus(Qt::OtherFocusReason);
+}
+
 void DocsWindow::clear_notices() {
     while (QLayoutItem* item = notices_->takeAt(0)) {
         if (item->widget()) item->widget()->deleteLater();
@@ -344,7 +374,9 @@ void DocsWindow::draw_dialog() {
     if (tag == dialog_drawn_) return;
     if (dialog_widget_) dialog_widget_->deleteLater();
     dialog_drawn_ = tag;
-    if (std::holds_alternative<dialog::Output>(docs_->dialog))
+    if (std::holds_alternative<dialog::Templates>(docs_->dialog))
+        dialog_widget_ = templates::template_picker(*docs_, this);
+    else if (std::holds_alternative<dialog::Output>(docs_->dialog))
         dialog_widget_ = output::render_output_dialog(*docs_, page_count, this);
     else
         dialog_widget_ = insert::insert_dialog_view(*docs_, this);

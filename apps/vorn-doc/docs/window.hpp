@@ -56,6 +56,8 @@ class DocsWindow : public QWidget {
     void draw_document(vorn_office::DocumentTab* tab);
     void draw_notices(const vorn_office::DocumentTab& tab);
     void clear_notices();
+    // Moves the keyboard from the window's frame to the active tab's document view.
+    void focus_document_from_frame();
     void draw_overlays(vorn_office::DocumentTab* tab);
     void draw_modal();
     void draw_dialog();

@@ -1,7 +1,8 @@
 // The word processor's window as a user starts and drives it, on a private X server with the real engine:
 // a .docx opens in its own tab with its first page painted, Ctrl+W on an edited document asks before it
-// closes, and a click on another tab brings that document forward. Screenshots of the whole window are kept
-// under the build folder's screenshots/.
+// closes, Ctrl+N offers the templates and makes an untitled tab, and a click on another tab or Ctrl+Tab
+// brings that document forward. Screenshots of the whole window are kept under the build folder's
+// screenshots/.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -104,6 +105,18 @@ bool page_painted(const fs::path& shot) {
     return page.lightest > 0.99 && page.darkest < 0.3;
 }
 
+// Ctrl+N in the window showing quarterly.docx, until the new-document dialog covers the page below the
+// title bar; the screenshot shows it open.
+bool ctrl_n_shows_the_picker(Running& doc, const std::string& shot) {
+    return doc.wait_logged("lok: first tile drawn") &&
+           wait_for([] { return titled("quarterly.docx"); }, 5s) &&
+           xdotool("search --name '^quarterly.docx$' windowfocus --sync") && xdotool("key ctrl+n") &&
+           wait_for([&] { return !page_painted(doc.shot(shot)); }, 10s);
+}
+
+// The first tab, at the strip's left end.
+const std::string kFirstTab = std::to_string(kWindowX + 60) + " " + std::to_string(kWindowY + 87);
+
 TEST(VornDocWindow, ADocxOpensInItsNamedTabWithItsFirstPagePainted) {
     struct Case {
         std::vector<std::string> env;
@@ -149,15 +162,46 @@ TEST(VornDocWindow, CtrlWOnAnEditedDocumentAsksBeforeItCloses) {
     EXPECT_TRUE(titled("quarterly.docx"));
 }
 
-TEST(VornDocWindow, AClickOnAnotherTabBringsItsDocumentForward) {
+TEST(VornDocWindow, AClickOrCtrlTabBringsAnotherDocumentForward) {
     Running doc({"first.docx", "second.docx"}, {"VORN_LOCALE=en-US", "VORN_APPEARANCE=light"});
     ASSERT_TRUE(doc.wait_logged("opened second.docx as tab 1")) << doc.err();
-    // The last file opened is in front; the first tab sits at the strip's left end.
+    // The last file opened is in front.
     ASSERT_TRUE(wait_for([] { return titled("second.docx"); }, 10s));
-    const std::string first_tab = std::to_string(kWindowX + 60) + " " + std::to_string(kWindowY + 87);
-    ASSERT_TRUE(xdotool("mousemove " + first_tab + " click 1"));
-    EXPECT_TRUE(wait_for([] { return titled("first.docx"); }, 10s)) << doc.log();
+    ASSERT_TRUE(xdotool("mousemove " + kFirstTab + " click 1"));
+    ASSERT_TRUE(wait_for([] { return titled("first.docx"); }, 10s)) << doc.log();
     EXPECT_TRUE(doc.logged("editor tabs: select 0")) << doc.log();
+    // The keys step through the strip from the document that has the keyboard, wrapping at its ends.
+    ASSERT_TRUE(xdotool("search --name '^first.docx$' windowfocus --sync"));
+    ASSERT_TRUE(xdotool("key ctrl+Tab"));
+    EXPECT_TRUE(wait_for([] { return titled("second.docx"); }, 10s)) << doc.log();
+    ASSERT_TRUE(xdotool("key ctrl+Tab"));
+    EXPECT_TRUE(wait_for([] { return titled("first.docx"); }, 10s)) << doc.log();
+    ASSERT_TRUE(xdotool("key ctrl+shift+Tab"));
+    EXPECT_TRUE(wait_for([] { return titled("second.docx"); }, 10s)) << doc.log();
+    EXPECT_TRUE(doc.logged("editor tabs: select 1")) << doc.log();
+}
+
+TEST(VornDocWindow, CtrlNShowsTheTemplatePickerAndEnterOpensAnUntitledTab) {
+    Running doc({"quarterly.docx"}, {"VORN_LOCALE=en-US", "VORN_APPEARANCE=light"});
+    ASSERT_TRUE(ctrl_n_shows_the_picker(doc, "vorn-doc-new-en-US-light.png")) << doc.log();
+    ASSERT_TRUE(xdotool("key Return"));
+    ASSERT_TRUE(doc.wait_logged("template picker: use 0")) << doc.log();
+    EXPECT_TRUE(doc.wait_logged("dialog doc-new: closed")) << doc.log();
+    EXPECT_TRUE(doc.wait_logged("opened Untitled 1 as tab 1")) << doc.log();
+    // The new tab comes forward, and the strip keeps the first one.
+    EXPECT_TRUE(wait_for([] { return titled("Untitled 1"); }, 10s)) << doc.log();
+    ASSERT_TRUE(xdotool("mousemove " + kFirstTab + " click 1"));
+    EXPECT_TRUE(wait_for([] { return titled("quarterly.docx"); }, 10s)) << doc.log();
+}
+
+TEST(VornDocWindow, EscapeClosesTheTemplatePickerWithoutANewTab) {
+    Running doc({"quarterly.docx"}, {"VORN_LOCALE=en-US", "VORN_APPEARANCE=light"});
+    ASSERT_TRUE(ctrl_n_shows_the_picker(doc, "vorn-doc-new-escape.png")) << doc.log();
+    ASSERT_TRUE(xdotool("key Escape"));
+    ASSERT_TRUE(doc.wait_logged("dialog doc-new: closed")) << doc.log();
+    EXPECT_TRUE(wait_for([&] { return page_painted(doc.shot("vorn-doc-new-escape.png")); }, 10s));
+    EXPECT_FALSE(doc.logged("template picker: use")) << doc.log();
+    EXPECT_FALSE(doc.logged("as tab 1")) << doc.log();
 }
 
 TEST(VornDocWindow, ClosingTheWindowClosesItsTabsFirstToLastThenTheProgram) {

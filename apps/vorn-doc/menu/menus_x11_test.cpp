@@ -1,6 +1,7 @@
 // The window's menus driven by real mouse and key events on a private X server: the Insert menu adds a page
 // break, a table and a comment; the Review menu turns change tracking on so that typed text is tracked; a
-// right click opens the document's context menu. Results are read back from the saved file by an engine of
+// right click opens the document's context menu; after a menu entry or its dialog, typing goes on into the
+// document. Results are read back from the saved file by an engine of
 // the test's own; screenshots of the open menus go to the build's screenshots folder.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -204,6 +205,27 @@ TEST_F(MenusInTheWindow, TheReviewMenuTurnsTrackingOnAndTypedTextIsTracked) {
     EXPECT_NE(body.find("<text:tracked-changes"), std::string::npos) << body;
     EXPECT_NE(body.find("<text:insertion>"), std::string::npos) << body;
     EXPECT_NE(body.find("added"), std::string::npos) << body;
+}
+
+TEST_F(MenusInTheWindow, AfterAMenuEntryOrItsDialogTypingGoesOnIntoTheDocument) {
+    const fs::path file = start_with("focus.fodt", "Start");
+    ASSERT_TRUE(open_menu(kInsertTitle));
+    ASSERT_EQ(click(kFourthRow), 0);
+    ASSERT_TRUE(logged("doc: runs page.break"));
+    // No click on the page: the keys go where they went before the menu opened.
+    ASSERT_EQ(xdotool("type --delay 30 'AfterMenu'"), 0);
+    ASSERT_TRUE(open_menu(kInsertTitle));
+    ASSERT_EQ(click(kFirstRow), 0);
+    ASSERT_TRUE(logged("menu: Table…"));
+    ASSERT_EQ(click(kDialogGo), 0);
+    ASSERT_TRUE(logged("doc: runs table.insert"));
+    ASSERT_EQ(xdotool("type --delay 30 'AfterDialog'"), 0);
+    save(file);
+
+    const std::string flat = read_back(file);
+    const std::string body = flat.substr(flat.find("<office:body>"));
+    EXPECT_NE(body.find("AfterMenu"), std::string::npos) << body;
+    EXPECT_NE(body.find("AfterDialog"), std::string::npos) << body;
 }
 
 TEST_F(MenusInTheWindow, ARightClickOnTheTextOpensTheDocumentsContextMenu) {
