@@ -8,6 +8,7 @@ add_library(vorn-lok-worker-lib STATIC
   ${CMAKE_CURRENT_LIST_DIR}/worker/handlers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/load.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/load_url.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/languages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/notes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/revisions.cpp
@@ -60,6 +61,8 @@ vorn_test(NAME vorn-lok-worker-ops-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker
           LIBS vorn-lok-worker-lib Qt6::Gui LABELS unit)
 vorn_test(NAME vorn-lok-worker-load-url-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/load_url_test.cpp
           LIBS vorn-lok-worker-lib LABELS unit)
+vorn_test(NAME vorn-lok-worker-languages-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/languages_test.cpp
+          LIBS vorn-lok-worker-lib vorn-test-support LABELS unit)
 vorn_test(NAME vorn-lok-worker-delimited-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/delimited_test.cpp
           LIBS vorn-lok-worker-lib LABELS unit)
 vorn_test(NAME vorn-lok-worker-delimited-engine-test

@@ -45,6 +45,8 @@ constexpr Spot kFourthRow{227, 158};  // Page Break / Track Changes, after one s
 constexpr Spot kDialogGo{714, 424};   // the table dialog's Insert
 constexpr Spot kPage{450, 300};
 constexpr Spot kMenuProbe{300, 93};  // inside an open Insert or Review menu, beside its first row's text
+constexpr Spot kFirstWord{340, 208};
+constexpr Spot kSecondSuggestion{388, 253};  // "Hello", in the context menu opened on kFirstWord
 
 bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds deadline = 30s) {
     const auto end = std::chrono::steady_clock::now() + deadline;
@@ -231,11 +233,25 @@ TEST_F(MenusInTheWindow, AfterAMenuEntryOrItsDialogTypingGoesOnIntoTheDocument) 
 TEST_F(MenusInTheWindow, ARightClickOnTheTextOpensTheDocumentsContextMenu) {
     start_with("context.fodt", "Helol world");
     // On the first word of the page's first line.
-    ASSERT_EQ(click({340, 208}, 3), 0);
+    ASSERT_EQ(click(kFirstWord, 3), 0);
     ASSERT_TRUE(logged("office: a Text menu"));
     ASSERT_TRUE(
         logged("context menu root/docs/shell/resize-border/content/app-shell/page/doc-menu: asked at"));
     screenshot("menus-context-en-light.png");
+}
+
+TEST_F(MenusInTheWindow, ChoosingASpellingSuggestionInTheContextMenuReplacesTheMisspeltWord) {
+    const fs::path file = start_with("spelling.fodt", "Helol world");
+    ASSERT_EQ(click(kFirstWord, 3), 0);
+    ASSERT_TRUE(
+        logged("context menu root/docs/shell/resize-border/content/app-shell/page/doc-menu: asked at"));
+    ASSERT_EQ(click(kSecondSuggestion), 0);
+    save(file);
+
+    const std::string flat = read_back(file);
+    const std::string body = flat.substr(flat.find("<office:body>"));
+    EXPECT_NE(body.find("Hello world"), std::string::npos) << body;
+    EXPECT_EQ(body.find("Helol"), std::string::npos) << body;
 }
 
 }  // namespace

@@ -108,9 +108,7 @@ TEST_F(SpellingOnEngine, ARightClickOnAMisspeltWordOffersSuggestionsAndOneReplac
     vorn_lok::view::on_mouse_up(view, at, Qt::RightButton, 1, {});
     auto& slot = docs_->offered_menu();
     ASSERT_TRUE(wait_until([&] { return slot.menu.has_value(); }, kDeadline));
-    if (!slot.menu->menu.suggestions)
-        GTEST_SKIP()
-            << "LibreOffice 7.4 under LibreOfficeKit offers its plain text menu over a misspelt word";
+    ASSERT_TRUE(slot.menu->menu.suggestions) << "the engine offered its plain text menu over a misspelt word";
     const auto& suggestions = *slot.menu->menu.suggestions;
     ASSERT_FALSE(suggestions.empty());
     const auto hello =

@@ -15,6 +15,7 @@
 #include "vorn-lok/events/writer.hpp"
 #include "vorn-lok/worker/dispatch.hpp"
 #include "vorn-lok/worker/docs.hpp"
+#include "vorn-lok/worker/languages.hpp"
 #include "vorn-lok/worker/load.hpp"
 #include "vorn-lok/worker/notes.hpp"
 #include "vorn-lok/worker/process.hpp"
@@ -135,6 +136,7 @@ vorn::Error run_worker(std::string_view install_path, std::string_view profile_f
     if (ec) return vorn::Error::from_errno(ec.value());
     std::string profile_url = vorn_ipc::file_url(profile);
     set_profile_folder(profile);
+    allow_dictionary_languages();
     auto office = ffi::load_office(install_path, profile_url);
     if (!office) return office.error();
     install_fatal_handlers();
