@@ -25,7 +25,7 @@ constexpr ArgSpec border_line(std::string_view name, bool drawn) {
     return {.kind = ArgKind::BorderLine, .name = name, .drawn = drawn};
 }
 
-// The arguments of the 120 records that take any, in table order.
+// The arguments of the 122 records that take any, in table order.
 constexpr ArgSpec kFormatFont[] = {font_name("CharFontName.FamilyName")};
 constexpr ArgSpec kFormatSize[] = {float_value("FontHeight.Height")};
 constexpr ArgSpec kFormatStyle[] = {text("Style"), text("FamilyName")};
@@ -78,6 +78,10 @@ constexpr ArgSpec kReferenceInsert[] = {integer("Type", 13, 13, "unsigned short"
                                         integer("Format", 0, 3, "uint32")};
 constexpr ArgSpec kIndexInsert[] = {text("Title")};
 constexpr ArgSpec kCaptionInsert[] = {text("Category"), text("Text")};
+// A number-range field (type 23) counting `Name` by the formula `Content`, in arabic numerals (format 4).
+constexpr ArgSpec kCaptionNumber[] = {integer("Type", 23, 23, "unsigned short"), text("Name"),
+                                      text("Content"), integer("Format", 4, 4, "uint32")};
+constexpr ArgSpec kTextInsert[] = {text("Text")};
 constexpr ArgSpec kFormulaInsert[] = {text("Formula")};
 constexpr ArgSpec kCommentInsert[] = {text("Text")};
 constexpr ArgSpec kCommentReply[] = {text("Id"), text("Text")};
@@ -209,7 +213,7 @@ constexpr ArgSpec kGuideMove[] = {integer("Index", 0, 999, "long"), integer("X",
                                   integer("Y", -1000000, 1000000, "long")};
 constexpr ArgSpec kGuideDelete[] = {integer("Index", 0, 999, "long"), boolean("Delete")};
 
-// The 248 records in their 11 groups, searched in this order.
+// The 255 records in their 12 groups, searched in this order.
 // clang-format off
 constexpr CommandSpec kTable[] = {
     // editing, character, paragraph, list and style commands (31)
@@ -471,6 +475,14 @@ constexpr CommandSpec kTable[] = {
     {"guide.add", ".uno:CapturePoint", kGuideAdd, CommandCheck::Reported},
     {"guide.move", ".uno:CapturePoint", kGuideMove, CommandCheck::Reported},
     {"guide.delete", ".uno:CapturePoint", kGuideDelete, CommandCheck::Reported},
+    // the pieces of a caption, for an engine whose caption command only opens its own dialog (7)
+    {"caption.number", ".uno:InsertField", kCaptionNumber, CommandCheck::Undoable},
+    {"text.insert", ".uno:InsertText", kTextInsert, CommandCheck::Undoable},
+    {"paragraph.end", ".uno:GoToEndOfPara", {}, CommandCheck::Succeeds},
+    {"paragraph.new", ".uno:InsertPara", {}, CommandCheck::Undoable},
+    {"selection.leave", ".uno:Escape", {}, CommandCheck::Succeeds},
+    {"cursor.left", ".uno:GoLeft", {}, CommandCheck::Succeeds},
+    {"line.break", ".uno:InsertLinebreak", {}, CommandCheck::Undoable},
 };
 // clang-format on
 

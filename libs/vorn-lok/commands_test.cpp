@@ -22,7 +22,7 @@ const CommandSpec& spec_of(std::string_view id) {
 
 TEST(CommandTable, HasEveryRecordOnceInItsGroupOrder) {
     auto table = command_table();
-    ASSERT_EQ(table.size(), 248u);
+    ASSERT_EQ(table.size(), 255u);
 
     std::set<std::string_view> ids;
     for (const CommandSpec& spec : table) {
@@ -31,7 +31,7 @@ TEST(CommandTable, HasEveryRecordOnceInItsGroupOrder) {
         EXPECT_GT(spec.uno.size(), 5u) << spec.id;
     }
 
-    // Each group's first and last record at its offset: 31, 50, 16, 6, 33, 9, 29, 5, 8, 24, 37.
+    // Each group's first and last record at its offset: 31, 50, 16, 6, 33, 9, 29, 5, 8, 24, 37, 7.
     struct Group {
         std::size_t size;
         std::string_view first, last;
@@ -48,6 +48,7 @@ TEST(CommandTable, HasEveryRecordOnceInItsGroupOrder) {
         {8, "print.area", "cells.lock"},
         {24, "slide.insert", "remark.delete"},
         {37, "draw.text", "guide.delete"},
+        {7, "caption.number", "line.break"},
     };
     std::size_t at = 0;
     for (const Group& g : groups) {
@@ -80,14 +81,14 @@ TEST(CommandTable, CheckKindsAndArgumentShapes) {
         }
         EXPECT_FALSE(borders && values) << spec.id << " mixes border lines and values";
     }
-    EXPECT_EQ(checks[CommandCheck::Succeeds], 25);
+    EXPECT_EQ(checks[CommandCheck::Succeeds], 28);
     EXPECT_EQ(checks[CommandCheck::UndoMoves], 2);
     EXPECT_EQ(checks[CommandCheck::StateShows], 5);
-    EXPECT_EQ(checks[CommandCheck::Undoable], 191);
+    EXPECT_EQ(checks[CommandCheck::Undoable], 195);
     EXPECT_EQ(checks[CommandCheck::StyleListed], 1);
     EXPECT_EQ(checks[CommandCheck::CropMode], 1);
     EXPECT_EQ(checks[CommandCheck::Reported], 23);
-    EXPECT_EQ(without_args, 128);
+    EXPECT_EQ(without_args, 133);
 }
 
 TEST(CommandTable, RecordsSpotChecked) {

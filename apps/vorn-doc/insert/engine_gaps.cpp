@@ -11,13 +11,14 @@ struct Gap {
 };
 constexpr Gap kGaps7_4[] = {
     {"index.insert", "doc.why.contents"},
-    {"caption.insert", "doc.why.caption"},
     {"formula.insert", "doc.why.formula"},
 };
 }  // namespace
 
+bool engine_is_7_4() { return vorn_lok::handshake::pinned_product_version().starts_with("7.4"); }
+
 std::optional<std::string_view> engine_gap(std::string_view command) {
-    if (!vorn_lok::handshake::pinned_product_version().starts_with("7.4")) return std::nullopt;
+    if (!engine_is_7_4()) return std::nullopt;
     for (const Gap& gap : kGaps7_4)
         if (gap.command == command) return gap.reason;
     return std::nullopt;

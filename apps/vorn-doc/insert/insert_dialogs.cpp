@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "vorn-doc/actions/command_runner.hpp"
+#include "vorn-doc/insert/caption_field.hpp"
 #include "vorn-doc/insert/engine_gaps.hpp"
 #include "vorn-doc/jobs/engine_jobs.hpp"
 #include "vorn-office/lib/jobs.hpp"
@@ -94,7 +95,6 @@ void open_reference_dialog(Docs& docs, std::vector<std::string> targets) {
 void insert_caption(Docs& docs) {
     vorn_office::DocumentTab* tab = vorn_office::active_tab(docs.office());
     if (!tab || !tab->view) return warn(docs, "command.blocked.no_document");
-    if (auto gap = engine_gap("caption.insert")) return warn(docs, *gap);
     std::string category;
     if (tab->view->graphic_selection) {
         category = "Figure";
@@ -160,6 +160,7 @@ void submit_ask_dialog(Docs& docs, const docs::AskKind& kind, std::string_view t
                 const std::string args[] = {value};
                 actions::run_doc_command(docs, "bookmark.insert", args);
             } else if constexpr (std::is_same_v<K, docs::AskCaption>) {
+                if (engine_is_7_4()) return insert_caption_field(docs, k.category, value);
                 const std::string args[] = {k.category, value};
                 actions::run_doc_command(docs, "caption.insert", args);
             } else if constexpr (std::is_same_v<K, docs::AskFormula>) {

@@ -2,6 +2,7 @@
 // document what it says, read back from the engine's flat ODF of the document; answers that come back
 // after the window moved on open nothing.
 #include <QCoreApplication>
+#include <QImage>
 #include <QWidget>
 
 #include <cstdio>
@@ -9,11 +10,13 @@
 #include <memory>
 #include <string>
 
+#include "vorn-doc/actions/command_runner.hpp"
 #include "vorn-doc/docs/docs.hpp"
 #include "vorn-doc/insert/dialog_test_window.hpp"
 #include "vorn-doc/insert/insert_dialogs.hpp"
 #include "vorn-doc/refs/dialog_reads.hpp"
 #include "vorn-doc/templates/templates.hpp"
+#include "vorn-ipc/file_url.hpp"
 #include "vorn-office/files/copies.hpp"
 #include "vorn-office/open/open_flow.hpp"
 #include "vorn-office/tests/office_engine_test.hpp"
@@ -220,18 +223,74 @@ TEST_F(InsertOnEngine, ACommentGoesIntoTheDocumentAndTheReviewPaneShows) {
     EXPECT_TRUE(holds(flat(id), "<text:p>Check the figures</text:p>"));
 }
 
-TEST_F(InsertOnEngine, ContentsAndCaptionsAreRefusedWithTheirReasonAndChangeNothing) {
+TEST_F(InsertOnEngine, ContentsAndFormulasAreRefusedWithTheirReasonAndChangeNothing) {
     const auto id = open_report();
-    const std::string before = flat(id);
     insert::insert_contents(*docs_);
-    insert::insert_caption(*docs_);
     refs::insert_formula(*docs_);
     EXPECT_EQ(toasts(),
               (std::vector<std::string>{"A table of contents cannot be inserted with LibreOffice 7.4",
-                                        "Captions cannot be inserted with LibreOffice 7.4",
                                         "Formulas cannot be inserted with LibreOffice 7.4"}));
     EXPECT_TRUE(slot_is(docs::kNoDialog));
     EXPECT_FALSE(holds(flat(id), "text:table-of-content"));
+}
+
+// The document's text without its markup, so a caption reads as it shows: "Figure 1: A dot".
+std::string shown_text(const std::string& xml) {
+    std::string text;
+    bool in_tag = false;
+    for (char c : xml) {
+        if (c == '<') in_tag = true;
+        if (!in_tag) text.push_back(c);
+        if (c == '>') in_tag = false;
+    }
+    return text;
+}
+
+TEST_F(InsertOnEngine, ACaptionGoesBelowTheImageOrIntoTheTableAndIsNumberedPerCategory) {
+    const auto id = open_report();
+    vorn_office::DocumentTab& report = tab(id);
+    // An image in a paragraph of its own below the title, selected once inserted.
+    const fs::path png = root_ / "dot.png";
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(QString::fromStdString(png.string())));
+    actions::run_doc_command(*docs_, "paragraph.end", {});
+    actions::run_doc_command(*docs_, "paragraph.new", {});
+    const std::string image_args[] = {vorn_ipc::file_url(png)};
+    actions::run_doc_command(*docs_, "image.insert", image_args);
+    ASSERT_TRUE(wait_until([&] { return report.view->graphic_selection.has_value(); }, kDeadline));
+    insert::insert_caption(*docs_);
+    ASSERT_TRUE(slot_is(3));
+    auto& ask = std::get<docs::dialog::Ask>(docs_->dialog);
+    EXPECT_EQ(std::get<docs::AskCaption>(ask.kind).category, "Figure");
+    type_into(ask.input.get(), "  A dot ");
+    insert::submit_ask_dialog(*docs_, ask.kind, ask.input.get()->text());
+    EXPECT_TRUE(slot_is(docs::kNoDialog));
+    std::string doc = flat(id);
+    // On its own line in the image's paragraph: a split at the anchor would carry the image along.
+    EXPECT_TRUE(holds(doc, "</draw:frame><text:line-break/>")) << doc;
+    EXPECT_TRUE(holds(shown_text(doc), "Figure 1: A dot")) << doc;
+    EXPECT_TRUE(holds(doc, "text:name=\"Figure\" text:formula=\"ooow:Figure+1\"")) << doc;
+
+    // A table below it: its caption is numbered apart from the figures.
+    actions::run_doc_command(*docs_, "paragraph.new", {});
+    const std::string table_args[] = {"2", "2"};
+    actions::run_doc_command(*docs_, "table.insert", table_args);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const std::string* in_table = report.view->command_state(".uno:DeleteTable");
+            return in_table && *in_table == "enabled";
+        },
+        kDeadline));
+    insert::insert_caption(*docs_);
+    ASSERT_TRUE(slot_is(3));
+    EXPECT_EQ(std::get<docs::AskCaption>(std::get<docs::dialog::Ask>(docs_->dialog).kind).category, "Table");
+    insert::submit_ask_dialog(*docs_, std::get<docs::dialog::Ask>(docs_->dialog).kind, "Totals");
+    doc = flat(id);
+    EXPECT_TRUE(holds(shown_text(doc), "Table 1: Totals")) << doc;
+    EXPECT_TRUE(holds(shown_text(doc), "Figure 1: A dot")) << doc;
+    EXPECT_EQ(count_of(doc, "<text:sequence "), 2u) << doc;
+    EXPECT_TRUE(toasts().empty()) << toasts().front();
 }
 
 TEST_F(InsertOnEngine, LateAnswersOpenNoDialog) {

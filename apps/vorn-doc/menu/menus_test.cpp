@@ -140,7 +140,7 @@ TEST_F(Menus, InsertReviewAndToolsListTheirEntriesAndDimOnlyWhatTheEngineCannotI
           "Bookmark… -> doc::InsertBookmark",
           "Hyperlink… -> doc::InsertLink",
           "Cross-Reference… -> doc::InsertReference",
-          "Caption… -> doc::InsertCaption (off)",
+          "Caption… -> doc::InsertCaption",
           "---",
           "Formula… -> doc::InsertFormula (off)",
           "Comment… -> doc::InsertComment"}},
@@ -167,7 +167,6 @@ TEST_F(Menus, InsertReviewAndToolsListTheirEntriesAndDimOnlyWhatTheEngineCannotI
     EXPECT_EQ(tips,
               (std::map<std::string, std::string>{
                   {"doc::InsertContents", "A table of contents cannot be inserted with LibreOffice 7.4"},
-                  {"doc::InsertCaption", "Captions cannot be inserted with LibreOffice 7.4"},
                   {"doc::InsertFormula", "Formulas cannot be inserted with LibreOffice 7.4"}}));
 }
 
@@ -222,14 +221,14 @@ TEST_F(Menus, TheContextMenuHasTheRowsOfItsKindEnabledByTheEngine) {
          {"[Cut (off) | Copy (off) | Paste (off)]", "---",
           "Wrap Text > (In Line with Text (off), Square, Top and Bottom (off), In Front of Text (off))",
           "Bring to Front (off) > (Bring to Front (off), Bring Forward (off))",
-          "Send to Back > (Send to Back (off), Send Backward)", "---", "Insert Caption… (off)",
+          "Send to Back > (Send to Back (off), Send Backward)", "---", "Insert Caption…",
           "New Comment (off)"}},
     };
     for (const auto& c : cases) EXPECT_EQ(lines(menu::spelling_menu(*docs_, c.menu)), c.lines) << c.name;
 
-    // The engine offers a caption it cannot insert without its own dialog: the entry says so.
+    // The engine offers a caption: the entry runs it, without a tip.
     const Row caption = menu::context_pick_item(*docs_, cases.back().menu, actions::ContextPick::Caption);
-    EXPECT_EQ(caption.tip, "Captions cannot be inserted with LibreOffice 7.4");
+    EXPECT_FALSE(caption.tip.has_value());
 
     const Menu menu = menu::spelling_menu(*docs_, engine_menu(MenuKind::Text, {}));
     const auto& buttons = menu[0].button_row()->buttons;

@@ -9,7 +9,6 @@
 
 #include "vorn-base/contract.hpp"
 #include "vorn-doc/actions/command_runner.hpp"
-#include "vorn-doc/insert/engine_gaps.hpp"
 #include "vorn-ui/i18n/i18n.hpp"
 
 namespace vorn_doc::menu {
@@ -129,9 +128,6 @@ std::string_view pick_engine_command(ContextPick pick) {
 Row context_pick_item(docs::Docs& docs, const EngineMenu& offered, ContextPick pick) {
     Row row(text(actions::context_pick_label_key(pick)));
     row.set_unavailable(!offered.command_flag(pick_engine_command(pick)));
-    // The engine may offer a caption that it then cannot insert without a dialog of its own.
-    if (auto gap = pick == ContextPick::Caption ? insert::engine_gap("caption.insert") : std::nullopt)
-        row.set_unavailable(true).set_tip(text(*gap));
     row.set_handler([weak = QPointer<docs::Docs>(&docs), pick](QWidget*) {
         if (weak) actions::run_context_command(*weak, pick);
     });
