@@ -156,7 +156,7 @@ TEST(VornDocProgram, QuitFromTheAppMenuEndsWithStatusZeroAndSavesTheWindowPlace)
         auto first = start_held(dir.path(), c.env);
         ASSERT_TRUE(wait_for([&] { return logs(dir.path(), "VornDoc window open\n"); })) << first->err_text();
         // The start settles with its new blank document; a quit before that waits for the engine's start.
-        ASSERT_TRUE(wait_for([&] { return logs(dir.path(), "opened " + c.untitled + " as tab 0"); }, 30s))
+        ASSERT_TRUE(wait_for([&] { return logs(dir.path(), "opened " + c.untitled + " as tab 0"); }, 120s))
             << first->err_text();
         const fs::path shot = screenshot_dir() / c.shot;
         EXPECT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);

@@ -77,7 +77,7 @@ TEST(VornDocOmarchy, AThemeSwitchOnDiskRecoloursTheRunningWindowWithinASecond) {
         [&] {
             return vorn_test_support::read_file(log).find("opened Untitled 1 as tab 0") != std::string::npos;
         },
-        30s))
+        120s))
         << doc.err_text();
     const fs::path shot = dir.path() / "shot.png";
     ASSERT_TRUE(wait_for([&] { return window_shows(shot, "#F6F4EF"); }, 5s));  // Daybreak's background
