@@ -9,4 +9,4 @@ target_compile_definitions(vorn-doc-templates-engine-test PRIVATE
   VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
 add_dependencies(vorn-doc-templates-engine-test vorn-lok-worker)
 vorn_test(NAME vorn-doc-template-picker-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/template_picker_test.cpp
-  LIBS vorn-doc-app vorn-qt-testing vorn-test-support LABELS gui)
+  LIBS vorn-doc-app vorn-qt-testing vorn-test-support LABELS gui SCRIPT_HEAP)
