@@ -114,7 +114,7 @@ void Navigator::set_tab(NavigatorTab tab) {
 }
 
 TwipRect Navigator::page_jump(std::size_t page) const {
-    const TwipRect& rect = pages().at(page);
+    const TwipRect rect = pages().at(page);  // the page list is made for the call
     return TwipRect{rect.x, rect.y, 0, 0};
 }
 
