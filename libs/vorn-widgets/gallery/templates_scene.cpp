@@ -30,8 +30,11 @@ const char* const report =
 bool preview_ready(documents::templates::TemplatePicker* picker) {
     auto* preview = picker->preview();
     if (!preview || !preview->drawn()) return false;
-    for (auto* formula : preview->findChildren<typography::math::Latex*>())
-        if (formula->state() == primitives::HeldPoll::Pending) return false;
+    // The kit's widgets carry no meta-object of their own, so the formulas are told apart by their type.
+    for (auto* child : preview->findChildren<QWidget*>())
+        if (auto* formula = dynamic_cast<typography::math::Latex*>(child);
+            formula && formula->state() == primitives::HeldPoll::Pending)
+            return false;
     return true;
 }
 
