@@ -34,6 +34,7 @@ enum Type : int {
     kSetPart = LOK_CALLBACK_SET_PART,
     kSearchResultSelection = LOK_CALLBACK_SEARCH_RESULT_SELECTION,
     kUnoCommandResult = LOK_CALLBACK_UNO_COMMAND_RESULT,
+    kContextChanged = LOK_CALLBACK_CONTEXT_CHANGED,
     kCellCursor = LOK_CALLBACK_CELL_CURSOR,
     kMousePointer = LOK_CALLBACK_MOUSE_POINTER,
     kCellFormula = LOK_CALLBACK_CELL_FORMULA,
@@ -73,6 +74,7 @@ bool handled(int type) {
         case kSetPart:
         case kSearchResultSelection:
         case kUnoCommandResult:
+        case kContextChanged:
         case kCellCursor:
         case kMousePointer:
         case kCellFormula:
@@ -187,6 +189,9 @@ std::optional<std::uint32_t> apply(int type, const std::string& payload, DocEntr
             break;
         case kUnoCommandResult:
             e.last_result = parse::read_command_result(payload);
+            break;
+        case kContextChanged:
+            e.context = parse::read_context(payload);
             break;
         case kCellCursor:
             s.cell_cursor = parse::read_payload_rect("cell cursor", payload, s.notices);

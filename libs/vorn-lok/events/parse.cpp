@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_lok::events::parse {
@@ -196,6 +198,16 @@ Read<std::vector<std::string>> read_missing_fonts(std::string_view payload) {
     auto fonts = read_list<std::string>(member(*json, "fontsmissing"), read_missing_font);
     if (!fonts) return std::unexpected(Unreadable{});
     return std::move(*fonts);
+}
+
+std::string read_context(std::string_view payload) {
+    auto space = payload.rfind(' ');
+    return std::string(space == std::string_view::npos ? payload : payload.substr(space + 1));
+}
+
+bool is_object_context(std::string_view context) {
+    constexpr std::string_view kObjects[] = {"Graphic", "Frame", "OLE", "Media", "Draw"};
+    return std::find(std::begin(kObjects), std::end(kObjects), context) != std::end(kObjects);
 }
 
 void apply_a11y_payload(int type, std::string_view payload, client::DocState& state) {

@@ -35,6 +35,10 @@ Read<std::vector<ReferenceMark>> read_marks(std::string_view payload);
 std::optional<std::string> read_formula_bar_text(std::string_view payload);
 Read<std::vector<CalcFunction>> read_functions(std::string_view payload);
 Read<std::vector<std::string>> read_missing_fonts(std::string_view payload);
+// The tool context of a context change ("com.sun.star.text.TextDocument Graphic" is "Graphic").
+std::string read_context(std::string_view payload);
+// Whether a context's tools belong to a selected object (an image, frame, embedded object or shape).
+bool is_object_context(std::string_view context);
 // Types 62-64 and 67-69: updates `edit_text`, `a11y_caret` and `a11y_selection` of the state.
 void apply_a11y_payload(int type, std::string_view payload, client::DocState& state);
 std::optional<std::string> read_formula_usage(std::string_view payload);

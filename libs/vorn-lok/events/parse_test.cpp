@@ -58,6 +58,16 @@ TEST(CommandResults, BothMembersRequired) {
         EXPECT_FALSE(read_command_result(bad)) << bad;
 }
 
+TEST(ContextChanges, TheLastWordIsTheContextAndOnlyObjectToolsCount) {
+    EXPECT_EQ(read_context("com.sun.star.text.TextDocument Graphic"), "Graphic");
+    EXPECT_EQ(read_context("Text"), "Text");
+    EXPECT_EQ(read_context(""), "");
+    for (std::string_view object : {"Graphic", "Frame", "OLE", "Media", "Draw"})
+        EXPECT_TRUE(is_object_context(object)) << object;
+    for (std::string_view text : {"Text", "Table", "DrawText", "Cell", "DrawPage", ""})
+        EXPECT_FALSE(is_object_context(text)) << text;
+}
+
 TEST(SearchHits, FirstRectangleOfEveryElement) {
     auto hits = read_search_hits(
         R"({"searchString": "a", "searchResultSelection": [{"part": "0", "rectangles": "1,2,3,4;9,9,9,9"},)"

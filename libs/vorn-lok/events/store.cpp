@@ -154,6 +154,19 @@ bool EventStore::wait_for_crop_mode(std::uint64_t id, Limit limit) {
     }
 }
 
+bool EventStore::wait_for_tools_to_follow_selection(std::uint64_t id, Limit limit) {
+    auto deadline = Clock::now() + limit;
+    auto guard = lock_.lock();
+    while (true) {
+        auto it = entries_.find(id);
+        if (it == entries_.end()) return true;
+        const DocEntry& e = it->second;
+        if (e.state.graphic_selection || !parse::is_object_context(e.context)) return true;
+        if (Clock::now() >= deadline) return false;
+        sleep(guard, deadline);
+    }
+}
+
 std::optional<CommandResult> EventStore::wait_for_command_result(std::uint64_t id, std::string_view command,
                                                                  Limit limit) {
     auto deadline = Clock::now() + limit;

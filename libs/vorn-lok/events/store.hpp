@@ -34,6 +34,7 @@ struct DocEntry {
     std::unordered_map<std::uint32_t, std::string> window_titles;
     std::unordered_map<std::string, std::string> command_states;  // the last state per command name
     std::pair<std::int32_t, std::int32_t> tile_zoom{0, 0};        // tile pixels, tile twips
+    std::string context;  // the view's last reported tool context ("Text", "Graphic"), empty until one
 };
 
 class EventStore;
@@ -83,6 +84,10 @@ class EventStore {
     std::optional<std::string> wait_for_cell_edit_change(std::uint64_t id, std::string_view old, Limit limit);
     // Whether crop mode came before the deadline; an unknown id waits the whole limit.
     bool wait_for_crop_mode(std::uint64_t id, Limit limit);
+    // Waits while no object is selected but the view's tools are still those of a selected object: the
+    // engine switches them on a timer after the selection has gone, and refuses text commands until then.
+    // False when the limit passed first; true at once for an unknown id.
+    bool wait_for_tools_to_follow_selection(std::uint64_t id, Limit limit);
     // Takes the result reported for `command` once it arrives; a result for another command is dropped,
     // since it answers an earlier post. None at the deadline, or at once for an unknown id.
     std::optional<CommandResult> wait_for_command_result(std::uint64_t id, std::string_view command,

@@ -283,6 +283,10 @@ vorn::Status post_and_check(std::uint64_t id, const ffi::Document& doc, const Co
     }
 
     if (auto settled = settle_input(id, doc); !settled) return settled;
+    // A selection just left (Escape, a click in the text) keeps the object's tools for a moment, and a
+    // text command posted then fails; one that still finds them afterwards fails with its own error.
+    if (!store().wait_for_tools_to_follow_selection(id, kCheckWait))
+        log::warn(kTargetInput, "lok-worker: {} runs with a selected object's tools", spec.id);
     if (spec.check == CommandCheck::UndoMoves && ffi::document_type(doc) == 1)
         return sheet_undo(id, doc, spec, arguments);
 
