@@ -2,115 +2,21 @@
 // .docx, a word made bold with Ctrl+B, undone and redone, saved with Ctrl+S; and Save As run from the
 // command palette. Each result is read back from the written file by an engine of the test's own.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "support/child.hpp"
-#include "support/files.hpp"
-#include "support/xvfb.hpp"
-#include "vorn-ipc/file_url.hpp"
-#include "vorn-lok/client/engine_test_support.hpp"
-#include "vorn-office/files/copies.hpp"
-#include "vorn-office/tests/flat_text.hpp"
+#include "vorn-doc/tests/running_window.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
 
+using namespace vorn_doc::testing;
 using vorn_test_support::read_file;
-using vorn_test_support::TempDir;
 
-// The 1100 × 720 window opens centred at (90, 40) on this screen.
-constexpr const char* kScreen = "1280x800x24";
-constexpr int kWindowX = 90, kWindowY = 40;
-
-bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds deadline = 30s) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-int xdotool(const std::string& args) { return std::system(("xdotool " + args).c_str()); }
-
-std::string at(int x, int y) { return std::to_string(kWindowX + x) + " " + std::to_string(kWindowY + y); }
-
-class EditingInTheWindow : public ::testing::Test {
-  protected:
-    // One engine for the whole program, to write the fixtures and read the results back.
-    static void SetUpTestSuite() {
-        // The program started by the tests inherits the same worker.
-        ::setenv("VORN_LOK_WORKER", VORN_LOK_WORKER_PATH, 1);
-        engine_dir_ = new TempDir();
-        auto client = vorn_lok::client::test_support::start_engine(engine_dir_->path() / "profile");
-        ASSERT_TRUE(client) << client.error().message;
-        engine_ = client->release();
-    }
-    static void TearDownTestSuite() {
-        delete engine_;
-        delete engine_dir_;
-    }
-    void TearDown() override {
-        if (program_) program_->kill_hard();
-    }
-
-    fs::path log_path() const { return dir_.path() / "data" / "VornOffice" / "vorn-doc" / "vorn.log"; }
-    bool logs(const std::string& line) const { return read_file(log_path()).find(line) != std::string::npos; }
-
-    // The document in the format of its extension, written by the engine from one paragraph.
-    fs::path make_document(const std::string& name, std::string_view text) {
-        const fs::path flat = dir_.path() / (name + ".source.fodt");
-        vorn_test_support::write_file(flat, vorn_office::testing::flat_text(text));
-        auto handle = engine_->open(vorn_ipc::file_url(flat));
-        EXPECT_TRUE(handle) << handle.error().message;
-        const fs::path path = dir_.path() / name;
-        auto bytes = vorn_office::files::files_copy_write(*engine_, *handle, dir_.path(),
-                                                          path.extension().string().substr(1));
-        (void)handle->close(*engine_);
-        EXPECT_TRUE(bytes) << bytes.error().message;
-        vorn_test_support::write_file(path, *bytes);
-        return path;
-    }
-    // The file as the engine reads it, in `format` ("txt", "fodt").
-    std::string read_back(const fs::path& path, const std::string& format) {
-        auto handle = engine_->open(vorn_ipc::file_url(path));
-        EXPECT_TRUE(handle) << handle.error().message;
-        if (!handle) return {};
-        const fs::path out = dir_.path() / "read-back";
-        fs::create_directories(out);
-        auto bytes = vorn_office::files::files_copy_write(*engine_, *handle, out, format);
-        (void)handle->close(*engine_);
-        EXPECT_TRUE(bytes) << bytes.error().message;
-        return bytes ? *bytes : std::string();
-    }
-
-    // Starts the program with the file and waits until its tab is open; a click into the page gives the
-    // document view the keyboard.
-    void start_with(const fs::path& file) {
-        program_ = std::make_unique<vorn_test_support::Child>(
-            std::vector<std::string>{VORN_DOC_PROGRAM, file.string()},
-            std::vector<std::string>{"XDG_DATA_HOME=" + (dir_.path() / "data").string(), "VORN_NO_DIALOG=1",
-                                     "VORN_LOCALE=en-US"});
-        const std::string opened = "vorn-doc: opened " + file.filename().string() + " as tab";
-        ASSERT_TRUE(wait_for([&] { return logs(opened); }, 120s)) << program_->err_text();
-        ASSERT_EQ(xdotool("mousemove " + at(450, 300) + " click 1"), 0);
-    }
-
-    TempDir dir_;
-    std::unique_ptr<vorn_test_support::Child> program_;
-    static inline TempDir* engine_dir_ = nullptr;
-    static inline vorn_lok::client::EngineClient* engine_ = nullptr;
-};
+class EditingInTheWindow : public RunningWindow {};
 
 TEST_F(EditingInTheWindow, ATypedParagraphWithABoldWordSurvivesUndoRedoAndCtrlS) {
     const fs::path file = make_document("notes.docx", "Start");
@@ -160,4 +66,4 @@ TEST_F(EditingInTheWindow, TheCommandPaletteRunsSaveAs) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vorn_test_support::run_tests_on_private_x(argc, argv, kScreen); }
+int main(int argc, char** argv) { return run_on_private_x(argc, argv); }

@@ -2,6 +2,10 @@
 
 #include "vorn-doc/actions/back_navigation.hpp"
 #include "vorn-doc/chrome/status_counts.hpp"
+#include "vorn-doc/merge/merge_pane.hpp"
+#include "vorn-doc/navigate/navigator_pane.hpp"
+#include "vorn-doc/props/props_pane.hpp"
+#include "vorn-doc/review/review_pane.hpp"
 #include "vorn-doc/templates/templates.hpp"
 
 namespace vorn_doc::docs {
@@ -23,8 +27,12 @@ void Docs::refresh_counts(vorn_office::DocumentTab& tab) { chrome::refresh_word_
 
 void Docs::push_back_position() { actions::push_back_position(*this); }
 
-// The panes are not part of the window yet: their places show an empty state and follow no view.
-void Docs::refresh_panes(vorn_office::DocumentTab&) {}
+void Docs::refresh_panes(vorn_office::DocumentTab& tab) {
+    props::refresh_props_pane(*this, tab);
+    review::refresh_review_pane(*this, tab);
+    merge::refresh_merge_pane(*this, tab);
+    navigate::refresh_navigator_pane(*this, tab);
+}
 
 void Docs::drop_output_dialog(std::uint64_t tab_id) {
     if (const auto* output = std::get_if<dialog::Output>(&dialog); output && output->tab == tab_id) {

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "vorn-office/lib/office_state.hpp"
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/theme/theme.hpp"
 
@@ -41,6 +42,13 @@ void PanePlace::paintEvent(QPaintEvent*) {
     p.setFont(pane_font(13, 400));
     p.setPen(pal.fg_muted.qcolor());
     p.drawText(column.adjusted(0, used.height() + kGap, 0, 0), flags, hint_);
+}
+
+QWidget* empty_pane(QPointer<QWidget>& pane, std::string_view id, std::string_view title_key) {
+    if (!pane)
+        pane = new PanePlace(id, vorn_office::office_text(title_key),
+                             vorn_office::office_text("doc.pane.empty"));
+    return pane;
 }
 
 }  // namespace vorn_doc::docs

@@ -1,6 +1,7 @@
 #pragma once
 // The place of a side pane whose pane is not in the window yet: its title and a short hint, centred and
 // wrapped to whatever width the side panel has, in the theme's colours.
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -21,5 +22,8 @@ class PanePlace : public QWidget {
     QString title_;
     QString hint_;
 };
+
+// The pane's place, made on first use: an empty state with the pane's title.
+QWidget* empty_pane(QPointer<QWidget>& pane, std::string_view id, std::string_view title_key);
 
 }  // namespace vorn_doc::docs

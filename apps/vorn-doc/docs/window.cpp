@@ -12,12 +12,15 @@
 #include "vorn-doc/actions/doc_actions.hpp"
 #include "vorn-doc/chrome/status_counts.hpp"
 #include "vorn-doc/docs/office_modals.hpp"
-#include "vorn-doc/docs/pane_place.hpp"
 #include "vorn-doc/docs/render_values.hpp"
 #include "vorn-doc/docs/tab_keys.hpp"
 #include "vorn-doc/insert/dialog_views.hpp"
 #include "vorn-doc/menu/spelling_menu.hpp"
+#include "vorn-doc/merge/merge_pane.hpp"
+#include "vorn-doc/navigate/navigator_pane.hpp"
 #include "vorn-doc/output/output_dialog.hpp"
+#include "vorn-doc/props/props_pane.hpp"
+#include "vorn-doc/review/review_pane.hpp"
 #include "vorn-doc/templates/template_picker.hpp"
 #include "vorn-lok/view/render.hpp"
 #include "vorn-office/close/close_flow.hpp"
@@ -209,29 +212,19 @@ void DocsWindow::draw_tabs() {
     if (active != tabs_->active()) tabs_->set_active(std::move(active));
 }
 
-QWidget* DocsWindow::pane_place(QPointer<QWidget>& pane, std::string_view id, std::string_view title_key) {
-    if (!pane) {
-        pane = new PanePlace(id, vorn_office::office_text(title_key),
-                             vorn_office::office_text("doc.pane.empty"));
-    }
-    return pane;
-}
-
 void DocsWindow::draw_panes(bool has_tab) {
     auto& docs = *docs_;
-    shell_->set_left_panel(has_tab && docs.navigator_shown
-                               ? pane_place(docs.navigator, "doc-navigator", "doc.nav.open")
-                               : nullptr);
+    shell_->set_left_panel(has_tab && docs.navigator_shown ? navigate::draw_navigator_pane(docs) : nullptr);
     QWidget* right = nullptr;
     if (has_tab) switch (docs.side_pane) {
             case SidePane::Properties:
-                right = pane_place(docs.props, "doc-props", "doc.pane.props");
+                right = props::draw_props_pane(docs);
                 break;
             case SidePane::Review:
-                right = pane_place(docs.review, "doc-review", "doc.review.panel");
+                right = review::draw_review_pane(docs);
                 break;
             case SidePane::MailMerge:
-                right = pane_place(docs.merge, "doc-merge", "doc.merge.title");
+                right = merge::draw_merge_pane(docs);
                 break;
         }
     shell_->set_right_panel(right);

@@ -61,7 +61,6 @@ class DocsWindow : public QWidget {
     void draw_overlays(vorn_office::DocumentTab* tab);
     void draw_modal();
     void draw_dialog();
-    QWidget* pane_place(QPointer<QWidget>& pane, std::string_view id, std::string_view title_key);
 
     QPointer<Docs> docs_;
     QPointer<QWidget> window_;

@@ -1,5 +1,6 @@
 # The navigator's state: headings, pages and bookmarks of the active tab, and where each row jumps.
 target_sources(vorn-doc-app PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/navigator_pane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lists_job.cpp
   ${CMAKE_CURRENT_LIST_DIR}/navigator.cpp)
 vorn_test(NAME vorn-doc-navigate-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/navigator_test.cpp

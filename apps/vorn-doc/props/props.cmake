@@ -1,5 +1,6 @@
 # The properties pane's model and commands (vorn_doc::props).
 target_sources(vorn-doc-app PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/props_pane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/units.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pairs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page.cpp

@@ -1,5 +1,6 @@
 # The review pane's state: comment threads, time notes and tracked changes of the active tab.
 target_sources(vorn-doc-app PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/review_pane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/comment_time.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lists_job.cpp
   ${CMAKE_CURRENT_LIST_DIR}/review.cpp

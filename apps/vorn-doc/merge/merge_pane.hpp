@@ -1,0 +1,16 @@
+#pragma once
+// The mail merge pane in the window's right side: its data, its fields and its run.
+// The window's render calls `draw_merge_pane` whenever the pane is shown; the office layer's change of a
+// tab's view calls `refresh_merge_pane`.
+#include <QWidget>
+
+#include "vorn-doc/docs/docs.hpp"
+
+namespace vorn_doc::merge {
+
+// The pane's widget, made on first use and kept in `Docs::merge`; it draws the current state.
+QWidget* draw_merge_pane(docs::Docs& docs);
+// The tab's view changed: the pane follows it.
+void refresh_merge_pane(docs::Docs& docs, vorn_office::DocumentTab& tab);
+
+}  // namespace vorn_doc::merge

@@ -1,0 +1,16 @@
+#pragma once
+// The properties pane in the window's right side: formatting of the selection, following the cursor.
+// The window's render calls `draw_props_pane` whenever the pane is shown; the office layer's change of a
+// tab's view calls `refresh_props_pane`.
+#include <QWidget>
+
+#include "vorn-doc/docs/docs.hpp"
+
+namespace vorn_doc::props {
+
+// The pane's widget, made on first use and kept in `Docs::props`; it draws the current state.
+QWidget* draw_props_pane(docs::Docs& docs);
+// The tab's view changed: the pane follows it.
+void refresh_props_pane(docs::Docs& docs, vorn_office::DocumentTab& tab);
+
+}  // namespace vorn_doc::props

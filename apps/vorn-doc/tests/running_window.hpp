@@ -1,0 +1,147 @@
+#pragma once
+// The running program on a private X server, driven by real key and mouse events, with an engine of the
+// test program's own that writes the documents it opens and reads back the files it saves.
+//
+//   class InTheWindow : public vorn_doc::testing::RunningWindow {};
+//   TEST_F(InTheWindow, ...) { start_with(make_document("a.docx", "Hello")); xdotool("key ctrl+b"); }
+//   int main(int argc, char** argv) { return vorn_doc::testing::run_on_private_x(argc, argv); }
+// The test program needs VORN_DOC_PROGRAM and VORN_LOK_WORKER_PATH defined.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "support/child.hpp"
+#include "support/files.hpp"
+#include "support/xvfb.hpp"
+#include "vorn-ipc/file_url.hpp"
+#include "vorn-lok/client/engine_test_support.hpp"
+#include "vorn-office/files/copies.hpp"
+#include "vorn-office/tests/flat_text.hpp"
+
+namespace vorn_doc::testing {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The 1100 × 720 window opens centred at (90, 40) on this screen.
+inline constexpr const char* kScreen = "1280x800x24";
+inline constexpr int kWindowX = 90, kWindowY = 40;
+
+inline int run_on_private_x(int argc, char** argv) {
+    return vorn_test_support::run_tests_on_private_x(argc, argv, kScreen);
+}
+
+inline bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds deadline = 30s) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+inline int xdotool(const std::string& args) { return std::system(("xdotool " + args).c_str()); }
+
+// A point of the window in screen coordinates, as xdotool takes it.
+inline std::string at(int x, int y) {
+    return std::to_string(kWindowX + x) + " " + std::to_string(kWindowY + y);
+}
+
+class RunningWindow : public ::testing::Test {
+  protected:
+    // One engine for the whole program, to write the fixtures and read the results back.
+    static void SetUpTestSuite() {
+        // The program started by the tests inherits the same worker.
+        ::setenv("VORN_LOK_WORKER", VORN_LOK_WORKER_PATH, 1);
+        engine_dir_ = new vorn_test_support::TempDir();
+        auto client = vorn_lok::client::test_support::start_engine(engine_dir_->path() / "profile");
+        ASSERT_TRUE(client) << client.error().message;
+        engine_ = client->release();
+    }
+    static void TearDownTestSuite() {
+        delete engine_;
+        delete engine_dir_;
+    }
+    void TearDown() override {
+        if (program_) program_->kill_hard();
+    }
+
+    fs::path log_path() const { return dir_.path() / "data" / "VornOffice" / "vorn-doc" / "vorn.log"; }
+    bool logs(const std::string& line) const {
+        return vorn_test_support::read_file(log_path()).find(line) != std::string::npos;
+    }
+
+    // The document in the format of its extension, written by the engine from one paragraph.
+    fs::path make_document(const std::string& name, std::string_view text) {
+        const fs::path flat = dir_.path() / (name + ".source.fodt");
+        vorn_test_support::write_file(flat, vorn_office::testing::flat_text(text));
+        return convert(flat, name);
+    }
+    // The flat ODF document `fodt` written by the engine as `name`, in the format of its extension.
+    fs::path convert(const fs::path& fodt, const std::string& name) {
+        auto handle = engine_->open(vorn_ipc::file_url(fodt));
+        EXPECT_TRUE(handle) << handle.error().message;
+        const fs::path path = dir_.path() / name;
+        if (!handle) return path;
+        auto bytes = vorn_office::files::files_copy_write(*engine_, *handle, dir_.path(),
+                                                          path.extension().string().substr(1));
+        (void)handle->close(*engine_);
+        EXPECT_TRUE(bytes) << bytes.error().message;
+        if (bytes) vorn_test_support::write_file(path, *bytes);
+        return path;
+    }
+    // The file as the engine reads it, in `format` ("txt", "fodt").
+    std::string read_back(const fs::path& path, const std::string& format) {
+        auto handle = engine_->open(vorn_ipc::file_url(path));
+        EXPECT_TRUE(handle) << handle.error().message;
+        if (!handle) return {};
+        const fs::path out = dir_.path() / "read-back";
+        fs::create_directories(out);
+        auto bytes = vorn_office::files::files_copy_write(*engine_, *handle, out, format);
+        (void)handle->close(*engine_);
+        EXPECT_TRUE(bytes) << bytes.error().message;
+        return bytes ? *bytes : std::string();
+    }
+
+    // Starts the program with the files (none: a blank document) and waits until the first tab is open;
+    // a click into the page gives the document view the keyboard. `env` adds to the program's environment.
+    void start_with(const std::vector<fs::path>& files, std::vector<std::string> env = {}) {
+        std::vector<std::string> args{VORN_DOC_PROGRAM};
+        for (const auto& file : files) args.push_back(file.string());
+        env.insert(env.begin(), {"XDG_DATA_HOME=" + (dir_.path() / "data").string(), "VORN_NO_DIALOG=1"});
+        bool has_locale = false;
+        for (const auto& entry : env) has_locale = has_locale || entry.starts_with("VORN_LOCALE=");
+        if (!has_locale) env.push_back("VORN_LOCALE=en-US");
+        program_ = std::make_unique<vorn_test_support::Child>(args, env);
+        const std::string opened = files.empty()
+                                       ? "vorn-doc: opened "
+                                       : "vorn-doc: opened " + files.front().filename().string() + " as tab";
+        ASSERT_TRUE(wait_for([&] { return logs(opened); }, 120s)) << program_->err_text();
+        ASSERT_EQ(xdotool("mousemove " + at(450, 300) + " click 1"), 0);
+    }
+    void start_with(const fs::path& file, std::vector<std::string> env = {}) {
+        start_with(std::vector<fs::path>{file}, std::move(env));
+    }
+
+    // The whole screen as a PNG under the build's screenshots folder.
+    void shot(const std::string& name) const {
+        const fs::path path = vorn_test_support::screenshot_dir() / name;
+        ASSERT_EQ(std::system(("import -window root " + path.string()).c_str()), 0);
+    }
+
+    vorn_test_support::TempDir dir_;
+    std::unique_ptr<vorn_test_support::Child> program_;
+    static inline vorn_test_support::TempDir* engine_dir_ = nullptr;
+    static inline vorn_lok::client::EngineClient* engine_ = nullptr;
+};
+
+}  // namespace vorn_doc::testing
