@@ -1,6 +1,7 @@
-# The review pane's state: comment threads, time notes and tracked changes of the active tab.
+# The review pane: its state (comment threads, time notes and tracked changes of the active tab) and its view.
 target_sources(vorn-doc-app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/review_pane.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/review_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/comment_time.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lists_job.cpp
   ${CMAKE_CURRENT_LIST_DIR}/review.cpp
@@ -13,3 +14,5 @@ vorn_test(NAME vorn-doc-review-engine-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/rev
 target_compile_definitions(vorn-doc-review-engine-test PRIVATE
   VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
 add_dependencies(vorn-doc-review-engine-test vorn-lok-worker)
+vorn_test(NAME vorn-doc-review-view-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/review_view_test.cpp
+  LIBS vorn-doc-app vorn-qt-testing LABELS gui)

@@ -60,6 +60,8 @@ class Review : public QObject {
     // The key reads carry for a view.
     static std::uint64_t view_key(const LokView* view) { return panes::BoundView::key_of(view); }
     std::optional<std::uint64_t> shown_view_key() const;
+    // The view the pane follows; none without one or once it is gone.
+    LokView* view() const { return bound_ ? bound_->view() : nullptr; }
     bool read_in_flight() const { return bound_ && bound_->in_flight; }
     const std::vector<CommentEntry>& raw_comments() const { return raw_comments_; }
     const std::vector<CommentThreadData>& threads() const { return threads_; }

@@ -1,13 +1,70 @@
 #include "vorn-doc/review/review_pane.hpp"
 
-#include "vorn-doc/docs/pane_place.hpp"
+#include <memory>
+
+#include "vorn-doc/review/lists_job.hpp"
+#include "vorn-doc/review/review_view.hpp"
+#include "vorn-lok/view/off.hpp"
+#include "vorn-office/lib/toasts.hpp"
+#include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_doc::review {
 
-QWidget* draw_review_pane(docs::Docs& docs) {
-    return docs::empty_pane(docs.review, "doc-review", "doc.review.panel");
+namespace {
+
+namespace off = vorn_lok::view::off;
+using vorn_lok::client::EngineClient;
+
+vorn::Result<ReviewLists> locked_lists_job(WorkerLock& lock, const DocHandle& doc) {
+    return lock.with([&](std::unique_ptr<EngineClient>& client) { return review_lists_job(*client, doc); });
 }
 
-void refresh_review_pane(docs::Docs&, vorn_office::DocumentTab&) {}
+ReviewView* make_review_pane(docs::Docs& docs) {
+    // The read is started by the model it answers; the model is made with the function.
+    auto target = std::make_shared<QPointer<Review>>();
+    auto* review = new Review(docs.office().worker,
+                              [target](std::shared_ptr<WorkerLock> engine, DocHandle doc, std::uint64_t key) {
+                                  if (!*target) return;
+                                  off::start_read(std::move(engine), doc, target->data(), locked_lists_job,
+                                                  [key](Review& pane, vorn::Result<ReviewLists> lists) {
+                                                      pane.apply_read(key, std::move(lists));
+                                                  });
+                              });
+    *target = review;
+    QObject::connect(review, &Review::text_event, &docs, [&docs](const std::string& text) {
+        vorn_platform::logging::error("vorn_doc::review", "doc: {}", text);
+        vorn_office::show_engine_error_toast(docs, text);
+    });
+    return new ReviewView(review);
+}
+
+// The pane follows the active tab's view, or none.
+void follow_active_tab(docs::Docs& docs, ReviewView& pane) {
+    auto* tab = vorn_office::active_tab(docs.office());
+    if (tab && tab->view)
+        pane.review().set_view(tab->view.get(), tab->view->handle());
+    else
+        pane.review().set_view(nullptr, {});
+}
+
+}  // namespace
+
+QWidget* draw_review_pane(docs::Docs& docs) {
+    auto* pane = dynamic_cast<ReviewView*>(docs.review.data());
+    if (!pane) {
+        pane = make_review_pane(docs);
+        docs.review = pane;
+    }
+    follow_active_tab(docs, *pane);
+    return pane;
+}
+
+void refresh_review_pane(docs::Docs& docs, vorn_office::DocumentTab&) {
+    auto* pane = dynamic_cast<ReviewView*>(docs.review.data());
+    if (!pane) return;
+    follow_active_tab(docs, *pane);
+    // The track-changes switch follows the view's pushed state.
+    pane->redraw();
+}
 
 }  // namespace vorn_doc::review

@@ -1,0 +1,84 @@
+#pragma once
+// The review pane as the user sees it, drawn from its `Review` model: the track-changes switch with
+// accept-all and reject-all, the tabs between comments and changes, the notes about comments whose time could
+// not be read, the comment sidebar with its reply box, and one row per tracked change with accept and
+// reject. The view keeps no state of its own but the reply box; `redraw` follows the model and the view's
+// pushed states.
+//
+//   auto* pane = new ReviewView(new Review(engine, start_read), parent);   // the pane owns the model
+//   pane->review().set_view(view, handle);
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "vorn-doc/review/review.hpp"
+
+class QVBoxLayout;
+
+namespace vorn_widgets::buttons {
+class Button;
+class SegmentedControl;
+}  // namespace vorn_widgets::buttons
+namespace vorn_widgets::collab::sidebar {
+class CommentSidebar;
+}
+namespace vorn_widgets::feedback {
+class EmptyState;
+}
+namespace vorn_widgets::forms {
+class Switch;
+namespace text {
+class TextInput;
+}
+}  // namespace vorn_widgets::forms
+namespace vorn_widgets::layout::scroll {
+class ScrollArea;
+}
+namespace vorn_widgets::lists::item {
+class List;
+}
+
+namespace vorn_doc::review {
+
+// One text per note: "doc.review.unread" with the note's author, time text and error.
+std::vector<QString> unreadable_time_texts(const std::vector<TimeNote>& notes);
+
+class ReviewView : public QWidget {
+  public:
+    // Takes `review` as its child.
+    explicit ReviewView(Review* review, QWidget* parent = nullptr);
+    ~ReviewView() override;
+
+    Review& review() const { return *review_; }
+    vorn_widgets::forms::text::TextInput* reply_box() const { return reply_.get(); }
+    // Shows the model's state and the ".uno:TrackChanges" state of its view.
+    void redraw();
+
+  private:
+    void draw_header();
+    void draw_tabs();
+    void draw_notes();
+    void draw_changes();
+    void send_reply();
+
+    Review* review_;
+    // The reply box outlives the sidebar's rows, which hand it back when they go.
+    std::unique_ptr<vorn_widgets::forms::text::TextInput> reply_;
+    QVBoxLayout* column_;
+    vorn_widgets::forms::Switch* track_;
+    vorn_widgets::buttons::Button* accept_all_;
+    vorn_widgets::buttons::Button* reject_all_;
+    vorn_widgets::buttons::SegmentedControl* tabs_ = nullptr;
+    std::vector<QString> tab_labels_;
+    QWidget* notes_;  // the scroll area, shown while there are notes
+    QWidget* notes_text_;
+    vorn_widgets::collab::sidebar::CommentSidebar* comments_;
+    vorn_widgets::feedback::EmptyState* none_;
+    vorn_widgets::layout::scroll::ScrollArea* changes_;
+    std::vector<RedlineEntry> shown_changes_;
+};
+
+}  // namespace vorn_doc::review
