@@ -16,3 +16,8 @@ target_compile_definitions(vorn-doc-review-engine-test PRIVATE
 add_dependencies(vorn-doc-review-engine-test vorn-lok-worker)
 vorn_test(NAME vorn-doc-review-view-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/review_view_test.cpp
   LIBS vorn-doc-app vorn-qt-testing LABELS gui)
+vorn_test(NAME vorn-doc-review-pane-engine-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/review_pane_engine_test.cpp
+  LIBS vorn-doc-app vorn-qt-testing vorn-test-support LABELS engine TIMEOUT 240)
+target_compile_definitions(vorn-doc-review-pane-engine-test PRIVATE
+  VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
+add_dependencies(vorn-doc-review-pane-engine-test vorn-lok-worker)

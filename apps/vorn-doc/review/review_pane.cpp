@@ -38,13 +38,15 @@ ReviewView* make_review_pane(docs::Docs& docs) {
     return new ReviewView(review);
 }
 
-// The pane follows the active tab's view, or none.
-void follow_active_tab(docs::Docs& docs, ReviewView& pane) {
+// The pane follows the active tab's view, or none, and shows what it has for it.
+void show_active_tab(docs::Docs& docs, ReviewView& pane) {
     auto* tab = vorn_office::active_tab(docs.office());
     if (tab && tab->view)
         pane.review().set_view(tab->view.get(), tab->view->handle());
     else
         pane.review().set_view(nullptr, {});
+    // The track-changes switch follows the view's pushed state.
+    pane.redraw();
 }
 
 }  // namespace
@@ -55,16 +57,12 @@ QWidget* draw_review_pane(docs::Docs& docs) {
         pane = make_review_pane(docs);
         docs.review = pane;
     }
-    follow_active_tab(docs, *pane);
+    show_active_tab(docs, *pane);
     return pane;
 }
 
 void refresh_review_pane(docs::Docs& docs, vorn_office::DocumentTab&) {
-    auto* pane = dynamic_cast<ReviewView*>(docs.review.data());
-    if (!pane) return;
-    follow_active_tab(docs, *pane);
-    // The track-changes switch follows the view's pushed state.
-    pane->redraw();
+    if (auto* pane = dynamic_cast<ReviewView*>(docs.review.data())) show_active_tab(docs, *pane);
 }
 
 }  // namespace vorn_doc::review

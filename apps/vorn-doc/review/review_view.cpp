@@ -157,9 +157,16 @@ void ReviewView::redraw() {
     comments_->setVisible(!changes_tab);
     none_->setVisible(changes_tab && review_->changes().empty());
     changes_->setVisible(changes_tab && !review_->changes().empty());
-    comments_->set_threads(review_->threads());
+    if (review_->threads() != shown_threads_) {
+        shown_threads_ = review_->threads();
+        comments_->set_threads(shown_threads_);
+    }
     const auto& selected = review_->selected();
-    comments_->set_active(selected ? std::optional(QString::fromStdString(*selected)) : std::nullopt);
+    auto active = selected ? std::optional(QString::fromStdString(*selected)) : std::nullopt;
+    if (active != shown_active_) {
+        shown_active_ = active;
+        comments_->set_active(std::move(active));
+    }
     draw_changes();
 }
 

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "vorn-doc/review/review.hpp"
@@ -79,6 +80,10 @@ class ReviewView : public QWidget {
     vorn_widgets::feedback::EmptyState* none_;
     vorn_widgets::layout::scroll::ScrollArea* changes_;
     std::vector<RedlineEntry> shown_changes_;
+    // What the sidebar shows: the window draws at every change of the view, and the sidebar keeps the
+    // reply box's focus only across real changes.
+    std::vector<CommentThreadData> shown_threads_;
+    std::optional<QString> shown_active_;
 };
 
 }  // namespace vorn_doc::review

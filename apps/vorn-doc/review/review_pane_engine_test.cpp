@@ -1,0 +1,237 @@
+// The review pane in a window on the real engine: a document with three comment threads (one with two
+// replies) and four tracked changes shows them; the change rows' accept and reject and accept-all, and a
+// reply typed into the sidebar, change the document as the engine writes it back. Screenshots of the pane
+// in light (en-US) and dark (zh-CN).
+#include <QCoreApplication>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "vorn-doc/docs/docs.hpp"
+#include "vorn-doc/review/review_pane.hpp"
+#include "vorn-doc/review/review_view.hpp"
+#include "vorn-office/files/copies.hpp"
+#include "vorn-office/open/open_flow.hpp"
+#include "vorn-office/tests/office_engine_test.hpp"
+#include "vorn-ui/i18n/i18n.hpp"
+#include "vorn-widgets/buttons/segmented.hpp"
+#include "vorn-widgets/collab/sidebar.hpp"
+#include "vorn-widgets/feedback/toast.hpp"
+#include "vorn-widgets/forms/text/text_input.hpp"
+#include "vorn-widgets/theme/theme.hpp"
+
+namespace fs = std::filesystem;
+using namespace vorn_doc;
+
+namespace {
+
+constexpr auto kDeadline = std::chrono::seconds(90);
+
+// Replies are the comments that follow another at the same place. The changes: "inserted" and "added" were
+// inserted, "gone" and "dropped" deleted.
+constexpr std::string_view kDocument =
+    R"(<?xml version="1.0" encoding="UTF-8"?>)"
+    R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+    R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:dc="http://purl.org/dc/elements/1.1/")"
+    R"( office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">)"
+    R"(<office:body><office:text><text:tracked-changes>)"
+    R"(<text:changed-region text:id="ct1"><text:insertion><office:change-info><dc:creator>Ann Example</dc:creator>)"
+    R"(<dc:date>2024-01-02T03:04:05</dc:date></office:change-info></text:insertion></text:changed-region>)"
+    R"(<text:changed-region text:id="ct2"><text:deletion><office:change-info><dc:creator>Bob Example</dc:creator>)"
+    R"(<dc:date>2024-02-03T04:05:06</dc:date></office:change-info><text:p>gone</text:p></text:deletion>)"
+    R"(</text:changed-region>)"
+    R"(<text:changed-region text:id="ct3"><text:insertion><office:change-info><dc:creator>Ann Example</dc:creator>)"
+    R"(<dc:date>2024-01-03T03:04:05</dc:date></office:change-info></text:insertion></text:changed-region>)"
+    R"(<text:changed-region text:id="ct4"><text:deletion><office:change-info><dc:creator>Bob Example</dc:creator>)"
+    R"(<dc:date>2024-02-04T04:05:06</dc:date></office:change-info><text:p>dropped</text:p></text:deletion>)"
+    R"(</text:changed-region></text:tracked-changes>)"
+    R"(<text:p>Start <office:annotation office:name="c1"><dc:creator>Cara Example</dc:creator>)"
+    R"(<dc:date>2024-03-04T05:06:07</dc:date><text:p>Is this right?</text:p></office:annotation>)"
+    R"(commented<office:annotation-end office:name="c1"/>)"
+    R"(<office:annotation><dc:creator>Dan Example</dc:creator><dc:date>2024-03-05T06:07:08</dc:date>)"
+    R"(<text:p>I think so</text:p></office:annotation>)"
+    R"(<office:annotation><dc:creator>Cara Example</dc:creator><dc:date>2024-03-06T07:08:09</dc:date>)"
+    R"(<text:p>Thanks</text:p></office:annotation> text.</text:p>)"
+    R"(<text:p>Second <office:annotation><dc:creator>Eve Example</dc:creator><dc:date>2024-04-01T10:00:00</dc:date>)"
+    R"(<text:p>Shorter?</text:p></office:annotation>paragraph.</text:p>)"
+    R"(<text:p>Third <office:annotation><dc:creator>Dan Example</dc:creator><dc:date>2024-05-01T09:30:00</dc:date>)"
+    R"(<text:p>Cite the source</text:p></office:annotation>claim.</text:p>)"
+    R"(<text:p><text:change-start text:change-id="ct1"/>inserted<text:change-end text:change-id="ct1"/>)"
+    R"( and <text:change text:change-id="ct2"/>kept, <text:change-start text:change-id="ct3"/>added)"
+    R"(<text:change-end text:change-id="ct3"/> and <text:change text:change-id="ct4"/>left.</text:p>)"
+    R"(</office:text></office:body></office:document>)";
+
+bool holds(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+class ReviewPaneOnEngine : public vorn_office::testing::OfficeOnEngine {
+  protected:
+    void SetUp() override {
+        OfficeOnEngine::SetUp();
+        fs::create_directories(root_ / "window");
+    }
+    void TearDown() override {
+        if (HasFailure())
+            for (const auto& r : vorn_platform::logging::capture_log::records())
+                if (r.target.starts_with("vorn_doc") || r.target.starts_with("vorn_office"))
+                    std::fprintf(stderr, "log %s: %s\n", r.target.c_str(), r.message.c_str());
+        if (docs_) close_documents(docs_->office());
+        window_.reset();
+        docs_.reset();
+        drop_host_and_documents();
+        vorn_widgets::i18n::uninstall();
+        OfficeOnEngine::TearDown();
+    }
+
+    // The window in `locale` with the review pane shown, the document open in it and its lists read.
+    void open_in(const char* locale) {
+        vorn_ui::i18n::install_catalogs(locale);
+        docs_ = std::make_unique<docs::Docs>(vorn_office::setup_office_for_app(lock_, root_ / "window"));
+        docs_->side_pane = docs::SidePane::Review;
+        window_ = std::make_unique<QWidget>();
+        window_->resize(360, 640);
+        window_->setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(window_.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        vorn_office::bind_window(docs_->office(), new vorn_widgets::feedback::Toaster(window_.get()),
+                                 window_.get());
+        // The window's render: the right pane drawn at every change while a tab is open.
+        QObject::connect(docs_.get(), &docs::Docs::changed, window_.get(), [this, column] {
+            if (!vorn_office::active_tab(docs_->office())) return;
+            QWidget* pane = review::draw_review_pane(*docs_);
+            if (column->indexOf(pane) < 0) column->addWidget(pane);
+        });
+        window_->show();
+
+        const fs::path flat = root_ / "reviewed.fodt";
+        vorn_test_support::write_file(flat, kDocument);
+        const fs::path file = root_ / "reviewed.odt";
+        auto written = lock_->with([&](auto& client) -> vorn::Status {
+            auto handle = client->open(vorn_ipc::file_url(flat));
+            if (!handle) return vorn::fail(handle.error());
+            auto bytes = vorn_office::files::files_copy_write(*client, *handle, root_, "odt");
+            (void)handle->close(*client);
+            if (!bytes) return vorn::fail(bytes.error());
+            vorn_test_support::write_file(file, *bytes);
+            return {};
+        });
+        ASSERT_TRUE(written) << written.error().message;
+        vorn_office::open::open_path(*docs_, file, "");
+        ASSERT_TRUE(wait_until([&] { return pane() != nullptr; }, kDeadline));
+        ASSERT_TRUE(wait_until(
+            [&] {
+                return pane()->review().threads().size() == 3 && pane()->review().changes().size() == 4 &&
+                       !pane()->review().read_in_flight();
+            },
+            kDeadline));
+    }
+    review::ReviewView* pane() const {
+        return docs_ ? dynamic_cast<review::ReviewView*>(docs_->review.data()) : nullptr;
+    }
+    review::Review& model() { return pane()->review(); }
+    std::uint64_t tab_id() { return docs_->office().tabs.at(0).id; }
+    template <class T = QWidget>
+    T* at(std::string_view path) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* w = dynamic_cast<T*>(vorn_qt::testing::find_by_id(pane(), path));
+        EXPECT_NE(w, nullptr) << path;
+        return w;
+    }
+    void click(std::string_view path) {
+        QWidget* w = at(path);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->isVisible()) << path;
+        vorn_qt::testing::click(w);
+    }
+    void show_tab(std::size_t segment) {
+        auto* tabs = at<vorn_widgets::buttons::SegmentedControl>("doc-review-pane");
+        ASSERT_NE(tabs, nullptr);
+        vorn_qt::testing::click(tabs->segment(segment));
+        advance(std::chrono::milliseconds(400));  // the thumb's slide
+    }
+    // The document as the engine writes it in flat ODF, once every queued input was applied.
+    std::string flat() {
+        auto* view = docs_->office().tabs.at(0).view.get();
+        EXPECT_TRUE(wait_until([&] { return view->inputs_applied == view->inputs_queued; }, kDeadline));
+        auto bytes = lock_->with([&](auto& client) {
+            return vorn_office::files::files_copy_write(*client, view->handle(), root_, "fodt");
+        });
+        EXPECT_TRUE(bytes) << bytes.error().message;
+        return bytes ? *bytes : std::string();
+    }
+    void shot(const std::string& name) {
+        advance(std::chrono::milliseconds(600));
+        EXPECT_TRUE(vorn_qt::testing::grab_png(window_.get(), vorn_qt::testing::screenshot_dir() / name));
+    }
+
+    std::unique_ptr<docs::Docs> docs_;
+    std::unique_ptr<QWidget> window_;
+};
+
+TEST_F(ReviewPaneOnEngine, TheRowsAcceptAndRejectTheirChangesAcceptAllTheRestAndAReplyJoinsItsThread) {
+    open_in("en-US");
+    const auto& threads = model().threads();
+    EXPECT_EQ(threads[0].comments.size(), 3u);
+    EXPECT_EQ(threads[0].comments[2].body, "Thanks");
+    EXPECT_EQ(threads[1].comments.at(0).author.name, "Eve Example");
+    auto* sidebar = at<vorn_widgets::collab::sidebar::CommentSidebar>("doc-review-comments");
+    ASSERT_NE(sidebar, nullptr);
+    EXPECT_EQ(sidebar->entries().size(), 3u);
+    EXPECT_EQ(at<vorn_widgets::buttons::SegmentedControl>("doc-review-pane")->segment(0)->segment().label,
+              "Comments 3");
+    shot("review-pane-comments-en-US-light.png");
+
+    // A reply leaves this engine editing the comment, where change commands do nothing: the changes first.
+    show_tab(1);
+    shot("review-pane-changes-en-US-light.png");
+    const auto& changes = model().changes();
+    ASSERT_EQ(changes[0].author, "Ann Example");
+    ASSERT_EQ(changes[1].author, "Bob Example");
+    const std::uint64_t inserted = changes[0].index, gone = changes[1].index;
+    click("doc-review-scroll/track.reject[" + std::to_string(inserted) + "]");
+    ASSERT_TRUE(wait_until([&] { return model().changes().size() == 3; }, kDeadline));
+    click("doc-review-scroll/track.accept[" + std::to_string(gone) + "]");
+    ASSERT_TRUE(wait_until([&] { return model().changes().size() == 2; }, kDeadline));
+    std::string document = flat();
+    EXPECT_FALSE(holds(document, ">inserted")) << document;
+    EXPECT_FALSE(holds(document, ">gone")) << document;
+    EXPECT_TRUE(holds(document, "added")) << document;
+
+    click("track.accept_all");
+    ASSERT_TRUE(wait_until([&] { return model().changes().empty(); }, kDeadline));
+    EXPECT_TRUE(at("doc-review-none")->isVisible());
+    document = flat();
+    EXPECT_FALSE(holds(document, "<text:changed-region")) << document;
+    EXPECT_TRUE(holds(document, "added")) << document;
+    EXPECT_FALSE(holds(document, "dropped")) << document;
+
+    // A reply to Eve's comment, typed into the box of its thread.
+    show_tab(0);
+    ASSERT_EQ(sidebar->entries().size(), 3u);
+    vorn_qt::testing::click(sidebar->entries()[1]);
+    ASSERT_EQ(model().selected(), std::optional<std::string>(model().raw_comments()[3].id));
+    auto* box = pane()->reply_box();
+    ASSERT_TRUE(box->isVisible());
+    box->set_text("  Yes, shorter ");
+    vorn_qt::testing::send_keys(box, "enter");
+    EXPECT_EQ(box->text(), "");
+    ASSERT_TRUE(wait_until([&] { return model().raw_comments().size() == 6; }, kDeadline));
+    ASSERT_EQ(model().threads().size(), 3u);
+    ASSERT_EQ(model().threads()[1].comments.size(), 2u);
+    EXPECT_EQ(model().threads()[1].comments[1].body, "Yes, shorter");
+    EXPECT_TRUE(holds(flat(), "<text:p>Yes, shorter</text:p>"));
+}
+
+TEST_F(ReviewPaneOnEngine, ThePaneLooksRightInDarkAndChinese) {
+    vorn_widgets::theme::Theme::global().set_mode_now(vorn_widgets::theme::ThemeMode::Dark);
+    open_in("zh-CN");
+    shot("review-pane-comments-zh-CN-dark.png");
+    show_tab(1);
+    shot("review-pane-changes-zh-CN-dark.png");
+    EXPECT_TRUE(at("doc-review-scroll")->isVisible());
+}
+
+}  // namespace
