@@ -14,6 +14,7 @@
 #include "vorn-doc/docs/docs.hpp"
 #include "vorn-doc/review/review_pane.hpp"
 #include "vorn-doc/review/review_view.hpp"
+#include "vorn-lok/view/input.hpp"
 #include "vorn-office/files/copies.hpp"
 #include "vorn-office/open/open_flow.hpp"
 #include "vorn-office/tests/office_engine_test.hpp"
@@ -21,6 +22,7 @@
 #include "vorn-widgets/buttons/segmented.hpp"
 #include "vorn-widgets/collab/sidebar.hpp"
 #include "vorn-widgets/feedback/toast.hpp"
+#include "vorn-widgets/forms/switch.hpp"
 #include "vorn-widgets/forms/text/text_input.hpp"
 #include "vorn-widgets/theme/theme.hpp"
 
@@ -72,6 +74,8 @@ class ReviewPaneOnEngine : public vorn_office::testing::OfficeOnEngine {
     void SetUp() override {
         OfficeOnEngine::SetUp();
         fs::create_directories(root_ / "window");
+        // A day after the last comment, so the cards tell their times as a user would see them.
+        clock_.set_wall(std::chrono::sys_days{std::chrono::year{2024} / 5 / 2} + std::chrono::hours(9));
     }
     void TearDown() override {
         if (HasFailure())
@@ -121,6 +125,12 @@ class ReviewPaneOnEngine : public vorn_office::testing::OfficeOnEngine {
         ASSERT_TRUE(written) << written.error().message;
         vorn_office::open::open_path(*docs_, file, "");
         ASSERT_TRUE(wait_until([&] { return pane() != nullptr; }, kDeadline));
+        // The document view's area, as the window's view gives it: the engine then pushes its states.
+        auto* view = docs_->office().tabs.at(0).view.get();
+        view->viewport = {0, 0, 800, 600};
+        view->push_input(vorn_lok::view::input::ViewArea{0, 0, 12000, 9000, 256, vorn_lok::view::kTileTwips});
+        ASSERT_TRUE(
+            wait_until([&] { return view->command_state(".uno:TrackChanges") != nullptr; }, kDeadline));
         ASSERT_TRUE(wait_until(
             [&] {
                 return pane()->review().threads().size() == 3 && pane()->review().changes().size() == 4 &&
@@ -183,6 +193,20 @@ TEST_F(ReviewPaneOnEngine, TheRowsAcceptAndRejectTheirChangesAcceptAllTheRestAnd
     EXPECT_EQ(at<vorn_widgets::buttons::SegmentedControl>("doc-review-pane")->segment(0)->segment().label,
               "Comments 3");
     shot("review-pane-comments-en-US-light.png");
+
+    // The switch shows the engine's tracking (a document's tracked changes record by default) and toggles
+    // it there, off and on again.
+    auto* track = at<vorn_widgets::forms::Switch>("doc-review-track");
+    ASSERT_NE(track, nullptr);
+    EXPECT_NE(track->mode(), vorn_widgets::buttons::Pressable::Mode::Disabled);
+    EXPECT_TRUE(track->on());
+    auto* view = docs_->office().tabs.at(0).view.get();
+    for (const char* state : {"false", "true"}) {
+        click("doc-review-track");
+        ASSERT_TRUE(wait_until([&] { return *view->command_state(".uno:TrackChanges") == state; }, kDeadline))
+            << state;
+        EXPECT_EQ(track->on(), std::string_view(state) == "true");
+    }
 
     // A reply leaves this engine editing the comment, where change commands do nothing: the changes first.
     show_tab(1);
