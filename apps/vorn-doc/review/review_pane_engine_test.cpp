@@ -3,7 +3,7 @@
 // reply typed into the sidebar, change the document as the engine writes it back. Screenshots of the pane
 // in light (en-US) and dark (zh-CN).
 #include <QCoreApplication>
-#include <QVBoxLayout>
+#include <QHBoxLayout>
 #include <QWidget>
 
 #include <cstdio>
@@ -19,6 +19,7 @@
 #include "vorn-office/open/open_flow.hpp"
 #include "vorn-office/tests/office_engine_test.hpp"
 #include "vorn-ui/i18n/i18n.hpp"
+#include "vorn-ui/shell/panel.hpp"
 #include "vorn-widgets/buttons/segmented.hpp"
 #include "vorn-widgets/collab/sidebar.hpp"
 #include "vorn-widgets/feedback/toast.hpp"
@@ -95,18 +96,20 @@ class ReviewPaneOnEngine : public vorn_office::testing::OfficeOnEngine {
         vorn_ui::i18n::install_catalogs(locale);
         docs_ = std::make_unique<docs::Docs>(vorn_office::setup_office_for_app(lock_, root_ / "window"));
         docs_->side_pane = docs::SidePane::Review;
+        // The right side of the window: the shell's panel at its default width beside the page.
         window_ = std::make_unique<QWidget>();
-        window_->resize(360, 640);
-        window_->setAutoFillBackground(true);
-        auto* column = new QVBoxLayout(window_.get());
-        column->setContentsMargins(0, 0, 0, 0);
+        window_->resize(520, 640);
+        auto* row = new QHBoxLayout(window_.get());
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addStretch(1);
+        panel_ = new vorn_ui::shell::panel::SidePanel("right", vorn_ui::shell::panel::PanelSide::Right);
+        row->addWidget(panel_);
         vorn_office::bind_window(docs_->office(), new vorn_widgets::feedback::Toaster(window_.get()),
                                  window_.get());
         // The window's render: the right pane drawn at every change while a tab is open.
-        QObject::connect(docs_.get(), &docs::Docs::changed, window_.get(), [this, column] {
+        QObject::connect(docs_.get(), &docs::Docs::changed, window_.get(), [this] {
             if (!vorn_office::active_tab(docs_->office())) return;
-            QWidget* pane = review::draw_review_pane(*docs_);
-            if (column->indexOf(pane) < 0) column->addWidget(pane);
+            panel_->set_state(review::draw_review_pane(*docs_), vorn_ui::shell::panel::kRightDefault);
         });
         window_->show();
 
@@ -174,11 +177,12 @@ class ReviewPaneOnEngine : public vorn_office::testing::OfficeOnEngine {
     }
     void shot(const std::string& name) {
         advance(std::chrono::milliseconds(600));
-        EXPECT_TRUE(vorn_qt::testing::grab_png(window_.get(), vorn_qt::testing::screenshot_dir() / name));
+        EXPECT_TRUE(vorn_qt::testing::grab_png(panel_, vorn_qt::testing::screenshot_dir() / name));
     }
 
     std::unique_ptr<docs::Docs> docs_;
     std::unique_ptr<QWidget> window_;
+    vorn_ui::shell::panel::SidePanel* panel_ = nullptr;
 };
 
 TEST_F(ReviewPaneOnEngine, TheRowsAcceptAndRejectTheirChangesAcceptAllTheRestAndAReplyJoinsItsThread) {

@@ -106,8 +106,6 @@ ReviewView::ReviewView(Review* review, QWidget* parent)
     column_->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column_->setSpacing(kGap);
 
-    auto* header = new QHBoxLayout;
-    header->setSpacing(kGap);
     track_ = new vorn_widgets::forms::Switch("doc-review-track", false);
     track_->set_label(i18n_text("doc.review.track"));
     // The engine toggles; the switch follows its next pushed state.
@@ -115,11 +113,21 @@ ReviewView::ReviewView(Review* review, QWidget* parent)
             [this](bool) { review_->run("track.toggle", {}); });
     accept_all_ = review_all_button(*review_, "track.accept_all", "doc.review.accept_all");
     reject_all_ = review_all_button(*review_, "track.reject_all", "doc.review.reject_all");
-    header->addWidget(track_);
-    header->addStretch(1);
-    header->addWidget(accept_all_);
-    header->addWidget(reject_all_);
-    column_->addLayout(header);
+    all_buttons_ = new QWidget;
+    auto* buttons = new QHBoxLayout(all_buttons_);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(kGap);
+    buttons->addWidget(accept_all_);
+    buttons->addWidget(reject_all_);
+    header_ = new QHBoxLayout;
+    header_->setSpacing(kGap);
+    header_->addWidget(track_);
+    header_->addStretch(1);
+    header_->addWidget(all_buttons_);
+    below_header_ = new QHBoxLayout;
+    below_header_->addStretch(1);
+    column_->addLayout(header_);
+    column_->addLayout(below_header_);
 
     notes_text_ = new NotesText;
     auto* notes = new scroll::ScrollArea("doc-review-unread-scroll", notes_text_);
@@ -148,6 +156,18 @@ ReviewView::ReviewView(Review* review, QWidget* parent)
 }
 
 ReviewView::~ReviewView() = default;
+
+void ReviewView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The buttons go below the switch when the three do not fit one line (a narrow panel, longer texts).
+    const int line = track_->sizeHint().width() + kGap + all_buttons_->sizeHint().width();
+    const bool one_line = line <= contentsRect().width() - kPadding * 2;
+    if (one_line == (header_->indexOf(all_buttons_) >= 0)) return;
+    QHBoxLayout* from = one_line ? below_header_ : header_;
+    QHBoxLayout* to = one_line ? header_ : below_header_;
+    from->removeWidget(all_buttons_);
+    to->addWidget(all_buttons_);
+}
 
 void ReviewView::redraw() {
     draw_header();

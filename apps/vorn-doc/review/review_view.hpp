@@ -17,6 +17,7 @@
 
 #include "vorn-doc/review/review.hpp"
 
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace vorn_widgets::buttons {
@@ -58,6 +59,9 @@ class ReviewView : public QWidget {
     // Shows the model's state and the ".uno:TrackChanges" state of its view.
     void redraw();
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     void draw_header();
     void draw_tabs();
@@ -69,6 +73,9 @@ class ReviewView : public QWidget {
     // The reply box outlives the sidebar's rows, which hand it back when they go.
     std::unique_ptr<vorn_widgets::forms::text::TextInput> reply_;
     QVBoxLayout* column_;
+    QHBoxLayout* header_;
+    QHBoxLayout* below_header_;  // holds the accept-all and reject-all buttons when the header is too narrow
+    QWidget* all_buttons_;
     vorn_widgets::forms::Switch* track_;
     vorn_widgets::buttons::Button* accept_all_;
     vorn_widgets::buttons::Button* reject_all_;
