@@ -256,6 +256,8 @@ TEST_F(ReviewPaneOnEngine, TheRowsAcceptAndRejectTheirChangesAcceptAllTheRestAnd
 TEST_F(ReviewPaneOnEngine, ThePaneLooksRightInDarkAndChinese) {
     vorn_widgets::theme::Theme::global().set_mode_now(vorn_widgets::theme::ThemeMode::Dark);
     open_in("zh-CN");
+    EXPECT_EQ(at<vorn_widgets::buttons::SegmentedControl>("doc-review-pane")->segment(0)->segment().label,
+              "批注 3");
     shot("review-pane-comments-zh-CN-dark.png");
     show_tab(1);
     shot("review-pane-changes-zh-CN-dark.png");

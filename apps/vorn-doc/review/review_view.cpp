@@ -231,7 +231,7 @@ void ReviewView::draw_tabs() {
 void ReviewView::draw_notes() {
     QStringList lines;
     for (const QString& text : unreadable_time_texts(review_->unreadable_times())) lines << text;
-    static_cast<NotesText*>(notes_text_)->setText(lines.join('\n'));
+    notes_text_->setText(lines.join('\n'));
     notes_->setVisible(!lines.isEmpty());
 }
 

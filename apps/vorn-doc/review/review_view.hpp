@@ -18,6 +18,7 @@
 #include "vorn-doc/review/review.hpp"
 
 class QHBoxLayout;
+class QLabel;
 class QVBoxLayout;
 
 namespace vorn_widgets::buttons {
@@ -82,7 +83,7 @@ class ReviewView : public QWidget {
     vorn_widgets::buttons::SegmentedControl* tabs_ = nullptr;
     std::vector<QString> tab_labels_;
     QWidget* notes_;  // the scroll area, shown while there are notes
-    QWidget* notes_text_;
+    QLabel* notes_text_;
     vorn_widgets::collab::sidebar::CommentSidebar* comments_;
     vorn_widgets::feedback::EmptyState* none_;
     vorn_widgets::layout::scroll::ScrollArea* changes_;
