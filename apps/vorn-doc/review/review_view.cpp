@@ -101,6 +101,7 @@ std::vector<QString> unreadable_time_texts(const std::vector<TimeNote>& notes) {
 ReviewView::ReviewView(Review* review, QWidget* parent)
     : QWidget(parent), review_(review), reply_(std::make_unique<vorn_widgets::forms::text::TextInput>()) {
     ids::set_id(this, "doc-review");
+    ids::set_id(reply_.get(), "doc-review-reply");
     review_->setParent(this);
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
