@@ -1,5 +1,6 @@
 // The navigator on the real worker: the lists a document gives, and the pane in a window over a real tab —
 // headings indented by level, pages and bookmarks listed, a pick moves the cursor there and Back returns it.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPalette>
 #include <QWidget>
@@ -13,6 +14,7 @@
 #include "vorn-doc/actions/doc_actions.hpp"
 #include "vorn-doc/docs/docs.hpp"
 #include "vorn-doc/insert/dialog_test_window.hpp"
+#include "vorn-doc/navigate/guide_document.hpp"
 #include "vorn-doc/navigate/navigator.hpp"
 #include "vorn-doc/navigate/navigator_pane.hpp"
 #include "vorn-doc/navigate/navigator_view.hpp"
@@ -29,6 +31,7 @@
 
 namespace fs = std::filesystem;
 using namespace vorn_doc;
+using vorn_doc::navigate::testing::kGuideDocument;
 using vorn_lok::client::TwipRect;
 using vorn_widgets::lists::item::ListItem;
 using vorn_widgets::lists::outline::Outline;
@@ -36,25 +39,6 @@ using vorn_widgets::lists::outline::Outline;
 namespace {
 
 constexpr auto kDeadline = std::chrono::seconds(90);
-
-// Headings of three levels over three pages, with a bookmark on the first and on the second page.
-constexpr std::string_view kDocument =
-    R"(<?xml version="1.0" encoding="UTF-8"?>)"
-    R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
-    R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
-    R"( xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0")"
-    R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.3")"
-    R"( office:mimetype="application/vnd.oasis.opendocument.text">)"
-    R"(<office:automatic-styles><style:style style:name="Break" style:family="paragraph">)"
-    R"(<style:paragraph-properties fo:break-before="page"/></style:style></office:automatic-styles>)"
-    R"(<office:body><office:text>)"
-    R"(<text:h text:outline-level="1">Chapter one</text:h><text:p>Opening <text:bookmark text:name="start"/>words.</text:p>)"
-    R"(<text:h text:outline-level="2">Section</text:h><text:p>Body of the section.</text:p>)"
-    R"(<text:p text:style-name="Break">The second page.</text:p>)"
-    R"(<text:h text:outline-level="3">Detail</text:h><text:p>More <text:bookmark text:name="end"/>text.</text:p>)"
-    R"(<text:p text:style-name="Break">The third page.</text:p>)"
-    R"(<text:h text:outline-level="1">Chapter two</text:h><text:p>Closing words.</text:p>)"
-    R"(</office:text></office:body></office:document>)";
 
 class NavigatorInTheWindow : public vorn_office::testing::OfficeOnEngine {
   protected:
@@ -82,7 +66,7 @@ class NavigatorInTheWindow : public vorn_office::testing::OfficeOnEngine {
         window_ = std::make_unique<insert::testing::DialogTestWindow>(*docs_);
         actions::wire_doc_actions(window_->window(), *docs_);
         QObject::connect(docs_.get(), &docs::Docs::changed, window_->window(), [this] { draw(); });
-        vorn_test_support::write_file(root_ / "guide.fodt", kDocument);
+        vorn_test_support::write_file(root_ / "guide.fodt", kGuideDocument);
         vorn_office::open::open_copy_of(*docs_, root_ / "guide.fodt");
         ASSERT_TRUE(
             wait_until([&] { return docs_->office().pending_opens.empty() && !docs_->office().tabs.empty(); },
@@ -141,6 +125,9 @@ class NavigatorInTheWindow : public vorn_office::testing::OfficeOnEngine {
         QPalette behind = pane()->palette();
         behind.setColor(QPalette::Window, vorn_widgets::theme::Theme::global().palette.bg.qcolor());
         pane()->setPalette(behind);
+        // The tabs' thumb at rest, and no focus ring that a user's mouse would not leave.
+        advance(std::chrono::milliseconds(500));
+        if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
         ASSERT_TRUE(vorn_qt::testing::grab_png(pane(), vorn_qt::testing::screenshot_dir() / name));
     }
 
@@ -149,7 +136,7 @@ class NavigatorInTheWindow : public vorn_office::testing::OfficeOnEngine {
 };
 
 TEST_F(NavigatorInTheWindow, ADocumentsHeadingsCountTheirLevelsFromZeroAndItsBookmarksArePlaced) {
-    vorn_test_support::write_file(root_ / "headings.fodt", kDocument);
+    vorn_test_support::write_file(root_ / "headings.fodt", kGuideDocument);
     auto doc = lock_->with([&](auto& c) { return c->open(vorn_ipc::file_url(root_ / "headings.fodt")); });
     ASSERT_TRUE(doc) << doc.error().message;
 
@@ -188,7 +175,16 @@ TEST_F(NavigatorInTheWindow, HeadingsAreIndentedByLevelAPickJumpsThereAndBackRet
 
     const TwipRect start = *view().cursor;
     const TwipRect detail = nav().outline()[2].rect;
+    // The document's place in the window holds the keyboard, and keeps it through the click.
+    auto* document = new QWidget(window_->window());
+    document->setFocusPolicy(Qt::StrongFocus);
+    document->setGeometry(300, 0, 400, 480);
+    document->show();
+    window_->window()->activateWindow();
+    document->setFocus();
+    ASSERT_TRUE(wait_until([&] { return document->hasFocus(); }, kDeadline));
     vorn_qt::testing::click(outline()->row(2));
+    EXPECT_TRUE(document->hasFocus()) << vorn_qt::ids::debug_id(QApplication::focusWidget()).toStdString();
     ASSERT_EQ(docs_->back.size(), 1u);
     EXPECT_EQ(docs_->back.back().position, start);
     EXPECT_TRUE(back_enabled());
