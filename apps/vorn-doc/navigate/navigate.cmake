@@ -6,7 +6,7 @@ target_sources(vorn-doc-app PRIVATE
 vorn_test(NAME vorn-doc-navigate-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/navigator_test.cpp
   LIBS vorn-doc-app vorn-qt-testing LABELS unit)
 vorn_test(NAME vorn-doc-navigate-engine-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/navigator_engine_test.cpp
-  LIBS vorn-doc-app vorn-qt-testing vorn-test-support LABELS engine TIMEOUT 300)
+  LIBS vorn-doc-app vorn-qt-testing vorn-test-support Qt6::Test LABELS engine TIMEOUT 300)
 target_compile_definitions(vorn-doc-navigate-engine-test PRIVATE
   VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
 add_dependencies(vorn-doc-navigate-engine-test vorn-lok-worker)

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPalette>
+#include <QTest>
 #include <QWidget>
 
 #include <cstdio>
@@ -183,7 +184,8 @@ TEST_F(NavigatorInTheWindow, HeadingsAreIndentedByLevelAPickJumpsThereAndBackRet
     window_->window()->activateWindow();
     document->setFocus();
     ASSERT_TRUE(wait_until([&] { return document->hasFocus(); }, kDeadline));
-    vorn_qt::testing::click(outline()->row(2));
+    // As the window system delivers it, so that the click may move the keyboard focus.
+    QTest::mouseClick(outline()->row(2), Qt::LeftButton);
     EXPECT_TRUE(document->hasFocus()) << vorn_qt::ids::debug_id(QApplication::focusWidget()).toStdString();
     ASSERT_EQ(docs_->back.size(), 1u);
     EXPECT_EQ(docs_->back.back().position, start);
