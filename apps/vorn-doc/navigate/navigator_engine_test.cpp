@@ -217,9 +217,10 @@ TEST_F(NavigatorInTheWindow, PagesAreListedAndAPageRowMovesTheCursorToItsPage) {
     ASSERT_TRUE(wait_until([&] { return nav().cursor_page() == 2u; }, kDeadline));
     ASSERT_TRUE(wait_until([&] { return rows("doc-nav-page")[2]->is_selected(); }, kDeadline));
     EXPECT_FALSE(rows("doc-nav-page")[0]->is_selected());
+    shot("navigator-pages-en-US-light.png");
 }
 
-TEST_F(NavigatorInTheWindow, BookmarksAreListedAndAMarkRowJumpsToItsPlace) {
+TEST_F(NavigatorInTheWindow, BookmarksAreListedJumpedToAndStayTheChosenTabForTheNextDocument) {
     open_window("zh-CN");
     vorn_widgets::theme::Theme::global().set_mode_now(vorn_widgets::theme::ThemeMode::Dark);
     choose_tab(2);
@@ -233,12 +234,21 @@ TEST_F(NavigatorInTheWindow, BookmarksAreListedAndAMarkRowJumpsToItsPlace) {
     ASSERT_EQ(docs_->back.size(), 1u);
     ASSERT_TRUE(wait_until([&] { return cursor_at(mark); }, kDeadline))
         << view().cursor->y << " for " << mark.y;
-    // The choice of tab stays while the window draws again.
-    docs_->notify();
-    EXPECT_EQ(nav().tab(), navigate::NavigatorTab::Marks);
     choose_tab(0);
     ASSERT_TRUE(wait_until([&] { return outline() != nullptr; }, kDeadline));
     shot("navigator-outline-zh-CN-dark.png");
+
+    choose_tab(2);
+    // Another document brought forward: the bookmarks tab stays, with that document's marks.
+    vorn_test_support::write_file(
+        root_ / "other.fodt",
+        vorn_office::testing::flat_text(R"(Elsewhere <text:bookmark text:name="other"/>.)"));
+    vorn_office::open::open_copy_of(*docs_, root_ / "other.fodt");
+    ASSERT_TRUE(wait_until([&] { return docs_->office().tabs.size() == 2; }, kDeadline));
+    ASSERT_TRUE(wait_until(
+        [&] { return rows("doc-nav-mark").size() == 1 && rows("doc-nav-mark")[0]->label() == "other"; },
+        kDeadline));
+    EXPECT_EQ(nav().tab(), navigate::NavigatorTab::Marks);
 }
 
 }  // namespace
