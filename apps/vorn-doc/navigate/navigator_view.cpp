@@ -42,6 +42,11 @@ void start_navigator_read(Navigator& nav, std::shared_ptr<WorkerLock> engine, Do
 
 QString outline_key(std::size_t index) { return QString::number(index); }
 
+QString segment_text(NavigatorTab tab) {
+    const std::string_view value = segment_of(tab);
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
+
 }  // namespace
 
 void update_docs_from_pane(docs::Docs& docs, const TwipRect& rect) {
@@ -78,7 +83,7 @@ NavigatorView::NavigatorView(docs::Docs& docs, QWidget* parent) : QWidget(parent
     tabs_->add_segment("outline", i18n_text("doc.nav.outline"), IconName::List);
     tabs_->add_segment("pages", i18n_text("doc.nav.pages"), IconName::FileText);
     tabs_->add_segment("marks", i18n_text("doc.nav.marks"), IconName::Bookmark);
-    tabs_->set_selected(QString::fromUtf8(segment_of(nav_->tab()).data()));
+    tabs_->set_selected(segment_text(nav_->tab()));
     connect(tabs_, &SegmentedControl::changed, this,
             [this](const QString& key) { nav_->set_tab(tab_of_segment(key.toStdString())); });
     column->addWidget(tabs_);
@@ -107,7 +112,7 @@ NavigatorView::Shown NavigatorView::wanted() const {
             shown.selected = current_heading(nav_->outline());
             break;
         case NavigatorTab::Pages:
-            for (std::size_t i = 0; i < nav_->pages().size(); ++i)
+            for (std::size_t i = 0, n = nav_->pages().size(); i < n; ++i)
                 shown.rows.push_back(i18n_text("doc.nav.page", {{"n", std::to_string(i + 1)}}).toStdString());
             shown.selected = nav_->cursor_page();
             break;
@@ -151,7 +156,7 @@ QWidget* NavigatorView::make_body(const Shown& shown) {
 
 void NavigatorView::draw() {
     back_->set_disabled(!docs_ || docs_->back.empty());
-    const QString segment = QString::fromUtf8(segment_of(nav_->tab()).data());
+    const QString segment = segment_text(nav_->tab());
     if (tabs_->selected() != segment) tabs_->set_selected(segment);
 
     Shown want = wanted();

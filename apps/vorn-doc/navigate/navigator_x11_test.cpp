@@ -24,13 +24,15 @@ class NavigatorInTheProgram : public RunningWindow {
         const fs::path source = dir_.path() / "guide.fodt";
         vorn_test_support::write_file(source, kGuideDocument);
         const fs::path file = convert(source, "guide.odt");
-        // The start's click puts the cursor at the end of "Section".
         start_with(file, {"VORN_LOCALE=" + locale, "VORN_APPEARANCE=" + appearance});
         ASSERT_TRUE(wait_for([&] { return logs("doc: 4 headings, 2 bookmarks, 0 not laid out"); }, 120s))
             << read_file(log_path());
         shot("navigator-x11-" + locale + "-" + appearance + ".png");
 
-        // "Detail" on the second page, the third row of the outline in the pane on the left.
+        // The outline's rows in the pane on the left: "Chapter two", then "Detail" on the second page. The
+        // way back from the second is the first's place, whether or not the view has applied it by then.
+        ASSERT_EQ(xdotool("mousemove " + at(86, 267) + " click 1"), 0);
+        ASSERT_TRUE(wait_for([&] { return logs("doc-nav-outline: 3"); })) << read_file(log_path());
         ASSERT_EQ(xdotool("mousemove " + at(86, 244) + " click 1"), 0);
         ASSERT_TRUE(wait_for([&] { return logs("doc-nav-outline: 2"); })) << read_file(log_path());
         ASSERT_EQ(xdotool("type --delay 30 A"), 0);
@@ -44,7 +46,7 @@ class NavigatorInTheProgram : public RunningWindow {
         program_.reset();
         const std::string text = read_back(file, "txt");
         EXPECT_NE(text.find("ADetail"), std::string::npos) << text;
-        EXPECT_NE(text.find("SectionB"), std::string::npos) << text;
+        EXPECT_NE(text.find("BChapter two"), std::string::npos) << text;
     }
 };
 
