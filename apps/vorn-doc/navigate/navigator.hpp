@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "vorn-base/error.hpp"
-#include "vorn-doc/navigate/lists_job.hpp"
 #include "vorn-doc/panes/bound_view.hpp"
 #include "vorn-lok/client/client.hpp"
 #include "vorn-lok/view/lok_view.hpp"
+#include "vorn-lok/view/off.hpp"
 
 namespace vorn_doc::navigate {
 
@@ -31,6 +31,7 @@ using vorn_lok::client::WorkerLock;
 using vorn_lok::review::BookmarkEntry;
 using vorn_lok::review::OutlineEntry;
 using vorn_lok::view::LokView;
+using vorn_lok::view::off::NavigatorLists;
 
 enum class NavigatorTab { Outline = 0, Pages = 1, Marks = 2 };
 

@@ -1,13 +1,41 @@
 #include "vorn-doc/navigate/navigator_pane.hpp"
 
-#include "vorn-doc/docs/pane_place.hpp"
+#include "vorn-doc/navigate/navigator_view.hpp"
+#include "vorn-office/lib/office_state.hpp"
 
 namespace vorn_doc::navigate {
 
-QWidget* draw_navigator_pane(docs::Docs& docs) {
-    return docs::empty_pane(docs.navigator, "doc-navigator", "doc.nav.open");
+namespace {
+
+NavigatorView* pane_of(docs::Docs& docs) { return dynamic_cast<NavigatorView*>(docs.navigator.data()); }
+
+// The pane follows the active tab's view; with no tab open it follows none.
+void follow_active_tab(docs::Docs& docs, NavigatorView& pane) {
+    vorn_office::DocumentTab* tab = vorn_office::active_tab(docs.office());
+    if (tab && tab->view)
+        pane.follow(tab->view.get(), tab->view->handle());
+    else
+        pane.follow(nullptr, {});
 }
 
-void refresh_navigator_pane(docs::Docs&, vorn_office::DocumentTab&) {}
+}  // namespace
+
+QWidget* draw_navigator_pane(docs::Docs& docs) {
+    if (!pane_of(docs)) docs.navigator = new NavigatorView(docs);
+    NavigatorView& pane = *pane_of(docs);
+    follow_active_tab(docs, pane);
+    pane.draw();
+    return &pane;
+}
+
+void refresh_navigator_pane(docs::Docs& docs, vorn_office::DocumentTab& tab) {
+    NavigatorView* pane = pane_of(docs);
+    if (!pane) return;
+    // A hidden navigator reads nothing; drawing it again binds it anew.
+    if (!docs.navigator_shown)
+        pane->follow(nullptr, {});
+    else if (vorn_office::active_tab(docs.office()) == &tab)
+        follow_active_tab(docs, *pane);
+}
 
 }  // namespace vorn_doc::navigate

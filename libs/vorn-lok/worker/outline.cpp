@@ -46,11 +46,14 @@ std::string outline_json(const std::vector<PlacedHeading>& headings, const std::
         for (std::size_t i = 0; i < headings.size(); ++i)
             if (headings[i].rect.y <= cursor->y) current = i;
     Json list = Json::array();
-    for (std::size_t i = 0; i < headings.size(); ++i)
+    for (std::size_t i = 0; i < headings.size(); ++i) {
+        // The file's outline levels start at 1; the engine's outline answer counts the top level as 0.
+        const std::uint64_t level = headings[i].heading.level > 0 ? headings[i].heading.level - 1 : 0;
         list.push_back({{"text", headings[i].heading.text},
-                        {"level", headings[i].heading.level},
+                        {"level", level},
                         {"rect", rect_text(headings[i].rect)},
                         {"current", current == i}});
+    }
     return Json{{"outline", std::move(list)}}.dump();
 }
 

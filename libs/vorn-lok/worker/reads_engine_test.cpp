@@ -239,11 +239,11 @@ TEST_F(Navigation, HeadingsAndBookmarksArePlacedWhereAClickLandsInThem) {
         std::vector<std::pair<std::string, std::uint64_t>> listed;
         for (const auto& h : heads) listed.emplace_back(h.text, h.level);
         ASSERT_EQ(listed,
-                  (std::vector<std::pair<std::string, std::uint64_t>>{{"Chapter one", 1},
-                                                                      {"Intro", 2},
-                                                                      {"Details (1.2)", 3},
-                                                                      {"\u7b2c\u4e8c\u7ae0 Chapter two", 1},
-                                                                      {"Intro", 2}}));
+                  (std::vector<std::pair<std::string, std::uint64_t>>{{"Chapter one", 0},
+                                                                      {"Intro", 1},
+                                                                      {"Details (1.2)", 2},
+                                                                      {"\u7b2c\u4e8c\u7ae0 Chapter two", 0},
+                                                                      {"Intro", 1}}));
         auto marks = bookmarks(doc);
         std::vector<std::string> names;
         for (const auto& m : marks) names.push_back(m.name);
@@ -254,7 +254,7 @@ TEST_F(Navigation, HeadingsAndBookmarksArePlacedWhereAClickLandsInThem) {
             SCOPED_TRACE(h.text);
             int page = page_of(doc, h.rect);
             EXPECT_GE(page, 0) << h.rect.x << "," << h.rect.y;
-            if (h.level == 1) chapter_pages.insert(page);
+            if (h.level == 0) chapter_pages.insert(page);
             click(doc, h.rect);
             key(doc, kHome);
             EXPECT_EQ(rest_of_line(doc), h.text);

@@ -103,8 +103,8 @@ TEST(OwnOutline, TheCurrentHeadingIsTheLastThatStartsOnOrAboveTheCursorsLine) {
     EXPECT_EQ(current(TwipRect{10, 9000, 0, 20}), (std::vector<bool>{false, true}));
     EXPECT_EQ(current(std::nullopt), (std::vector<bool>{false, false})) << "no cursor";
     EXPECT_EQ(outline_json(heads, std::nullopt),
-              R"({"outline":[{"text":"A","level":1,"rect":"10, 100, 0, 20","current":false},)"
-              R"({"text":"B","level":2,"rect":"10, 500, 0, 20","current":false}]})");
+              R"({"outline":[{"text":"A","level":0,"rect":"10, 100, 0, 20","current":false},)"
+              R"({"text":"B","level":1,"rect":"10, 500, 0, 20","current":false}]})");
 }
 
 TEST(TypedCounts, OnlyTypingOnTopOfTheKeptHistoryCounts) {
