@@ -16,3 +16,5 @@ vorn_test(NAME vorn-doc-merge-x11-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/merge_x
 target_compile_definitions(vorn-doc-merge-x11-test PRIVATE VORN_DOC_PROGRAM="$<TARGET_FILE:vorn-doc>"
   VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
 add_dependencies(vorn-doc-merge-x11-test vorn-doc vorn-lok-worker)
+vorn_test(NAME vorn-doc-merge-pane-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/merge_pane_test.cpp
+  LIBS vorn-doc-app vorn-qt-testing LABELS gui)
