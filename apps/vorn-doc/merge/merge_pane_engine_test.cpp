@@ -221,7 +221,20 @@ TEST_F(MergePaneOnEngine, ChipsTypeFieldsAPreviewShowsRecordTwoAndGenerateWrites
     ASSERT_TRUE(wait_until([&] { return merge::merge_of(*docs_).record == 1; }, kDeadline));
     EXPECT_TRUE(merge::merge_of(*docs_).pdf);
 
-    for (const bool dark : {false, true}) {
+    // Light and dark in English, then dark in Chinese, the rows drawn anew from the same data.
+    const struct {
+        bool dark;
+        const char* locale;
+    } looks[] = {{false, "en-US"}, {true, "en-US"}, {true, "zh-CN"}};
+    for (const auto& [dark, locale] : looks) {
+        if (std::string_view(locale) != "en-US") {
+            vorn_ui::i18n::install_catalogs(locale);
+            const auto before = merge::merge_of(*docs_).data_generation;
+            answers_ = {root_ / "contacts.csv"};
+            click("doc-merge-choose");
+            ASSERT_TRUE(
+                wait_until([&] { return merge::merge_of(*docs_).data_generation > before; }, kDeadline));
+        }
         vorn_widgets::theme::Theme::global().set_mode_now(dark ? vorn_widgets::theme::ThemeMode::Dark
                                                                : vorn_widgets::theme::ThemeMode::Light);
         QPalette palette = window_->window()->palette();
@@ -240,8 +253,9 @@ TEST_F(MergePaneOnEngine, ChipsTypeFieldsAPreviewShowsRecordTwoAndGenerateWrites
                        button.top() > chip.bottom();
             },
             kDeadline));
-        const fs::path png = vorn_qt::testing::screenshot_dir() /
-                             (dark ? "vorn-doc-merge-pane-dark.png" : "vorn-doc-merge-pane-light.png");
+        const fs::path png =
+            vorn_qt::testing::screenshot_dir() /
+            (std::string("vorn-doc-merge-pane-") + locale + (dark ? "-dark.png" : "-light.png"));
         EXPECT_TRUE(vorn_qt::testing::grab_png(find("doc-merge-pane"), png)) << png;
     }
     vorn_widgets::theme::Theme::global().set_mode_now(vorn_widgets::theme::ThemeMode::Light);
