@@ -38,7 +38,9 @@ class MergeInTheWindow : public RunningWindow {
             30s));
         ASSERT_EQ(
             xdotool(std::string("search --sync --onlyvisible --name '") + title + "' windowfocus --sync"), 0);
-        ASSERT_EQ(xdotool("type --delay 10 '" + path.string() + "'"), 0);
+        // Whatever the panel put into the field (the folder it opened in) gives way to the path.
+        ASSERT_EQ(xdotool("key --delay 80 ctrl+a"), 0);
+        ASSERT_EQ(xdotool("type --delay 20 '" + path.string() + "'"), 0);
         ASSERT_EQ(xdotool("key Return"), 0);
         ASSERT_TRUE(wait_for(
             [&] {
