@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "vorn-doc/docs/docs.hpp"
+#include "vorn-doc/merge/merge.hpp"
 
 namespace vorn_doc::merge {
 
@@ -12,5 +13,8 @@ namespace vorn_doc::merge {
 QWidget* draw_merge_pane(docs::Docs& docs);
 // The tab's view changed: the pane follows it.
 void refresh_merge_pane(docs::Docs& docs, vorn_office::DocumentTab& tab);
+
+// The window's one `Merge`, held by its pane (made here when the pane was not drawn yet).
+Merge& merge_of(docs::Docs& docs);
 
 }  // namespace vorn_doc::merge

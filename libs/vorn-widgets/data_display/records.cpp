@@ -68,6 +68,15 @@ class WrapRow : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
+    // The row lays its two out by hand: a label or value whose size hint changed (a value that wrapped to
+    // more lines) is passed on to the row's own parent and placed again.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            arrange(width(), true);
+        }
+        return QWidget::event(event);
+    }
     void paintEvent(QPaintEvent*) override {
         if (shape_.rule) QPainter(this).fillRect(0, height() - 1, width(), 1, th().palette.border.qcolor());
     }

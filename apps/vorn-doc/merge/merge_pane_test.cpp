@@ -1,0 +1,30 @@
+// The mail merge pane's listeners run inside the window's life: a pane that outlived its window stops the
+// program on a click instead of using the window that went.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <memory>
+
+#include "vorn-doc/docs/docs.hpp"
+#include "vorn-doc/merge/merge_pane.hpp"
+#include "vorn-qt/testing/gui_test.hpp"
+#include "vorn-widgets/kit_test.hpp"
+
+namespace {
+
+using namespace vorn_doc;
+
+class MergePane : public vorn_widgets::test::KitTest {};
+
+TEST_F(MergePane, AClickAfterItsWindowWentStopsTheProgram) {
+    auto docs = std::make_unique<docs::Docs>(vorn_office::setup_office_for_app({}, {}));
+    std::unique_ptr<QWidget> pane(merge::draw_merge_pane(*docs));
+    docs.reset();
+    QWidget* choose = pane->findChild<QWidget*>("doc-merge-choose");
+    ASSERT_NE(choose, nullptr);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(vorn_qt::testing::click(choose), "the documents live");
+}
+
+}  // namespace
