@@ -50,6 +50,11 @@ bool page_painted(const fs::path& shot) {
     return page.lightest > 0.99 && page.darkest < 0.3;
 }
 
+// Whether a thin column of the document area, across the page's body, is all page (white) or all the grey
+// beside it.
+bool all_page(const fs::path& shot, int x) { return greys(shot, x, 400, 8, 60).darkest > 0.99; }
+bool no_page(const fs::path& shot, int x) { return greys(shot, x, 400, 8, 60).lightest < 0.99; }
+
 // The first tab, at the strip's left end.
 const std::string kFirstTab = at(60, 87);
 
@@ -96,6 +101,29 @@ TEST_F(VornDocWindow, ADocxOpensInItsNamedTabWithItsFirstPagePainted) {
         program_.reset();
         fs::remove_all(dir_.path() / "data");
     }
+}
+
+TEST_F(VornDocWindow, APageWiderThanTheRoomBetweenThePanesScrollsSidewaysWithShiftAndTheWheel) {
+    start({"quarterly.docx"});
+    ASSERT_TRUE(logged("lok: first tile drawn"));
+    // The room between the panes runs from 230 to 770; at 100 % the A4 page is 794 px wide.
+    constexpr int kLeftOfPage = 234, kRightOfRoom = 758;
+    const std::string sideways = "mousemove " + at(500, 400) + " keydown shift click --repeat 12 --delay 30 ";
+    ASSERT_EQ(xdotool(sideways + "4 keyup shift"), 0);
+    EXPECT_TRUE(wait_for(
+        [&] {
+            const fs::path s = shot("vorn-doc-wide-page-left.png");
+            return no_page(s, kLeftOfPage) && all_page(s, kRightOfRoom);
+        },
+        10s));
+    // At the far right the page's right edge is in sight and its left edge under the navigator.
+    ASSERT_EQ(xdotool(sideways + "5 keyup shift"), 0);
+    EXPECT_TRUE(wait_for(
+        [&] {
+            const fs::path s = shot("vorn-doc-wide-page-right.png");
+            return all_page(s, kLeftOfPage) && no_page(s, kRightOfRoom);
+        },
+        10s));
 }
 
 TEST_F(VornDocWindow, CtrlWOnAnEditedDocumentAsksBeforeItCloses) {
