@@ -73,7 +73,6 @@ class VornDocWindow : public RunningWindow {
     // the title bar; the screenshot shows it open.
     bool ctrl_n_shows_the_picker(const std::string& name) {
         return logged("lok: first tile drawn") && wait_for([] { return titled("quarterly.docx"); }, 5s) &&
-               xdotool("search --name '^quarterly.docx$' windowfocus --sync") == 0 &&
                xdotool("key ctrl+n") == 0 && wait_for([&] { return !page_painted(shot(name)); }, 10s);
     }
 };
@@ -130,9 +129,8 @@ TEST_F(VornDocWindow, CtrlWOnAnEditedDocumentAsksBeforeItCloses) {
     start({"quarterly.docx"});
     ASSERT_TRUE(logged("lok: first tile drawn"));
     ASSERT_TRUE(wait_for([] { return titled("quarterly.docx"); }, 5s));
-    // The X server has no window manager: the window is given the keyboard as one would give it. Typed
-    // text goes into the document, which has the focus once its tab is shown.
-    ASSERT_EQ(xdotool("search --name '^quarterly.docx$' windowfocus --sync"), 0);
+    // The X server has no window manager: the click into the page that started the test gave the window
+    // the keyboard, as a user gives it. Typed text goes into the document.
     ASSERT_EQ(xdotool("type --delay 20 'More words'"), 0);
     ASSERT_EQ(xdotool("key ctrl+w"), 0);
     ASSERT_TRUE(logged("office: closing tab 0 asked, then Tab"));
@@ -156,8 +154,7 @@ TEST_F(VornDocWindow, AClickOrCtrlTabBringsAnotherDocumentForward) {
     ASSERT_EQ(xdotool("mousemove " + kFirstTab + " click 1"), 0);
     ASSERT_TRUE(wait_for([] { return titled("first.docx"); }, 10s));
     EXPECT_TRUE(logs("editor tabs: select 0"));
-    // The keys step through the strip from the document that has the keyboard, wrapping at its ends.
-    ASSERT_EQ(xdotool("search --name '^first.docx$' windowfocus --sync"), 0);
+    // After the click on the tab the keys step through the strip, wrapping at its ends.
     ASSERT_EQ(xdotool("key ctrl+Tab"), 0);
     EXPECT_TRUE(wait_for([] { return titled("second.docx"); }, 10s));
     ASSERT_EQ(xdotool("key ctrl+Tab"), 0);
