@@ -19,31 +19,6 @@ namespace {
 
 using namespace vorn_doc::testing;
 
-std::string run_text(const std::string& command) {
-    std::string text;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) text.append(buf, n);
-        ::pclose(pipe);
-    }
-    return text;
-}
-
-// The darkest and the lightest grey (0 to 1) inside a rectangle of the window in the screenshot.
-struct Greys {
-    double darkest = 1;
-    double lightest = 0;
-};
-Greys greys(const fs::path& shot, int x, int y, int width, int height) {
-    const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" +
-                             std::to_string(kWindowX + x) + "+" + std::to_string(kWindowY + y);
-    const std::string out = run_text("convert " + shot.string() + " -crop " + crop +
-                                     " -colorspace Gray -format '%[fx:minima] %[fx:maxima]' info:");
-    Greys g;
-    if (std::sscanf(out.c_str(), "%lf %lf", &g.darkest, &g.lightest) != 2) return {};
-    return g;
-}
-
 // The document's white page with the dark heading on it, between the two side panes.
 bool page_painted(const fs::path& shot) {
     const Greys page = greys(shot, 300, 200, 400, 60);
@@ -162,6 +137,19 @@ TEST_F(VornDocWindow, AClickOrCtrlTabBringsAnotherDocumentForward) {
     ASSERT_EQ(xdotool("key ctrl+shift+Tab"), 0);
     EXPECT_TRUE(wait_for([] { return titled("second.docx"); }, 10s));
     EXPECT_TRUE(logs("editor tabs: select 1"));
+}
+
+TEST_F(VornDocWindow, TheTabKeepsItsTitleWhileTheListOfTabsIsOpen) {
+    start({"quarterly.docx"});
+    ASSERT_TRUE(logged("lok: first tile drawn"));
+    // The list's button at the strip's right end; its list shows the tab's title below it.
+    ASSERT_EQ(xdotool("mousemove " + at(1073, 87) + " click 1"), 0);
+    EXPECT_TRUE(wait_for(
+        [&] {
+            const fs::path s = shot("vorn-doc-tab-list-en-US-light.png");
+            return greys(s, 900, 100, 150, 40).darkest < 0.5 && first_tab_labelled(s);
+        },
+        10s));
 }
 
 TEST_F(VornDocWindow, CtrlNShowsTheTemplatePickerAndEnterOpensAnUntitledTab) {

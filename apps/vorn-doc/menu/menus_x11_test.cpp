@@ -75,7 +75,7 @@ class MenusInTheWindow : public RunningWindow {
 TEST_F(MenusInTheWindow, TheInsertMenuAddsAPageBreakATableAndAComment) {
     const fs::path file = start_with("inserts.fodt", "Before the break");
     ASSERT_TRUE(open_menu(kInsertTitle));
-    shot("menus-insert-en-light.png");
+    EXPECT_TRUE(first_tab_labelled(shot("menus-insert-en-light.png")));
     ASSERT_EQ(click(kFourthRow), 0);
     ASSERT_TRUE(logged("doc: runs page.break"));
 
@@ -149,7 +149,8 @@ TEST_F(MenusInTheWindow, ARightClickOnTheTextOpensTheDocumentsContextMenu) {
     ASSERT_TRUE(logged("office: a Text menu"));
     ASSERT_TRUE(
         logged("context menu root/docs/shell/resize-border/content/app-shell/page/doc-menu: asked at"));
-    shot("menus-context-en-light.png");
+    // The tab keeps its title while the menu is open.
+    EXPECT_TRUE(first_tab_labelled(shot("menus-context-en-light.png")));
 }
 
 TEST_F(MenusInTheWindow, ChoosingASpellingSuggestionInTheContextMenuReplacesTheMisspeltWord) {

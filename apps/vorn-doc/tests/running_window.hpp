@@ -10,6 +10,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -50,6 +51,35 @@ inline bool wait_for(const std::function<bool()>& done, std::chrono::millisecond
 inline bool titled(const std::string& title) {
     return xdotool("search --name '^" + title + "$' >/dev/null") == 0;
 }
+
+// What a shell command writes to its standard output.
+inline std::string run_text(const std::string& command) {
+    std::string text;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) text.append(buf, n);
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+// The darkest and the lightest grey (0 to 1) inside a rectangle of the window in the screenshot.
+struct Greys {
+    double darkest = 1;
+    double lightest = 0;
+};
+inline Greys greys(const fs::path& shot, int x, int y, int width, int height) {
+    const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" +
+                             std::to_string(kWindowX + x) + "+" + std::to_string(kWindowY + y);
+    const std::string out = run_text("convert " + shot.string() + " -crop " + crop +
+                                     " -colorspace Gray -format '%[fx:minima] %[fx:maxima]' info:");
+    Greys g;
+    if (std::sscanf(out.c_str(), "%lf %lf", &g.darkest, &g.lightest) != 2) return {};
+    return g;
+}
+
+// The first tab's title, at the strip's left end, shows as dark text on the light strip.
+inline bool first_tab_labelled(const fs::path& shot) { return greys(shot, 12, 80, 80, 14).darkest < 0.5; }
 
 class RunningWindow : public ::testing::Test {
   protected:
