@@ -9,9 +9,9 @@
 
 #include "vorn-doc/actions/command_runner.hpp"
 #include "vorn-doc/actions/doc_actions.hpp"
+#include "vorn-doc/tests/docs_on_engine.hpp"
 #include "vorn-office/files/copies.hpp"
 #include "vorn-office/open/open_flow.hpp"
-#include "vorn-office/tests/office_engine_test.hpp"
 #include "vorn-ui/i18n/i18n.hpp"
 
 namespace vorn_doc::actions {
@@ -25,29 +25,8 @@ std::size_t count_of(const std::string& text, std::string_view part) {
     return n;
 }
 
-class RunnerOnEngine : public vorn_office::testing::OfficeOnEngine {
+class RunnerOnEngine : public vorn_doc::testing::DocsOnEngine {
   protected:
-    void SetUp() override {
-        OfficeOnEngine::SetUp();
-        vorn_ui::i18n::install_catalogs("en-US");
-        std::filesystem::create_directories(root_ / "window");
-        docs_ = std::make_unique<docs::Docs>(vorn_office::setup_office_for_app(lock_, root_ / "window"));
-        window_ = std::make_unique<QWidget>();
-        toaster_ = new vorn_widgets::feedback::Toaster(window_.get());
-        vorn_office::bind_window(docs_->office(), toaster_, window_.get());
-    }
-    void TearDown() override {
-        lock_->with([&](auto& client) {
-            for (auto& tab : docs_->office().tabs) (void)tab.view->handle().close(*client);
-            return 0;
-        });
-        docs_->office().tabs.clear();
-        docs_.reset();
-        window_.reset();
-        drop_host_and_documents();
-        OfficeOnEngine::TearDown();
-    }
-
     vorn_office::DocumentTab& open(const std::string& name, std::string_view text) {
         vorn_office::open::open_path(*docs_, make_document(name, text), "");
         EXPECT_TRUE(wait_until([&] { return docs_->office().pending_opens.empty(); }, kDeadline));
@@ -78,10 +57,6 @@ class RunnerOnEngine : public vorn_office::testing::OfficeOnEngine {
         for (const auto& entry : toaster_->toasts()) texts.push_back(entry.toast.message.toStdString());
         return texts;
     }
-
-    std::unique_ptr<docs::Docs> docs_;
-    std::unique_ptr<QWidget> window_;
-    vorn_widgets::feedback::Toaster* toaster_ = nullptr;
 };
 
 TEST_F(RunnerOnEngine, ATableInsertedAndGrownByPicksIsInTheDocument) {

@@ -9,10 +9,10 @@ target_sources(vorn-doc-app PRIVATE
 
 # The window as a user drives it, on a private X server with the real engine.
 vorn_test(NAME vorn-doc-window-x11-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_x11_test.cpp
-  LIBS vorn-test-support LABELS x11 TIMEOUT 240)
+  LIBS vorn-office vorn-test-support LABELS x11 TIMEOUT 240)
 target_compile_definitions(vorn-doc-window-x11-test PRIVATE VORN_DOC_PROGRAM="$<TARGET_FILE:vorn-doc>"
-  VORN_DOCS_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures/docs")
-add_dependencies(vorn-doc-window-x11-test vorn-doc)
+  VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>" VORN_DOCS_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures/docs")
+add_dependencies(vorn-doc-window-x11-test vorn-doc vorn-lok-worker)
 
 # What the render derives from the window's state, offscreen.
 vorn_test(NAME vorn-doc-docs-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/render_values_test.cpp

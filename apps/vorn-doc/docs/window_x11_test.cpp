@@ -5,99 +5,19 @@
 // screenshots/.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "support/child.hpp"
-#include "support/files.hpp"
-#include "support/wait.hpp"
-#include "support/xvfb.hpp"
+#include "vorn-doc/tests/running_window.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
 
-using vorn_test_support::read_file;
-using vorn_test_support::screenshot_dir;
-using vorn_test_support::TempDir;
-
-// Most waits are on the engine, which starts in seconds on a loaded machine.
-bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds deadline = 30s) {
-    return vorn_test_support::wait_for(done, deadline);
-}
-
-// The 1100 × 720 window opens centred on the screen, at (90, 40).
-constexpr const char* kScreen = "1280x800x24";
-constexpr int kWindowX = 90, kWindowY = 40;
-
-std::string run_text(const std::string& command) {
-    std::string text;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) text.append(buf, n);
-        ::pclose(pipe);
-    }
-    return text;
-}
-
-// The darkest and the lightest grey (0 to 1) inside a rectangle of the window in the screenshot.
-struct Greys {
-    double darkest = 1;
-    double lightest = 0;
-};
-Greys greys(const fs::path& shot, int x, int y, int width, int height) {
-    const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" +
-                             std::to_string(kWindowX + x) + "+" + std::to_string(kWindowY + y);
-    const std::string out = run_text("convert " + shot.string() + " -crop " + crop +
-                                     " -colorspace Gray -format '%[fx:minima] %[fx:maxima]' info:");
-    Greys g;
-    if (std::sscanf(out.c_str(), "%lf %lf", &g.darkest, &g.lightest) != 2) return {};
-    return g;
-}
-
-bool xdotool(const std::string& args) { return std::system(("xdotool " + args).c_str()) == 0; }
-
-// Whether a window of the X server carries exactly this title.
-bool titled(const std::string& title) { return xdotool("search --name '^" + title + "$' >/dev/null"); }
-
-// The copy of the program one test drives, with its own data folder and documents.
-class Running {
-  public:
-    Running(const std::vector<std::string>& documents, const std::vector<std::string>& env) {
-        std::vector<std::string> args{VORN_DOC_PROGRAM};
-        for (const auto& name : documents) {
-            fs::copy_file(fs::path(VORN_DOCS_FIXTURES) / "quarterly.docx", dir_.path() / name);
-            args.push_back((dir_.path() / name).string());
-        }
-        std::vector<std::string> vars{"XDG_DATA_HOME=" + dir_.path().string(), "VORN_NO_DIALOG=1",
-                                      "VORN_SMOKE=hold", "VORN_REDUCE_MOTION=1"};
-        vars.insert(vars.end(), env.begin(), env.end());
-        doc_ = std::make_unique<vorn_test_support::Child>(args, vars);
-    }
-
-    std::string log() const { return read_file(dir_.path() / "VornOffice" / "vorn-doc" / "vorn.log"); }
-    bool logged(const std::string& line) const { return log().find(line) != std::string::npos; }
-    bool wait_logged(const std::string& line) {
-        return wait_for([&] { return logged(line); });
-    }
-    std::string err() { return doc_->err_text(); }
-    int wait_exit(std::chrono::milliseconds limit) { return doc_->wait(limit); }
-    fs::path shot(const std::string& name) const {
-        const fs::path path = screenshot_dir() / name;
-        std::system(("import -window root " + path.string()).c_str());
-        return path;
-    }
-
-  private:
-    TempDir dir_;
-    std::unique_ptr<vorn_test_support::Child> doc_;
-};
+using namespace vorn_doc::testing;
 
 // The document's white page with the dark heading on it, between the two side panes.
 bool page_painted(const fs::path& shot) {
@@ -105,19 +25,34 @@ bool page_painted(const fs::path& shot) {
     return page.lightest > 0.99 && page.darkest < 0.3;
 }
 
-// Ctrl+N in the window showing quarterly.docx, until the new-document dialog covers the page below the
-// title bar; the screenshot shows it open.
-bool ctrl_n_shows_the_picker(Running& doc, const std::string& shot) {
-    return doc.wait_logged("lok: first tile drawn") &&
-           wait_for([] { return titled("quarterly.docx"); }, 5s) &&
-           xdotool("search --name '^quarterly.docx$' windowfocus --sync") && xdotool("key ctrl+n") &&
-           wait_for([&] { return !page_painted(doc.shot(shot)); }, 10s);
-}
+// Whether a thin column of the document area, across the page's body, is all page (white) or all the grey
+// beside it.
+bool all_page(const fs::path& shot, int x) { return greys(shot, x, 400, 8, 60).darkest > 0.99; }
+bool no_page(const fs::path& shot, int x) { return greys(shot, x, 400, 8, 60).lightest < 0.99; }
 
 // The first tab, at the strip's left end.
-const std::string kFirstTab = std::to_string(kWindowX + 60) + " " + std::to_string(kWindowY + 87);
+const std::string kFirstTab = at(60, 87);
 
-TEST(VornDocWindow, ADocxOpensInItsNamedTabWithItsFirstPagePainted) {
+// The program with copies of the shared .docx under the given names, motion reduced.
+class VornDocWindow : public RunningWindow {
+  protected:
+    void start(const std::vector<std::string>& names, std::vector<std::string> env = {}) {
+        std::vector<fs::path> files;
+        for (const auto& name : names)
+            files.push_back(copy_document(fs::path(VORN_DOCS_FIXTURES) / "quarterly.docx", name));
+        if (env.empty()) env = {"VORN_LOCALE=en-US", "VORN_APPEARANCE=light"};
+        env.insert(env.end(), {"VORN_SMOKE=hold", "VORN_REDUCE_MOTION=1"});
+        start_with(files, env);
+    }
+    // Ctrl+N in the window showing quarterly.docx, until the new-document dialog covers the page below
+    // the title bar; the screenshot shows it open.
+    bool ctrl_n_shows_the_picker(const std::string& name) {
+        return logged("lok: first tile drawn") && wait_for([] { return titled("quarterly.docx"); }, 5s) &&
+               xdotool("key ctrl+n") == 0 && wait_for([&] { return !page_painted(shot(name)); }, 10s);
+    }
+};
+
+TEST_F(VornDocWindow, ADocxOpensInItsNamedTabWithItsFirstPagePainted) {
     struct Case {
         std::vector<std::string> env;
         std::string shot;
@@ -127,92 +62,127 @@ TEST(VornDocWindow, ADocxOpensInItsNamedTabWithItsFirstPagePainted) {
         {{"VORN_LOCALE=zh-CN", "VORN_APPEARANCE=dark"}, "vorn-doc-window-zh-CN-dark.png"},
     };
     for (const auto& c : cases) {
-        Running doc({"quarterly.docx"}, c.env);
-        ASSERT_TRUE(doc.wait_logged("opened quarterly.docx as tab 0")) << doc.err();
-        ASSERT_TRUE(doc.wait_logged("lok: first tile drawn")) << doc.log();
+        start({"quarterly.docx"}, c.env);
+        ASSERT_TRUE(logged("opened quarterly.docx as tab 0"));
+        ASSERT_TRUE(logged("lok: first tile drawn"));
         // The title follows the active tab, whose name is the file's.
         EXPECT_TRUE(wait_for([] { return titled("quarterly.docx"); }, 5s));
-        fs::path shot;
-        EXPECT_TRUE(wait_for([&] { return page_painted(shot = doc.shot(c.shot)); }, 10s)) << c.shot;
+        EXPECT_TRUE(wait_for([&] { return page_painted(shot(c.shot)); }, 10s)) << c.shot;
         // The counts were read from the engine for the status bar.
-        EXPECT_TRUE(doc.wait_logged(".uno:WordCount served by the worker")) << doc.log();
+        EXPECT_TRUE(logged(".uno:WordCount served by the worker"));
+        // The next case starts afresh, with a log and settings of its own.
+        program_->kill_hard();
+        program_.reset();
+        fs::remove_all(dir_.path() / "data");
     }
 }
 
-TEST(VornDocWindow, CtrlWOnAnEditedDocumentAsksBeforeItCloses) {
-    Running doc({"quarterly.docx"}, {"VORN_LOCALE=en-US", "VORN_APPEARANCE=light"});
-    ASSERT_TRUE(doc.wait_logged("lok: first tile drawn")) << doc.err();
+TEST_F(VornDocWindow, APageWiderThanTheRoomBetweenThePanesScrollsSidewaysWithShiftAndTheWheel) {
+    start({"quarterly.docx"});
+    ASSERT_TRUE(logged("lok: first tile drawn"));
+    // The room between the panes runs from 230 to 770; at 100 % the A4 page is 794 px wide.
+    constexpr int kLeftOfPage = 234, kRightOfRoom = 758;
+    const std::string sideways = "mousemove " + at(500, 400) + " keydown shift click --repeat 12 --delay 30 ";
+    ASSERT_EQ(xdotool(sideways + "4 keyup shift"), 0);
+    EXPECT_TRUE(wait_for(
+        [&] {
+            const fs::path s = shot("vorn-doc-wide-page-left.png");
+            return no_page(s, kLeftOfPage) && all_page(s, kRightOfRoom);
+        },
+        10s));
+    // At the far right the page's right edge is in sight and its left edge under the navigator.
+    ASSERT_EQ(xdotool(sideways + "5 keyup shift"), 0);
+    EXPECT_TRUE(wait_for(
+        [&] {
+            const fs::path s = shot("vorn-doc-wide-page-right.png");
+            return all_page(s, kLeftOfPage) && no_page(s, kRightOfRoom);
+        },
+        10s));
+}
+
+TEST_F(VornDocWindow, CtrlWOnAnEditedDocumentAsksBeforeItCloses) {
+    start({"quarterly.docx"});
+    ASSERT_TRUE(logged("lok: first tile drawn"));
     ASSERT_TRUE(wait_for([] { return titled("quarterly.docx"); }, 5s));
-    // The X server has no window manager: the window is given the keyboard as one would give it. Typed
-    // text goes into the document, which has the focus once its tab is shown.
-    ASSERT_TRUE(xdotool("search --name '^quarterly.docx$' windowfocus --sync"));
-    ASSERT_TRUE(xdotool("type --delay 20 'More words'"));
-    ASSERT_TRUE(xdotool("key ctrl+w"));
-    ASSERT_TRUE(doc.wait_logged("office: closing tab 0 asked, then Tab")) << doc.log();
-    doc.shot("vorn-doc-window-unsaved-en-US-light.png");
+    // The X server has no window manager: the click into the page that started the test gave the window
+    // the keyboard, as a user gives it. Typed text goes into the document.
+    ASSERT_EQ(xdotool("type --delay 20 'More words'"), 0);
+    ASSERT_EQ(xdotool("key ctrl+w"), 0);
+    ASSERT_TRUE(logged("office: closing tab 0 asked, then Tab"));
+    shot("vorn-doc-window-unsaved-en-US-light.png");
     // Escape is the dialog's Cancel: the question goes and the document stays open.
     ASSERT_TRUE(wait_for(
         [&] {
             xdotool("key Escape");
-            return wait_for([&] { return doc.logged("dialog office-unsaved: closed"); }, 1s);
+            return wait_for([&] { return logs("dialog office-unsaved: closed"); }, 1s);
         },
-        10s))
-        << doc.log();
-    EXPECT_FALSE(doc.logged("office: closed quarterly.docx")) << doc.log();
+        10s));
+    EXPECT_FALSE(logs("office: closed quarterly.docx"));
     EXPECT_TRUE(titled("quarterly.docx"));
 }
 
-TEST(VornDocWindow, AClickOrCtrlTabBringsAnotherDocumentForward) {
-    Running doc({"first.docx", "second.docx"}, {"VORN_LOCALE=en-US", "VORN_APPEARANCE=light"});
-    ASSERT_TRUE(doc.wait_logged("opened second.docx as tab 1")) << doc.err();
+TEST_F(VornDocWindow, AClickOrCtrlTabBringsAnotherDocumentForward) {
+    start({"first.docx", "second.docx"});
+    ASSERT_TRUE(logged("opened second.docx as tab 1"));
     // The last file opened is in front.
     ASSERT_TRUE(wait_for([] { return titled("second.docx"); }, 10s));
-    ASSERT_TRUE(xdotool("mousemove " + kFirstTab + " click 1"));
-    ASSERT_TRUE(wait_for([] { return titled("first.docx"); }, 10s)) << doc.log();
-    EXPECT_TRUE(doc.logged("editor tabs: select 0")) << doc.log();
-    // The keys step through the strip from the document that has the keyboard, wrapping at its ends.
-    ASSERT_TRUE(xdotool("search --name '^first.docx$' windowfocus --sync"));
-    ASSERT_TRUE(xdotool("key ctrl+Tab"));
-    EXPECT_TRUE(wait_for([] { return titled("second.docx"); }, 10s)) << doc.log();
-    ASSERT_TRUE(xdotool("key ctrl+Tab"));
-    EXPECT_TRUE(wait_for([] { return titled("first.docx"); }, 10s)) << doc.log();
-    ASSERT_TRUE(xdotool("key ctrl+shift+Tab"));
-    EXPECT_TRUE(wait_for([] { return titled("second.docx"); }, 10s)) << doc.log();
-    EXPECT_TRUE(doc.logged("editor tabs: select 1")) << doc.log();
+    ASSERT_EQ(xdotool("mousemove " + kFirstTab + " click 1"), 0);
+    ASSERT_TRUE(wait_for([] { return titled("first.docx"); }, 10s));
+    EXPECT_TRUE(logs("editor tabs: select 0"));
+    // After the click on the tab the keys step through the strip, wrapping at its ends.
+    ASSERT_EQ(xdotool("key ctrl+Tab"), 0);
+    EXPECT_TRUE(wait_for([] { return titled("second.docx"); }, 10s));
+    ASSERT_EQ(xdotool("key ctrl+Tab"), 0);
+    EXPECT_TRUE(wait_for([] { return titled("first.docx"); }, 10s));
+    ASSERT_EQ(xdotool("key ctrl+shift+Tab"), 0);
+    EXPECT_TRUE(wait_for([] { return titled("second.docx"); }, 10s));
+    EXPECT_TRUE(logs("editor tabs: select 1"));
 }
 
-TEST(VornDocWindow, CtrlNShowsTheTemplatePickerAndEnterOpensAnUntitledTab) {
-    Running doc({"quarterly.docx"}, {"VORN_LOCALE=en-US", "VORN_APPEARANCE=light"});
-    ASSERT_TRUE(ctrl_n_shows_the_picker(doc, "vorn-doc-new-en-US-light.png")) << doc.log();
-    ASSERT_TRUE(xdotool("key Return"));
-    ASSERT_TRUE(doc.wait_logged("template picker: use 0")) << doc.log();
-    EXPECT_TRUE(doc.wait_logged("dialog doc-new: closed")) << doc.log();
-    EXPECT_TRUE(doc.wait_logged("opened Untitled 1 as tab 1")) << doc.log();
+TEST_F(VornDocWindow, TheTabKeepsItsTitleWhileTheListOfTabsIsOpen) {
+    start({"quarterly.docx"});
+    ASSERT_TRUE(logged("lok: first tile drawn"));
+    // The list's button at the strip's right end; its list shows the tab's title below it.
+    ASSERT_EQ(xdotool("mousemove " + at(1073, 87) + " click 1"), 0);
+    EXPECT_TRUE(wait_for(
+        [&] {
+            const fs::path s = shot("vorn-doc-tab-list-en-US-light.png");
+            return greys(s, 900, 100, 150, 40).darkest < 0.5 && first_tab_labelled(s);
+        },
+        10s));
+}
+
+TEST_F(VornDocWindow, CtrlNShowsTheTemplatePickerAndEnterOpensAnUntitledTab) {
+    start({"quarterly.docx"});
+    ASSERT_TRUE(ctrl_n_shows_the_picker("vorn-doc-new-en-US-light.png"));
+    ASSERT_EQ(xdotool("key Return"), 0);
+    ASSERT_TRUE(logged("template picker: use 0"));
+    EXPECT_TRUE(logged("dialog doc-new: closed"));
+    EXPECT_TRUE(logged("opened Untitled 1 as tab 1"));
     // The new tab comes forward, and the strip keeps the first one.
-    EXPECT_TRUE(wait_for([] { return titled("Untitled 1"); }, 10s)) << doc.log();
-    ASSERT_TRUE(xdotool("mousemove " + kFirstTab + " click 1"));
-    EXPECT_TRUE(wait_for([] { return titled("quarterly.docx"); }, 10s)) << doc.log();
+    EXPECT_TRUE(wait_for([] { return titled("Untitled 1"); }, 10s));
+    ASSERT_EQ(xdotool("mousemove " + kFirstTab + " click 1"), 0);
+    EXPECT_TRUE(wait_for([] { return titled("quarterly.docx"); }, 10s));
 }
 
-TEST(VornDocWindow, EscapeClosesTheTemplatePickerWithoutANewTab) {
-    Running doc({"quarterly.docx"}, {"VORN_LOCALE=en-US", "VORN_APPEARANCE=light"});
-    ASSERT_TRUE(ctrl_n_shows_the_picker(doc, "vorn-doc-new-escape.png")) << doc.log();
-    ASSERT_TRUE(xdotool("key Escape"));
-    ASSERT_TRUE(doc.wait_logged("dialog doc-new: closed")) << doc.log();
-    EXPECT_TRUE(wait_for([&] { return page_painted(doc.shot("vorn-doc-new-escape.png")); }, 10s));
-    EXPECT_FALSE(doc.logged("template picker: use")) << doc.log();
-    EXPECT_FALSE(doc.logged("as tab 1")) << doc.log();
+TEST_F(VornDocWindow, EscapeClosesTheTemplatePickerWithoutANewTab) {
+    start({"quarterly.docx"});
+    ASSERT_TRUE(ctrl_n_shows_the_picker("vorn-doc-new-escape.png"));
+    ASSERT_EQ(xdotool("key Escape"), 0);
+    ASSERT_TRUE(logged("dialog doc-new: closed"));
+    EXPECT_TRUE(wait_for([&] { return page_painted(shot("vorn-doc-new-escape.png")); }, 10s));
+    EXPECT_FALSE(logs("template picker: use"));
+    EXPECT_FALSE(logs("as tab 1"));
 }
 
-TEST(VornDocWindow, ClosingTheWindowClosesItsTabsFirstToLastThenTheProgram) {
-    Running doc({"first.docx", "second.docx"}, {"VORN_LOCALE=en-US", "VORN_APPEARANCE=light"});
-    ASSERT_TRUE(doc.wait_logged("opened second.docx as tab 1")) << doc.err();
+TEST_F(VornDocWindow, ClosingTheWindowClosesItsTabsFirstToLastThenTheProgram) {
+    start({"first.docx", "second.docx"});
+    ASSERT_TRUE(logged("opened second.docx as tab 1"));
     ASSERT_TRUE(wait_for([] { return titled("second.docx"); }, 10s));
     // The title bar's close button, at the window's top right corner.
-    const std::string close = std::to_string(kWindowX + 1069) + " " + std::to_string(kWindowY + 28);
-    ASSERT_TRUE(xdotool("mousemove " + close + " click 1"));
-    EXPECT_EQ(doc.wait_exit(30s), 0) << doc.log();
-    const std::string log = doc.log();
+    ASSERT_EQ(xdotool("mousemove " + at(1069, 28) + " click 1"), 0);
+    EXPECT_EQ(program_->wait(30s), 0);
+    const std::string log = this->log();
     const auto first = log.find("office: closing tab 0 asked, then Window");
     const auto second = log.find("office: closing tab 1 asked, then Window");
     ASSERT_NE(first, std::string::npos) << log;
@@ -222,4 +192,4 @@ TEST(VornDocWindow, ClosingTheWindowClosesItsTabsFirstToLastThenTheProgram) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vorn_test_support::run_tests_on_private_x(argc, argv, kScreen); }
+int main(int argc, char** argv) { return run_on_private_x(argc, argv); }

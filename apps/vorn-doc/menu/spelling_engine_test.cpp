@@ -9,9 +9,9 @@
 #include "support/files.hpp"
 #include "vorn-doc/docs/docs.hpp"
 #include "vorn-doc/menu/spelling_menu.hpp"
+#include "vorn-doc/tests/docs_on_engine.hpp"
 #include "vorn-lok/view/pointer.hpp"
 #include "vorn-office/open/open_flow.hpp"
-#include "vorn-office/tests/office_engine_test.hpp"
 #include "vorn-ui/i18n/i18n.hpp"
 #include "vorn-widgets/feedback/toast.hpp"
 
@@ -40,30 +40,8 @@ std::string english_text(std::string_view body) {
            std::string(body) + "</text:p></office:text></office:body></office:document>";
 }
 
-class SpellingOnEngine : public vorn_office::testing::OfficeOnEngine {
+class SpellingOnEngine : public vorn_doc::testing::DocsOnEngine {
   protected:
-    void SetUp() override {
-        OfficeOnEngine::SetUp();
-        vorn_ui::i18n::install_catalogs("en-US");
-        fs::create_directories(root_ / "window");
-        docs_ = std::make_unique<vorn_doc::docs::Docs>(
-            vorn_office::setup_office_for_app(lock_, root_ / "window"));
-        window_ = std::make_unique<QWidget>();
-        toaster_ = new vorn_widgets::feedback::Toaster(window_.get());
-        vorn_office::bind_window(docs_->office(), toaster_, window_.get());
-    }
-    void TearDown() override {
-        lock_->with([&](auto& client) {
-            for (auto& tab : docs_->office().tabs) (void)tab.view->handle().close(*client);
-            return 0;
-        });
-        docs_->office().tabs.clear();
-        docs_.reset();
-        window_.reset();
-        drop_host_and_documents();
-        OfficeOnEngine::TearDown();
-    }
-
     vorn_office::DocumentTab* doc_tab(std::uint64_t id) { return vorn_office::find_tab(docs_->office(), id); }
     bool doc_idle(std::uint64_t id) {
         auto* t = doc_tab(id);
@@ -87,10 +65,6 @@ class SpellingOnEngine : public vorn_office::testing::OfficeOnEngine {
         EXPECT_TRUE(done) << done.error().message;
         return vorn_test_support::read_file(out);
     }
-
-    std::unique_ptr<QWidget> window_;
-    vorn_widgets::feedback::Toaster* toaster_ = nullptr;
-    std::unique_ptr<vorn_doc::docs::Docs> docs_;
 };
 
 TEST_F(SpellingOnEngine, ARightClickOnAMisspeltWordOffersSuggestionsAndOneReplacesTheWord) {

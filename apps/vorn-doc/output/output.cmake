@@ -9,7 +9,7 @@ add_dependencies(vorn-doc-output-engine-test vorn-lok-worker)
 vorn_test(NAME vorn-doc-output-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/output_dialog_test.cpp
   LIBS vorn-doc-app vorn-qt-testing Qt6::Test LABELS gui)
 vorn_test(NAME vorn-doc-print-x11-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/print_x11_test.cpp
-  LIBS vorn-test-support Qt6::Core LABELS x11 dbus TIMEOUT 240)
+  LIBS vorn-office vorn-test-support Qt6::Core LABELS x11 dbus TIMEOUT 240)
 target_compile_definitions(vorn-doc-print-x11-test PRIVATE VORN_DOC_PROGRAM="$<TARGET_FILE:vorn-doc>"
   VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>"
   FAKE_PORTAL="${PROJECT_SOURCE_DIR}/libs/vorn-platform/print/linux/fake_portal.py")

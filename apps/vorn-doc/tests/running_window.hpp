@@ -10,17 +10,19 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "support/child.hpp"
 #include "support/files.hpp"
+#include "support/wait.hpp"
+#include "support/window_input.hpp"
 #include "support/xvfb.hpp"
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/client/engine_test_support.hpp"
@@ -31,83 +33,118 @@ namespace vorn_doc::testing {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// The 1100 × 720 window opens centred at (90, 40) on this screen.
-inline constexpr const char* kScreen = "1280x800x24";
-inline constexpr int kWindowX = 90, kWindowY = 40;
+using vorn_test_support::at;
+using vorn_test_support::kWindowX;
+using vorn_test_support::kWindowY;
+using vorn_test_support::xdotool;
 
 inline int run_on_private_x(int argc, char** argv) {
-    return vorn_test_support::run_tests_on_private_x(argc, argv, kScreen);
+    return vorn_test_support::run_tests_on_private_x(argc, argv, vorn_test_support::kWindowScreen);
 }
 
+// Most waits are on the engine, which answers in seconds on a loaded machine.
 inline bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds deadline = 30s) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(20ms);
+    return vorn_test_support::wait_for(done, deadline);
+}
+
+// Whether a window of the X server carries exactly this title.
+inline bool titled(const std::string& title) {
+    return xdotool("search --name '^" + title + "$' >/dev/null") == 0;
+}
+
+// What a shell command writes to its standard output.
+inline std::string run_text(const std::string& command) {
+    std::string text;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) text.append(buf, n);
+        ::pclose(pipe);
     }
-    return true;
+    return text;
 }
 
-inline int xdotool(const std::string& args) { return std::system(("xdotool " + args).c_str()); }
-
-// A point of the window in screen coordinates, as xdotool takes it.
-inline std::string at(int x, int y) {
-    return std::to_string(kWindowX + x) + " " + std::to_string(kWindowY + y);
+// The darkest and the lightest grey (0 to 1) inside a rectangle of the window in the screenshot.
+struct Greys {
+    double darkest = 1;
+    double lightest = 0;
+};
+inline Greys greys(const fs::path& shot, int x, int y, int width, int height) {
+    const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" +
+                             std::to_string(kWindowX + x) + "+" + std::to_string(kWindowY + y);
+    const std::string out = run_text("convert " + shot.string() + " -crop " + crop +
+                                     " -colorspace Gray -format '%[fx:minima] %[fx:maxima]' info:");
+    Greys g;
+    if (std::sscanf(out.c_str(), "%lf %lf", &g.darkest, &g.lightest) != 2) return {};
+    return g;
 }
+
+// The first tab's title, at the strip's left end, shows as dark text on the light strip.
+inline bool first_tab_labelled(const fs::path& shot) { return greys(shot, 12, 80, 80, 14).darkest < 0.5; }
 
 class RunningWindow : public ::testing::Test {
   protected:
-    // One engine for the whole program, to write the fixtures and read the results back.
-    static void SetUpTestSuite() {
-        // The program started by the tests inherits the same worker.
-        ::setenv("VORN_LOK_WORKER", VORN_LOK_WORKER_PATH, 1);
-        engine_dir_ = new vorn_test_support::TempDir();
-        auto client = vorn_lok::client::test_support::start_engine(engine_dir_->path() / "profile");
-        ASSERT_TRUE(client) << client.error().message;
-        engine_ = client->release();
-    }
+    // The program started by the tests uses the worker built with them.
+    static void SetUpTestSuite() { ::setenv("VORN_LOK_WORKER", VORN_LOK_WORKER_PATH, 1); }
     static void TearDownTestSuite() {
         delete engine_;
+        engine_ = nullptr;
         delete engine_dir_;
+        engine_dir_ = nullptr;
     }
     void TearDown() override {
         if (program_) program_->kill_hard();
     }
 
     fs::path log_path() const { return dir_.path() / "data" / "VornOffice" / "vorn-doc" / "vorn.log"; }
-    bool logs(const std::string& line) const {
-        return vorn_test_support::read_file(log_path()).find(line) != std::string::npos;
+    std::string log() const { return vorn_test_support::read_file(log_path()); }
+    bool logs(const std::string& line) const { return log().find(line) != std::string::npos; }
+    // Waits for the line, with the log as the failure's message.
+    ::testing::AssertionResult logged(const std::string& line,
+                                      std::chrono::milliseconds deadline = 30s) const {
+        if (wait_for([&] { return logs(line); }, deadline)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no \"" << line << "\" in\n" << log();
     }
 
-    // The document in the format of its extension, written by the engine from one paragraph.
+    // The document in the format of its extension, from one paragraph: a flat ODF file as it is, any
+    // other format written by the engine.
     fs::path make_document(const std::string& name, std::string_view text) {
+        const fs::path path = dir_.path() / name;
+        if (path.extension() == ".fodt") {
+            vorn_test_support::write_file(path, vorn_office::testing::flat_text(text));
+            return path;
+        }
         const fs::path flat = dir_.path() / (name + ".source.fodt");
         vorn_test_support::write_file(flat, vorn_office::testing::flat_text(text));
         return convert(flat, name);
     }
+    // A copy of a shared fixture document under another name.
+    fs::path copy_document(const fs::path& fixture, const std::string& name) {
+        const fs::path path = dir_.path() / name;
+        fs::copy_file(fixture, path, fs::copy_options::overwrite_existing);
+        return path;
+    }
     // The flat ODF document `fodt` written by the engine as `name`, in the format of its extension.
     fs::path convert(const fs::path& fodt, const std::string& name) {
-        auto handle = engine_->open(vorn_ipc::file_url(fodt));
+        auto handle = engine().open(vorn_ipc::file_url(fodt));
         EXPECT_TRUE(handle) << handle.error().message;
         const fs::path path = dir_.path() / name;
         if (!handle) return path;
-        auto bytes = vorn_office::files::files_copy_write(*engine_, *handle, dir_.path(),
+        auto bytes = vorn_office::files::files_copy_write(engine(), *handle, dir_.path(),
                                                           path.extension().string().substr(1));
-        (void)handle->close(*engine_);
+        (void)handle->close(engine());
         EXPECT_TRUE(bytes) << bytes.error().message;
         if (bytes) vorn_test_support::write_file(path, *bytes);
         return path;
     }
     // The file as the engine reads it, in `format` ("txt", "fodt").
     std::string read_back(const fs::path& path, const std::string& format) {
-        auto handle = engine_->open(vorn_ipc::file_url(path));
+        auto handle = engine().open(vorn_ipc::file_url(path));
         EXPECT_TRUE(handle) << handle.error().message;
         if (!handle) return {};
         const fs::path out = dir_.path() / "read-back";
         fs::create_directories(out);
-        auto bytes = vorn_office::files::files_copy_write(*engine_, *handle, out, format);
-        (void)handle->close(*engine_);
+        auto bytes = vorn_office::files::files_copy_write(engine(), *handle, out, format);
+        (void)handle->close(engine());
         EXPECT_TRUE(bytes) << bytes.error().message;
         return bytes ? *bytes : std::string();
     }
@@ -133,13 +170,29 @@ class RunningWindow : public ::testing::Test {
     }
 
     // The whole screen as a PNG under the build's screenshots folder.
-    void shot(const std::string& name) const {
+    fs::path shot(const std::string& name) const {
         const fs::path path = vorn_test_support::screenshot_dir() / name;
-        ASSERT_EQ(std::system(("import -window root " + path.string()).c_str()), 0);
+        EXPECT_EQ(std::system(("import -window root " + path.string()).c_str()), 0);
+        return path;
     }
 
     vorn_test_support::TempDir dir_;
     std::unique_ptr<vorn_test_support::Child> program_;
+
+  private:
+    // Started on first use, so that tests which read nothing back start no engine of their own.
+    static vorn_lok::client::EngineClient& engine() {
+        if (!engine_) {
+            engine_dir_ = new vorn_test_support::TempDir();
+            auto client = vorn_lok::client::test_support::start_engine(engine_dir_->path() / "profile");
+            if (!client) {
+                ADD_FAILURE() << client.error().message;
+                std::abort();
+            }
+            engine_ = client->release();
+        }
+        return *engine_;
+    }
     static inline vorn_test_support::TempDir* engine_dir_ = nullptr;
     static inline vorn_lok::client::EngineClient* engine_ = nullptr;
 };

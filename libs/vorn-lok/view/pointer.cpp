@@ -132,6 +132,11 @@ void on_scroll_wheel(LokView& view, ViewPoint at, QPointF pixels, QPointF lines,
     Q_EMIT view.repaint_requested();
 }
 
+QPointF sideways_wheel(QPointF delta, bool shift) {
+    if (!shift || delta.x() != 0) return delta;
+    return {delta.y(), 0};
+}
+
 void on_pinch(LokView& view, ViewPoint at, float delta) {
     view.set_zoom(at, view.geometry.zoom * (1 + delta));
 }

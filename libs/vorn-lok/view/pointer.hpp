@@ -45,5 +45,8 @@ void on_mouse_up_out(LokView& view, ViewPoint at, Qt::MouseButton button, int cl
 // Pixels when the platform gives them (touchpads), else line steps.
 void on_scroll_wheel(LokView& view, ViewPoint at, QPointF pixels, QPointF lines, bool control);
 void on_pinch(LokView& view, ViewPoint at, float delta);
+// Shift turns a plain up-and-down wheel sideways, as desktop programs do, so that a mouse reaches the parts
+// of a page wider than the view; a delta that already moves sideways is kept.
+QPointF sideways_wheel(QPointF delta, bool shift);
 
 }  // namespace vorn_lok::view

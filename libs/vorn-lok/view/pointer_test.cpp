@@ -90,6 +90,26 @@ TEST_F(PointerTest, TheWheelScrollsInTwipsWithinTheDocument) {
     EXPECT_TRUE(sent().empty());
 }
 
+TEST_F(PointerTest, ShiftTurnsAnUpAndDownWheelSidewaysWithinThePageWidth) {
+    struct Case {
+        QPointF delta;
+        bool shift;
+        QPointF want;
+    };
+    const Case cases[] = {
+        {{0, -3}, true, {-3, 0}},
+        {{0, -3}, false, {0, -3}},
+        {{2, -3}, true, {2, -3}},  // a touchpad that already moves sideways
+        {{0, 0}, true, {0, 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sideways_wheel(c.delta, c.shift), c.want) << c.delta.y();
+    // A view narrower than the page: half of its 12000 twips are out of sight.
+    view_->viewport = {0, 0, 400, 600};
+    on_scroll_wheel(*view_, {0, 0}, {}, sideways_wheel({0, -3}, true), false);
+    EXPECT_EQ(view_->geometry.scroll_x, 1800);
+    EXPECT_EQ(view_->geometry.scroll_y, 0);
+}
+
 TEST(PointerZoom, ControlWheelStepsTheLadderOrScalesSmoothly) {
     struct Case {
         float zoom;

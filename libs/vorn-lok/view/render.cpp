@@ -312,9 +312,11 @@ void ViewElement::mouseReleaseEvent(QMouseEvent* event) {
 
 void ViewElement::wheelEvent(QWheelEvent* event) {
     if (!view_) return;
-    bool control = event->modifiers() & Qt::ControlModifier;
-    on_scroll_wheel(*view_, window_point(event->position()), QPointF(event->pixelDelta()),
-                    QPointF(event->angleDelta()) / 120.0, control);
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    const bool shift = !control && (event->modifiers() & Qt::ShiftModifier);
+    on_scroll_wheel(*view_, window_point(event->position()),
+                    sideways_wheel(QPointF(event->pixelDelta()), shift),
+                    sideways_wheel(QPointF(event->angleDelta()) / 120.0, shift), control);
     event->accept();
 }
 
