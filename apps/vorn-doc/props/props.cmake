@@ -6,6 +6,16 @@ target_sources(vorn-doc-app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/object.cpp
   ${CMAKE_CURRENT_LIST_DIR}/props.cpp)
+# The pane's frame and its text, style and paragraph sections.
+target_sources(vorn-doc-app PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/layout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/color_state.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text_section.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/style_section.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/paragraph_section.cpp)
+# The field editors and the page, table and image sections.
+target_sources(vorn-doc-app PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/editors.cpp)
 
 vorn_test(NAME vorn-doc-props-test
           SOURCES ${CMAKE_CURRENT_LIST_DIR}/units_test.cpp ${CMAKE_CURRENT_LIST_DIR}/page_test.cpp
