@@ -413,6 +413,21 @@ std::optional<std::string_view> unread_reason(std::string_view uno_state) {
     return std::nullopt;
 }
 
+void show_unread(Props& props, vorn_office::panel::CommandToggle& toggle) {
+    const std::string uno = vorn_office::panel::table_command_of(toggle.toggle()->objectName().toStdString());
+    const auto reason = props.state(uno) ? std::nullopt : unread_reason(uno);
+    if (!reason) return;
+    toggle.toggle()->set_disabled(true);
+    toggle.toggle()->set_tooltip(office_text(*reason));
+}
+
+void show_unread(Props& props, vorn_office::panel::CommandButton& button) {
+    const std::string uno = vorn_office::panel::table_command_of(button.button()->objectName().toStdString());
+    const auto reason = props.state(uno) ? std::nullopt : unread_reason(uno);
+    button.button()->setToolTip(reason ? office_text(*reason) : QString());
+    if (reason) button.button()->set_disabled(true);
+}
+
 bool header_footer_on(const CommandState& switch_state, const CommandState& insert_state,
                       const CommandState& page_style) {
     if (switch_state) return *switch_state == "true";

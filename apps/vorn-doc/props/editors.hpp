@@ -23,6 +23,10 @@
 #include "vorn-doc/props/props.hpp"
 #include "vorn-office/panel/command_state.hpp"
 
+namespace vorn_office::panel {
+class CommandButton;
+class CommandToggle;
+}  // namespace vorn_office::panel
 namespace vorn_widgets::buttons {
 class Button;
 class ToggleButton;
@@ -54,6 +58,11 @@ std::optional<std::string> current_style(const CommandState& state);
 // A state that this engine never pushes: the "doc.why." key that says so, or none when the engine pushes it
 // (a state that is merely not known yet is not a gap).
 std::optional<std::string_view> unread_reason(std::string_view uno_state);
+
+// Greys out a side-pane control whose state this engine never pushes, with the reason as its tooltip; run
+// after the control's own refresh. A control whose state is pushed, or known, is left as it is.
+void show_unread(Props& props, vorn_office::panel::CommandToggle& toggle);
+void show_unread(Props& props, vorn_office::panel::CommandButton& button);
 
 // --- header and footer ----------------------------------------------------------------------------------
 

@@ -15,7 +15,10 @@ target_sources(vorn-doc-app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/paragraph_section.cpp)
 # The field editors and the page, table and image sections.
 target_sources(vorn-doc-app PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/editors.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/editors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_section.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/table_section.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/object_section.cpp)
 
 vorn_test(NAME vorn-doc-props-test
           SOURCES ${CMAKE_CURRENT_LIST_DIR}/units_test.cpp ${CMAKE_CURRENT_LIST_DIR}/page_test.cpp
