@@ -103,8 +103,13 @@ void PropsPane::build_sections() {
                 add_style_section(c);
                 break;
             case Section::Table:
+                add_table_section(c);
+                break;
             case Section::Page:
+                add_page_section(c);
+                break;
             case Section::Image:
+                add_image_section(c);
                 break;
         }
     grid_->set_groups(std::move(groups));
