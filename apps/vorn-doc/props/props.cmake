@@ -22,10 +22,12 @@ target_sources(vorn-doc-app PRIVATE
 
 vorn_test(NAME vorn-doc-props-test
           SOURCES ${CMAKE_CURRENT_LIST_DIR}/units_test.cpp ${CMAKE_CURRENT_LIST_DIR}/page_test.cpp
-                  ${CMAKE_CURRENT_LIST_DIR}/props_test.cpp
+                  ${CMAKE_CURRENT_LIST_DIR}/props_test.cpp ${CMAKE_CURRENT_LIST_DIR}/layout_test.cpp
           LIBS vorn-doc-app vorn-qt-testing vorn-test-support LABELS unit)
 target_compile_definitions(vorn-doc-props-test PRIVATE VORN_DOC_FAKE_WORKER="$<TARGET_FILE:vorn-lok-doc-fake-worker>")
 add_dependencies(vorn-doc-props-test vorn-lok-doc-fake-worker)
+vorn_test(NAME vorn-doc-props-pane-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/pane_test.cpp
+          LIBS vorn-doc-app vorn-qt-testing LABELS gui)
 
 # On the real worker, which a later fragment makes.
 set(vorn_doc_props_dir ${CMAKE_CURRENT_LIST_DIR})
