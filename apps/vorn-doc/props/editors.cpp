@@ -65,6 +65,7 @@ class TextToggle {
         } else {
             owner_->layout()->addWidget(next);
         }
+        next->show();
         QObject::connect(next, &ToggleButton::toggled, owner_, [this](bool) { on_click_(); });
         toggle_ = next;
         text_ = text;
@@ -257,6 +258,7 @@ class NumberEditor : public Editor {
             delete note_;
             note_ = vorn_office::panel::panel_value_field(*note, note_box_);
             note_box_->layout()->addWidget(note_);
+            note_->show();
         } else {
             input_->set_value(*value);
         }
@@ -308,9 +310,12 @@ class UpdateStyleButton : public Editor {
         if (disabled) {
             why_ = vorn_office::panel::explain_disabled(button_, id_, office_text("doc.props.no_style"));
             layout()->addWidget(why_);
+            why_->show();
+            button_->show();
         } else {
-            button_->setParent(this);
+            button_->setParent(this);  // hides it
             layout()->addWidget(button_);
+            button_->show();
             why_->setObjectName(QString());
             why_->deleteLater();
             why_ = nullptr;
@@ -342,8 +347,11 @@ class StyleSelect : public Editor {
         for (const auto& name : names) options.push_back({q(name), q(name)});
         const auto state = props_.state(family_.state);
         const auto current = current_style(state);
-        select_->set_disabled(options.empty());
+        // A shown select is never enabled without choices: disabled before emptied, filled before enabled.
+        const bool none = options.empty();
+        if (none) select_->set_disabled(true);
         select_->set_options(std::move(options));
+        if (!none) select_->set_disabled(false);
         select_->set_value(current ? std::optional(q(*current)) : std::nullopt);
         select_->set_placeholder(state && *state == kMixed ? office_text("office.props.mixed")
                                  : current                 ? q(*current)

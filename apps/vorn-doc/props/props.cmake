@@ -29,6 +29,11 @@ add_dependencies(vorn-doc-props-test vorn-lok-doc-fake-worker)
 vorn_test(NAME vorn-doc-props-pane-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/pane_test.cpp
           LIBS vorn-doc-app vorn-qt-testing LABELS gui)
 
+vorn_test(NAME vorn-doc-props-editors-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/editors_test.cpp
+          LIBS vorn-doc-app vorn-qt-testing vorn-test-support LABELS unit)
+target_compile_definitions(vorn-doc-props-editors-test PRIVATE VORN_DOC_FAKE_WORKER="$<TARGET_FILE:vorn-lok-doc-fake-worker>")
+add_dependencies(vorn-doc-props-editors-test vorn-lok-doc-fake-worker)
+
 # On the real worker, which a later fragment makes.
 set(vorn_doc_props_dir ${CMAKE_CURRENT_LIST_DIR})
 function(vorn_doc_props_engine_test)
@@ -36,5 +41,9 @@ function(vorn_doc_props_engine_test)
             LIBS vorn-doc-app vorn-qt-testing vorn-test-support LABELS engine TIMEOUT 180)
   target_compile_definitions(vorn-doc-props-engine-test PRIVATE VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
   add_dependencies(vorn-doc-props-engine-test vorn-lok-worker)
+  vorn_test(NAME vorn-doc-props-pane-engine-test SOURCES ${vorn_doc_props_dir}/pane_engine_test.cpp
+            LIBS vorn-doc-app vorn-qt-testing vorn-test-support LABELS engine TIMEOUT 300)
+  target_compile_definitions(vorn-doc-props-pane-engine-test PRIVATE VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
+  add_dependencies(vorn-doc-props-pane-engine-test vorn-lok-worker)
 endfunction()
 cmake_language(DEFER CALL vorn_doc_props_engine_test)
