@@ -139,8 +139,11 @@ class PageStyleSelect : public Editor {
         for (const auto& name : props_.styles().page)
             options.push_back({QString::fromStdString(name), QString::fromStdString(name)});
         const auto current = current_style(props_.state(".uno:PageStyleName"));
-        select_->set_disabled(options.empty());
+        // A shown select is never enabled without choices: disabled before emptied, filled before enabled.
+        const bool none = options.empty();
+        if (none) select_->set_disabled(true);
         select_->set_options(std::move(options));
+        if (!none) select_->set_disabled(false);
         select_->set_value(std::nullopt);
         select_->set_placeholder(current ? QString::fromStdString(*current) : QString());
     }
