@@ -39,7 +39,7 @@ using namespace std::chrono;
 
 constexpr auto kDeadline = seconds(90);
 // The engine's key codes and modifiers.
-constexpr std::int32_t kRight = 1027, kHome = 1028, kEnd = 1029, kShift = 0x1000, kCtrl = 0x2000;
+constexpr std::int32_t kDown = 1024, kRight = 1027, kHome = 1028, kShift = 0x1000, kCtrl = 0x2000;
 
 // A flat text document of these paragraphs and tables.
 std::string flat_document(std::string_view body) {
@@ -234,7 +234,7 @@ TEST_F(PaneOnEngine, TheSectionsFollowTheCursorIntoATableAndOut) {
     const std::vector<S> text = {S::Text, S::Paragraph, S::Style, S::Page};
     const std::vector<S> table = {S::Table, S::Text, S::Paragraph, S::Style, S::Page};
     EXPECT_TRUE(wait_until([&] { return pane_->shown_sections() == text; }, seconds(30)));
-    key(tab, kEnd | kCtrl);
+    key(tab, kDown);  // from the paragraph above into the first cell
     EXPECT_TRUE(wait_until([&] { return pane_->shown_sections() == table; }, seconds(30)))
         << pane_->props().state(".uno:DeleteTable").value_or("none");
     key(tab, kHome | kCtrl);
