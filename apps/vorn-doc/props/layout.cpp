@@ -50,6 +50,15 @@ void submit_new_style(Props& props, const std::string& family, std::string_view 
     Q_EMIT props.changed();
 }
 
+QWidget* stacked_lines(std::initializer_list<QWidget*> lines) {
+    auto* stack = new QWidget();
+    auto* column = new QVBoxLayout(stack);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    for (QWidget* line : lines) column->addWidget(line);
+    return stack;
+}
+
 PropsPane::PropsPane(docs::Docs& docs, QWidget* parent)
     : QWidget(parent), docs_(docs), props_(docs.office().worker) {
     vorn_qt::ids::set_id(this, "doc-props-pane");

@@ -62,7 +62,7 @@ class PaneOnEngine : public vorn_office::testing::OfficeOnEngine {
         fs::create_directories(root_ / "window");
         docs_ = std::make_unique<docs::Docs>(vorn_office::setup_office_for_app(lock_, root_ / "window"));
         window_ = std::make_unique<QWidget>();
-        window_->resize(340, 1100);
+        window_->resize(320, 1100);
         toaster_ = new vorn_widgets::feedback::Toaster(window_.get());
         vorn_office::bind_window(docs_->office(), toaster_, window_.get());
     }
@@ -97,7 +97,7 @@ class PaneOnEngine : public vorn_office::testing::OfficeOnEngine {
         EXPECT_TRUE(wait_until([&] { return tab.view->cursor.has_value() && applied(tab); }, kDeadline));
         pane_ = dynamic_cast<PropsPane*>(draw_props_pane(*docs_));
         pane_->setParent(window_.get());
-        pane_->setGeometry(0, 0, 340, 1100);
+        pane_->setGeometry(0, 0, 320, 1100);
         window_->show();
         return tab;
     }
@@ -213,6 +213,8 @@ TEST_F(PaneOnEngine, AParagraphIsCentredGetsATabStopAndBecomesAList) {
     // 2.5 cm typed into the position field, then added.
     pane_->props().tab_position = 2.5;
     vorn_qt::testing::click(find("doc-props-tab-add"));
+    // The stop comes back as its button in the row.
+    EXPECT_TRUE(wait_until([&] { return find("doc-props-tab[0]") != nullptr; }, seconds(30)));
     vorn_qt::testing::click(toggle("list.bullets"));
     ASSERT_TRUE(wait_until([&] { return toggle("list.bullets")->selected(); }, seconds(30)));
 
@@ -261,6 +263,11 @@ TEST_F(PaneOnEngine, AClickComesBackAsTheToggleStateQuicklyAndThePaneLooksRightI
     for (bool dark : {false, true}) {
         vorn_widgets::theme::Theme::global().set_mode_now(dark ? vorn_widgets::theme::ThemeMode::Dark
                                                                : vorn_widgets::theme::ThemeMode::Light);
+        // The side panel's ground, which the window's shell paints behind the pane.
+        QPalette ground = window_->palette();
+        ground.setColor(QPalette::Window, vorn_widgets::theme::Theme::global().palette.bg.qcolor());
+        window_->setPalette(ground);
+        window_->setAutoFillBackground(true);
         QApplication::processEvents();
         EXPECT_TRUE(vorn_qt::testing::grab_png(
             pane_,

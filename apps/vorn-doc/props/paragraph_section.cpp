@@ -1,6 +1,5 @@
 // The paragraph section: alignment, indent, line spacing, the space above and below, lists and tab stops.
-#include <QHBoxLayout>
-#include <QPointer>
+#include <QGridLayout>
 
 #include <vector>
 
@@ -40,51 +39,40 @@ std::vector<std::int32_t> tab_stops(docs::Docs& docs, const Props& props) {
     return tab->view->shown.ruler;
 }
 
-QHBoxLayout* tight_row(QWidget* row) {
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    return layout;
-}
-
-// The tab-stop row: one button per stop, the position field and the add button. The stop buttons are made
-// again whenever the stops differ from those shown.
+// The tab-stop row: the stops two to a line (their buttons made again whenever the stops differ from those
+// shown), then the position field and the add button.
 QWidget* tab_stop_row(SectionContext& c) {
     Props& props = c.props;
-    auto* row = new QWidget();
-    auto* layout = tight_row(row);
-    auto* stops = new QWidget(row);
-    tight_row(stops);
-    layout->addWidget(stops);
+    auto* stops = new QWidget();
+    auto* grid = new QGridLayout(stops);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(4);
+    grid->setAlignment(Qt::AlignLeft);
+    stops->hide();
 
-    auto* field = new QWidget(row);
-    auto* at = new vorn_widgets::forms::NumberInput("doc-props-tab-at", props.tab_position, field);
+    auto* at = new vorn_widgets::forms::NumberInput("doc-props-tab-at", props.tab_position);
     at->set_range(0, 55);
     at->set_step(0.25);
     at->set_precision(2);
-    at->set_accessible_label(tr("doc.props.tabs"));
+    at->set_accessible_label(vorn_widgets::i18n::tr("doc.props.tabs"));
+    at->setMaximumWidth(112);
     // Kept, not sent: the add button takes the stored position.
     at->set_on_commit([&props](double cm) { props.tab_position = cm; });
-    tight_row(field)->addWidget(at);
-    layout->addWidget(field);
-
-    auto* add = new vorn_widgets::buttons::Button("doc-props-tab-add", tr("doc.props.add_tab"), row);
+    auto* add =
+        new vorn_widgets::buttons::Button("doc-props-tab-add", vorn_widgets::i18n::tr("doc.props.add_tab"));
     QObject::connect(add, &vorn_widgets::buttons::Button::clicked, add, [&props] { apply_tab_stop(props); });
-    layout->addWidget(add);
-    layout->addStretch();
 
-    c.on_refresh(
-        [&docs = c.docs, &props, stops, at, shown = std::optional<std::vector<std::int32_t>>()]() mutable {
-            at->set_value(props.tab_position);
-            auto now = tab_stops(docs, props);
-            if (shown == now) return;
-            for (auto* old : stops->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete old;
-            for (std::size_t i = 0; i < now.size(); ++i)
-                stops->layout()->addWidget(tab_stop_button(props, now[i], i, stops));
-            stops->setVisible(!now.empty());
-            shown = std::move(now);
-        });
-    return row;
+    c.on_refresh([&docs = c.docs, &props, stops, grid, at, shown = std::vector<std::int32_t>()]() mutable {
+        at->set_value(props.tab_position);
+        auto now = tab_stops(docs, props);
+        if (shown == now) return;
+        for (auto* old : stops->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete old;
+        for (std::size_t i = 0; i < now.size(); ++i)
+            grid->addWidget(tab_stop_button(props, now[i], i, stops), int(i / 2), int(i % 2));
+        stops->setVisible(!now.empty());
+        shown = std::move(now);
+    });
+    return stacked_lines({stops, panel::button_row({at, add})});
 }
 
 }  // namespace
@@ -113,7 +101,8 @@ void add_paragraph_section(SectionContext& c) {
     auto* line = panel::button_row({toggles[4], toggles[5], toggles[6]});
     auto* above = spacing_field(props, false);
     auto* below = spacing_field(props, true);
-    auto* lists = panel::button_row({toggles[7], toggles[8], buttons[2], buttons[3]});
+    auto* lists = stacked_lines(
+        {panel::button_row({toggles[7], toggles[8]}), panel::button_row({buttons[2], buttons[3]})});
     auto* tabs = tab_stop_row(c);
     c.on_refresh([toggles, buttons, above, below] {
         for (auto* t : toggles) t->refresh();

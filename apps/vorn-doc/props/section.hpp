@@ -12,7 +12,10 @@
 // does; otherwise it runs the registered refreshers after each change of the pane, so a control keeps its
 // focus and its open popover while the cursor moves. A row whose number of controls follows the document
 // (the tab stops) is a container that its refresher fills again.
+#include <QWidget>
+
 #include <functional>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -32,6 +35,10 @@ struct SectionContext {
 
     void on_refresh(std::function<void()> f) { refreshers.push_back(std::move(f)); }
 };
+
+// A side pane is narrow: a row of controls that does not fit on one line stands as these lines, one above
+// the other.
+QWidget* stacked_lines(std::initializer_list<QWidget*> lines);
 
 // The sections, each in its own file.
 void add_table_section(SectionContext& c);

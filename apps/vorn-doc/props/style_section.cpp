@@ -18,7 +18,8 @@ void add_style_section(SectionContext& c) {
             select->refresh();
             update->refresh();
         });
-        return vorn_office::panel::button_row({select, new_style_button(c.props, family), update});
+        return stacked_lines({select, vorn_office::panel::button_row({new_style_button(c.props, family)}),
+                              vorn_office::panel::button_row({update})});
     };
     auto* paragraph = family_row(kParagraphStyles);
     auto* character = family_row(kCharacterStyles);

@@ -48,7 +48,8 @@ void add_text_section(SectionContext& c) {
     for (const auto& e : effects)
         toggles.push_back(new panel::CommandToggle(props, e.id, e.face, std::string(e.tooltip),
                                                    std::string("doc.why.selection")));
-    auto* row = panel::button_row({toggles[0], toggles[1], toggles[2], toggles[3], toggles[4], toggles[5]});
+    auto* row = stacked_lines({panel::button_row({toggles[0], toggles[1], toggles[2], toggles[3]}),
+                               panel::button_row({toggles[4], toggles[5]})});
 
     auto* color = new panel::ColorField(
         props, "format.color", read_color_state(props.state(".uno:FontColor"), kAutomatic), std::nullopt);
