@@ -243,6 +243,30 @@ TEST_F(PaneOnEngine, TheSectionsFollowTheCursorIntoATableAndOut) {
     EXPECT_TRUE(wait_until([&] { return pane_->shown_sections() == text; }, seconds(30)));
 }
 
+TEST_F(PaneOnEngine, ANewParagraphStyleIsRefusedUnderATakenNameAndCreatedTrimmed) {
+    auto& tab = open("styles.fodt", "<text:p>Styled.</text:p>");
+    ASSERT_TRUE(wait_until([&] { return !pane_->props().styles().paragraph.empty(); }, kDeadline));
+    vorn_qt::testing::click(find("doc-props-new-style-2"));
+    ASSERT_TRUE(wait_until([&] { return pane_->style_dialog() != nullptr; }, seconds(5)));
+    auto* dialog = pane_->style_dialog();
+    EXPECT_EQ(dialog->input()->objectName(), "doc-style-name");
+
+    dialog->input()->set_text("Heading 1");
+    dialog->submit();
+    EXPECT_EQ(pane_->style_dialog(), dialog);  // still open, with the refusal
+    EXPECT_TRUE(pane_->props().new_style_family.has_value());
+
+    dialog->input()->set_text("  Mine  ");
+    dialog->submit();
+    EXPECT_FALSE(pane_->props().new_style_family.has_value());
+    const auto& names = pane_->props().styles().paragraph;
+    ASSERT_TRUE(
+        wait_until([&] { return std::find(names.begin(), names.end(), "Mine") != names.end(); }, kDeadline));
+    EXPECT_EQ(pane_->style_dialog(), nullptr);
+    EXPECT_TRUE(holds(flat_of(tab), "style:name=\"Mine\""));
+    EXPECT_TRUE(toaster_->toasts().empty());
+}
+
 TEST_F(PaneOnEngine, AClickComesBackAsTheToggleStateQuicklyAndThePaneLooksRightInLightAndDark) {
     auto& tab = open("timing.fodt", "<text:p>Timed words here.</text:p>");
     key(tab, kRight | kShift | kCtrl);
