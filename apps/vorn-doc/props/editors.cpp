@@ -142,13 +142,18 @@ class LayoutToggle : public Editor {
 class HeaderFooterRow : public Editor {
   public:
     HeaderFooterRow(Props& props, const HeaderFooterSpec& spec, QWidget* parent)
-        : Editor(parent), props_(props), spec_(spec), switch_(this, std::string(spec.switch_command), [this] {
-              props_.run(spec_.switch_command, {on() ? "false" : "true"});
-          }) {
-        auto* layout = tight_row(this);
+        : Editor(parent),
+          props_(props),
+          spec_(spec),
+          holder_(new QWidget(this)),
+          switch_(holder_, std::string(spec.switch_command),
+                  [this] { props_.run(spec_.switch_command, {on() ? "false" : "true"}); }) {
+        QLayout* layout = vorn_office::panel::row_layout(this);
+        tight_row(holder_);
         refresh_switch();
         first_ = new LayoutToggle(props, spec, 1, "doc.props.first_page", this);
         odd_even_ = new LayoutToggle(props, spec, 2, "doc.props.odd_even", this);
+        layout->addWidget(holder_);
         layout->addWidget(first_);
         layout->addWidget(odd_even_);
     }
@@ -170,6 +175,7 @@ class HeaderFooterRow : public Editor {
 
     Props& props_;
     const HeaderFooterSpec& spec_;
+    QWidget* holder_;  // the switch's own row, in which a new face replaces the old
     TextToggle switch_;
     LayoutToggle* first_ = nullptr;
     LayoutToggle* odd_even_ = nullptr;
@@ -178,7 +184,7 @@ class HeaderFooterRow : public Editor {
 class ColumnChoices : public Editor {
   public:
     ColumnChoices(Props& props, QWidget* parent) : Editor(parent), props_(props) {
-        auto* layout = tight_row(this);
+        QLayout* layout = vorn_office::panel::row_layout(this);
         for (int n = 1; n <= 3; ++n) {
             auto* t = new ToggleButton(fmt::format("doc-props-columns-{}", n), std::to_string(n),
                                        QString::number(n), std::nullopt, this);
@@ -235,6 +241,8 @@ class NumberEditor : public Editor {
         note_box_->layout()->addWidget(note_);
         layout->addWidget(input_, 1);
         layout->addWidget(note_box_);
+        // The field's height whichever stands: the grid's rows keep the height they were first given.
+        setMinimumHeight(input_->sizeHint().height());
         refresh();
     }
     NumberInput* input() const { return input_; }

@@ -41,10 +41,10 @@ function(vorn_doc_props_engine_test)
             LIBS vorn-doc-app vorn-qt-testing vorn-test-support LABELS engine TIMEOUT 180)
   target_compile_definitions(vorn-doc-props-engine-test PRIVATE VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
   add_dependencies(vorn-doc-props-engine-test vorn-lok-worker)
-  vorn_test(NAME vorn-doc-props-pane-engine-test SOURCES ${vorn_doc_props_dir}/pane_engine_test.cpp
+  vorn_test(NAME vorn-doc-props-objects-engine-test SOURCES ${vorn_doc_props_dir}/objects_engine_test.cpp
             LIBS vorn-doc-app vorn-qt-testing vorn-test-support LABELS engine TIMEOUT 300)
-  target_compile_definitions(vorn-doc-props-pane-engine-test PRIVATE VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
-  add_dependencies(vorn-doc-props-pane-engine-test vorn-lok-worker)
+  target_compile_definitions(vorn-doc-props-objects-engine-test PRIVATE VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
+  add_dependencies(vorn-doc-props-objects-engine-test vorn-lok-worker)
   vorn_test(NAME vorn-doc-props-pane-engine-test SOURCES ${vorn_doc_props_dir}/pane_engine_test.cpp
             LIBS vorn-doc-app vorn-qt-testing vorn-test-support LABELS engine TIMEOUT 300)
   target_compile_definitions(vorn-doc-props-pane-engine-test PRIVATE VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
