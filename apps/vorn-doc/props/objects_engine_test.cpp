@@ -3,6 +3,7 @@
 // pushes are greyed out with their reason, and screenshots keep the pane on a table and on an image, light
 // and dark.
 #include <QApplication>
+#include <QPalette>
 #include <QWidget>
 
 #include <chrono>
@@ -145,9 +146,15 @@ class ObjectsOnEngine : public vorn_office::testing::OfficeOnEngine {
         for (bool dark : {false, true}) {
             vorn_widgets::theme::Theme::global().set_mode_now(dark ? vorn_widgets::theme::ThemeMode::Dark
                                                                    : vorn_widgets::theme::ThemeMode::Light);
+            // The pane draws on the window's background, as it does beside the document.
+            QPalette background = window_->palette();
+            background.setColor(QPalette::Window, vorn_widgets::theme::Theme::global().palette.bg.qcolor());
+            window_->setPalette(background);
+            window_->setAutoFillBackground(true);
             QApplication::processEvents();
             EXPECT_TRUE(vorn_qt::testing::grab_png(
-                pane_, vorn_qt::testing::screenshot_dir() / (name + (dark ? "-dark.png" : "-light.png"))));
+                window_.get(),
+                vorn_qt::testing::screenshot_dir() / (name + (dark ? "-dark.png" : "-light.png"))));
         }
     }
 
