@@ -2,53 +2,23 @@
 // what their controls change is in the document the engine writes, controls whose state this engine never
 // pushes are greyed out with their reason, and screenshots keep the pane on a table and on an image, light
 // and dark.
-#include <QApplication>
-#include <QPalette>
-#include <QWidget>
-
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <memory>
 #include <string>
+#include <vector>
 
-#include "vorn-doc/docs/docs.hpp"
 #include "vorn-doc/insert/engine_gaps.hpp"
-#include "vorn-doc/props/layout.hpp"
-#include "vorn-doc/props/props_pane.hpp"
-#include "vorn-lok/view/input.hpp"
-#include "vorn-office/files/copies.hpp"
-#include "vorn-office/open/open_flow.hpp"
-#include "vorn-office/tests/office_engine_test.hpp"
-#include "vorn-qt/testing/gui_test.hpp"
-#include "vorn-ui/i18n/i18n.hpp"
+#include "vorn-doc/props/pane_test_window.hpp"
 #include "vorn-widgets/buttons/button.hpp"
-#include "vorn-widgets/buttons/group.hpp"
 #include "vorn-widgets/forms/number_input.hpp"
 #include "vorn-widgets/forms/text/text_input.hpp"
-#include "vorn-widgets/theme/theme.hpp"
 
 namespace vorn_doc::props {
 namespace {
 
-namespace fs = std::filesystem;
 namespace input = vorn_lok::view::input;
 using namespace std::chrono;
+using testing::kDeadline;
 using vorn_widgets::buttons::Pressable;
-
-constexpr auto kDeadline = seconds(90);
-
-std::string flat_document(std::string_view body) {
-    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>)"
-                       R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
-                       R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0")"
-                       R"( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0")"
-                       R"( xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0")"
-                       R"( xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0")"
-                       R"( office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">)"
-                       R"(<office:body><office:text>)") +
-           std::string(body) + "</office:text></office:body></office:document>";
-}
 
 // The cursor starts in the table's first cell.
 constexpr const char* kTable =
@@ -59,7 +29,9 @@ constexpr const char* kTable =
 
 // A 4 cm by 2 cm picture at the start of the first paragraph, as a character.
 constexpr const char* kImage =
-    "<text:p><draw:frame draw:name=\"Picture\" text:anchor-type=\"as-char\""
+    "<text:p><draw:frame xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\""
+    " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\""
+    " draw:name=\"Picture\" text:anchor-type=\"as-char\""
     " svg:width=\"4cm\" svg:height=\"2cm\"><draw:image><office:binary-data>"
     "iVBORw0KGgoAAAANSUhEUgAAAAgAAAAECAIAAAA8r+mnAAAAEklEQVR4nGP4z8CAFWEXJUsCAFpeH+EeQoQoAAAAAElFTkSuQmCC"
     "</office:binary-data></draw:image></draw:frame>Beside the picture.</text:p>";
@@ -70,69 +42,8 @@ std::size_t count(const std::string& text, std::string_view part) {
     return n;
 }
 
-class ObjectsOnEngine : public vorn_office::testing::OfficeOnEngine {
+class ObjectsOnEngine : public testing::PaneOnEngine {
   protected:
-    void SetUp() override {
-        OfficeOnEngine::SetUp();
-        vorn_ui::i18n::install_catalogs("en-US");
-        fs::create_directories(root_ / "window");
-        docs_ = std::make_unique<docs::Docs>(vorn_office::setup_office_for_app(lock_, root_ / "window"));
-        window_ = std::make_unique<QWidget>();
-        window_->resize(340, 1100);
-        toaster_ = new vorn_widgets::feedback::Toaster(window_.get());
-        vorn_office::bind_window(docs_->office(), toaster_, window_.get());
-    }
-    void TearDown() override {
-        if (HasFailure())
-            for (const auto& r : vorn_platform::logging::capture_log::records())
-                if (r.target.starts_with("vorn_doc") || r.target.starts_with("vorn_lok::view"))
-                    std::fprintf(stderr, "log %s: %s\n", r.target.c_str(), r.message.c_str());
-        lock_->with([&](auto& client) {
-            for (auto& tab : docs_->office().tabs) (void)tab.view->handle().close(*client);
-            return 0;
-        });
-        docs_->office().tabs.clear();
-        window_.reset();
-        docs_.reset();
-        drop_host_and_documents();
-        vorn_widgets::theme::Theme::global().set_mode_now(vorn_widgets::theme::ThemeMode::Light);
-        vorn_widgets::i18n::uninstall();
-        OfficeOnEngine::TearDown();
-    }
-
-    vorn_office::DocumentTab& open(const std::string& name, std::string_view body) {
-        const fs::path path = root_ / name;
-        vorn_test_support::write_file(path, flat_document(body));
-        vorn_office::open::open_path(*docs_, path, "");
-        EXPECT_TRUE(wait_until([&] { return docs_->office().pending_opens.empty(); }, kDeadline));
-        auto& tab = docs_->office().tabs.front();
-        tab.view->viewport = {0, 0, 800, 600};
-        tab.view->push_input(input::ViewArea{0, 0, 12000, 9000, 256, vorn_lok::view::kTileTwips});
-        EXPECT_TRUE(wait_until([&] { return tab.view->cursor.has_value() && applied(tab); }, kDeadline));
-        pane_ = dynamic_cast<PropsPane*>(draw_props_pane(*docs_));
-        pane_->setParent(window_.get());
-        pane_->setGeometry(0, 0, 340, 1100);
-        window_->show();
-        return tab;
-    }
-    bool applied(vorn_office::DocumentTab& tab) {
-        return wait_until([&] { return tab.view->inputs_applied == tab.view->inputs_queued; }, kDeadline);
-    }
-    std::string flat_of(vorn_office::DocumentTab& tab) {
-        EXPECT_TRUE(applied(tab));
-        auto bytes = lock_->with([&](auto& client) {
-            return vorn_office::files::files_copy_write(*client, tab.view->handle(), tab.work_folder, "fodt");
-        });
-        EXPECT_TRUE(bytes) << bytes.error().message;
-        return bytes ? *bytes : std::string();
-    }
-    template <class T = QWidget>
-    T* find(const char* id) {
-        for (auto* w : pane_->findChildren<QWidget*>())
-            if (w->objectName() == id && w->isVisibleTo(pane_))
-                if (auto* t = dynamic_cast<T*>(w)) return t;
-        return nullptr;
-    }
     bool enabled(const char* id) {
         auto* p = find<Pressable>(id);
         return p && p->mode() == Pressable::Mode::Active;
@@ -143,32 +54,15 @@ class ObjectsOnEngine : public vorn_office::testing::OfficeOnEngine {
         vorn_qt::testing::click(find(id));
     }
     void shots(const std::string& name) {
-        for (bool dark : {false, true}) {
-            vorn_widgets::theme::Theme::global().set_mode_now(dark ? vorn_widgets::theme::ThemeMode::Dark
-                                                                   : vorn_widgets::theme::ThemeMode::Light);
-            // The pane draws on the window's background, as it does beside the document.
-            QPalette background = window_->palette();
-            background.setColor(QPalette::Window, vorn_widgets::theme::Theme::global().palette.bg.qcolor());
-            window_->setPalette(background);
-            window_->setAutoFillBackground(true);
-            QApplication::processEvents();
-            EXPECT_TRUE(vorn_qt::testing::grab_png(
-                window_.get(),
-                vorn_qt::testing::screenshot_dir() / (name + (dark ? "-dark.png" : "-light.png"))));
-        }
+        shoot(name + "-light.png", false);
+        shoot(name + "-dark.png", true);
     }
-
     std::string toasts() const {
         std::string all;
         for (const auto& t : toaster_->toasts())
             all += t.toast.message.toStdString() + ": " + t.toast.detail.value_or("").toStdString() + "\n";
         return all;
     }
-
-    std::unique_ptr<docs::Docs> docs_;
-    std::unique_ptr<QWidget> window_;
-    vorn_widgets::feedback::Toaster* toaster_ = nullptr;
-    PropsPane* pane_ = nullptr;
 };
 
 TEST_F(ObjectsOnEngine, TheTableSectionInsertsARowAndMergesTheSelectedCells) {

@@ -61,13 +61,13 @@ class WrapLayout : public QLayout {
         QLayout::setGeometry(rect);
         arrange(rect, true);
     }
-    // One line up to the width of a side pane's value column (12 rem), lines below it beyond: a container
+    // One line up to the narrowest side pane value column (10 rem), lines below it beyond: a container
     // that sizes itself by the hint (the property grid's folding groups) then makes room for each line.
     QSize sizeHint() const override {
         int line = 0;
         for (QLayoutItem* item : items_)
             if (!item->isEmpty()) line += (line > 0 ? gap_ : 0) + item->sizeHint().width();
-        const int w = std::max(minimumSize().width(), std::min(line, 12 * 16));
+        const int w = std::max(minimumSize().width(), std::min(line, 10 * 16));
         return {w, heightForWidth(w)};
     }
     QSize minimumSize() const override {
