@@ -35,14 +35,6 @@ namespace {
 constexpr std::string_view kEmDash = "\u2014";
 constexpr int kFieldMaxWidth = 8 * 16;  // 8 rem
 
-QHBoxLayout* tight_row(QWidget* owner) {
-    auto* layout = new QHBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return layout;
-}
-
 QString q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -89,7 +81,7 @@ class OrientationToggle : public Editor {
           landscape_(landscape),
           key_(landscape ? "doc.props.landscape" : "doc.props.portrait"),
           toggle_(this, key_, [this] { props_.choose_orientation(landscape_); }) {
-        tight_row(this);
+        editor_row(this);
         refresh();
     }
     void refresh() override {
@@ -114,7 +106,7 @@ class LayoutToggle : public Editor {
           bit_(bit),
           label_key_(label_key),
           toggle_(this, fmt::format("{}-{}", spec.layout_command, bit), [this] { click(); }) {
-        tight_row(this);
+        editor_row(this);
         refresh();
     }
     void refresh() override {
@@ -149,7 +141,7 @@ class HeaderFooterRow : public Editor {
           switch_(holder_, std::string(spec.switch_command),
                   [this] { props_.run(spec_.switch_command, {on() ? "false" : "true"}); }) {
         QLayout* layout = vorn_office::panel::row_layout(this);
-        tight_row(holder_);
+        editor_row(holder_);
         refresh_switch();
         first_ = new LayoutToggle(props, spec, 1, "doc.props.first_page", this);
         odd_even_ = new LayoutToggle(props, spec, 2, "doc.props.odd_even", this);
@@ -225,7 +217,7 @@ class NumberEditor : public Editor {
   public:
     NumberEditor(Props& props, NumberSettings settings, QWidget* parent)
         : Editor(parent), props_(props), settings_(std::move(settings)) {
-        auto* layout = tight_row(this);
+        auto* layout = editor_row(this);
         setMaximumWidth(kFieldMaxWidth);
         input_ = new NumberInput(settings_.id, 0, this);
         input_->set_range(settings_.minimum, settings_.maximum);
@@ -236,7 +228,7 @@ class NumberEditor : public Editor {
             refresh();
         });
         note_box_ = new QWidget(this);
-        tight_row(note_box_);
+        editor_row(note_box_);
         note_ = vorn_office::panel::panel_value_field(q(kEmDash), note_box_);
         note_box_->layout()->addWidget(note_);
         layout->addWidget(input_, 1);
@@ -304,7 +296,7 @@ class UpdateStyleButton : public Editor {
           family_(family),
           id_(fmt::format("doc-props-update-style-{}", family.code)),
           button_(new Button(id_, office_text("doc.props.update_style"), this)) {
-        tight_row(this)->addWidget(button_);
+        editor_row(this)->addWidget(button_);
         connect(button_, &Button::clicked, this, [this] {
             if (const auto style = current_style(props_.state(family_.state)))
                 props_.run("style.update", {*style, std::string(family_.code)});
@@ -342,7 +334,7 @@ class StyleSelect : public Editor {
   public:
     StyleSelect(Props& props, const StyleFamily& family, QWidget* parent)
         : Editor(parent), props_(props), family_(family), select_(new Select(family.select_id, {}, this)) {
-        tight_row(this)->addWidget(select_);
+        editor_row(this)->addWidget(select_);
         connect(select_, &Select::changed, this, [this](const SelectOption& o) {
             props_.run("format.style", {o.value.toStdString(), std::string(family_.name)});
         });
@@ -373,6 +365,14 @@ class StyleSelect : public Editor {
 };
 
 }  // namespace
+
+QHBoxLayout* editor_row(QWidget* owner) {
+    auto* layout = new QHBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return layout;
+}
 
 double hmm_to_cm(std::int32_t hmm) { return hmm / 1000.0; }
 

@@ -9,6 +9,7 @@
 //
 // Values at the boundary: the states are in hundredths of a millimetre (hmm), margins, tab stops and image
 // sizes are shown in centimetres and spacing in points, and the field runners take twips.
+#include <QHBoxLayout>
 #include <QString>
 #include <QWidget>
 
@@ -104,6 +105,9 @@ inline constexpr StyleFamily kCharacterStyles{"1", "CharacterStyles", ".uno:Char
                                               "doc-props-character"};
 
 // --- editors --------------------------------------------------------------------------------------------
+
+// An editor's own row: its parts side by side at the start, 4 px apart.
+QHBoxLayout* editor_row(QWidget* owner);
 
 // A widget that follows the pane's states.
 class Editor : public QWidget {

@@ -1,7 +1,5 @@
 // The page section: paper, orientation, the four margins, columns, the page style, header and footer of the
 // page style at the cursor.
-#include <QHBoxLayout>
-
 #include <fmt/format.h>
 
 #include <string>
@@ -32,22 +30,14 @@ QString page_size_text(const PageState& page) {
 
 namespace {
 
-QHBoxLayout* tight_row(QWidget* owner) {
-    auto* layout = new QHBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return layout;
-}
-
 // A row that shows its controls while the page is known, and an em dash in their place while it is not;
 // on an engine that never pushes the page, the dash is greyed out with the reason.
 class PageRow : public Editor {
   public:
     PageRow(Props& props, std::string_view id, QWidget* parent) : Editor(parent), props_(props), id_(id) {
-        tight_row(this);
+        editor_row(this);
         controls_ = new QWidget(this);
-        tight_row(controls_);
+        editor_row(controls_);
         dash_ = vorn_office::panel::panel_value_field(QStringLiteral("\u2014"), this);
         layout()->addWidget(controls_);
         layout()->addWidget(dash_);
@@ -128,7 +118,7 @@ class PageStyleSelect : public Editor {
   public:
     PageStyleSelect(Props& props, QWidget* parent)
         : Editor(parent), props_(props), select_(new Select("doc-props-section", {}, this)) {
-        tight_row(this)->addWidget(select_);
+        editor_row(this)->addWidget(select_);
         connect(select_, &Select::changed, this, [this](const SelectOption& o) {
             props_.run("format.style", {o.value.toStdString(), "PageStyles"});
         });
