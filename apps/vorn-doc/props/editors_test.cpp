@@ -326,6 +326,23 @@ TEST_F(EditorsTest, AMixedStyleShowsMixedAndLeavesUpdateDisabledWithItsReason) {
     EXPECT_TRUE(disabled(find<Select>(characters, "doc-props-character")));
 }
 
+TEST_F(EditorsTest, OrientationTogglesFollowTheShownPageAndTurnIt) {
+    auto* portrait = placed(orientation_toggle(props_, false));
+    auto* landscape = placed(orientation_toggle(props_, true));
+    auto* p = find<ToggleButton>(portrait, "doc.props.portrait");
+    auto* l = find<ToggleButton>(landscape, "doc.props.landscape");
+    EXPECT_FALSE(p->selected() || l->selected());  // the page unknown: neither
+    click(l);
+    ASSERT_NO_FATAL_FAILURE(
+        push({{".uno:AttributePageSize", "21000 x 29700"}, {".uno:AttributePage", "false,0,4"}}));
+    portrait->refresh();
+    landscape->refresh();
+    EXPECT_TRUE(p->selected());
+    EXPECT_FALSE(l->selected());
+    click(l);
+    EXPECT_EQ(commands(), (Strings{"commands page.orientation(29700,21000,true,0,4)"}));
+}
+
 TEST_F(EditorsTest, ATableButtonRunsItsCommandsInOrderEachOnItsOwn) {
     auto* even = placed(table_button(props_, "doc-props-even-columns", "doc.props.even_columns",
                                      {{"table.select", {}}, {"table.even_columns", {}}}));
