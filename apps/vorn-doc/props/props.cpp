@@ -4,6 +4,7 @@
 
 #include "vorn-doc/props/object.hpp"
 #include "vorn-doc/props/units.hpp"
+#include "vorn-office/lok/command_gate.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_doc::props {
@@ -57,7 +58,7 @@ void Props::run(std::string_view id, std::vector<std::string> args) { queue(id, 
 bool Props::queue(std::string_view id, std::span<const std::string> args) {
     if (!link_ || !link_->view) return false;
     logging::info(kTarget, "doc: panel runs {}", id);
-    if (auto queued = link_->view->run_command(id, args); !queued) {
+    if (auto queued = vorn_office::lok::queue_view_command(*link_->view, id, args); !queued) {
         Q_EMIT failed(fmt::format("{}: {}", id, queued.error().message));
         return false;
     }

@@ -1,13 +1,37 @@
 #include "vorn-doc/props/props_pane.hpp"
 
-#include "vorn-doc/docs/pane_place.hpp"
+#include "vorn-doc/props/layout.hpp"
+#include "vorn-office/panel/pane_feed.hpp"
 
 namespace vorn_doc::props {
 
-QWidget* draw_props_pane(docs::Docs& docs) {
-    return docs::empty_pane(docs.props, "doc-props", "doc.pane.props");
+namespace {
+
+PropsPane* pane_of(docs::Docs& docs) {
+    if (auto* pane = dynamic_cast<PropsPane*>(docs.props.data())) return pane;
+    auto* pane = new PropsPane(docs);
+    QObject::connect(&pane->props(), &Props::failed, pane,
+                     [weak = QPointer<docs::Docs>(&docs)](const std::string& text) {
+                         if (weak) vorn_office::panel::pane_engine_error(*weak, text);
+                     });
+    docs.props = pane;
+    return pane;
 }
 
-void refresh_props_pane(docs::Docs&, vorn_office::DocumentTab&) {}
+}  // namespace
+
+QWidget* draw_props_pane(docs::Docs& docs) {
+    auto* pane = pane_of(docs);
+    pane->bind(vorn_office::active_tab(docs.office()));
+    pane->render();
+    return pane;
+}
+
+void refresh_props_pane(docs::Docs& docs, vorn_office::DocumentTab& tab) {
+    auto* pane = dynamic_cast<PropsPane*>(docs.props.data());
+    if (!pane || vorn_office::active_tab(docs.office()) != &tab) return;
+    pane->bind(&tab);
+    pane->render();
+}
 
 }  // namespace vorn_doc::props

@@ -16,27 +16,25 @@ void refuse_no_document(OfficeHost& host) {
 
 }  // namespace
 
+vorn::Status queue_view_command(vorn_lok::view::LokView& view, std::string_view command,
+                                std::span<const std::string> args) {
+    // An id the table lacks needs no check here: the view refuses it below.
+    auto spec = vorn_lok::commands::find_command(command);
+    if (!spec || !vorn_lok::commands::needs_revision_check(**spec, args))
+        return view.run_command(command, args);
+    vorn_lok::client::DocHandle stamp = view.handle();
+    stamp.revision_stamp = view.revision;
+    return view.select_review_range(
+        stamp, {vorn_lok::commands::CommandCall{std::string(command), {args.begin(), args.end()}}});
+}
+
 void run_tab_command(OfficeHost& host, std::string_view command, std::span<const std::string> args) {
     DocumentTab* tab = active_tab(host.office());
     if (!tab) return refuse_no_document(host);
     log::info("vorn_office::lok", "{}: runs {}", host.app_id(), command);
     if (!tab->view) vorn::contract_stop("a DocumentTab has no LokView");
-    vorn_lok::view::LokView& view = *tab->view;
 
-    // An id the table lacks needs no check here: the view refuses it below.
-    auto spec = vorn_lok::commands::find_command(command);
-    bool numbered = spec && vorn_lok::commands::needs_revision_check(**spec, args);
-    vorn::Status queued;
-    if (numbered) {
-        // Bound to the revision the view last read: the engine refuses it as "stale: …" once the document
-        // moved on.
-        vorn_lok::client::DocHandle stamp = view.handle();
-        stamp.revision_stamp = view.revision;
-        queued = view.select_review_range(
-            stamp, {vorn_lok::commands::CommandCall{std::string(command), {args.begin(), args.end()}}});
-    } else {
-        queued = view.run_command(command, args);
-    }
+    const vorn::Status queued = queue_view_command(*tab->view, command, args);
     if (!queued) show_engine_error_toast(host, queued.error().message);
 }
 

@@ -6,7 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "vorn-base/error.hpp"
 #include "vorn-office/lib/host.hpp"
+
+namespace vorn_lok::view {
+class LokView;
+}
 
 namespace vorn_office::lok {
 
@@ -15,6 +20,11 @@ namespace vorn_office::lok {
 // revision the view last read; the view's immediate refusal becomes the engine-error toast. Later engine
 // failures come through the view's notices.
 void run_tab_command(OfficeHost& host, std::string_view command, std::span<const std::string> args);
+
+// Queues a command of the table on the view; one whose arguments name something by number travels with the
+// revision the view last read, so the engine refuses it as "stale: …" once the document moved on.
+vorn::Status queue_view_command(vorn_lok::view::LokView& view, std::string_view command,
+                                std::span<const std::string> args);
 
 // The gates of the window's Save, Save As and Close Tab actions.
 enum class TabAction : std::uint8_t { Save, SaveAs, CloseTab };

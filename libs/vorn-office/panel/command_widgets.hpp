@@ -33,8 +33,10 @@ QWidget* panel_value_field(const QString& text, QWidget* parent = nullptr);
 // shows the explanation.
 QWidget* explain_disabled(QWidget* button, std::string_view id, std::optional<QString> explanation);
 
-// The buttons side by side in one row.
+// The buttons side by side in one row, carried onto further lines when they do not fit.
 QWidget* button_row(std::initializer_list<QWidget*> buttons, QWidget* parent = nullptr);
+// The same row's layout on `owner`, for a row whose controls are added later.
+QLayout* row_layout(QWidget* owner);
 
 // A labelled button whose element id is its command id; while the command is "disabled" it is greyed out
 // and, given an explanation, wrapped by explain_disabled.

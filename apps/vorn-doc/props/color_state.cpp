@@ -1,0 +1,31 @@
+#include "vorn-doc/props/color_state.hpp"
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <variant>
+
+namespace vorn_doc::props {
+
+namespace panel = vorn_office::panel;
+
+panel::CommandState highlight_state(const panel::CommandState& char_back, const panel::CommandState& back) {
+    const bool automatic = std::holds_alternative<panel::ColorKey>(read_color_state(char_back, ""));
+    if (automatic && std::holds_alternative<std::uint32_t>(read_color_state(back, ""))) return back;
+    return char_back;
+}
+
+panel::ColorValue read_color_state(const panel::CommandState& state, std::string_view automatic_key) {
+    const panel::ColorValue automatic = panel::ColorKey{std::string(automatic_key)};
+    if (!state) return automatic;
+    if (panel::state_kind(state) == panel::StateKind::Mixed) return panel::ColorMixed{};
+    std::string_view text = *state;
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return automatic;
+    std::uint32_t rgb = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), rgb);
+    if (error != std::errc{} || end != text.data() + text.size()) return automatic;
+    return rgb;
+}
+
+}  // namespace vorn_doc::props
