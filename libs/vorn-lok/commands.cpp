@@ -85,6 +85,8 @@ constexpr ArgSpec kTextInsert[] = {text("Text")};
 constexpr ArgSpec kFormulaInsert[] = {text("Formula")};
 constexpr ArgSpec kCommentInsert[] = {text("Text")};
 constexpr ArgSpec kCommentReply[] = {text("Id"), text("Text")};
+// The engine toggles the comment between open and resolved.
+constexpr ArgSpec kCommentResolve[] = {text("Id")};
 constexpr ArgSpec kTrackAccept[] = {integer("AcceptTrackedChange", 1, 4294967295, "uint32")};
 constexpr ArgSpec kTrackReject[] = {integer("RejectTrackedChange", 1, 4294967295, "uint32")};
 constexpr ArgSpec kFindRun[] = {search_text("SearchItem.SearchString"),
@@ -213,7 +215,7 @@ constexpr ArgSpec kGuideMove[] = {integer("Index", 0, 999, "long"), integer("X",
                                   integer("Y", -1000000, 1000000, "long")};
 constexpr ArgSpec kGuideDelete[] = {integer("Index", 0, 999, "long"), boolean("Delete")};
 
-// The 255 records in their 12 groups, searched in this order.
+// The 256 records in their 12 groups, searched in this order.
 // clang-format off
 constexpr CommandSpec kTable[] = {
     // editing, character, paragraph, list and style commands (31)
@@ -299,7 +301,7 @@ constexpr CommandSpec kTable[] = {
     {"image.backward", ".uno:ObjectBackOne", {}, CommandCheck::Undoable},
     {"image.crop", ".uno:Crop", {}, CommandCheck::CropMode},
     {"image.size", ".uno:TransformDialog", kImageSize, CommandCheck::Undoable},
-    // notes, marks, references, comments and tracked changes (16)
+    // notes, marks, references, comments and tracked changes (17)
     {"note.footnote", ".uno:InsertFootnote", {}, CommandCheck::Undoable},
     {"note.endnote", ".uno:InsertEndnote", {}, CommandCheck::Undoable},
     {"bookmark.insert", ".uno:InsertBookmark", kBookmarkInsert, CommandCheck::Undoable},
@@ -311,6 +313,7 @@ constexpr CommandSpec kTable[] = {
     {"formula.insert", ".uno:InsertObjectStarMath", kFormulaInsert, CommandCheck::Undoable},
     {"comment.insert", ".uno:InsertAnnotation", kCommentInsert, CommandCheck::Undoable},
     {"comment.reply", ".uno:ReplyComment", kCommentReply, CommandCheck::Undoable},
+    {"comment.resolve", ".uno:ResolveComment", kCommentResolve, CommandCheck::Succeeds},
     {"track.toggle", ".uno:TrackChanges", {}, CommandCheck::Succeeds},
     {"track.accept", ".uno:AcceptTrackedChange", kTrackAccept, CommandCheck::Undoable},
     {"track.reject", ".uno:RejectTrackedChange", kTrackReject, CommandCheck::Undoable},

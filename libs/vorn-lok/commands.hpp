@@ -56,7 +56,7 @@ struct CommandSpec {
 // A command id with its value texts, as a batch carries it.
 using CommandCall = std::pair<std::string, std::vector<std::string>>;
 
-// The whole table (255 records) in its fixed group order.
+// The whole table (256 records) in its fixed group order.
 std::span<const CommandSpec> command_table();
 
 // The record whose id equals `id` exactly; invalid input "no command {id}" when there is none.

@@ -22,7 +22,7 @@ const CommandSpec& spec_of(std::string_view id) {
 
 TEST(CommandTable, HasEveryRecordOnceInItsGroupOrder) {
     auto table = command_table();
-    ASSERT_EQ(table.size(), 255u);
+    ASSERT_EQ(table.size(), 256u);
 
     std::set<std::string_view> ids;
     for (const CommandSpec& spec : table) {
@@ -31,7 +31,7 @@ TEST(CommandTable, HasEveryRecordOnceInItsGroupOrder) {
         EXPECT_GT(spec.uno.size(), 5u) << spec.id;
     }
 
-    // Each group's first and last record at its offset: 31, 50, 16, 6, 33, 9, 29, 5, 8, 24, 37, 7.
+    // Each group's first and last record at its offset: 31, 50, 17, 6, 33, 9, 29, 5, 8, 24, 37, 7.
     struct Group {
         std::size_t size;
         std::string_view first, last;
@@ -39,7 +39,7 @@ TEST(CommandTable, HasEveryRecordOnceInItsGroupOrder) {
     const Group groups[] = {
         {31, "edit.undo", "style.update"},
         {50, "page.size", "image.size"},
-        {16, "note.footnote", "track.reject_all"},
+        {17, "note.footnote", "track.reject_all"},
         {6, "find.run", "doc.compare"},
         {33, "sheet.insert", "fill.auto"},
         {9, "calc.auto", "trace.clear"},
@@ -81,7 +81,7 @@ TEST(CommandTable, CheckKindsAndArgumentShapes) {
         }
         EXPECT_FALSE(borders && values) << spec.id << " mixes border lines and values";
     }
-    EXPECT_EQ(checks[CommandCheck::Succeeds], 28);
+    EXPECT_EQ(checks[CommandCheck::Succeeds], 29);
     EXPECT_EQ(checks[CommandCheck::UndoMoves], 2);
     EXPECT_EQ(checks[CommandCheck::StateShows], 5);
     EXPECT_EQ(checks[CommandCheck::Undoable], 195);

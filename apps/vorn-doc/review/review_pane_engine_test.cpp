@@ -1,7 +1,7 @@
 // The review pane in a window on the real engine: a document with three comment threads (one with two
-// replies) and four tracked changes shows them; the change rows' accept and reject and accept-all, and a
-// reply typed into the sidebar, change the document as the engine writes it back. Screenshots of the pane
-// in light (en-US) and dark (zh-CN).
+// replies) and four tracked changes shows them; the change rows' accept and reject and accept-all, a reply
+// typed into the sidebar and a thread's resolve change the document as the engine writes it back. Screenshots
+// of the pane in light (en-US) and dark (zh-CN).
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QWidget>
@@ -185,7 +185,9 @@ class ReviewPaneOnEngine : public vorn_office::testing::OfficeOnEngine {
     vorn_ui::shell::panel::SidePanel* panel_ = nullptr;
 };
 
-TEST_F(ReviewPaneOnEngine, TheRowsAcceptAndRejectTheirChangesAcceptAllTheRestAndAReplyJoinsItsThread) {
+TEST_F(
+    ReviewPaneOnEngine,
+    TheRowsAcceptAndRejectTheirChangesAcceptAllTheRestAReplyJoinsItsThreadAndAResolvedThreadReadsBackResolved) {
     open_in("en-US");
     const auto& threads = model().threads();
     EXPECT_EQ(threads[0].comments.size(), 3u);
@@ -251,6 +253,31 @@ TEST_F(ReviewPaneOnEngine, TheRowsAcceptAndRejectTheirChangesAcceptAllTheRestAnd
     ASSERT_EQ(model().threads()[1].comments.size(), 2u);
     EXPECT_EQ(model().threads()[1].comments[1].body, "Yes, shorter");
     EXPECT_TRUE(holds(flat(), "<text:p>Yes, shorter</text:p>"));
+
+    // Dan's thread resolved from its card: the engine's list reads it back resolved, the filter moves it
+    // to the resolved side, and the document keeps the mark.
+    const std::string cite = model().threads()[2].id.toStdString();
+    auto* resolve = sidebar->entries()[2]->card()->resolve_button();
+    ASSERT_NE(resolve, nullptr);
+    vorn_qt::testing::click(resolve);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return model().threads().size() == 3 && model().threads()[2].resolved &&
+                   !model().read_in_flight();
+        },
+        kDeadline));
+    EXPECT_FALSE(model().threads()[0].resolved);
+    EXPECT_FALSE(model().threads()[1].resolved);
+    EXPECT_EQ(model().threads()[2].id.toStdString(), cite);
+    ASSERT_EQ(sidebar->entries().size(), 2u);
+    QCoreApplication::sendPostedEvents();  // the rebuilt filter shows on its queued show
+    vorn_qt::testing::click(sidebar->filter()->segment(1));
+    ASSERT_EQ(sidebar->entries().size(), 1u);
+    EXPECT_EQ(sidebar->entries()[0]->card()->data().comments.at(0).body, "Cite the source");
+    shot("review-pane-resolved-en-US-light.png");
+    document = flat();
+    EXPECT_TRUE(holds(document, "loext:resolved=\"true\"")) << document;
+    EXPECT_TRUE(holds(document, "<text:p>Yes, shorter</text:p>")) << document;
 }
 
 TEST_F(ReviewPaneOnEngine, ThePaneLooksRightInDarkAndChinese) {

@@ -138,6 +138,10 @@ ReviewView::ReviewView(Review* review, QWidget* parent)
     comments_ = new vorn_widgets::collab::sidebar::CommentSidebar("doc-review-comments", {});
     comments_->on_select([this](const QString& id) { review_->select(id.toStdString()); });
     comments_->set_reply(reply_.get(), [this] { send_reply(); });
+    // The engine toggles the thread's opening comment either way; the next list read moves the thread
+    // between the filter's open and resolved lists.
+    comments_->on_resolve(
+        [this](const QString& thread, bool) { review_->run("comment.resolve", {thread.toStdString()}); });
     none_ = new vorn_widgets::feedback::EmptyState("doc-review-none", IconName::Check,
                                                    i18n_text("doc.review.none"));
     auto* rows = new QWidget;

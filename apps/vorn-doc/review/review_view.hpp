@@ -1,9 +1,9 @@
 #pragma once
 // The review pane as the user sees it, drawn from its `Review` model: the track-changes switch with
 // accept-all and reject-all, the tabs between comments and changes, the notes about comments whose time could
-// not be read, the comment sidebar with its reply box, and one row per tracked change with accept and
-// reject. The view keeps no state of its own but the reply box; `redraw` follows the model and the view's
-// pushed states.
+// not be read, the comment sidebar with its reply box and its open/resolved filter, and one row per tracked
+// change with accept and reject. The view keeps no state of its own but the reply box; `redraw` follows the
+// model and the view's pushed states.
 //
 //   auto* pane = new ReviewView(new Review(engine, start_read), parent);   // the pane owns the model
 //   pane->review().set_view(view, handle);

@@ -210,6 +210,40 @@ TEST_F(ReviewViewOnAView, AReplyIsSentTrimmedToThePickedThreadAndABlankOneStaysI
     EXPECT_TRUE(sidebar->entries()[1]->active());
 }
 
+TEST_F(ReviewViewOnAView, AThreadsResolveAndReopenRunTheResolveCommandWithItsOpeningCommentsId) {
+    review().set_view(view_.get(), DocHandle{});
+    fill();
+    auto* sidebar = at<vorn_widgets::collab::sidebar::CommentSidebar>("doc-review-comments");
+    ASSERT_EQ(sidebar->entries().size(), 2u);
+    const auto queued = view_->inputs_queued;
+    // The reply's thread: its opening comment's id, not the reply's.
+    auto* resolve = sidebar->entries()[0]->card()->resolve_button();
+    ASSERT_NE(resolve, nullptr);
+    EXPECT_EQ(resolve->label(), "Resolve");
+    click(resolve);
+    EXPECT_EQ(view_->inputs_queued, queued + 1);
+    EXPECT_EQ(sent().back(), "commands comment.resolve(1)");
+
+    // The next read lists the thread as resolved: the filter shows it there, and it reopens by the same
+    // command.
+    auto resolved = comment("1", "0", "Cara", "Is this right?");
+    resolved.resolved = true;
+    review().apply_lists(
+        {resolved, comment("2", "1", "Dan", "I think so"), comment("3", "0", "Eve", "Shorter?")}, {});
+    pane_->redraw();
+    ASSERT_EQ(sidebar->entries().size(), 1u);
+    EXPECT_EQ(sidebar->entries()[0]->thread_id(), "3");
+    QCoreApplication::sendPostedEvents();  // the rebuilt filter shows on its queued show
+    click(sidebar->filter()->segment(1));
+    ASSERT_EQ(sidebar->entries().size(), 1u);
+    EXPECT_EQ(sidebar->entries()[0]->thread_id(), "1");
+    auto* reopen = sidebar->entries()[0]->card()->resolve_button();
+    ASSERT_NE(reopen, nullptr);
+    EXPECT_EQ(reopen->label(), "Reopen");
+    click(reopen);
+    EXPECT_EQ(sent().back(), "commands comment.resolve(1)");
+}
+
 TEST_F(ReviewViewOnAView, CommentsWithUnreadableTimesShowOneNoteLineEach) {
     review().apply_lists({comment("1", "0", "Cara", "Fine", "yesterday"), comment("2", "0", "Dan", "Ok"),
                           comment("3", "0", "Eve", "Late", "2024-02-30T00:00:00")},
