@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "vorn-doc/tests/running_window.hpp"
 
@@ -53,6 +55,15 @@ bool open_menu(Spot title) {
     const std::string before = pixel(kMenuProbe);
     if (click(title) != 0) return false;
     return wait_for([&] { return pixel(kMenuProbe) != before; }, 5s);
+}
+
+// The suggestion counts of the context menus offered so far ("doc: {n} suggestions"), oldest first.
+std::vector<int> suggestion_counts(const std::string& log) {
+    std::vector<int> counts;
+    static const std::regex line("doc: ([0-9]+) suggestions");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+        counts.push_back(std::stoi((*it)[1]));
+    return counts;
 }
 
 class MenusInTheWindow : public RunningWindow {
@@ -155,9 +166,19 @@ TEST_F(MenusInTheWindow, ARightClickOnTheTextOpensTheDocumentsContextMenu) {
 
 TEST_F(MenusInTheWindow, ChoosingASpellingSuggestionInTheContextMenuReplacesTheMisspeltWord) {
     const fs::path file = start_with("spelling.fodt", "Helol world");
-    ASSERT_EQ(click(kFirstWord, 3), 0);
-    ASSERT_TRUE(
-        logged("context menu root/docs/shell/resize-border/content/app-shell/page/doc-menu: asked at"));
+    // The engine checks the spelling of a loaded document when it is idle: on a busy machine a right click
+    // can come first and find no suggestions, so the menu is closed and asked for again.
+    ASSERT_TRUE(wait_for(
+        [&] {
+            const std::size_t asked = suggestion_counts(log()).size();
+            if (click(kFirstWord, 3) != 0) return false;
+            if (!wait_for([&] { return suggestion_counts(log()).size() > asked; }, 30s)) return false;
+            if (suggestion_counts(log()).back() > 0) return true;
+            xdotool("key Escape");
+            return false;
+        },
+        120s))
+        << log();
     ASSERT_EQ(click(kSecondSuggestion), 0);
     save(file);
 
