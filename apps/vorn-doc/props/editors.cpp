@@ -50,7 +50,7 @@ class TextToggle {
         if (toggle_ && text == text_) return toggle_;
         auto* next = new ToggleButton(id_, id_, text, std::nullopt, owner_);
         if (toggle_) {  // the old toggle's own click may be what got us here
-            owner_->layout()->replaceWidget(toggle_, next);
+            delete owner_->layout()->replaceWidget(toggle_, next);  // the old item is ours to delete
             toggle_->hide();
             toggle_->setObjectName(QString());
             toggle_->deleteLater();

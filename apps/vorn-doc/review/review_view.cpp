@@ -245,7 +245,11 @@ void ReviewView::draw_changes() {
     shown_changes_ = review_->changes();
     auto* rows = changes_->content();
     auto* column = static_cast<QVBoxLayout*>(rows->layout());
-    if (column->count() > 1) delete column->takeAt(0)->widget();
+    if (column->count() > 1) {
+        QLayoutItem* item = column->takeAt(0);  // the item is ours to delete, with its widget
+        delete item->widget();
+        delete item;
+    }
     if (shown_changes_.empty()) return;
     const QString accept = i18n_text("doc.review.accept");
     const QString reject = i18n_text("doc.review.reject");

@@ -188,7 +188,9 @@ void Input::refresh_clear() {
 }
 
 bool Input::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == input_ && event->type() == QEvent::CursorChange && holds_input()) {
+    // The type first: the input's own destruction sends events through here once it is only a QWidget,
+    // and comparing it with the guarded pointer would cast it to what it no longer is.
+    if (event->type() == QEvent::CursorChange && watched == input_ && holds_input()) {
         refresh_clear();
         update();
     } else if (watched == middle_ && event->type() == QEvent::LayoutRequest) {
