@@ -11,16 +11,7 @@ build=${1:-build}
 rounds=${2:-5}
 doc="$build/apps/vorn-doc/vorn-doc"
 work=$(mktemp -d /tmp/vorn-cold-start-XXXXXX)
-exec 3> >(cat > "$work/display")
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-while [ ! -s "$work/display" ]; do sleep 0.05; done
-export DISPLAY=":$(head -1 "$work/display")" QT_QPA_PLATFORM=xcb
-now() { date +%s%N; }
-ms() { echo $((($2 - $1) / 1000000)); }
-# Waits until a visible window's title matches $1.
-shown() { until xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; do sleep 0.01; done; }
+source "$(dirname "$0")/private_x.sh"
 
 printf '%-7s %10s %10s %10s %8s\n' round vorn-win vorn-smoke writer-win stalls
 for r in $(seq "$rounds"); do

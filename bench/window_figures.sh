@@ -16,15 +16,7 @@ keys=${3:-40}
 doc="$build/apps/vorn-doc/vorn-doc"
 export VORN_LOK_WORKER="$build/libs/vorn-lok/vorn-lok-worker"
 work=$(mktemp -d /tmp/vorn-window-figures-XXXXXX)
-exec 3> >(cat > "$work/display")
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-while [ ! -s "$work/display" ]; do sleep 0.05; done
-export DISPLAY=":$(head -1 "$work/display")" QT_QPA_PLATFORM=xcb
-now() { date +%s%N; }
-ms() { echo $((($2 - $1) / 1000000)); }
-shown() { until xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; do sleep 0.01; done; }
+source "$(dirname "$0")/private_x.sh"
 logged() { until grep -q "$2" "$1" 2>/dev/null; do sleep 0.01; done; }
 # A log line's stamp ("[2026-12-16T11:14:00.055089Z ...") in nanoseconds.
 stamp_ns() { date -d "$(echo "$1" | sed -E 's/^\[([^ ]+)Z.*/\1/')Z" +%s%N; }

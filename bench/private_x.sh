@@ -1,0 +1,12 @@
+# Sourced by the window benchmarks: a private X server for this run, with `$work` (the run's folder, made by
+# the caller) removed at exit, and the timing helpers they share.
+exec 3> >(cat > "$work/display")
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+while [ ! -s "$work/display" ]; do sleep 0.05; done
+export DISPLAY=":$(head -1 "$work/display")" QT_QPA_PLATFORM=xcb
+now() { date +%s%N; }
+ms() { echo $((($2 - $1) / 1000000)); }
+# Waits until a visible window's title matches $1.
+shown() { until xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; do sleep 0.01; done; }
