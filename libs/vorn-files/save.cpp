@@ -80,6 +80,15 @@ void remove_older_backups(const fs::path& target, const fs::path& kept) {
                       vorn::Error::from_errno(ec.value()).message);
 }
 
+bool denies(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+// A file without any write bit is read-only for every writer, root included; otherwise the writer's own
+// permission decides.
+bool refuses_writing(const fs::path& file, const struct stat& st) {
+    if ((st.st_mode & 0222) == 0) return true;
+    return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 && denies(errno);
+}
+
 }  // namespace
 
 vorn::Error error_with_path(const fs::path& path, const vorn::Error& error) {
@@ -118,6 +127,23 @@ vorn::Result<bool> same_file(const fs::path& a, const fs::path& b) {
     }, sb{};
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+vorn::Result<WriteAccess> write_access(const fs::path& path) {
+    auto target = resolve_target(path);
+    if (!target) return vorn::fail(target.error());
+    struct stat st {};
+    if (::stat(target->c_str(), &st) == 0) {
+        if (refuses_writing(*target, st)) return WriteAccess::FileReadOnly;
+    } else if (errno != ENOENT) {
+        return vorn::fail(error_with_path(path, vorn::Error::from_errno(errno)));
+    }
+    const fs::path folder = folder_of(*target);
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        if (denies(errno)) return WriteAccess::FolderReadOnly;
+        return vorn::fail(error_with_path(folder, vorn::Error::from_errno(errno)));
+    }
+    return WriteAccess::Writable;
 }
 
 std::string fit_file_name(std::string_view name, std::string_view suffix) {
@@ -189,6 +215,8 @@ vorn::Status copy_file_bytes(int from, int to) {
 vorn::Result<DiskStamp> atomic_save(const fs::path& path, std::string_view content, std::uint64_t revision) {
     auto target = resolve_target(path);
     if (!target) return vorn::fail(target.error());
+    if (struct stat existing{}; ::stat(target->c_str(), &existing) == 0 && refuses_writing(*target, existing))
+        return vorn::fail(error_with_path(path, vorn::Error::from_errno(EACCES)));
     auto temp = vorn_platform::storage::temp_file_in(folder_of(*target), ".tmp", "", 6, 0600);
     if (!temp) return vorn::fail(error_with_path(path, temp.error()));
     step(testing::Step::Created, *target);
@@ -294,7 +322,12 @@ SaveResult save_flow_core(FileSession& session, const fs::path& target, std::str
 SaveResult check_then_save(FileSession& session, const fs::path& target, std::string_view content,
                            bool network) {
     auto changed = session.disk_changed();
-    if (!changed) return std::unexpected(SaveError::io_error(changed.error()));
+    if (!changed) {
+        if (changed.error().os_code != ENOENT) return std::unexpected(SaveError::io_error(changed.error()));
+        // Deleted or moved away: no version on disk is lost by writing, so the save puts the file back.
+        logging::warn(kTarget, "files: {} is gone; the save writes it again", target.string());
+        return save_flow_core(session, target, content, network, false);
+    }
     if (*changed) {
         session.note_external_change();
         logging::warn(kTarget, "files: save to {} meets an external change", target.string());

@@ -46,6 +46,12 @@ vorn::Result<std::filesystem::path> resolve_target(const std::filesystem::path& 
 vorn::Result<bool> is_atomic_volume(const std::filesystem::path& path);
 vorn::Result<bool> same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// What keeps a save from replacing a file: the file itself (the writer may not write it, or it has no write
+// bit at all, which binds root too) or its folder (no room for the temporary file). A file that does not
+// exist yet is judged by its folder alone.
+enum class WriteAccess { Writable, FileReadOnly, FolderReadOnly };
+vorn::Result<WriteAccess> write_access(const std::filesystem::path& path);
+
 // name + suffix in at most 255 bytes: the name (as UTF-8, invalid bytes replaced) cut at a character
 // boundary.
 std::string fit_file_name(std::string_view name, std::string_view suffix);
@@ -53,7 +59,8 @@ std::string fit_file_name(std::string_view name, std::string_view suffix);
 std::string backup_name(std::string_view name, std::uint64_t n);
 
 // Replaces path whole: the target keeps its permission bits (and, where the writer may, its owner); a new
-// file has 0600. The revision is only logged. The stamp is the written file's, taken from the open file.
+// file has 0600. A target that refuses writing (see write_access) is never replaced: permission denied. The
+// revision is only logged. The stamp is the written file's, taken from the open file.
 vorn::Result<DiskStamp> atomic_save(const std::filesystem::path& path, std::string_view content,
                                     std::uint64_t revision);
 

@@ -96,7 +96,7 @@ TEST_F(Save, ModesOwnersAndLinksAreKept) {
     struct Case {
         unsigned mode;
         uid_t owner;
-    } cases[] = {{0644, 0}, {0444, 0}, {0640, kNobody}, {02755, kNobody}};
+    } cases[] = {{0644, 0}, {0664, 0}, {0640, kNobody}, {02755, kNobody}};
     for (const auto& c : cases) {
         fs::path p = dir / ("mode-" + std::to_string(c.mode));
         write_file(p, "old");
@@ -183,6 +183,52 @@ TEST_F(Save, AFolderTheWriterMayNotChangeRefusesTheSave) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(read_file(target), "old");
     EXPECT_EQ(temps_in(locked), 0u);
+}
+
+TEST_F(Save, AFileThatRefusesWritingIsNeverReplaced) {
+    // No write bit at all binds root too: the file keeps its bytes and no temporary file is left.
+    fs::path read_only = dir / "read-only.odt";
+    write_file(read_only, "old");
+    ::chmod(read_only.c_str(), 0444);
+    EXPECT_EQ(write_access(read_only).value(), WriteAccess::FileReadOnly);
+    auto refused = atomic_save(read_only, "new", 0);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, vorn::ErrorKind::PermissionDenied);
+    EXPECT_EQ(refused.error().message, read_only.string() + ": Permission denied (os error 13)");
+    auto session = FileSession::open(read_only).value();
+    session.note_edit();
+    auto plain = save_plain(session, "new");
+    ASSERT_FALSE(plain);
+    EXPECT_EQ(plain.error().io.kind, vorn::ErrorKind::PermissionDenied);
+    EXPECT_EQ(read_file(read_only), "old");
+    EXPECT_EQ(mode_of(read_only), 0444u);
+    EXPECT_EQ(temps_in(dir.path()), 0u);
+
+    EXPECT_EQ(write_access(dir / "new.odt").value(), WriteAccess::Writable);
+    fs::path writable = dir / "writable.odt";
+    write_file(writable, "w");
+    EXPECT_EQ(write_access(writable).value(), WriteAccess::Writable);
+
+    // What an ordinary user meets: a file of root's with 0644, and a 0555 folder around a 0666 file.
+    fs::path locked = dir / "locked";
+    fs::create_directories(locked);
+    write_file(locked / "doc.odt", "old");
+    ::chmod(dir.path().c_str(), 0755);
+    ::chmod(writable.c_str(), 0644);
+    ::chmod((locked / "doc.odt").c_str(), 0666);
+    ::chmod(locked.c_str(), 0555);
+    int status = run_in_child([&] {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+            ::setresuid(kNobody, kNobody, kNobody) != 0)
+            return 2;
+        if (write_access(writable) != WriteAccess::FileReadOnly) return 3;
+        if (write_access(locked / "doc.odt") != WriteAccess::FolderReadOnly) return 4;
+        if (write_access(locked / "new.odt") != WriteAccess::FolderReadOnly) return 5;
+        return atomic_save(writable, "new", 0) ? 6 : 0;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_file(writable), "w");
 }
 
 TEST_F(Save, AFullDiskKeepsTheOldFile) {
@@ -345,11 +391,21 @@ TEST_F(Save, PlainSavesMeetExternalChanges) {
     EXPECT_EQ(read_file(target), "mine");
     session.save_failed(*ticket);
 
+    // Deleted, or moved away: the save writes the file again, and Save As to its own name does the same.
+    fs::rename(target, dir / "moved.odt");
+    session.note_edit();
+    auto gone = save_plain(session, "back");
+    ASSERT_TRUE(gone) << gone.error().io.message;
+    EXPECT_EQ(read_file(target), "back");
+    EXPECT_EQ(read_file(dir / "moved.odt"), "mine");
+    EXPECT_EQ(session.status(), SessionStatus::Saved);
+    EXPECT_TRUE(logged(kTarget, "files: " + target.string() + " is gone; the save writes it again"));
     fs::remove(target);
-    auto gone = save_plain(session, "x");
-    ASSERT_FALSE(gone);
-    EXPECT_EQ(gone.error().io.kind, vorn::ErrorKind::NotFound);
-    EXPECT_FALSE(fs::exists(target));
+    session.note_edit();
+    auto as_itself = save_as_path(session, target, "again");
+    ASSERT_TRUE(as_itself) << as_itself.error().io.message;
+    EXPECT_EQ(read_file(target), "again");
+    EXPECT_EQ(session.disk(), disk_stamp(target).value());
 
     auto untitled = vorn_files::session::FileSession::untitled();
     auto no_path = save_plain(untitled, "x");

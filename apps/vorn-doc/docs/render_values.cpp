@@ -65,6 +65,18 @@ QString empty_title(const vorn_office::OfficeState& office) {
     return vorn_office::office_text("command.blocked.no_document");
 }
 
+namespace {
+// Before the first key: the file cannot be saved, and Save As is the way out.
+std::optional<Notice> read_only_notice(const vorn_office::DocumentTab& tab) {
+    using vorn_files::save::WriteAccess;
+    if (tab.session.status() != vorn_files::session::SessionStatus::ReadOnly) return std::nullopt;
+    const std::string_view key =
+        tab.access == WriteAccess::FolderReadOnly ? "office.read_only.folder" : "office.read_only.file";
+    return Notice{"office-read-only", vorn_office::office_text(key, {{"name", tab.display_name}}),
+                  MessageKind::Warning};
+}
+}  // namespace
+
 std::optional<Notice> open_mode_notice(const vorn_office::DocumentTab& tab,
                                        const std::vector<std::string>& formats) {
     std::string_view key;
@@ -79,7 +91,7 @@ std::optional<Notice> open_mode_notice(const vorn_office::DocumentTab& tab,
             key = "office.repaired";
             break;
         case vorn_office::OpenMode::Plain:
-            return std::nullopt;
+            return read_only_notice(tab);
     }
     std::string named;
     for (std::size_t i = 0; i < formats.size() && i < 2; ++i) named += (i ? "/" : "") + upper(formats[i]);

@@ -39,8 +39,9 @@ struct Notice {
     vorn_widgets::feedback::MessageKind kind;
 };
 
-// The active tab's open-mode banner ("office-risk"); none for a plain open. `formats`: the save formats,
-// of which the first two are named.
+// The active tab's open-mode banner ("office-risk"); for a plain open, the read-only banner
+// ("office-read-only") when no save may reach its file, else none. `formats`: the save formats, of which the
+// first two are named.
 std::optional<Notice> open_mode_notice(const vorn_office::DocumentTab& tab,
                                        const std::vector<std::string>& formats);
 

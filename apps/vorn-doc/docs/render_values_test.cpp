@@ -59,7 +59,7 @@ TEST_F(RenderValues, WithoutATabTheWindowNamesTheFirstOpenStillLoading) {
     EXPECT_EQ(items[1].id, "5");
 }
 
-TEST_F(RenderValues, AnOpenModeOtherThanPlainNamesTheDocumentAndTheSaveAsFormats) {
+TEST_F(RenderValues, TheBannerNamesAnOpenModeWithItsSaveAsFormatsOrAFileNoSaveMayReach) {
     vorn_office::DocumentTab tab;
     tab.display_name = "budget.docm";
     const std::vector<std::string> formats = vorn_office::doc_formats().save_formats;
@@ -74,6 +74,28 @@ TEST_F(RenderValues, AnOpenModeOtherThanPlainNamesTheDocumentAndTheSaveAsFormats
     EXPECT_EQ(open_mode_notice(tab, formats)->text.toStdString().rfind("budget.docm is damaged.", 0), 0u);
     tab.open_mode = OpenMode::Plain;
     EXPECT_FALSE(open_mode_notice(tab, formats));
+
+    // A plain tab whose file no save may reach says so, and why, before the first key.
+    tab.display_name = "ch1.docx";
+    tab.session.set_read_only();
+    const std::pair<vorn_files::save::WriteAccess, std::string> cases[] = {
+        {vorn_files::save::WriteAccess::FileReadOnly,
+         "ch1.docx is read-only: the file does not let you write to it. Save As writes a copy; the file "
+         "stays "
+         "as it is."},
+        {vorn_files::save::WriteAccess::FolderReadOnly,
+         "ch1.docx is read-only: its folder does not let you write to it. Save As writes a copy elsewhere; "
+         "the "
+         "file stays as it is."},
+    };
+    for (const auto& [access, text] : cases) {
+        tab.access = access;
+        auto read_only = open_mode_notice(tab, formats);
+        ASSERT_TRUE(read_only);
+        EXPECT_EQ(read_only->id, "office-read-only");
+        EXPECT_EQ(read_only->text.toStdString(), text);
+        EXPECT_EQ(read_only->kind, vorn_widgets::feedback::MessageKind::Warning);
+    }
 }
 
 TEST_F(RenderValues, MissingFontsAreListedInOneNotice) {

@@ -54,7 +54,9 @@ void quit_stopped() {
 
 bool looks_saved(const DocumentTab& tab) {
     if (!tab.view) vorn::contract_stop("a DocumentTab has no LokView");
-    return !tab.engine_modified && tab.session.status() == SessionStatus::Saved &&
+    // A read-only tab holds what its file holds until the engine reports an edit.
+    const auto status = tab.session.status();
+    return !tab.engine_modified && (status == SessionStatus::Saved || status == SessionStatus::ReadOnly) &&
            tab.view->inputs_applied >= tab.view->last_editing_input;
 }
 

@@ -55,6 +55,9 @@ std::string_view tab_state_label(const DocumentTab& tab) {
             return "office.state.external";
         case SessionStatus::SaveFailed:
             return "office.state.failed";
+        // Shown as such, edited or not: no save can reach the file.
+        case SessionStatus::ReadOnly:
+            return "office.state.read_only";
         case SessionStatus::Saved: {
             if (tab.engine_modified) return "office.state.dirty";
             // An edit the engine has not seen yet already makes the document edited.

@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "vorn-files/save.hpp"
 #include "vorn-files/session/registry.hpp"
 #include "vorn-files/session/session.hpp"
 #include "vorn-lok/client/doc.hpp"
@@ -80,6 +81,8 @@ struct DocumentTab {
     bool saving = false;
     bool reopen_after_save = false;
     OpenMode open_mode = OpenMode::Plain;
+    // Why the tab's session is read-only: its file, or its file's folder, refuses writing.
+    vorn_files::save::WriteAccess access = vorn_files::save::WriteAccess::Writable;
     // A password opened the document: the engine's copies of it leave the work folder once read, and a save
     // in place, which would write the file without its password, is refused.
     bool sealed = false;

@@ -90,7 +90,9 @@ TEST_F(TabLabel, PlainTabsReadTheirSavingFlagThenTheirSession) {
         {SessionStatus::ExternalModified, true, false, "office.state.saving"},
         {SessionStatus::SaveFailed, false, false, "office.state.failed"},
         {SessionStatus::Dirty, false, false, "office.state.dirty"},
-        {SessionStatus::ReadOnly, false, false, "office.state.dirty"},
+        // A file no save may reach says so, edited or not.
+        {SessionStatus::ReadOnly, false, false, "office.state.read_only"},
+        {SessionStatus::ReadOnly, false, true, "office.state.read_only"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(tab_state_label(tab_in(OpenMode::Plain, c.status, c.saving, c.modified)), c.label)

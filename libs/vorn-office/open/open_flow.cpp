@@ -25,6 +25,7 @@ namespace vorn_office::open {
 namespace fs = std::filesystem;
 namespace log = vorn_platform::logging;
 namespace registry = vorn_files::session::registry;
+using vorn_files::save::WriteAccess;
 using vorn_files::session::FileSession;
 using vorn_lok::client::DocHandle;
 using vorn_lok::client::EngineClient;
@@ -76,10 +77,13 @@ struct TabParts {
 
 vorn::Result<TabParts> tab_parts(OfficeHost& host, std::uint64_t tab_id, const OpenRequest& request) {
     if (auto* file = std::get_if<FileRequest>(&request)) {
-        auto folder = scratch_path(host.office().work_folder, tab_id);
+        // The engine's copy already sits in the tab's folder, and the engine reads from it.
+        auto folder = file->engine_copy ? vorn::Result<fs::path>(file->engine_copy->parent_path())
+                                        : scratch_path(host.office().work_folder, tab_id);
         if (!folder) return vorn::fail(folder.error());
         auto session = FileSession::open(file->path);
         if (!session) return vorn::fail(session.error());
+        if (file->access != WriteAccess::Writable) session->set_read_only();
         return TabParts{std::move(*session), std::move(*folder)};
     }
     const fs::path& copy = request_path(request);
@@ -107,8 +111,28 @@ vorn::Result<fs::path> scratch_path(const fs::path& folder, std::uint64_t n) {
     return dir;
 }
 
+namespace {
+// The file a read-only open lets the engine edit: a copy in the tab's own folder that the user may write.
+vorn::Result<fs::path> make_engine_copy(OfficeHost& host, std::uint64_t tab_id, const fs::path& path) {
+    auto folder = scratch_path(host.office().work_folder, tab_id);
+    if (!folder) return vorn::fail(folder.error());
+    fs::path copy = *folder / path.filename();
+    std::error_code ec;
+    if (fs::copy_file(path, copy, ec); ec) return vorn::fail(io_error(ec, path.string()));
+    if (fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write, ec); ec)
+        return vorn::fail(io_error(ec, copy.string()));
+    return copy;
+}
+
+std::string_view access_name(WriteAccess access) {
+    return access == WriteAccess::FileReadOnly ? "the file refuses writing" : "its folder refuses writing";
+}
+}  // namespace
+
 vorn::Result<LoadResult> load_document(EngineClient& client, const OpenRequest& request) {
-    std::string url = vorn_ipc::file_url(request_path(request));
+    const auto* file = std::get_if<FileRequest>(&request);
+    std::string url =
+        vorn_ipc::file_url(file && file->engine_copy ? *file->engine_copy : request_path(request));
     const std::string& password = request_password(request);
     auto handle = password.empty() ? client.open(url) : client.open_with_password(url, password);
     if (!handle) return vorn::fail(handle.error());
@@ -139,7 +163,25 @@ void open_path(OfficeHost& host, const fs::path& path, const std::string& passwo
     }
     std::uint64_t id = std::visit([](auto v) { return v.id; }, *checked);
     std::uint64_t tab_id = state.tab_counter++;
-    start_open(host, tab_id, FileRequest{path, password, id});
+    FileRequest request{path, password, id, WriteAccess::Writable, std::nullopt};
+    if (auto access = vorn_files::save::write_access(path)) {
+        request.access = *access;
+    } else {
+        // Unknown: the save will find out and say so.
+        log::warn(kTarget, "{}: cannot tell whether {} may be written: {}", host.app_id(), path.string(),
+                  access.error().message);
+    }
+    if (request.access != WriteAccess::Writable) {
+        log::info(kTarget, "{}: {} opens read-only: {}", host.app_id(), path.string(),
+                  access_name(request.access));
+        auto copy = make_engine_copy(host, tab_id, path);
+        if (!copy) {
+            registry::registry_remove(state.sessions, id);
+            return show_open_error(host, path_display_name(path), copy.error());
+        }
+        request.engine_copy = std::move(*copy);
+    }
+    start_open(host, tab_id, std::move(request));
 }
 
 void start_open(OfficeHost& host, std::uint64_t tab_id, OpenRequest request) {
@@ -200,7 +242,10 @@ void office_open_document(OfficeHost& host, std::uint64_t tab_id, const OpenRequ
                                              std::make_shared<vorn_lok::client::SystemClipboard>());
     DocumentTab tab;
     tab.session = std::move(parts->session);
-    if (auto* file = std::get_if<FileRequest>(&request)) tab.registry_id = file->registry_id;
+    if (auto* file = std::get_if<FileRequest>(&request)) {
+        tab.registry_id = file->registry_id;
+        tab.access = file->access;
+    }
     tab.undo_history = std::move(loaded->undo_history);
     tab.work_folder = std::move(parts->work_folder);
     if (std::holds_alternative<FileRequest>(request)) {

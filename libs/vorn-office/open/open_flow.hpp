@@ -9,12 +9,14 @@
 //   // later, the prompt's Open: open_path(host, path, typed) or start_open(host, id, LockedCopy{...})
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "vorn-base/error.hpp"
+#include "vorn-files/save.hpp"
 #include "vorn-lok/client/client.hpp"
 #include "vorn-lok/view/lok_view.hpp"
 #include "vorn-office/dialogs/dialog_queue.hpp"
@@ -27,6 +29,11 @@ struct FileRequest {
     std::filesystem::path path;
     std::string password;
     std::uint64_t registry_id = 0;
+    // A file that no save may replace opens read-only. The engine then edits a writable copy in the tab's
+    // work folder, since it drops every key in a document it opened read-only; the typing stays for a Save
+    // As.
+    vorn_files::save::WriteAccess access = vorn_files::save::WriteAccess::Writable;
+    std::optional<std::filesystem::path> engine_copy;
 };
 // A work copy that already sits in its own work folder; it becomes an untitled tab.
 struct CopyRequest {

@@ -16,6 +16,7 @@
 #include "vorn-office/recovery/index.hpp"
 #include "vorn-office/recovery/points.hpp"
 #include "vorn-office/recovery/store.hpp"
+#include "vorn-office/save/save_as.hpp"
 #include "vorn-office/tests/office_engine_test.hpp"
 
 namespace fs = std::filesystem;
@@ -36,6 +37,7 @@ class RecoveryOnEngine : public vorn_office::testing::OfficeOnEngine {
         host_->office().recovery = std::move(*store);
     }
     void TearDown() override {
+        save::set_save_panel({});
         while (!host_->office().tabs.empty()) close::close_tab_now(*host_, host_->office().tabs.front().id);
         host_.reset();
         OfficeOnEngine::TearDown();
@@ -155,6 +157,40 @@ TEST_F(RecoveryOnEngine, AFailingPointIsLoggedEveryTickButToastedOncePerText) {
     tick();
     EXPECT_EQ(points_of(slot), 1u);
     EXPECT_FALSE(store().open_tabs.at(id).last_failure);
+}
+
+TEST_F(RecoveryOnEngine, AfterSaveAsACrashBringsTheTextBackUnderTheNewName) {
+    const fs::path path = make_document("ch1.docx", "Chapter");
+    const std::uint64_t id = host_->office().tab_counter;
+    open::open_path(*host_, path, "");
+    ASSERT_TRUE(wait_until([&] { return idle(id); }, kDeadline));
+    type(id, "Before ");
+    tick();
+    const fs::path copy = root_ / "ch1-copy.docx";
+    save::set_save_panel([&](OfficeHost&, const fs::path&, const std::string&, auto reply) { reply(copy); });
+    save::ask_save_location(*host_, id, CloseScope::None);
+    ASSERT_TRUE(wait_until([&] { return fs::exists(copy) && !tab(id)->saving; }, kDeadline));
+    save::set_save_panel({});
+    EXPECT_EQ(store().open_tabs.at(id).entry.name, "ch1-copy.docx");
+    type(id, "After ");
+    tick();
+    ASSERT_TRUE(wait_until([&] { return !store().index_write_running; }, kDeadline));
+    EXPECT_NE(vorn_test_support::read_file(recovery_dir(store(), "index.json")).find("\"ch1-copy.docx\""),
+              std::string::npos);
+
+    // The crash: the session lock names a process that is gone.
+    host_->office().recovery.reset();
+    vorn_test_support::write_file(app() / "session.lock", "open 4294967295");
+    capture_log::clear();
+    auto next = open_recovery_store_at(app(), ::getpid());
+    ASSERT_TRUE(next) << next.error().message;
+    ASSERT_EQ(next->last_run.size(), 1u);
+    EXPECT_EQ(next->last_run[0].name, "ch1-copy.docx");
+    host_->office().recovery = std::move(*next);
+    recover_due_tabs(*host_);
+    ASSERT_TRUE(wait_until([&] { return !host_->toasts().empty(); }, kDeadline));
+    const std::string toast = host_->toasts().back().message.toStdString();
+    EXPECT_TRUE(toast.starts_with("ch1-copy.docx: unsaved content from ")) << toast;
 }
 
 TEST_F(RecoveryOnEngine, AfterTheHostIsKilledTheNextStartBringsItsTabBackFromThePoint) {

@@ -1,6 +1,8 @@
 #include "vorn-office/recovery/reopen.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <QPointer>
 
@@ -32,9 +34,22 @@ struct ReopenJob {
     std::uint64_t tab_id = 0;
 };
 
+// Marks a slot whose failure is reported now, so later starts keep it without telling it again.
+bool reported_before(const fs::path& slot_folder) {
+    const fs::path mark = slot_folder / ".discarded";
+    std::error_code ec;
+    if (fs::exists(mark, ec)) return true;
+    if (int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600); fd >= 0)
+        ::close(fd);
+    else
+        log::warn(kTarget, "recovery: {} is not marked as reported: {}", slot_folder.string(),
+                  vorn::Error::from_errno(errno).message);
+    return false;
+}
+
 RestoreOutcome restore_one(const ReopenJob& job, const fs::path& work_folder, bool after_restart) {
     auto restored = restore_for_reopen(job.kept, job.slot_folder, work_folder, job.tab_id, after_restart);
-    if (!restored) return RestoreFailed{restored.error()};
+    if (!restored) return RestoreFailed{restored.error(), reported_before(job.slot_folder)};
     if (*restored) return std::move(**restored);
     if (auto removed = remove_points_folder(job.slot_folder); !removed) return RestoreFailed{removed.error()};
     return RestoreEmpty{};
@@ -48,13 +63,13 @@ void finish_reopen(OfficeHost& host, const std::vector<ReopenJob>& jobs, std::ve
         return std::any_of(jobs.begin(), jobs.end(),
                            [&](const ReopenJob& j) { return j.kept.slot == k.slot; });
     });
-    std::vector<std::pair<const ReopenJob*, vorn::Error>> failed;
+    std::vector<std::pair<const ReopenJob*, const RestoreFailed*>> failed;
     std::vector<std::string> lost = std::move(lost_names);
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const ReopenJob& job = jobs[i];
         if (auto* f = std::get_if<RestoreFailed>(&outcomes[i])) {
             store->carried.push_back(job.kept);
-            failed.emplace_back(&job, f->error);
+            failed.emplace_back(&job, f);
             if (after_restart) {
                 log::error(kTarget, "office: a point does not open ({})", vorn::kind_name(f->error.kind));
                 lost.push_back(fmt::format("{} ({})", job.display_name, f->error.message));
@@ -70,8 +85,10 @@ void finish_reopen(OfficeHost& host, const std::vector<ReopenJob>& jobs, std::ve
     }
     save_recovery_index(host);
     if (!after_restart) {
-        for (const auto& [job, error] : failed) {
+        for (const auto& [job, failure] : failed) {
+            const vorn::Error& error = failure->error;
             log::error(kTarget, "recovery: a crashed copy cannot open ({})", vorn::kind_name(error.kind));
+            if (failure->reported) continue;
             show_office_toast(
                 host,
                 office_text("office.recovery.lost", {{"name", job->display_name}, {"error", error.message}}),

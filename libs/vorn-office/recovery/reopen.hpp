@@ -30,6 +30,9 @@ struct Restored {
 };
 struct RestoreFailed {
     vorn::Error error;
+    // An earlier start reported this slot already: its folder holds the `.discarded` mark, which the next
+    // successful point removes. The entry stays, so a start that can read it brings it back.
+    bool reported = false;
 };
 struct RestoreEmpty {};  // no point; the slot folder is gone
 using RestoreOutcome = std::variant<Restored, RestoreFailed, RestoreEmpty>;

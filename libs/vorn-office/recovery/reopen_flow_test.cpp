@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/files.hpp"
+#include "vorn-files/key.hpp"
 #include "vorn-office/recovery/points.hpp"
 #include "vorn-office/recovery/reopen.hpp"
 #include "vorn-office/recovery/setup.hpp"
@@ -68,6 +69,30 @@ TEST_F(ReopenReports, AtStartAFailedEntryIsToastedAndKeptWhileAnEmptyOneGoesSile
     ASSERT_EQ(host_.toasts().size(), 1u);
     EXPECT_TRUE(host_.toasts()[0].message.startsWith("Report.docx could not be recovered: "))
         << host_.toasts()[0].message.toStdString();
+}
+
+TEST_F(ReopenReports, ASealedEntryWithoutItsKeyIsToldOnceAndKeptAtEveryLaterStart) {
+    // No key store on this bus: the key is this run's own, so an earlier run's sealed points stay shut.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+    vorn_files::key::testing::lock_dir = dir_ / "key-lock";
+    fs::create_directories(recovery_dir(store(), "4-2") / "points");
+    const ReopenEntry sealed{Kept{"4-2", "pw.odt", "odt", true, false}, "pw.odt"};
+    const std::string failed = "recovery: a crashed copy cannot open (PermissionDenied)";
+    // Five starts in a row, each handing the kept entry to the reopen again.
+    for (std::size_t start = 1; start <= 5; ++start) {
+        reopen(host_, {sealed}, false, {});
+        ASSERT_TRUE(wait_until([&] {
+            return logged(failed, "vorn_office::recover").size() == start && !store().index_write_running;
+        }));
+    }
+    ASSERT_EQ(host_.toasts().size(), 1u);
+    EXPECT_EQ(host_.toasts()[0].message.toStdString(),
+              "pw.odt could not be recovered: the recovery key is not in the key store");
+    // Set aside, not lost: the entry and its points stay for a start that has the key.
+    ASSERT_EQ(store().carried.size(), 1u);
+    EXPECT_TRUE(fs::exists(recovery_dir(store(), "4-2") / "points"));
+    EXPECT_EQ(read_file(recovery_dir(store(), "index.json")),
+              R"([{"slot":"4-2","name":"pw.odt","format":"odt","sealed":true,"held":true}])");
 }
 
 TEST_F(ReopenReports, AfterARestartEveryTabNotBackIsNamedInOneToast) {

@@ -54,6 +54,26 @@ void register_open_tab(OfficeHost& host, std::uint64_t tab_id, const fs::path& o
         ToastKind::Warning);
 }
 
+void follow_saved_name(OfficeHost& host, std::uint64_t tab_id) {
+    OfficeState& state = host.office();
+    const DocumentTab* tab = find_tab(state, tab_id);
+    if (!tab || !state.recovery) return;
+    auto found = state.recovery->open_tabs.find(tab_id);
+    if (found == state.recovery->open_tabs.end()) return;
+    RecoverySlot& slot = found->second;
+    const std::string format = recovery_format(tab->display_name);
+    if (slot.entry.name == tab->display_name && slot.entry.format == format) return;
+    if (slot.entry.format != format) {
+        if (auto removed = remove_points_folder(recovery_dir(*state.recovery, slot.entry.slot)); !removed)
+            log::error("vorn_office::recover", "recovery: tab {} points stay: {}", tab_id,
+                       removed.error().message);
+        slot.last_point_revision.reset();
+    }
+    slot.entry.name = tab->display_name;
+    slot.entry.format = format;
+    save_recovery_index(host);
+}
+
 void forget_tab(OfficeHost& host, std::uint64_t tab_id) {
     auto& store = host.office().recovery;
     if (!store) return;

@@ -18,6 +18,11 @@ std::string recovery_format(std::string_view display_name);
 void register_open_tab(OfficeHost& host, std::uint64_t tab_id, const std::filesystem::path& opened,
                        bool sealed);
 
+// After a Save As: the slot's name follows the tab's new name, so a crash brings the content back under the
+// file it now belongs to. A new format starts the points afresh: the old ones would come back misnamed, and
+// the file just written holds what they held.
+void follow_saved_name(OfficeHost& host, std::uint64_t tab_id);
+
 // When a tab closes: its slot out of the table and its points folder removed.
 void forget_tab(OfficeHost& host, std::uint64_t tab_id);
 

@@ -149,7 +149,18 @@ void office_save_as(OfficeHost& host, std::uint64_t tab_id, const fs::path& path
             if (*holder && **holder != tab.id) {
                 return save_error(fmt::format("{} is open in another tab", written.string()));
             }
-            SaveOutcome outcome = vorn_files::save::save_as_path(tab.session, written, bytes);
+            SaveOutcome outcome;
+            if (tab.session.status() == vorn_files::session::SessionStatus::ReadOnly && !*holder) {
+                // A read-only tab's copy elsewhere becomes its own file, with a session that may save.
+                auto fresh = vorn_files::session::FileSession::untitled();
+                outcome = vorn_files::save::save_as_path(fresh, written, bytes);
+                if (outcome) {
+                    tab.session = std::move(fresh);
+                    tab.access = vorn_files::save::WriteAccess::Writable;
+                }
+            } else {
+                outcome = vorn_files::save::save_as_path(tab.session, written, bytes);
+            }
             if (outcome) {
                 adopt_saved_path(host, tab.id, outcome->target);
                 tab.reopen_after_save = reopen;

@@ -1,6 +1,7 @@
 // Saving, Save As, the conflict with a change on disk and closing with the unsaved-changes question, on the
 // real worker with the installed engine; the tabs come from the open flow.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -78,8 +79,84 @@ class SaveOnEngine : public vorn_office::testing::OfficeOnEngine {
         return std::holds_alternative<D>(host_->office().dialog);
     }
 
+    // The document's text as the engine holds it now.
+    std::string tab_text(std::uint64_t id) {
+        const fs::path out = root_ / "tab-text.txt";
+        auto written = lock_->with([&](auto& client) {
+            return tab(id)->view->handle().save_as(*client, vorn_ipc::file_url(out), "txt");
+        });
+        EXPECT_TRUE(written) << written.error().message;
+        return vorn_test_support::read_file(out);
+    }
+
     int quit_stops_ = 0;
 };
+
+// Mode 0444 binds root too, so the test meets what an ordinary user meets.
+TEST_F(SaveOnEngine, AReadOnlyFileSaysSoKeepsItsBytesAndTheTypingGoesToSaveAs) {
+    using vorn_files::session::SessionStatus;
+    const fs::path path = make_document("ch1.docx", "Chapter one");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    const std::string original = vorn_test_support::read_file(path);
+    const auto id = open_tab(path);
+    EXPECT_TRUE(logged_text("vorn-doc: " + path.string() + " opens read-only: the file refuses writing"));
+    EXPECT_EQ(tab(id)->session.status(), SessionStatus::ReadOnly);
+    EXPECT_EQ(tab(id)->access, vorn_files::save::WriteAccess::FileReadOnly);
+    EXPECT_EQ(tab_state_label(*tab(id)), "office.state.read_only");
+    // The engine edits its own writable copy, so no key is lost.
+    type(id, "Typed ");
+    EXPECT_NE(tab_text(id).find("Typed Chapter one"), std::string::npos) << tab_text(id);
+
+    // Save As onto the file itself is refused like Save.
+    save::office_save_as(*host_, id, path, CloseScope::None);
+    ASSERT_TRUE(save_done(id));
+    ASSERT_EQ(host_->toasts().size(), 1u);
+    EXPECT_EQ(host_->toasts().back().message.toStdString(), "ch1.docx did not save: read-only");
+
+    // Save says why it cannot, then offers Save As.
+    const fs::path copy = root_ / "ch1-copy.docx";
+    std::string suggested;
+    save::set_save_panel([&](OfficeHost&, const fs::path&, const std::string& name, auto reply) {
+        suggested = name;
+        reply(copy);
+    });
+    save::save_tab(*host_, id, CloseScope::None);
+    ASSERT_EQ(host_->toasts().size(), 2u);
+    EXPECT_EQ(host_->toasts().back().message.toStdString(), "ch1.docx did not save: read-only");
+    EXPECT_EQ(suggested, "ch1.docx");
+    ASSERT_TRUE(wait_until([&] { return fs::exists(copy) && !tab(id)->saving; }, kDeadline));
+    EXPECT_EQ(vorn_test_support::read_file(path), original);
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0444));
+    EXPECT_NE(text_of(copy).find("Typed Chapter one"), std::string::npos) << text_of(copy);
+
+    // The copy is the tab's own file now, and saves in place.
+    EXPECT_EQ(tab(id)->display_name, "ch1-copy.docx");
+    EXPECT_EQ(tab(id)->session.status(), SessionStatus::Saved);
+    type(id, "More ");
+    save::save_tab(*host_, id, CloseScope::None);
+    ASSERT_TRUE(save_done(id));
+    EXPECT_NE(text_of(copy).find("Typed More Chapter one"), std::string::npos) << text_of(copy);
+    EXPECT_EQ(host_->toasts().size(), 2u);
+    EXPECT_EQ(vorn_test_support::read_file(path), original);
+}
+
+TEST_F(SaveOnEngine, AFileMovedAwayOrDeletedIsWrittenAgainBySaveAndBySaveAsToItsName) {
+    const fs::path path = make_document("moved.docx", "Body");
+    const auto id = open_tab(path);
+    type(id, "One ");
+    fs::rename(path, root_ / "elsewhere.docx");
+    save::save_tab(*host_, id, CloseScope::None);
+    ASSERT_TRUE(save_done(id));
+    EXPECT_NE(text_of(path).find("One Body"), std::string::npos);
+    EXPECT_EQ(tab(id)->session.status(), vorn_files::session::SessionStatus::Saved);
+
+    type(id, "Two ");
+    fs::remove(path);
+    save::office_save_as(*host_, id, path, CloseScope::None);
+    ASSERT_TRUE(save_done(id));
+    EXPECT_NE(text_of(path).find("One Two Body"), std::string::npos);
+    EXPECT_TRUE(host_->toasts().empty()) << host_->toasts().front().message.toStdString();
+}
 
 TEST_F(SaveOnEngine, ASaveWritesWhatWasTypedAndTheClosedTabAsksNothing) {
     const fs::path path = make_document("letter.docx", "Dear reader");

@@ -14,6 +14,7 @@
 #include "vorn-office/lib/jobs.hpp"
 #include "vorn-office/lib/toasts.hpp"
 #include "vorn-office/open/open_flow.hpp"
+#include "vorn-office/recovery/tab_slots.hpp"
 #include "vorn-office/save/format.hpp"
 #include "vorn-office/save/save_as.hpp"
 #include "vorn-office/save/target.hpp"
@@ -171,6 +172,12 @@ void save_tab(OfficeHost& host, std::uint64_t tab_id, CloseScope scope) {
         ask_save_location(host, tab_id, scope);
         return;
     }
+    if (tab->session.status() == SessionStatus::ReadOnly) {
+        // Nothing may replace the file: the refusal says so, and Save As offers a file that can be written.
+        report_save_failure(host, tab_id, std::unexpected(SaveError::refusal(SessionStatus::ReadOnly)));
+        ask_save_location(host, tab_id, scope);
+        return;
+    }
     if (tab->sealed) {
         finish_save(host, tab_id, save_error(std::string(kSealedSaveRefused)), std::nullopt, scope);
         return;
@@ -286,6 +293,7 @@ void adopt_saved_path(OfficeHost& host, std::uint64_t tab_id, const fs::path& sa
     tab->display_name = open::path_display_name(saved);
     // The engine wrote the new file without a password.
     tab->sealed = false;
+    recover::follow_saved_name(host, tab_id);
 }
 
 vorn::Result<std::optional<std::uint64_t>> same_file_check(OfficeHost& host, const fs::path& path) {
