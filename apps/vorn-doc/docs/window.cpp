@@ -350,6 +350,12 @@ void DocsWindow::draw_modal() {
     if (modal_) modal_->deleteLater();
     modal_key_ = key;
     modal_ = key ? open_office_modal(*docs_, this) : nullptr;
+    // A question may come while another window of the program is in front (Ctrl+Q from the settings); it
+    // is asked where it can be seen and answered.
+    if (modal_) {
+        window()->raise();
+        window()->activateWindow();
+    }
 }
 
 void DocsWindow::draw_dialog() {

@@ -1,8 +1,9 @@
 // The word processor's window as a user starts and drives it, on a private X server with the real engine:
 // a .docx opens in its own tab with its first page painted, Ctrl+W on an edited document asks before it
 // closes, Ctrl+N offers the templates and makes an untitled tab, and a click on another tab or Ctrl+Tab
-// brings that document forward. Screenshots of the whole window are kept under the build folder's
-// screenshots/.
+// brings that document forward. A window destroyed by another X client comes back and takes later starts'
+// files; a question is asked in front of the settings, which Escape closes. Screenshots of the whole window
+// are kept under the build folder's screenshots/.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child.hpp"
 #include "vorn-doc/tests/running_window.hpp"
 
 namespace fs = std::filesystem;
@@ -188,6 +190,75 @@ TEST_F(VornDocWindow, ClosingTheWindowClosesItsTabsFirstToLastThenTheProgram) {
     ASSERT_NE(first, std::string::npos) << log;
     ASSERT_NE(second, std::string::npos) << log;
     EXPECT_LT(first, second);
+}
+
+// The first window on screen that carries the title, as xdotool names it; empty when none is mapped.
+std::string shown_window(const std::string& title) {
+    const std::string ids = run_text("xdotool search --onlyvisible --name '^" + title + "$'");
+    return ids.substr(0, ids.find('\n'));
+}
+
+TEST_F(VornDocWindow, AMainWindowDestroyedFromOutsideComesBackAndASecondStartShowsItsFileThere) {
+    start({"first.docx"});
+    ASSERT_TRUE(logged("lok: first tile drawn"));
+    ASSERT_TRUE(wait_for([] { return !shown_window("first.docx").empty(); }, 10s));
+    const std::string destroyed = shown_window("first.docx");
+    ASSERT_EQ(xdotool("windowclose " + destroyed), 0);
+    ASSERT_TRUE(logged("ui: the main window was destroyed from outside; it is made anew"));
+    EXPECT_TRUE(wait_for(
+        [&] {
+            const std::string now = shown_window("first.docx");
+            return !now.empty() && now != destroyed;
+        },
+        10s));
+
+    // A second start hands its file to this copy, whose window shows it.
+    const fs::path second = copy_document(fs::path(VORN_DOCS_FIXTURES) / "quarterly.docx", "second.docx");
+    vorn_test_support::Child later(
+        {VORN_DOC_PROGRAM, second.string()},
+        {"XDG_DATA_HOME=" + (dir_.path() / "data").string(), "VORN_NO_DIALOG=1", "VORN_LOCALE=en-US"});
+    EXPECT_EQ(later.wait(60s), 0) << later.err_text();
+    ASSERT_TRUE(logged("opened second.docx as tab 1"));
+    EXPECT_TRUE(wait_for([] { return !shown_window("second.docx").empty(); }, 10s));
+    EXPECT_TRUE(wait_for([&] { return page_painted(shot("vorn-doc-window-made-anew.png")); }, 10s));
+}
+
+TEST_F(VornDocWindow, CtrlQAsksInFrontOfTheSettingsAndEscapeClosesThem) {
+    start({"quarterly.docx"});
+    ASSERT_TRUE(logged("lok: first tile drawn"));
+    ASSERT_TRUE(wait_for([] { return titled("quarterly.docx"); }, 5s));
+    ASSERT_EQ(xdotool("type --delay 20 'More words'"), 0);
+    ASSERT_EQ(xdotool("key ctrl+comma"), 0);
+    ASSERT_TRUE(wait_for([] { return !shown_window("Settings").empty(); }, 10s));
+    // No window manager here: nothing but the program decides which window is in front and has the keys.
+    ASSERT_EQ(xdotool("key ctrl+q"), 0);
+    ASSERT_TRUE(logged("office: closing tab 0 asked, then Quit"));
+    EXPECT_TRUE(
+        wait_for([] { return run_text("xdotool getwindowfocus getwindowname") == "quarterly.docx\n"; }, 10s));
+    // The question's dark Save button shows where the settings' empty page lies.
+    EXPECT_TRUE(wait_for(
+        [&] {
+            return greys(shot("vorn-doc-quit-question-over-settings.png"), 610, 380, 120, 20).darkest < 0.3;
+        },
+        10s));
+    // The question has the keyboard: Escape is its Cancel.
+    ASSERT_TRUE(wait_for(
+        [&] {
+            xdotool("key Escape");
+            return wait_for([&] { return logs("dialog office-unsaved: closed"); }, 1s);
+        },
+        10s));
+    EXPECT_FALSE(shown_window("Settings").empty());
+
+    // Back in the settings, Escape closes them.
+    ASSERT_EQ(xdotool("key ctrl+comma"), 0);
+    ASSERT_TRUE(wait_for(
+        [&] {
+            xdotool("key Escape");
+            return wait_for([] { return shown_window("Settings").empty(); }, 1s);
+        },
+        10s));
+    EXPECT_TRUE(titled("quarterly.docx"));
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "vorn-ui/run/run.hpp"
 
+#include <xcb/xproto.h>
+
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -71,6 +75,38 @@ class MainWindowWatch : public QObject {
     }
 };
 
+// The main window. Another X client may destroy its native window (xdotool windowclose does): Qt then
+// still counts it as shown, with nothing on screen, and every later start would hand its files to a window
+// nobody can see. The window is made anew instead, as it was, with its documents.
+class MainWindow : public QWidget, public QAbstractNativeEventFilter {
+  public:
+    MainWindow() { qApp->installNativeEventFilter(this); }
+    ~MainWindow() override { qApp->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY || !testAttribute(Qt::WA_WState_Created))
+            return false;
+        if (reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window != internalWinId())
+            return false;
+        QTimer::singleShot(0, this, [this] { make_anew(); });
+        return false;
+    }
+
+  private:
+    void make_anew() {
+        vorn_platform::logging::warn(kTarget,
+                                     "ui: the main window was destroyed from outside; it is made anew");
+        // The widget still counts as shown: hidden first, so that show() makes and maps a native window.
+        destroy(true, true);
+        hide();
+        show();
+        raise();
+        activateWindow();
+    }
+};
+
 void watchdog_tick(std::chrono::steady_clock::time_point t0) {
     QTimer::singleShot(kStallTick, qApp, [t0] {
         const auto now = std::chrono::steady_clock::now();
@@ -137,7 +173,7 @@ void run_app(vorn::AppKind kind, SmokeMode smoke, opening::RelayEnds ends, const
     // hold mode.
     options.focus_on_open = smoke == SmokeMode::None;
 
-    auto* window = new QWidget;
+    auto* window = new MainWindow;
     window->setWindowFlag(Qt::FramelessWindowHint);
     QGuiApplication::setDesktopFileName(options.app_id);
     place_window(window, kind, options);

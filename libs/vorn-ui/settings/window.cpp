@@ -1,6 +1,7 @@
 #include "vorn-ui/settings/window.hpp"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
@@ -234,6 +235,12 @@ void SettingsView::closeEvent(QCloseEvent* event) {
     if (author_field->hasFocus()) author_input();
     if (git_field && git_field->hasFocus()) commit_git_path();
     QWidget::closeEvent(event);
+}
+
+void SettingsView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier)
+        return QWidget::keyPressEvent(event);
+    close();
 }
 
 void SettingsView::paintEvent(QPaintEvent*) {

@@ -120,6 +120,8 @@ class SettingsView : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override;
     void closeEvent(QCloseEvent* event) override;
+    // Escape that nothing inside took closes the window: without a window manager it has no other close.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void make_git_field();
