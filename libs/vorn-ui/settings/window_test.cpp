@@ -182,6 +182,20 @@ TEST_F(SettingsWindow, OpensOnceAndListsTheSectionsOfItsAppKind) {
     EXPECT_EQ(w::settings_window()->open_section, "general");
 }
 
+// Without a window manager the window has no close control of its own: Escape is the way out, and the
+// author being typed is committed on the way, as a close by the window manager commits it.
+TEST_F(SettingsWindow, EscapeClosesTheWindowAndCommitsTheAuthorBeingTyped) {
+    auto* v = open();
+    v->select_section("documents");
+    settle(v);
+    v->show();
+    v->author_field->setFocus();
+    v->author_field->set_text("Dee");
+    vorn_qt::testing::send_keys(QApplication::focusWidget(), "escape");
+    ASSERT_TRUE(wait_until([] { return w::settings_window() == nullptr; }));
+    ASSERT_TRUE(wait_until([&] { return json_at(shared(), "author") == "\"Dee\""; }));
+}
+
 TEST_F(SettingsWindow, GeneralRowsChangeTheRunningKitAndTheSharedFileAndFollowOtherApps) {
     auto* v = open();
     auto& theme = vorn_widgets::theme::Theme::global();
