@@ -135,6 +135,8 @@ vorn::Status check_readable(const fs::path& path) {
 }
 
 QString open_failure_text(const vorn::Error& error) {
+    // The worker ended under the load: the file is not to blame.
+    if (error.kind == vorn::ErrorKind::BrokenPipe) return office_text("office.error.why.stopped");
     switch (error.os_code) {
         case 0:
             return office_text("office.error.why.broken");

@@ -69,8 +69,8 @@ void office_open_document(OfficeHost& host, std::uint64_t tab_id, const OpenRequ
 // Whether the file opens for reading and is no folder; the failure carries its errno.
 vorn::Status check_readable(const std::filesystem::path& path);
 
-// The cause of a failed open in the person's words: from the failure's errno, or, for the engine's own
-// failures (no errno), a damaged or foreign file.
+// The cause of a failed open in the person's words: an ended worker, else from the failure's errno, or,
+// for the engine's own failures (no errno), a damaged or foreign file.
 QString open_failure_text(const vorn::Error& error);
 
 // Logs the failure with its detail and shows "office.error.open" with the cause in the person's words.

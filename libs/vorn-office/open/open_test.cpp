@@ -166,6 +166,9 @@ TEST_F(FailedOpens, ANeededPasswordAsksForItAndOtherErrorsToast) {
         {"a locked work copy retried", LockedCopyRequest{"/w/doc-3/b.odt", "x"}, locked, true, true, true},
         {"a broken file", FileRequest{"/d/c.docx", "", 3}, vorn::Error::invalid_data("bad"), false, false,
          false},
+        {"a worker that ended under the load", FileRequest{"/d/c.docx", "", 4},
+         vorn::Error(vorn::ErrorKind::BrokenPipe, "the lok worker failed: Broken pipe (os error 32)"), false,
+         false, false},
     };
     for (auto& c : cases) {
         host_.office().dialog = std::monostate{};
@@ -183,8 +186,10 @@ TEST_F(FailedOpens, ANeededPasswordAsksForItAndOtherErrorsToast) {
         } else {
             ASSERT_EQ(host_.toasts().size(), toasts_before + 1) << c.what;
             // The engine's words stay in the log; the person reads the cause.
+            const bool ended = c.error.kind == vorn::ErrorKind::BrokenPipe;
             EXPECT_EQ(host_.toasts().back().message,
-                      "/d/c.docx did not open: " + office_text("office.error.why.broken"))
+                      "/d/c.docx did not open: " +
+                          office_text(ended ? "office.error.why.stopped" : "office.error.why.broken"))
                 << c.what;
         }
     }
