@@ -36,6 +36,17 @@ using vorn_office::testing::flat_text;
 
 class SaveOnEngine : public vorn_office::testing::OfficeOnEngine {
   protected:
+    // The worker runs under the C locale, as under a session without LANG: text it writes must not
+    // depend on the locale's encoding.
+    static void SetUpTestSuite() {
+        const std::string lang = std::getenv("LANG") ? std::getenv("LANG") : "";
+        ::setenv("LANG", "C", 1);
+        OfficeOnEngine::SetUpTestSuite();
+        if (lang.empty())
+            ::unsetenv("LANG");
+        else
+            ::setenv("LANG", lang.c_str(), 1);
+    }
     void SetUp() override {
         OfficeOnEngine::SetUp();
         close::set_quit_stopped_handler([this] { ++quit_stops_; });
