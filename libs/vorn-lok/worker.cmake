@@ -20,18 +20,15 @@ add_library(vorn-lok-worker-lib STATIC
   ${CMAKE_CURRENT_LIST_DIR}/worker/save.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/tiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/delimited.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/worker/counts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/pushed_counts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/flat_text.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/worker/typed_counts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/outline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/reads_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/reads.cpp)
-# ICU finds the character boundaries of the worker's own word counts.
-find_package(ICU 72 REQUIRED COMPONENTS uc)
 target_compile_definitions(vorn-lok-worker-lib PUBLIC LOK_USE_UNSTABLE_API)
 target_link_libraries(vorn-lok-worker-lib PUBLIC vorn-lok-core vorn-logging ${CMAKE_DL_LIBS} Threads::Threads)
 # QtGui decodes pasted images only; the worker never starts a QGuiApplication.
-target_link_libraries(vorn-lok-worker-lib PRIVATE Qt6::Gui ICU::uc)
+target_link_libraries(vorn-lok-worker-lib PRIVATE Qt6::Gui)
 target_compile_definitions(vorn-lok-worker-lib PRIVATE QT_NO_KEYWORDS)
 
 add_executable(vorn-lok-worker ${CMAKE_CURRENT_LIST_DIR}/bin/vorn-lok-worker/main.cpp)

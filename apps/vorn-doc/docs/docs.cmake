@@ -23,5 +23,6 @@ vorn_test(NAME vorn-doc-docs-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/render_value
 vorn_test(NAME vorn-doc-docs-engine-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_engine_test.cpp
   LIBS vorn-doc-app vorn-qt-testing vorn-test-support LABELS engine TIMEOUT 180)
 target_compile_definitions(vorn-doc-docs-engine-test PRIVATE VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>"
-  VORN_DOCS_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures/docs")
+  VORN_DOCS_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures/docs"
+  VORN_TESTDATA="${PROJECT_SOURCE_DIR}/libs/vorn-lok/worker/testdata")
 add_dependencies(vorn-doc-docs-engine-test vorn-lok-worker)

@@ -98,9 +98,10 @@ QWidget* password_prompt(Docs& docs, QWidget* from, vorn_office::dialogs::Passwo
     auto* input = modal.input.get();
     if (!input) return nullptr;
     input->set_masked(true);
-    input->set_label(
-        vorn_office::office_text(modal.password_failed ? "office.locked.wrong" : "office.locked.label")
-            .toStdString());
+    // The label is said aloud for the field and shown above it: after a wrong password it says so.
+    const QString label =
+        vorn_office::office_text(modal.password_failed ? "office.locked.wrong" : "office.locked.label");
+    input->set_label(label.toStdString());
     QPointer<Docs> weak(&docs);
     const std::filesystem::path path = modal.path;
     const bool work_copy = modal.work_copy;
@@ -113,6 +114,7 @@ QWidget* password_prompt(Docs& docs, QWidget* from, vorn_office::dialogs::Passwo
             if (weak) vorn_office::dialogs::next_dialog(*weak);
         },
         from);
+    prompt->set_detail(label);
     prompt->set_submit_label(vorn_office::office_text("office.locked.open"));
     prompt->set_validator([](const QString& text) -> std::optional<QString> {
         if (text.isEmpty()) return vorn_office::office_text("office.locked.empty");

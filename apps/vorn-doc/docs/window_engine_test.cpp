@@ -2,6 +2,7 @@
 // the engine reported and the zoom, and the unsaved-changes question of a close after an edit.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QWidget>
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "vorn-ui/settings/mod.hpp"
 #include "vorn-widgets/buttons/button.hpp"
 #include "vorn-widgets/navigation/editor_tabs.hpp"
+#include "vorn-widgets/overlays/dialogs.hpp"
 #include "vorn-widgets/shell/status.hpp"
 
 namespace vorn_doc::docs {
@@ -114,6 +116,39 @@ TEST_F(WindowOnEngine, ClosingAnEditedTabAsksAndCancelKeepsIt) {
     Q_EMIT cancel->clicked();
     EXPECT_TRUE(wait_until([&] { return view_->office_modal() == nullptr; }, kDeadline));
     EXPECT_EQ(docs_->office().tabs.size(), 1u);
+}
+
+TEST_F(WindowOnEngine, AWrongPasswordIsSaidAboveTheEmptyPromptThatAsksAgain) {
+    const auto path = root_ / "secret.odt";
+    std::filesystem::copy_file(std::filesystem::path(VORN_TESTDATA) / "secret.odt", path);
+    // The label the prompt shows above its field, once the prompt of the open is up.
+    auto shown_label = [&]() -> std::string {
+        if (!wait_until([&] { return view_->office_modal() != nullptr; }, kDeadline)) return "(no prompt)";
+        auto* modal = view_->office_modal();
+        EXPECT_EQ(modal->objectName().toStdString(), "office-locked");
+        auto* prompt = dynamic_cast<vorn_widgets::overlays::PromptDialog*>(modal);
+        if (!prompt) return "(no prompt dialog)";
+        std::string shown;
+        for (auto* label : prompt->findChildren<QLabel*>())
+            if (label->isVisibleTo(prompt) && label->text().contains("assword"))
+                shown = label->text().toStdString();
+        EXPECT_EQ(prompt->input()->accessibleName().toStdString(), shown);
+        return shown;
+    };
+    vorn_office::open::open_path(*docs_, path, "");
+    EXPECT_EQ(shown_label(), "Password");
+    auto* prompt = dynamic_cast<vorn_widgets::overlays::PromptDialog*>(view_->office_modal());
+    ASSERT_NE(prompt, nullptr);
+    prompt->input()->set_text("wrong");
+    prompt->submit();
+    ASSERT_TRUE(wait_until(
+        [&] {
+            auto* asked = std::get_if<vorn_office::dialogs::Password>(&docs_->office().dialog);
+            return asked && asked->password_failed;
+        },
+        kDeadline));
+    EXPECT_EQ(shown_label(), "That password did not open it. Password");
+    EXPECT_TRUE(docs_->office().tabs.empty());
 }
 
 }  // namespace

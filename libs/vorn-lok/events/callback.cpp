@@ -164,6 +164,8 @@ std::optional<std::uint32_t> apply(int type, const std::string& payload, DocEntr
         case kStateChanged:
             if (auto change = parse::read_state_change(payload)) {
                 e.command_states[change->command] = change->state;
+                if (change->command == ".uno:StateWordCount" && !change->state.starts_with("Selected: "))
+                    e.document_word_count = change->state;
                 std::erase_if(s.state_changes, [&](const auto& c) { return c.command == change->command; });
                 s.state_changes.push_back(std::move(*change));
             }

@@ -33,7 +33,10 @@ struct DocEntry {
     std::unordered_set<std::uint32_t> closed_windows;
     std::unordered_map<std::uint32_t, std::string> window_titles;
     std::unordered_map<std::string, std::string> command_states;  // the last state per command name
-    std::pair<std::int32_t, std::int32_t> tile_zoom{0, 0};        // tile pixels, tile twips
+    // The last ".uno:StateWordCount" that counts the whole document: while words are selected the engine
+    // pushes the selection's counts under the same name.
+    std::optional<std::string> document_word_count;
+    std::pair<std::int32_t, std::int32_t> tile_zoom{0, 0};  // tile pixels, tile twips
     std::string context;  // the view's last reported tool context ("Text", "Graphic"), empty until one
 };
 
@@ -80,6 +83,8 @@ class EventStore {
     // reported); none at once for an unknown id.
     std::optional<std::string> wait_for_state(std::uint64_t id, std::string_view command,
                                               std::string_view expected, Limit limit);
+    // The command's state once one was reported, or none at the deadline or at once for an unknown id.
+    std::optional<std::string> wait_for_any_state(std::uint64_t id, std::string_view command, Limit limit);
     // The edit text once it differs from `old`, or as it is at the deadline; none at once for an unknown id.
     std::optional<std::string> wait_for_cell_edit_change(std::uint64_t id, std::string_view old, Limit limit);
     // Whether crop mode came before the deadline; an unknown id waits the whole limit.

@@ -38,7 +38,7 @@ vorn::Result<FlatText> read_flat_text(std::string_view xml) {
             auto name = reader.name();
             bool text_ns = ns == QStringView(kText);
             if (skipped == 0 && text_ns && name == u"note-citation") {
-                out.citation_characters += static_cast<std::uint64_t>(reader.readElementText().size());
+                reader.skipCurrentElement();  // a note's mark is no text of the paragraph
                 continue;
             }
             if (skipped > 0 || (ns == QStringView(kOffice) && name == u"annotation") ||
@@ -102,7 +102,6 @@ vorn::Result<FlatText> read_flat_text(std::string_view xml) {
                         if (c == '\n' || c == '\t') c = ' ';
                     out.headings.push_back({std::move(title), p.level});
                 }
-                out.paragraphs.push_back(std::move(p.text));
             }
         } else if (token == QXmlStreamReader::Characters && skipped == 0 && !open.empty() &&
                    (notes.empty() || notes.back() != open.size())) {

@@ -1,7 +1,6 @@
 #pragma once
-// The text of a flat ODF snapshot of a document: its paragraphs, headings and bookmarks in document order.
-// The engine on this machine answers no word count, outline or bookmark list; a snapshot it writes holds
-// all three.
+// The text of a flat ODF snapshot of a document: its headings and bookmarks in document order. The engine
+// on this machine answers no outline or bookmark list; a snapshot it writes holds both.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,11 +17,6 @@ struct FlatHeading {
 };
 
 struct FlatText {
-    // Each paragraph's text; a line break inside one is a "\n". Comments and deleted tracked text are left
-    // out, as the engine's count leaves them out.
-    std::vector<std::string> paragraphs;
-    // A footnote's or endnote's mark in the text: characters of the count, but no word.
-    std::uint64_t citation_characters = 0;
     std::vector<FlatHeading> headings;
     std::vector<std::string> bookmarks;
     // False when some paragraph lies outside the body's own flow: in a note, a table, a frame, a header

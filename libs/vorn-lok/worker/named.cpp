@@ -11,6 +11,7 @@
 #include "vorn-lok/client/frames.hpp"
 #include "vorn-lok/events/parse.hpp"
 #include "vorn-lok/events/store.hpp"
+#include "vorn-lok/review.hpp"
 #include "vorn-lok/values.hpp"
 #include "vorn-lok/white_space.hpp"
 #include "vorn-lok/worker/docs.hpp"
@@ -84,6 +85,37 @@ const CommandSpec* substitute_7_4(std::string_view id) {
 }
 
 events::EventStore& store() { return events::event_store(); }
+
+// The resolved flag of the comment with the id; none when the document has no such comment.
+vorn::Result<std::optional<bool>> comment_resolved(const ffi::Document& doc, std::string_view comment) {
+    auto values = ffi::command_values(doc, ".uno:ViewAnnotations");
+    if (!values) return vorn::fail(values.error());
+    auto comments = review::read_comments(*values);
+    if (!comments) return vorn::fail(comments.error());
+    for (const review::CommentEntry& c : *comments)
+        if (c.id == comment) return std::optional<bool>(c.resolved);
+    return std::optional<bool>{};
+}
+
+// 7.4 toggles a thread's resolved flag but never marks the request done, so it reports every resolve as
+// failed ("success": false, Some((".uno:ResolveComment", false))). The flag itself, read before and after,
+// tells what happened (the engine adds one undo step for it, which stays when the flag moved).
+vorn::Status resolve_comment_7_4(std::uint64_t id, const ffi::Document& doc, const CommandSpec& spec,
+                                 std::span<const std::string> args,
+                                 const std::optional<std::string>& arguments) {
+    std::string_view comment = args.empty() ? std::string_view{} : std::string_view(args[0]);
+    if (auto settled = settle_input(id, doc); !settled) return settled;
+    auto before = comment_resolved(doc, comment);
+    if (!before) return vorn::fail(before.error());
+    if (!*before)
+        return vorn::fail(command_error(spec, fmt::format("the document has no comment {}", comment)));
+    if (auto posted = post_and_wait(id, doc, spec.uno, arguments); !posted) return posted;
+    auto after = comment_resolved(doc, comment);
+    if (!after) return vorn::fail(after.error());
+    if (*after && **after != **before) return {};
+    return vorn::fail(
+        command_error(spec, fmt::format("comment {} stayed {}", comment, **before ? "resolved" : "open")));
+}
 
 // The engine reports a command's result from its own thread, on 7.4 mostly after the post returned; the
 // result of this post is waited for up to the check's limit. A late result of an earlier post is no
@@ -331,7 +363,9 @@ Reply run_named_command(const ffi::Office& office, Payload payload) {
         arguments = commands::build_command_arguments(*substitute, request->args);
         if (!arguments) return vorn::fail(arguments.error());
     }
+    const bool resolve_7_4 = (*spec)->id == "comment.resolve" && is_engine_7_4(ffi::version_info(office));
     auto done = with_document(request->doc, [&](const ffi::Document& d) {
+        if (resolve_7_4) return resolve_comment_7_4(request->doc, d, **spec, request->args, *arguments);
         return post_and_check(request->doc, d, **spec, request->args, *arguments);
     });
     if (!done) return vorn::fail(done.error());

@@ -262,3 +262,29 @@ TEST_F(Editing, CutRemovesTheSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Editing, ResolvingACommentThreadSucceedsAndEachTimeFlipsItsResolvedFlag) {
+    std::uint64_t doc = open_text(
+        "resolve.fodt",
+        "<text:p>Noted<office:annotation><dc:creator xmlns:dc=\"http://purl.org/dc/elements/1.1/\">Cara"
+        "</dc:creator><text:p>A remark</text:p></office:annotation> text</text:p>");
+    auto resolved = [&] {
+        std::string list = values(doc, ".uno:ViewAnnotations");
+        return list.find("\"resolved\": \"true\"") != std::string::npos;
+    };
+    ASSERT_FALSE(resolved()) << values(doc, ".uno:ViewAnnotations");
+    // The engine reports every resolve as failed; the flag and one undo step show what happened.
+    for (bool expected : {true, false}) {
+        std::size_t steps = undo_steps(doc);
+        Reply r = command(doc, "comment.resolve", {"1"});
+        EXPECT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(resolved(), expected) << values(doc, ".uno:ViewAnnotations");
+        EXPECT_EQ(undo_steps(doc), steps + 1);
+    }
+    Reply missing = command(doc, "comment.resolve", {"7"});
+    EXPECT_EQ(missing.error(), "comment.resolve: the document has no comment 7");
+}
+
+}  // namespace

@@ -17,9 +17,9 @@
 #include "vorn-lok/worker/flat_text.hpp"
 #include "vorn-lok/worker/outline.hpp"
 #include "vorn-lok/worker/process.hpp"
+#include "vorn-lok/worker/pushed_counts.hpp"
 #include "vorn-lok/worker/reads_view.hpp"
 #include "vorn-lok/worker/revisions.hpp"
-#include "vorn-lok/worker/typed_counts.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_lok::worker {
@@ -76,20 +76,6 @@ vorn::Result<std::string> plain_copy(const ffi::Document& doc) {
 // Between the undo and the redo list of `history`: JSON text holds no raw control character.
 constexpr char kBetween = '\x1f';
 
-// Whether the history moved by typing alone between the two texts of `history`.
-bool typed_since(std::string_view before, std::string_view after) {
-    auto split = [](std::string_view text) {
-        std::size_t at = text.find(kBetween);
-        return std::pair(text.substr(0, at), at == std::string_view::npos ? "" : text.substr(at + 1));
-    };
-    auto [old_undo, old_redo] = split(before);
-    auto [new_undo, new_redo] = split(after);
-    auto old_steps = events::parse::read_undo_list(old_undo);
-    auto new_steps = events::parse::read_undo_list(new_undo);
-    auto redo = events::parse::read_undo_list(new_redo);
-    return old_steps && new_steps && redo && moved_by_typing(*old_steps, *new_steps, !redo->empty());
-}
-
 // The undo and redo lists: a change of the document that the plain text does not show (a bookmark, a
 // format) adds a step.
 std::string history(const ffi::Document& doc) {
@@ -113,12 +99,9 @@ struct PlacedMark {
 struct Kept {
     std::uint64_t revision = 0;
     FlatText text;
-    // False once typing moved the counts on without a new snapshot: the headings and bookmarks need one.
-    bool text_current = true;
     // Kept only for a text whose paragraphs all lie in the body's flow, which the plain text shows whole.
     std::optional<std::string> plain;
     std::string history;
-    std::optional<TextCounts> counts;
     std::optional<std::vector<PlacedHeading>> headings;
     std::optional<std::vector<PlacedMark>> marks;
 };
@@ -127,39 +110,25 @@ struct Kept {
 // long document takes far longer than the status bar may wait. It stands while the revision does; a key
 // or a click raises the revision as an edit does, so after one it still stands when its plain text and its
 // undo and redo lists are the same.
-//
-// `counts_only`: a read of the counts, which typing alone moves on without a snapshot (see typed_counts).
 std::map<std::uint64_t, Kept>& kept_map() {
     static std::map<std::uint64_t, Kept> kept;
     return kept;
 }
 
-vorn::Result<Kept*> kept_reads(std::uint64_t id, const ffi::Document& doc, bool counts_only = false) {
+vorn::Result<Kept*> kept_reads(std::uint64_t id, const ffi::Document& doc) {
     auto& kept = kept_map();
     auto revision = revision_of(id);
     if (!revision) return vorn::fail(revision.error());
     auto it = kept.find(id);
-    if (it != kept.end() && it->second.revision == *revision && (counts_only || it->second.text_current))
-        return &it->second;
+    if (it != kept.end() && it->second.revision == *revision) return &it->second;
     std::string now = history(doc);
     std::optional<std::string> plain;
     if (it != kept.end() && it->second.plain) {
         Kept& k = it->second;
         if (auto copied = plain_copy(doc)) plain = std::move(*copied);
-        if (plain && k.history == now && plain == k.plain && (counts_only || k.text_current)) {
+        if (plain && k.history == now && plain == k.plain) {
             k.revision = *revision;
             return &k;
-        }
-        if (plain && counts_only && k.counts && typed_since(k.history, now)) {
-            if (auto counts = counts_after_typing(*k.counts, *k.plain, *plain)) {
-                k.revision = *revision;
-                k.counts = counts;
-                k.plain = std::move(plain);
-                k.history = std::move(now);
-                k.text_current = false;
-                log::debug(kReadsTarget, "lok-worker: counts moved on by typing");
-                return &k;
-            }
         }
     }
     auto text = read_snapshot(doc);
@@ -175,19 +144,15 @@ vorn::Result<Kept*> kept_reads(std::uint64_t id, const ffi::Document& doc, bool 
     return &k;
 }
 
-vorn::Result<std::string> own_word_count(std::uint64_t id, const ffi::Document& doc) {
-    auto kept = kept_reads(id, doc, true);
-    if (!kept) return vorn::fail(kept.error());
-    Kept& k = **kept;
-    if (!k.counts) {
-        TextCounts counts{0, k.text.citation_characters};
-        for (const std::string& paragraph : k.text.paragraphs) counts += count_paragraph(paragraph);
-        k.counts = counts;
-    }
-    if (ffi::selection_type(doc) == 0) return statistics_json(*k.counts, {});
-    auto selected = ffi::text_selection(doc);
-    if (!selected) return vorn::fail(selected.error());
-    return statistics_json(*k.counts, count_paragraphs(*selected));
+// The engine's own counts, as its status bar shows them. Right after a load the first count may still be on
+// its way: it is awaited for a while.
+vorn::Result<std::string> own_word_count(std::uint64_t id) {
+    constexpr std::string_view kState = ".uno:StateWordCount";
+    auto last = events::event_store().wait_for_any_state(id, kState, std::chrono::seconds(5));
+    if (!last) return vorn::fail(vorn::ErrorKind::TimedOut, "the kernel has pushed no word count");
+    std::optional<std::string> document;
+    events::event_store().with_entry(id, [&](events::DocEntry& e) { document = e.document_word_count; });
+    return pushed_statistics(*last, document);
 }
 
 std::optional<TwipRect> user_cursor(std::uint64_t id) {
@@ -227,7 +192,7 @@ vorn::Result<std::string> own_bookmarks(std::uint64_t id, const ffi::Document& d
 }
 
 vorn::Result<std::string> own_read(std::uint64_t id, const ffi::Document& doc, std::string_view query) {
-    if (query == ".uno:WordCount") return own_word_count(id, doc);
+    if (query == ".uno:WordCount") return own_word_count(id);
     if (query == ".uno:Bookmarks") return own_bookmarks(id, doc);
     if (query == ".uno:Outline") return own_outline(id, doc);
     // No read of the formula under the cursor exists on this engine: the formula dialog inserts a new one.
@@ -240,13 +205,6 @@ void forget_reads(std::uint64_t id) { kept_map().erase(id); }
 
 bool has_own_read(std::string_view query) {
     return std::find(kOwnReads.begin(), kOwnReads.end(), query) != kOwnReads.end();
-}
-
-std::string statistics_json(const TextCounts& document, const TextCounts& selection) {
-    Json out;
-    out["document"] = {{"words", document.words}, {"characters", document.characters}};
-    out["selection"] = {{"words", selection.words}, {"characters", selection.characters}};
-    return out.dump();
 }
 
 vorn::Result<std::string> read_values(std::uint64_t id, const ffi::Document& doc, std::string_view query) {

@@ -10,7 +10,6 @@
 
 #include "vorn-base/error.hpp"
 #include "vorn-lok/ffi.hpp"
-#include "vorn-lok/worker/counts.hpp"
 
 namespace vorn_lok::worker {
 
@@ -23,8 +22,5 @@ vorn::Result<std::string> read_values(std::uint64_t id, const ffi::Document& doc
 
 // Drops what the reads kept of a document that closes.
 void forget_reads(std::uint64_t id);
-
-// The JSON of the counts reader: {"document": {...}, "selection": {...}}.
-std::string statistics_json(const TextCounts& document, const TextCounts& selection);
 
 }  // namespace vorn_lok::worker

@@ -5,6 +5,7 @@
 #include <regex>
 #include <set>
 
+#include "support/files.hpp"
 #include "support/worker.hpp"
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/review.hpp"
@@ -60,19 +61,63 @@ class Reads : public WorkerSuite {
     }
 };
 
-TEST_F(Reads, DocumentAndSelectionCountsMatchTheCountsTheKernelShows) {
+// A red picture of 40 x 40 pixels as a flat ODF frame: inline (as a character) or anchored to the paragraph.
+std::string picture(std::string_view anchor) {
+    return fmt::format(
+        "<draw:frame text:anchor-type=\"{}\" svg:width=\"1cm\" "
+        "svg:height=\"1cm\"><draw:image><office:binary-data>"
+        "iVBORw0KGgoAAAANSUhEUgAAACgAAAAoCAIAAAADnC86AAAALElEQVR42u3NsQkAAAjAsP7/"
+        "tD4huASyp6kXicVisVgsFovFYrFYLBaLxXcW"
+        "qvU6G92VM/sAAAAASUVORK5CYII=</office:binary-data></draw:image></draw:frame>",
+        anchor);
+}
+
+// A flat ODF text with a numbered list style "L1" and the namespaces of pictures.
+std::string full_document(std::string_view body) {
+    return fmt::format(
+        R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+        R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )"
+        R"(xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" )"
+        R"(xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" )"
+        R"(xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" )"
+        R"(xmlns:xlink="http://www.w3.org/1999/xlink" office:version="1.2" )"
+        R"(office:mimetype="application/vnd.oasis.opendocument.text">)"
+        R"(<office:automatic-styles><text:list-style style:name="L1">)"
+        R"(<text:list-level-style-number text:level="1" style:num-suffix="." style:num-format="1"/>)"
+        R"x(<text:list-level-style-number text:level="2" style:num-suffix=")" style:num-format="a"/>)x"
+        R"(</text:list-style><style:style style:name="P1" style:family="paragraph" style:list-style-name="L1"/>)"
+        R"(</office:automatic-styles><office:body><office:text>{}</office:text></office:body></office:document>)",
+        body);
+}
+
+// The counts the engine stores with a copy it saves ("meta:word-count", "meta:character-count").
+std::optional<Pair> stored_statistics(const std::string& flat) {
+    std::smatch words, characters;
+    if (!std::regex_search(flat, words, std::regex(R"x(meta:word-count="(\d+)")x")) ||
+        !std::regex_search(flat, characters, std::regex(R"x(meta:character-count="(\d+)")x")))
+        return std::nullopt;
+    return Pair{std::stoull(words[1]), std::stoull(characters[1])};
+}
+
+TEST_F(Reads, CountsAreTheKernelsOwnStatisticsOfTheDocumentAndTheSelection) {
+    const std::string item = "<text:list-item><text:p text:style-name=\"P1\">";
+    const std::string list = "<text:list text:style-name=\"L1\">" + item +
+                             "First point here</text:p></text:list-item>" + item +
+                             "Second point</text:p><text:list text:style-name=\"L1\">" + item +
+                             "Nested one</text:p></text:list-item>" + item +
+                             "Nested two words</text:p></text:list-item></text:list></text:list-item>" +
+                             item + "Third</text:p></text:list-item></text:list>";
     struct Case {
         std::string_view name;
-        std::string_view body;
-        // The plain-text selection writes a line break as a paragraph end, which counts no character.
-        std::uint64_t line_breaks = 0;
+        std::string body;
     };
     const Case cases[] = {
         {"latin",
          "<text:h text:outline-level=\"1\">Intro</text:h>"
          "<text:p>Hello, world! e-mail foo/bar a.b don't</text:p>"
          "<text:p>a \u2013 b \u2014 c - d ... 42 3.14 !!</text:p><text:p/>"},
-        {"spaces", "<text:p>  spaced <text:s text:c=\"3\"/>words<text:tab/>x<text:line-break/>y</text:p>", 1},
+        {"spaces", "<text:p>  spaced <text:s text:c=\"3\"/>words<text:tab/>x<text:line-break/>y</text:p>"},
         {"chinese",
          "<text:p>\u6211\u4eec\u662f\u4e2d\u56fd\u4eba\u3002Hello \u4e16\u754c</text:p>"
          "<text:p>\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8\uff0c\uc548\ub155 \uc138\uacc4</text:p>"},
@@ -81,23 +126,37 @@ TEST_F(Reads, DocumentAndSelectionCountsMatchTheCountsTheKernelShows) {
          "<text:note-body><text:p>Foot note</text:p></text:note-body></text:note> end"
          "<office:annotation><dc:creator xmlns:dc=\"http://purl.org/dc/elements/1.1/\">Cara</dc:creator>"
          "<text:p>A remark</text:p></office:annotation></text:p>"},
-        {"marks", "<text:p>\U0001F44D\U0001F3FD ok e\u0301 <text:bookmark text:name=\"here\"/>x</text:p>"},
+        {"pictures", "<text:p>One short line</text:p><text:p>" + picture("paragraph") +
+                         "Two short lines</text:p><text:p>Three</text:p><text:p>Four and done</text:p>"},
+        {"inline",
+         "<text:p>Before " + picture("as-char") + " after the picture " + picture("as-char") + "</text:p>"},
+        {"list", "<text:p>A list:</text:p>" + list},
     };
     for (const Case& c : cases) {
-        for (std::uint64_t doc : open_both(c.name, c.body)) {
+        write_file(file(fmt::format("{}.fodt", c.name)), full_document(c.body));
+        std::uint64_t flat = open(file(fmt::format("{}.fodt", c.name)));
+        auto docx = file(fmt::format("{}.docx", c.name));
+        WorkerReply saved = w().send(SaveAsRequest{flat, vorn_ipc::file_url(docx), "docx", ""});
+        ASSERT_TRUE(saved.ok()) << saved.error();
+        for (std::uint64_t doc : {flat, open(docx)}) {
             SCOPED_TRACE(fmt::format("{} #{}", c.name, doc));
             auto shown = pushed_count(doc, [](const std::string& s) { return !s.starts_with("Selected"); });
             ASSERT_TRUE(shown);
+            auto copy = file(fmt::format("{}-{}-copy.fodt", c.name, doc));
+            saved = w().send(SaveAsRequest{doc, vorn_ipc::file_url(copy), "fodt", ""});
+            ASSERT_TRUE(saved.ok()) << saved.error();
+            auto stored = stored_statistics(read_file(copy));
+            ASSERT_TRUE(stored);
             review::DocumentCounts read = counts(doc);
-            EXPECT_EQ(Pair(read.document_words, read.document_characters), *shown);
+            EXPECT_EQ(Pair(read.document_words, read.document_characters), *stored);
             EXPECT_EQ(Pair(read.selection_words, read.selection_characters), Pair(0, 0));
 
             ASSERT_TRUE(command(doc, "edit.select_all").ok());
             auto selected = pushed_count(doc, [](const std::string& s) { return s.starts_with("Selected"); });
             ASSERT_TRUE(selected);
             read = counts(doc);
-            EXPECT_EQ(Pair(read.selection_words, read.selection_characters + c.line_breaks), *selected);
-            EXPECT_EQ(Pair(read.document_words, read.document_characters), *shown);
+            EXPECT_EQ(Pair(read.selection_words, read.selection_characters), *selected);
+            EXPECT_EQ(Pair(read.document_words, read.document_characters), *stored);
         }
     }
 }

@@ -1,39 +1,56 @@
 // The worker's own counts and its reading of flat ODF copies, without the engine (the engine test holds
 // the same rules against the engine's own counts).
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "vorn-lok/worker/counts.hpp"
 #include "vorn-lok/worker/flat_text.hpp"
 #include "vorn-lok/worker/outline.hpp"
-#include "vorn-lok/worker/typed_counts.hpp"
+#include "vorn-lok/worker/pushed_counts.hpp"
 
 namespace {
 
 using namespace vorn_lok::worker;
 
-TEST(OwnCounts, WordsAndCharactersFollowTheEnginesRules) {
+TEST(PushedCounts, TheEnginesCountTextsReadAsCounts) {
     struct Case {
-        std::string_view text;
-        TextCounts counts;
+        std::string_view state;
+        std::optional<PushedCount> count;
     };
     const Case cases[] = {
-        {"", {0, 0}},
-        {"a \u2013 b\u2014c", {3, 7}},             // the dashes separate, and count as characters
-        {"e-mail ... !!", {3, 13}},                // punctuation alone is a word
-        {"\u6211\u4eec\u3002Hi", {4, 5}},          // each CJK character and mark is a word
-        {"\uc548\ub155 x", {3, 4}},                // so is each Hangul syllable
-        {"\U0001F44D\U0001F3FD e\u0301", {2, 3}},  // a tone-modified emoji and an accented e are one each
-        {"x\ny\tz", {3, 5}},                       // a line break and a tab separate and count
+        {"9 words, 42 characters", PushedCount{false, 9, 42}},
+        {"1 word, 1 character", PushedCount{false, 1, 1}},
+        {"0 words, 0 characters", PushedCount{false, 0, 0}},
+        {"Selected: 2 words, 10 characters", PushedCount{true, 2, 10}},
+        {"68,200 words, 1,234,567 characters", PushedCount{false, 68200, 1234567}},  // thousands separators
+        {"68.200 words, 1\u00a0234 characters", PushedCount{false, 68200, 1234}},
+        {"1,23 words, 4 characters", std::nullopt},  // no group of three after the separator
+        {"9 words", std::nullopt},
+        {"words, characters", std::nullopt},
+        {"", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(count_paragraph(c.text), c.counts) << c.text;
-    // A selection's lines are paragraphs: their ends count nothing, their leading spaces neither.
-    EXPECT_EQ(count_paragraphs("  Intro\none two\n"), (TextCounts{3, 12}));
+    for (const Case& c : cases) {
+        auto read = read_pushed_count(c.state);
+        EXPECT_EQ(read ? std::optional(*read) : std::nullopt, c.count) << c.state;
+        if (!read) {
+            EXPECT_EQ(read.error().message, fmt::format("not a word count: {}", c.state));
+        }
+    }
 }
 
-TEST(FlatText, ParagraphsHeadingsAndBookmarksInDocumentOrder) {
+TEST(PushedCounts, ASelectionsCountKeepsTheDocumentsLastCount) {
+    EXPECT_EQ(pushed_statistics("9 words, 42 characters", std::nullopt).value_or(""),
+              R"({"document":{"words":9,"characters":42},"selection":{"words":0,"characters":0}})");
+    EXPECT_EQ(pushed_statistics("Selected: 2 words, 10 characters", "9 words, 42 characters").value_or(""),
+              R"({"document":{"words":9,"characters":42},"selection":{"words":2,"characters":10}})");
+    auto alone = pushed_statistics("Selected: 2 words, 10 characters", std::nullopt);
+    ASSERT_FALSE(alone);
+    EXPECT_EQ(alone.error().message, "the kernel has counted only the selection so far");
+}
+
+TEST(FlatText, HeadingsAndBookmarksInDocumentOrder) {
     auto text = read_flat_text(
         R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
         R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:text>)"
@@ -44,10 +61,8 @@ TEST(FlatText, ParagraphsHeadingsAndBookmarksInDocumentOrder) {
         R"(<text:p><office:annotation><text:p>hidden<text:bookmark text:name="no"/></text:p></office:annotation>)"
         R"(<text:bookmark-start text:name="b2"/>e</text:p></office:text></office:body></office:document>)");
     ASSERT_TRUE(text) << text.error().message;
-    EXPECT_EQ(text->paragraphs, (std::vector<std::string>{"Two words", "foot", "a  b\tc\nd", "e"}));
     EXPECT_EQ(text->headings, (std::vector<FlatHeading>{{"Two words", 2}}));
     EXPECT_EQ(text->bookmarks, (std::vector<std::string>{"b1", "b2"}));
-    EXPECT_EQ(text->citation_characters, 2u);
 }
 
 TEST(FlatText, ACopyThatIsNoXmlFailsClearly) {
@@ -105,42 +120,6 @@ TEST(OwnOutline, TheCurrentHeadingIsTheLastThatStartsOnOrAboveTheCursorsLine) {
     EXPECT_EQ(outline_json(heads, std::nullopt),
               R"({"outline":[{"text":"A","level":0,"rect":"10, 100, 0, 20","current":false},)"
               R"({"text":"B","level":1,"rect":"10, 500, 0, 20","current":false}]})");
-}
-
-TEST(TypedCounts, OnlyTypingOnTopOfTheKeptHistoryCounts) {
-    using Steps = std::vector<vorn_lok::events::UndoAction>;
-    const vorn_lok::events::UndoAction ab{"Typing: ab", "t1"}, abc{"Typing: abc", "t1"}, x{"Typing: x", "t2"},
-        del{"Delete: b", "t3"}, note{"Insert footnote", "t4"}, old{"Apply attributes", "t0"};
-    struct Case {
-        Steps before, after;
-        bool can_redo;
-        bool typing;
-    };
-    const Case cases[] = {
-        {{ab, old}, {abc, old}, false, true},        // typing went on in its step
-        {{ab, old}, {x, ab, old}, false, true},      // a new typing step
-        {{ab, old}, {del, ab}, false, true},         // a deletion; the oldest step dropped off
-        {{}, {x}, false, true},                      // the first step
-        {{ab, old}, {abc, old}, true, false},        // something can be redone: an undo happened
-        {{ab, old}, {note, ab, old}, false, false},  // not typing
-        {{ab}, {x, note, ab}, false, false},         // typing on top of a step the kept history lacks
-        {{ab, old}, {abc}, false, false},            // a step went
-        {{old}, {abc, note}, false, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(moved_by_typing(c.before, c.after, c.can_redo), c.typing)
-            << c.before.size() << " -> " << c.after.front().comment;
-}
-
-TEST(TypedCounts, CountsMoveByTheParagraphsThatChanged) {
-    TextCounts before{5, 20};
-    // "one two" became "one new two"; a line break inside a paragraph is a "\n", not an end.
-    EXPECT_EQ(counts_after_typing(before, "Head\rone two\ra\nb", "Head\rone new two\ra\nb"),
-              (TextCounts{6, 24}));
-    EXPECT_EQ(counts_after_typing(before, "Head\ra\nb", "Head\ra\nbc"), (TextCounts{5, 21}));
-    EXPECT_EQ(counts_after_typing(before, "a\rb", "a\rb"), before);
-    // A paragraph that came or went needs a new snapshot.
-    EXPECT_EQ(counts_after_typing(before, "one two", "one\rtwo"), std::nullopt);
 }
 
 }  // namespace

@@ -124,11 +124,18 @@ Reply save_as(const ffi::Office&, Payload payload) {
         return vorn::fail(vorn::ErrorKind::InvalidInput, "unknown save option");
     auto saved = with_document(request->doc, [&](const ffi::Document& d) -> vorn::Status {
         if (auto settled = settle_input(request->doc, d); !settled) return settled;
-        return ffi::save_as(d, request->url, request->format, request->option);
+        return ffi::save_as(d, request->url, request->format, engine_save_options(*request));
     });
     if (!saved) return vorn::fail(saved.error());
     log::info(kTarget, "lok-worker: saved as {} to {} ({})", request->format, request->url, request->option);
     return Bytes{};
+}
+
+std::string engine_save_options(const client::SaveAsRequest& request) {
+    // 7.4's text export writes the worker's locale encoding: under the C locale "Grüße 你好" was written
+    // as "Gr\xfc\xdfe ??". Asked for UTF-8 it writes UTF-8 with a byte-order mark whatever the locale.
+    if (request.format != "txt") return request.option;
+    return request.option.empty() ? "UTF8" : "UTF8," + request.option;
 }
 
 Reply export_pdf(const ffi::Office& office, Payload payload) {

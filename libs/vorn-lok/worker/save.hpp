@@ -6,6 +6,7 @@
 #include <string>
 
 #include "vorn-base/error.hpp"
+#include "vorn-lok/client/frames.hpp"
 #include "vorn-lok/ffi.hpp"
 #include "vorn-lok/worker/load.hpp"
 
@@ -27,6 +28,9 @@ std::string delimited_load_options(std::uint32_t separator, std::uint32_t quote,
 bool is_engine_7_4(std::string_view version_info);
 // A code point in its quoted, escaped form: '\t', ','.
 std::string quoted_char(char32_t c);
+
+// The filter options the engine gets for a save request: its own option, with UTF-8 asked for a text.
+std::string engine_save_options(const client::SaveAsRequest& request);
 
 // The id and the document type of an open document.
 Reply open_reply(std::uint64_t id);

@@ -40,6 +40,11 @@ void push_office_toast(OfficeHost& host, const QString& text, ToastKind kind) {
 }
 
 void show_engine_error_toast(OfficeHost& host, const std::string& error) {
+    // A stopped engine has its banner; what fails after it, until the reopen, says nothing new.
+    if (host.office().engine_stopped) {
+        log::info("vorn_office", "{}: with the engine stopped: {}", host.app_id(), error);
+        return;
+    }
     show_office_toast(host, office_text("office.error.engine", {{"error", error}}), ToastKind::Error);
 }
 

@@ -112,14 +112,22 @@ vorn::Status restart_engine(std::unique_ptr<EngineClient>& client, vorn::AppKind
     return {};
 }
 
-void check_engine_stopped(OfficeHost& host) {
+void check_engine_stopped(OfficeHost& host, std::function<void(OfficeHost&)> still_running) {
+    if (host.office().engine_stopped) return;
     // A host without an engine (a window set up before its engine started) has nothing that can end.
-    if (host.office().engine_stopped || !host.office().worker) return;
+    if (!host.office().worker) {
+        if (still_running) still_running(host);
+        return;
+    }
     window_task(
         host, [](std::unique_ptr<EngineClient>& client) { return client->exit_text(); },
-        [](OfficeHost& host, std::optional<std::string> ended) {
+        [still_running = std::move(still_running)](OfficeHost& host, std::optional<std::string> ended) {
             // Another check may have recorded the stop first; its reason stays.
-            if (!ended || host.office().engine_stopped) return;
+            if (host.office().engine_stopped) return;
+            if (!ended) {
+                if (still_running) still_running(host);
+                return;
+            }
             log::error(kTarget, "{}: the engine ended ({})", host.app_id(), *ended);
             record_stop(host, std::move(*ended));
         },

@@ -7,6 +7,7 @@
 //   reopen_after_engine_stop(host);    // the banner's button
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,9 +19,10 @@
 
 namespace vorn_office::lok {
 
-// Only an ended worker process counts: a request that failed while the worker runs records nothing.
-// Returns at once; the exit status is read on the engine pool under the worker lock.
-void check_engine_stopped(OfficeHost& host);
+// Only an ended worker process counts: a request that failed while the worker runs records nothing, and
+// then `still_running` (when given) runs in the window, unless a stop was recorded meanwhile. Returns at
+// once; the exit status is read on the engine pool under the worker lock.
+void check_engine_stopped(OfficeHost& host, std::function<void(OfficeHost&)> still_running = {});
 
 // The restart the banner asks for. Returns at once; nothing happens unless a stop is recorded.
 void reopen_after_engine_stop(OfficeHost& host);

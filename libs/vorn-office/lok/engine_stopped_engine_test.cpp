@@ -223,6 +223,27 @@ TEST_F(RestartOnEngine, AKilledWorkerShowsTheBannerAndReopenBringsTabsBackFromTh
     EXPECT_EQ(client_author(), "Ada Lovelace");
 }
 
+TEST_F(RestartOnEngine, KeysTypedAfterTheWorkersDeathAddNoNoticeBesideTheBanner) {
+    const auto id = open_file(write_document("keys.fodt", "Body"))->id;
+    type_into(id, "x");
+    auto* view = find_tab(host_->office(), id)->view.get();
+    auto drained = [&] { return view->inputs_applied >= view->inputs_queued; };
+    kill_worker();
+    // Keys before the stop is known, then after the banner came, each a failed request to the ended worker.
+    for (int i = 0; i < 4; ++i) view->type_text("k");
+    ASSERT_TRUE(wait_until(drained, kDeadline));
+    ASSERT_TRUE(stopped());
+    view->type_text("later");
+    ASSERT_TRUE(wait_until(drained, kDeadline));
+    // The checks the failures started have answered once this job of the engine pool has.
+    bool answered = false;
+    spawn_engine_job(
+        *host_, [](EngineClient&) { return 0; }, [&](OfficeHost&, int) { answered = true; });
+    ASSERT_TRUE(wait_until([&] { return answered; }, kDeadline));
+    for (const auto& toast : host_->toasts()) ADD_FAILURE() << toast.message.toStdString();
+    EXPECT_NE(lok::stopped_banner(*host_, nullptr), nullptr);
+}
+
 TEST_F(RestartOnEngine, AFailedRestartShowsItsErrorWithTheButtonAndTheNextPressRetriesWithTheNewestAuthor) {
     open::open_copy_of(*host_, write_document("draft.fodt", "Draft"));
     ASSERT_TRUE(opens_settled());

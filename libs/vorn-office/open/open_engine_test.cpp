@@ -21,7 +21,7 @@ constexpr auto kDeadline = std::chrono::seconds(60);
 
 using vorn_office::testing::flat_text;
 
-bool logged(std::string_view line) {
+bool logged(const std::string& line) {
     for (const auto& r : capture_log::records())
         if (r.message == line) return true;
     return false;
@@ -135,22 +135,36 @@ TEST_F(OpenOnEngine, ALockedDocumentAsksForItsPasswordUntilTheRightOneOpensIt) {
 }
 
 TEST_F(OpenOnEngine, AFileThatDoesNotOpenLeavesNoTabAndNothingLoaded) {
-    // The engine refuses a damaged package; it loads the text file, which the macro scan then refuses.
+    // The engine refuses a damaged package; it loads the text file, which the macro scan then refuses; the
+    // missing file and the folder never reach the engine. The person reads the cause, the log the detail.
     const fs::path broken = root_ / "broken.docx";
     vorn_test_support::write_file(broken, std::string("PK\x03\x04", 4) + "not a real package");
     const fs::path notes = root_ / "notes.txt";
     vorn_test_support::write_file(notes, "<b>an unclosed tag");
-    const fs::path missing = root_ / "missing.docx";
-    for (const auto& path : {broken, notes, missing}) {
-        open_path(*host_, path, "");
-        ASSERT_TRUE(settled()) << path;
-        EXPECT_TRUE(host_->office().tabs.empty()) << path;
-        ASSERT_FALSE(host_->toasts().empty()) << path;
-        EXPECT_TRUE(host_->toasts().back().message.startsWith(QString::fromStdString(path.string()) +
-                                                              " did not open: "))
-            << host_->toasts().back().message.toStdString();
+    const fs::path folder = root_ / "folder.docx";
+    fs::create_directories(folder);
+    struct Case {
+        fs::path path;
+        std::string_view cause;
+    };
+    const Case cases[] = {
+        {broken, "office.error.why.broken"},
+        {notes, "office.error.why.broken"},
+        {root_ / "missing.docx", "office.error.why.missing"},
+        {folder, "office.error.why.folder"},
+    };
+    for (const Case& c : cases) {
+        open_path(*host_, c.path, "");
+        ASSERT_TRUE(settled()) << c.path;
+        EXPECT_TRUE(host_->office().tabs.empty()) << c.path;
+        ASSERT_FALSE(host_->toasts().empty()) << c.path;
+        EXPECT_EQ(host_->toasts().back().message.toStdString(),
+                  c.path.string() + " did not open: " + office_text(c.cause).toStdString());
     }
-    ASSERT_EQ(host_->toasts().size(), 3u);
+    ASSERT_EQ(host_->toasts().size(), 4u);
+    // The engine's own words are in the log only.
+    EXPECT_TRUE(logged("vorn-doc: " + broken.string() +
+                       " did not open: loadComponentFromURL returned an empty reference"));
     // The loaded text file is closed again in the engine.
     EXPECT_TRUE(
         wait_until([] { return logged("vorn-doc: the failed open's document is closed"); }, kDeadline));

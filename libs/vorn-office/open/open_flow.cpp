@@ -1,6 +1,11 @@
 #include "vorn-office/open/open_flow.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <memory>
@@ -143,10 +148,42 @@ vorn::Result<LoadResult> load_document(EngineClient& client, const OpenRequest& 
     return LoadResult{*handle, std::move(*info), std::move(*undo)};
 }
 
+vorn::Status check_readable(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return vorn::fail(vorn::Error::from_errno(errno, path.string()));
+    struct stat st {};
+    int code = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    ::close(fd);
+    if (code != 0) return vorn::fail(vorn::Error::from_errno(code, path.string()));
+    return {};
+}
+
+QString open_failure_text(const vorn::Error& error) {
+    // The worker ended under the load: the file is not to blame.
+    if (error.kind == vorn::ErrorKind::BrokenPipe) return office_text("office.error.why.stopped");
+    switch (error.os_code) {
+        case 0:
+            return office_text("office.error.why.broken");
+        case EACCES:
+        case EPERM:
+            return office_text("office.error.why.denied");
+        case ENOENT:
+        case ENOTDIR:
+            return office_text("office.error.why.missing");
+        case EISDIR:
+            return office_text("office.error.why.folder");
+        default:
+            return office_text("office.error.why.unreadable");
+    }
+}
+
 void show_open_error(OfficeHost& host, std::string_view name, const vorn::Error& error) {
+    // The detail (the engine's own words, the system call's) is for the log; the person reads the cause.
     log::error(kTarget, "{}: {} did not open: {}", host.app_id(), name, error.message);
-    show_office_toast(host, office_text("office.error.open", {{"name", name}, {"error", error.message}}),
-                      ToastKind::Error);
+    show_office_toast(
+        host,
+        office_text("office.error.open", {{"name", name}, {"error", open_failure_text(error).toStdString()}}),
+        ToastKind::Error);
 }
 
 void open_path(OfficeHost& host, const fs::path& path, const std::string& password) {
@@ -160,6 +197,11 @@ void open_path(OfficeHost& host, const fs::path& path, const std::string& passwo
         state.active_tab = tab == state.tabs.end() ? std::nullopt : std::optional(tab->id);
         host.office_changed();
         return;
+    }
+    // The engine would meet an unreadable file with its own internals ("type detection failed at ...").
+    if (auto readable = check_readable(path); !readable) {
+        registry::registry_remove(state.sessions, std::visit([](auto v) { return v.id; }, *checked));
+        return show_open_error(host, path.string(), readable.error());
     }
     std::uint64_t id = std::visit([](auto v) { return v.id; }, *checked);
     std::uint64_t tab_id = state.tab_counter++;
@@ -197,6 +239,8 @@ void start_open(OfficeHost& host, std::uint64_t tab_id, OpenRequest request) {
 void open_copy_of(OfficeHost& host, const fs::path& chosen) {
     OfficeState& state = host.office();
     std::string name = path_display_name(chosen);
+    if (auto readable = check_readable(chosen); !readable)
+        return show_open_error(host, name, readable.error());
     auto folder = scratch_path(state.work_folder, state.tab_counter);
     if (!folder) return show_open_error(host, name, folder.error());
     fs::path copy = *folder / name;

@@ -73,7 +73,14 @@ dialogs::PasswordOpeners password_openers();
 void office_open_document(OfficeHost& host, std::uint64_t tab_id, const OpenRequest& request,
                           vorn::Result<LoadResult> loaded);
 
-// Logs and toasts "office.error.open".
+// Whether the file opens for reading and is no folder; the failure carries its errno.
+vorn::Status check_readable(const std::filesystem::path& path);
+
+// The cause of a failed open in the person's words: an ended worker, else from the failure's errno, or,
+// for the engine's own failures (no errno), a damaged or foreign file.
+QString open_failure_text(const vorn::Error& error);
+
+// Logs the failure with its detail and shows "office.error.open" with the cause in the person's words.
 void show_open_error(OfficeHost& host, std::string_view name, const vorn::Error& error);
 
 // folder/"doc-{n}", made empty: an existing one is removed with its content first.

@@ -1,11 +1,18 @@
 // The open flow's window side and the handlers of a tab's view, over a scripted engine: how a view's state
 // changes move the tab's file session, which waiting actions they release, and how failed opens end.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "support/child.hpp"
 #include "support/files.hpp"
 #include "vorn-lok/view/scripted_engine.hpp"
 #include "vorn-office/open/open_flow.hpp"
@@ -14,6 +21,7 @@
 #include "vorn-platform/logging/logging.hpp"
 #include "vorn-widgets/kit_test.hpp"
 
+namespace fs = std::filesystem;
 namespace fs = std::filesystem;
 using namespace vorn_office;
 using namespace vorn_office::open;
@@ -158,6 +166,9 @@ TEST_F(FailedOpens, ANeededPasswordAsksForItAndOtherErrorsToast) {
         {"a locked work copy retried", LockedCopyRequest{"/w/doc-3/b.odt", "x"}, locked, true, true, true},
         {"a broken file", FileRequest{"/d/c.docx", "", 3}, vorn::Error::invalid_data("bad"), false, false,
          false},
+        {"a worker that ended under the load", FileRequest{"/d/c.docx", "", 4},
+         vorn::Error(vorn::ErrorKind::BrokenPipe, "the lok worker failed: Broken pipe (os error 32)"), false,
+         false, false},
     };
     for (auto& c : cases) {
         host_.office().dialog = std::monostate{};
@@ -174,7 +185,12 @@ TEST_F(FailedOpens, ANeededPasswordAsksForItAndOtherErrorsToast) {
             EXPECT_EQ(host_.toasts().size(), toasts_before) << c.what;
         } else {
             ASSERT_EQ(host_.toasts().size(), toasts_before + 1) << c.what;
-            EXPECT_EQ(host_.toasts().back().message, "/d/c.docx did not open: bad") << c.what;
+            // The engine's words stay in the log; the person reads the cause.
+            const bool ended = c.error.kind == vorn::ErrorKind::BrokenPipe;
+            EXPECT_EQ(host_.toasts().back().message,
+                      "/d/c.docx did not open: " +
+                          office_text(ended ? "office.error.why.stopped" : "office.error.why.broken"))
+                << c.what;
         }
     }
 }
@@ -209,6 +225,34 @@ TEST(PathDisplayName, IsTheLastComponentWithInvalidBytesReplaced) {
     EXPECT_EQ(path_display_name("/home/me/Report.DOCX"), "Report.DOCX");
     EXPECT_EQ(path_display_name("/home/me/"), "");
     EXPECT_EQ(path_display_name(fs::path(std::string("/d/b\xff.odt"))), "b\xEF\xBF\xBD.odt");
+}
+
+}  // namespace
+
+namespace {
+
+class Readable : public vorn_widgets::test::KitTest {};
+
+TEST_F(Readable, AFileTheUserMayNotReadIsRefusedWithItsCauseBeforeTheEngineSeesIt) {
+    vorn_test_support::TempDir dir{"vorn-office-readable"};
+    const fs::path denied = dir.path() / "denied.docx";
+    vorn_test_support::write_file(denied, "PK");
+    ::chmod(dir.path().c_str(), 0755);
+    ::chmod(denied.c_str(), 0600);
+    // Root passes permission checks, so the reader becomes nobody in a child.
+    constexpr uid_t kNobody = 65534;
+    int status = vorn_test_support::run_in_child([&] {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+            ::setresuid(kNobody, kNobody, kNobody) != 0)
+            return 2;
+        auto readable = check_readable(denied);
+        if (readable) return 3;
+        if (readable.error().os_code != EACCES) return 4;
+        return open_failure_text(readable.error()) == office_text("office.error.why.denied") ? 0 : 5;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(check_readable(denied)) << "root reads it";
 }
 
 }  // namespace

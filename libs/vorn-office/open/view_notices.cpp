@@ -22,6 +22,8 @@ using vorn_lok::view::LokView;
 namespace {
 constexpr std::string_view kTarget = "vorn_office::open";
 constexpr std::string_view kStale = "stale: ";
+// The view's own notice when its event watch found the worker gone.
+constexpr std::string_view kStopped = "the document engine stopped: ";
 
 bool queue_drained(const LokView& view) { return view.inputs_applied >= view.inputs_queued; }
 
@@ -74,10 +76,17 @@ void view_error(OfficeHost& host, std::uint64_t tab_id, const std::string& error
         log::info(kTarget, "office: tab {} failed after it closed", tab_id);
         return;
     }
-    std::string shown = shown_engine_error(error).toStdString();
-    show_office_toast(host, office_text("office.error.engine", {{"error", shown}}), ToastKind::Error);
-    // The failure may be the worker's end; only an ended process is recorded.
-    lok::check_engine_stopped(host);
+    // The failure may be the worker's end: then the engine-stopped banner is the one notice of it, and
+    // every later failure of the ended worker (a key typed before the reopen) is only logged.
+    if (host.office().engine_stopped || error.starts_with(kStopped)) {
+        log::info(kTarget, "office: tab {} failed with the engine stopped: {}", tab_id, error);
+        lok::check_engine_stopped(host);
+        return;
+    }
+    lok::check_engine_stopped(host, [error](OfficeHost& h) {
+        std::string shown = shown_engine_error(error).toStdString();
+        show_office_toast(h, office_text("office.error.engine", {{"error", shown}}), ToastKind::Error);
+    });
 }
 
 void subscribe_view(OfficeHost& host, const DocumentTab& tab) {

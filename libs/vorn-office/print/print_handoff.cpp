@@ -54,7 +54,10 @@ void start_print_task(OfficeHost& host, const fs::path& pdf) {
             return;
         }
         const std::string error = outcome.error().message;
-        auto shown = with_docs_window(weak, [&](OfficeHost& h) { print_failed_toast(h, error); });
+        auto shown = with_docs_window(weak, [&](OfficeHost& h) {
+            log::error(kTarget, "office: the print portal failed: {}", error);
+            print_failed_toast(h, office_text("office.print.why.portal").toStdString());
+        });
         if (!shown) log::error(kTarget, "office: printing failed after its window closed: {}", error);
     });
 }
@@ -92,7 +95,11 @@ void print_tab(OfficeHost& host, std::uint64_t tab_id, const PrintExport& option
 }
 
 void print_result_continuation(OfficeHost& host, const fs::path& pdf, const vorn::Status& exported) {
-    if (!exported) return print_failed_toast(host, exported.error().message);
+    // The engine's or the bus's words go to the log; the person reads what failed and what to do.
+    if (!exported) {
+        log::error(kTarget, "office: the print copy was not written: {}", exported.error().message);
+        return print_failed_toast(host, office_text("office.print.why.export").toStdString());
+    }
     start_print_task(host, pdf);
 }
 

@@ -143,7 +143,9 @@ TEST_F(PrintHandoff, AFailedExportShowsOneToastAndStartsNoPrint) {
     start_fake(printing());
     const fs::path pdf = exported_copy();
     print_result_continuation(*host_, pdf, vorn::fail(vorn::Error::other("the engine wrote nothing")));
-    EXPECT_EQ(toast_texts(), std::vector<QString>{"Printing failed: the engine wrote nothing"});
+    EXPECT_EQ(toast_texts(),
+              std::vector<QString>{"Printing failed: The document could not be made ready for printing."});
+    EXPECT_TRUE(logged("office: the print copy was not written: the engine wrote nothing"));
     wait_until([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(portal_calls(), 0);
     EXPECT_TRUE(fs::exists(pdf));
@@ -154,7 +156,9 @@ TEST_F(PrintHandoff, APortalFailureIsAToastWhileTheWindowLastsAndALogLineAfter) 
     const fs::path shown = exported_copy();
     print_result_continuation(*host_, shown, {});
     ASSERT_TRUE(wait_until([&] { return !host_->toasts().empty(); }, kDeadline));
-    EXPECT_EQ(toast_texts(), std::vector<QString>{"Printing failed: the portal ended PreparePrint (2)"});
+    const QString portal = "Printing failed: " + office_text("office.print.why.portal");
+    EXPECT_EQ(toast_texts(), std::vector<QString>{portal});
+    EXPECT_TRUE(logged("office: the print portal failed: the portal ended PreparePrint (2)"));
     EXPECT_FALSE(fs::exists(shown));
 
     // The window closes while the print dialog shows.
@@ -169,6 +173,19 @@ TEST_F(PrintHandoff, APortalFailureIsAToastWhileTheWindowLastsAndALogLineAfter) 
         },
         kDeadline));
     EXPECT_FALSE(fs::exists(later.parent_path()));
+}
+
+TEST_F(PrintHandoff, NoPrintPortalOnTheBusIsToldInThePersonsWordsAndTheBusErrorLogged) {
+    const fs::path pdf = exported_copy();
+    print_result_continuation(*host_, pdf, {});
+    ASSERT_TRUE(wait_until([&] { return !host_->toasts().empty(); }, kDeadline));
+    EXPECT_EQ(toast_texts(),
+              std::vector<QString>{"Printing failed: " + office_text("office.print.why.portal")});
+    bool bus_logged = false;
+    for (const auto& r : vorn_platform::logging::capture_log::records())
+        bus_logged |= r.message.starts_with("office: the print portal failed: ");
+    EXPECT_TRUE(bus_logged);
+    EXPECT_FALSE(fs::exists(pdf));
 }
 
 TEST_F(PrintHandoff, ACopyThatCannotBeRemovedIsLoggedAndThePrintStillReported) {

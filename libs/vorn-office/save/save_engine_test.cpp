@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <QString>
+
 #include "support/files.hpp"
 #include "vorn-files/save.hpp"
 #include "vorn-ipc/file_url.hpp"
@@ -35,6 +37,17 @@ using vorn_office::testing::flat_text;
 
 class SaveOnEngine : public vorn_office::testing::OfficeOnEngine {
   protected:
+    // The worker runs under the C locale, as under a session without LANG: text it writes must not
+    // depend on the locale's encoding.
+    static void SetUpTestSuite() {
+        const std::string lang = std::getenv("LANG") ? std::getenv("LANG") : "";
+        ::setenv("LANG", "C", 1);
+        OfficeOnEngine::SetUpTestSuite();
+        if (lang.empty())
+            ::unsetenv("LANG");
+        else
+            ::setenv("LANG", lang.c_str(), 1);
+    }
     void SetUp() override {
         OfficeOnEngine::SetUp();
         close::set_quit_stopped_handler([this] { ++quit_stops_; });
@@ -483,6 +496,46 @@ TEST_F(SaveOnEngine, TheOpenPanelOpensTheChosenFileAndReportsACancelOrAFailure) 
     ASSERT_TRUE(wait_until([&] { return tab(0) && idle(0); }, kDeadline));
     EXPECT_EQ(tab(0)->display_name, "chosen.docx");
     EXPECT_EQ(host_->office().tabs.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SaveOnEngine, ATextFileKeepsItsEncodingAndItsByteOrderMarkOrItsLackOfOne) {
+    const std::string text = "Gr\u00fc\u00dfe \u4f60\u597d";
+    auto utf16 = [](std::string_view utf8, bool little) {
+        std::string out(little ? "\xFF\xFE" : "\xFE\xFF");
+        for (QChar c : QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))) {
+            char low = static_cast<char>(c.unicode() & 0xFF), high = static_cast<char>(c.unicode() >> 8);
+            out += little ? low : high;
+            out += little ? high : low;
+        }
+        return out;
+    };
+    // Each file's text in its own form, and what the saved file holds after "Hi " was typed at its start.
+    struct Case {
+        std::string_view name;
+        std::string bytes;
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"plain.txt", text + "\n", "Hi " + text + "\n"},
+        {"marked.txt", "\xEF\xBB\xBF" + text + "\n", "\xEF\xBB\xBFHi " + text + "\n"},
+        {"wide.txt", utf16(text + "\n", true), utf16("Hi " + text + "\n", true)},
+        {"wide-big.txt", utf16(text + "\n", false), utf16("Hi " + text + "\n", false)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name));
+        const fs::path path = root_ / std::string(c.name);
+        vorn_test_support::write_file(path, c.bytes);
+        const auto id = open_tab(path);
+        type(id, "Hi ");
+        save::save_tab(*host_, id, CloseScope::None);
+        ASSERT_TRUE(save_done(id));
+        EXPECT_EQ(vorn_test_support::read_file(path), c.saved);
+        close::close_tab_now(*host_, id);
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "vorn-office/save/format.hpp"
 #include "vorn-office/save/save_as.hpp"
 #include "vorn-office/save/target.hpp"
+#include "vorn-office/save/text_form.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_office::save {
@@ -41,9 +42,11 @@ vorn::Result<std::string> read_undo_history(vorn_lok::client::EngineClient& clie
 
 vorn::Result<Exported> export_content(vorn_lok::client::EngineClient& client,
                                       const vorn_lok::client::DocHandle& handle, const fs::path& work_folder,
-                                      std::string_view format, bool sealed) {
+                                      std::string_view format, bool sealed,
+                                      std::optional<TextForm> text_form) {
     auto bytes = files::files_copy_write(client, handle, work_folder, format);
     if (!bytes) return vorn::fail(std::move(bytes.error()));
+    if (text_form) *bytes = in_text_form(*bytes, *text_form);
     if (sealed) {
         // The copy holds the protected document's content without its password; the bytes are read.
         const fs::path copy = work_folder / fmt::format("save.{}", format);
@@ -62,6 +65,14 @@ QString save_error_text(std::string_view name, std::string_view error) {
 }
 
 namespace detail {
+
+namespace {
+bool is_text_file(const fs::path& path) {
+    std::string extension = path.extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".txt";
+}
+}  // namespace
 
 bool save_must_wait(OfficeHost& host, std::uint64_t tab_id, std::function<void(OfficeHost&)> again) {
     OfficeState& state = host.office();
@@ -128,12 +139,16 @@ void start_save(OfficeHost& host, DocumentTab& tab, std::string_view format, Clo
     const bool sealed = tab.sealed;
     const std::uint64_t changes_at_start = tab.view->edits_applied;
     const std::uint64_t tab_id = tab.id;
+    // A text file keeps its encoding and its byte-order mark, or the lack of one.
+    std::optional<TextForm> text_form;
+    if (format == "txt" && tab.session.path() && is_text_file(*tab.session.path()))
+        text_form = text_form_of(*tab.session.path());
     host.office_changed();
     spawn_tab_job(
         host, tab_id,
-        [work_folder, sealed, format = std::string(format)](vorn_lok::client::EngineClient& client,
-                                                            const vorn_lok::client::DocHandle& handle) {
-            return export_content(client, handle, work_folder, format, sealed);
+        [work_folder, sealed, format = std::string(format), text_form](
+            vorn_lok::client::EngineClient& client, const vorn_lok::client::DocHandle& handle) {
+            return export_content(client, handle, work_folder, format, sealed, text_form);
         },
         [tab_id, scope, changes_at_start, writer = std::move(writer)](OfficeHost& host,
                                                                       vorn::Result<Exported> exported) {

@@ -15,6 +15,7 @@
 #include "vorn-lok/client/client.hpp"
 #include "vorn-lok/client/doc.hpp"
 #include "vorn-office/lib/host.hpp"
+#include "vorn-office/save/text_form.hpp"
 
 namespace vorn_office::save {
 
@@ -35,12 +36,12 @@ vorn::Result<std::string> read_undo_history(vorn_lok::client::EngineClient& clie
                                             const vorn_lok::client::DocHandle& handle);
 
 // Has the engine write "save.{format}" into the work folder (it becomes the document's location), reads it
-// back and reads the undo history; the copy of a sealed tab is removed once read. Runs on the engine pool
-// with the client locked.
+// back (in the text form, when given) and reads the undo history; the copy of a sealed tab is removed once
+// read. Runs on the engine pool with the client locked.
 vorn::Result<Exported> export_content(vorn_lok::client::EngineClient& client,
                                       const vorn_lok::client::DocHandle& handle,
                                       const std::filesystem::path& work_folder, std::string_view format,
-                                      bool sealed);
+                                      bool sealed, std::optional<TextForm> text_form);
 
 // Why a sealed tab does not save in place: the engine writes no password.
 inline constexpr std::string_view kSealedSaveRefused =

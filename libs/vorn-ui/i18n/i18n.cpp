@@ -1,5 +1,12 @@
 #include "vorn-ui/i18n/i18n.hpp"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <memory>
+
 #include "vorn-base/contract.hpp"
 #include "vorn-platform/env.hpp"
 #include "vorn-platform/logging/logging.hpp"
@@ -39,6 +46,30 @@ void init_i18n(const vorn_platform::settings::SharedSettings& settings) {
     const std::string tag = locale_tag(text);
     vorn_platform::logging::info(kTarget, "i18n: locale {} -> {}", text, tag);
     install_catalogs(tag);
+    install_qt_translations(tag);
+}
+
+bool install_qt_translations(std::string_view tag) {
+    // Qt's own texts (the file panels' "Look in", "File name", "Cancel", the standard buttons) come from
+    // the translations the system ships with Qt; en-US needs none.
+    static QTranslator* installed = nullptr;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    if (tag == "en-US") return true;
+    const QLocale locale(QString::fromUtf8(tag.data(), static_cast<qsizetype>(tag.size())).replace('-', '_'));
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(locale, "qtbase", "_", folder) ||
+        !QCoreApplication::installTranslator(translator.get())) {
+        vorn_platform::logging::warn(kTarget, "i18n: no Qt translation for {} in {}", tag,
+                                     folder.toStdString());
+        return false;
+    }
+    installed = translator.release();
+    return true;
 }
 
 void install_catalogs(std::string_view tag) {

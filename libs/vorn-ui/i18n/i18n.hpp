@@ -22,8 +22,12 @@ std::string locale_tag(std::string_view locale_text);
 // The locale text: "en-US" or "zh-CN" by the language setting while VORN_LOCALE is unset, else the system's.
 std::string chosen_locale_text(vorn_platform::settings::Language language);
 
-// Chooses the tag, logs "i18n: locale {} -> {}" and installs the catalogs.
+// Chooses the tag, logs "i18n: locale {} -> {}" and installs the catalogs and Qt's own translations.
 void init_i18n(const vorn_platform::settings::SharedSettings& settings);
+
+// Qt's translation of its own texts for `tag` from the system's Qt translations, in place of an earlier
+// one; none for en-US. False (and a warning logged) when the system has none for the tag.
+bool install_qt_translations(std::string_view tag);
 
 // The kit's I18n of `tag` with the en-US and then the zh-CN catalog, as the app-wide global.
 void install_catalogs(std::string_view tag);

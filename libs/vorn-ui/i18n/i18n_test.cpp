@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
+#include <optional>
+
 #include <regex>
 #include <set>
 #include <sstream>
@@ -146,4 +150,18 @@ TEST(Catalogs, HoldEveryKeyTheProgramLooksUp) {
         EXPECT_TRUE(have.contains(key)) << key;
     }
     EXPECT_GT(count, 400);
+}
+
+// The file panels and standard buttons that Qt draws itself speak the person's language too.
+TEST(QtTexts, ComeFromQtsOwnTranslationsForChineseAndStayEnglishForEnglish) {
+    int argc = 1;
+    char name[] = "vorn-ui-i18n-unit-test";
+    char* argv[] = {name, nullptr};
+    std::optional<QCoreApplication> app;
+    if (!QCoreApplication::instance()) app.emplace(argc, argv);
+    ASSERT_TRUE(install_qt_translations("zh-CN"));
+    EXPECT_EQ(s(QCoreApplication::translate("QFileDialog", "Look in:")), "查找范围：");
+    EXPECT_EQ(s(QCoreApplication::translate("QPlatformTheme", "Cancel")), "取消");
+    ASSERT_TRUE(install_qt_translations("en-US"));
+    EXPECT_EQ(s(QCoreApplication::translate("QPlatformTheme", "Cancel")), "Cancel");
 }

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "vorn-platform/logging/logging.hpp"
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/buttons/button.hpp"
@@ -30,14 +32,24 @@ using primitives::IconName;
 theme::Theme& th() { return theme::Theme::global(); }
 QFont bar_font() { return buttons::ui_font(11, QFont::Normal); }
 
-// The counter box: 5 rem wide, its text centred in the status colour.
+// The counter box: 5 rem wide, its text centred in the status colour. A longer text (a note, a counter in
+// a wordier language) widens it, taking the room from the query field, rather than being cut off.
 class Counter : public QWidget {
   public:
     explicit Counter(const FindWidget* bar, QWidget* parent) : QWidget(parent), bar_(bar) {
-        setFixedWidth(80);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         vorn_qt::ids::set_id(this, "counter");
     }
-    QSize sizeHint() const override { return {80, QFontMetrics(bar_font()).height()}; }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(bar_font());
+        return {std::max(80, metrics.horizontalAdvance(bar_->status_text()) + 4), metrics.height()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    // A new text may need another width.
+    void follow_text() {
+        updateGeometry();
+        update();
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -107,7 +119,10 @@ FindWidget::FindWidget(std::string_view id, forms::text::TextInput* query, std::
     case_toggle_ = option_toggle("case", IconName::CaseSensitive, "find.case", first);
     word_toggle_ = option_toggle("word", IconName::WholeWord, "find.word", first);
     regex_toggle_ = option_toggle("regex", IconName::Regex, "find.regex", first);
-    counter_ = new Counter(this, first);
+    auto* counter = new Counter(this, first);
+    counter_ = counter;
+    // The counter says nothing until a query is typed, and again when it is cleared.
+    connect(query_, &forms::text::TextInput::input_event, counter, [counter] { counter->follow_text(); });
     previous_ = icon_button("previous", IconName::ArrowUp, tr("find.previous"), first);
     next_ = icon_button("next", IconName::ArrowDown, tr("find.next"), first);
     close_ = icon_button("close", IconName::X, tr("dialog.close"), first);
@@ -214,6 +229,8 @@ void FindWidget::set_on_close(std::function<void()> f) {
 
 QString FindWidget::status_text() const {
     if (note_) return *note_;
+    // Nothing searched for yet: no count to report.
+    if (query_->text().empty()) return {};
     if (total_ == 0) return i18n::tr("find.none");
     const std::string total = std::to_string(total_);
     if (!current_) return i18n::tr("find.found", {{"total", total}});
@@ -249,7 +266,7 @@ void FindWidget::refresh() {
     close_->setVisible(static_cast<bool>(on_close_));
     replace_row_->setVisible(replacement_ != nullptr);
     replace_row_->layout()->setContentsMargins(on_fold_ ? small_icon_width() : 0, 0, 0, 0);
-    counter_->update();
+    static_cast<Counter*>(counter_)->follow_text();
 }
 
 }  // namespace vorn_widgets::editor::find

@@ -1,5 +1,6 @@
 #include "vorn-widgets/editor/find.hpp"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPointer>
@@ -39,6 +40,7 @@ class FindTest : public test::KitTest {
         KitTest::SetUp();
         outer = std::make_unique<Surroundings>();
         query = new forms::text::TextInput();
+        query->set_text("term");
         bar = new FindWidget("find", query, std::nullopt, 0, outer.get());
         outer->resize(600, 200);
     }
@@ -79,6 +81,26 @@ TEST_F(FindTest, TheCounterWordsTheMatchesAndEnablesTheSteps) {
         for (const char* id : {"previous", "next", "replace", "all"})
             EXPECT_EQ(child<buttons::Pressable>(id)->isEnabled(), c.navigate)
                 << id << " " << c.text.toStdString();
+    }
+}
+
+TEST_F(FindTest, TheCounterSaysNothingBeforeAQueryIsTypedAndWidensForALongText) {
+    show();
+    auto* counter = child<QWidget>("counter");
+    query->set_text("");
+    bar->set_counter(std::nullopt, 0);
+    EXPECT_EQ(bar->status_text(), "");
+    query->set_text("x");
+    EXPECT_EQ(bar->status_text(), "No results");
+    EXPECT_EQ(counter->sizeHint().width(), 80) << "5 rem for a short text";
+    // A note, and a counter in a wordier language, are shown whole.
+    for (const QString& text : {QString("Edited. Enter counts again."),
+                                QString::fromUtf8("\u7b2c 128 \u9879\uff0c\u5171 4096 \u9879")}) {
+        bar->set_note(text);
+        // The row lays itself out again on the layout request the new width posted.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_GE(counter->width(), QFontMetrics(counter->font()).horizontalAdvance(text))
+            << text.toStdString();
     }
 }
 
@@ -176,8 +198,7 @@ TEST_F(FindTest, AHostStepsReplacesAndShowsWhereItIs) {
         search();
     });
     QObject::connect(query, &forms::text::TextInput::input_event, bar, [&](forms::text::TextInputEvent e) {
-        if (e == forms::text::TextInputEvent::Submitted)
-            click(bar->findChild<QWidget*>("next"));
+        if (e == forms::text::TextInputEvent::Submitted) click(bar->findChild<QWidget*>("next"));
         if (e == forms::text::TextInputEvent::Changed) search();
     });
     vorn_qt::actions::on_action(

@@ -12,6 +12,7 @@
 #include "vorn-office/lib/jobs.hpp"
 #include "vorn-office/lib/toasts.hpp"
 #include "vorn-office/open/open_flow.hpp"
+#include "vorn-office/save/save_flow.hpp"
 #include "vorn-platform/logging/logging.hpp"
 #include "vorn-qt/tasks.hpp"
 
@@ -46,15 +47,27 @@ std::optional<std::pair<std::uint64_t, fs::path>> next_snapshot(docs::Docs& docs
 
 void fill_preview(docs::Docs& docs, std::uint64_t preview, const std::string& title,
                   const std::vector<std::string>& names, const std::vector<std::string>& values,
-                  std::size_t n) {
+                  std::size_t n, const fs::path& copy) {
     vorn_office::DocumentTab* tab = vorn_office::find_tab(docs.office(), preview);
     if (!tab) return;
     tab->display_name =
         office_text("doc.merge.preview_name", {{"name", title}, {"n", std::to_string(n)}}).toStdString();
     docs.notify();
-    vorn_office::spawn_tab_job(docs, preview, jobs::merge_fields_job(names, values),
-                               [](vorn_office::OfficeHost& host, vorn::Status filled) {
-                                   if (!filled) engine_error(as_docs(host), filled.error().message);
+    // The filled record is the preview's own content, not an edit to save: the engine stores it as the
+    // preview's work copy, which clears its modified flag, and its undo history then stands for the saved
+    // content, as after a save; only the person's own edits count.
+    auto fill = [fields = jobs::merge_fields_job(names, values), url = vorn_ipc::file_url(copy)](
+                    vorn_lok::client::EngineClient& client,
+                    const vorn_lok::client::DocHandle& doc) -> vorn::Result<std::string> {
+        if (auto filled = fields(client, doc); !filled) return vorn::fail(filled.error());
+        if (auto stored = doc.save_owned(client, url, "odt"); !stored) return vorn::fail(stored.error());
+        return vorn_office::save::read_undo_history(client, doc);
+    };
+    vorn_office::spawn_tab_job(docs, preview, std::move(fill),
+                               [preview](vorn_office::OfficeHost& host, vorn::Result<std::string> undo) {
+                                   if (!undo) return engine_error(as_docs(host), undo.error().message);
+                                   if (auto* tab = vorn_office::find_tab(host.office(), preview))
+                                       tab->undo_history = std::move(*undo);
                                });
 }
 
@@ -99,19 +112,19 @@ void start_merge_preview(docs::Docs& docs, std::uint64_t template_tab, const Mer
     auto snapshot = next_snapshot(docs);
     if (!snapshot) return;
     const auto [preview, path] = *snapshot;
-    vorn_office::spawn_tab_job(docs, template_tab, jobs::save_odt_job(vorn_ipc::file_url(path)),
-                               [preview, path, title, names = data.names, values = data.rows[index], index,
-                                opened](vorn_office::OfficeHost& host, vorn::Status saved) {
-                                   auto& docs = as_docs(host);
-                                   if (!saved) return engine_error(docs, saved.error().message);
-                                   log::info(kTarget, "doc: previewing merge record {}", index + 1);
-                                   if (opened) opened(preview);
-                                   vorn_office::open::start_open(docs, preview,
-                                                                 vorn_office::open::CopyRequest{path});
-                                   jobs::when_tab_ready(docs, preview, [=](vorn_office::OfficeHost& host) {
-                                       fill_preview(as_docs(host), preview, title, names, values, index + 1);
-                                   });
-                               });
+    vorn_office::spawn_tab_job(
+        docs, template_tab, jobs::save_odt_job(vorn_ipc::file_url(path)),
+        [preview, path, title, names = data.names, values = data.rows[index], index, opened](
+            vorn_office::OfficeHost& host, vorn::Status saved) {
+            auto& docs = as_docs(host);
+            if (!saved) return engine_error(docs, saved.error().message);
+            log::info(kTarget, "doc: previewing merge record {}", index + 1);
+            if (opened) opened(preview);
+            vorn_office::open::start_open(docs, preview, vorn_office::open::CopyRequest{path});
+            jobs::when_tab_ready(docs, preview, [=](vorn_office::OfficeHost& host) {
+                fill_preview(as_docs(host), preview, title, names, values, index + 1, path);
+            });
+        });
 }
 
 void write_merge_output(docs::Docs& docs, std::uint64_t template_tab, const MergeData& data,

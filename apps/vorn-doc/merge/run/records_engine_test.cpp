@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <variant>
 
 #include "vorn-doc/docs/docs.hpp"
 #include "vorn-doc/merge/run/merge_flow.hpp"
 #include "vorn-doc/merge/run/records.hpp"
+#include "vorn-office/close/close_flow.hpp"
 #include "vorn-office/open/open_flow.hpp"
 #include "vorn-office/tests/office_engine_test.hpp"
 
@@ -153,6 +155,13 @@ TEST_F(MergeFlow, APreviewOpensARecordInANewTabAndLeavesTheTemplateAlone) {
     ASSERT_TRUE(saved) << saved.error().message;
     EXPECT_NE(text_of(copy).find("Dear «City» of Rome."), std::string::npos) << text_of(copy);
     EXPECT_NE(text_of(root_ / "letter.odt").find("Dear «Name» of «City»."), std::string::npos);
+
+    // The filled record is no edit of the person's: the preview closes without asking to save it.
+    ASSERT_TRUE(wait_until([&] { return vorn_office::close::looks_saved(*tab); }, std::chrono::seconds(60)));
+    vorn_office::close::request_close_tab(*docs_, *preview, vorn_office::CloseScope::Tab);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(docs_->office().dialog));
+    EXPECT_TRUE(wait_until([&] { return !vorn_office::find_tab(docs_->office(), *preview); },
+                           std::chrono::seconds(60)));
 }
 
 }  // namespace
