@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -115,6 +116,22 @@ TEST(Catalogs, BothLocalesHoldTheSameKeysInTheSameOrderWithTheSamePlaceholders) 
         // Keys are dotted lower case.
         EXPECT_TRUE(std::regex_match(std::string(en[i].first), std::regex(R"([a-z0-9_]+(\.[a-z0-9_]+)+)")))
             << en[i].first;
+    }
+}
+
+TEST(Catalogs, TextsThatUsersReadAsWrittenForThem) {
+    const struct {
+        std::string_view locale, key, text;
+    } cases[] = {
+        {"zh-CN", "toast.open_failed", "文件没能打开：{error}"},
+        {"en-US", "toast.open_failed", "The file did not open: {error}"},
+        {"en-US", "doc.why.anchor", "This anchor does not fit here"},
+    };
+    for (const auto& c : cases) {
+        std::optional<std::string_view> found;
+        for (const auto& [key, text] : builtin::catalog(c.locale))
+            if (key == c.key) found = text;
+        EXPECT_EQ(found, c.text) << c.locale << " " << c.key;
     }
 }
 
