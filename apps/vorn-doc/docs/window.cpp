@@ -259,10 +259,11 @@ void DocsWindow::draw_document(vorn_office::DocumentTab* tab) {
         }
         view_stack_->setCurrentWidget(empty_);
         shown_tab_.reset();
-        clear_notices();
+        // The engine's stop is shown with no tab too: its button is the only way to a new engine.
+        draw_notices(nullptr);
         return;
     }
-    draw_notices(*tab);
+    draw_notices(tab);
     if (!tab->view) vorn::contract_stop("a DocumentTab has no LokView");
     auto& element = elements_[tab->id];
     if (!element) {
@@ -294,13 +295,14 @@ void DocsWindow::clear_notices() {
     notices_key_.clear();
 }
 
-void DocsWindow::draw_notices(const vorn_office::DocumentTab& tab) {
+void DocsWindow::draw_notices(const vorn_office::DocumentTab* tab) {
     // The engine's stop outranks what the document itself reports.
     const QString stopped = vorn_office::lok::stopped_text(docs_->office());
     std::vector<Notice> notices;
-    if (stopped.isEmpty())
-        if (auto mode = open_mode_notice(tab, docs_->formats().save_formats)) notices.push_back(*mode);
-    if (auto fonts = fonts_notice(tab.view->shown.missing_fonts)) notices.push_back(*fonts);
+    if (tab && stopped.isEmpty())
+        if (auto mode = open_mode_notice(*tab, docs_->formats().save_formats)) notices.push_back(*mode);
+    if (tab)
+        if (auto fonts = fonts_notice(tab->view->shown.missing_fonts)) notices.push_back(*fonts);
     // Banners are made again only when what they say changed.
     QString key = stopped + (docs_->office().restart_asked ? "\n1" : "\n0");
     for (const auto& notice : notices) key += "\n" + QString::fromStdString(notice.id) + notice.text;
