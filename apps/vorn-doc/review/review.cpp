@@ -73,7 +73,7 @@ void Review::select(const std::string& id) {
 }
 
 bool Review::reply(const std::string& text) {
-    if (!selected_ || QString::fromStdString(text).trimmed().isEmpty()) return false;
+    if (!selected_) return false;
     return run("comment.reply", {*selected_, text});
 }
 

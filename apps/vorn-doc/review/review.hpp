@@ -48,9 +48,8 @@ class Review : public QObject {
     void apply_read(std::uint64_t key, vorn::Result<ReviewLists> lists);
     // Selects the comment and, when the pane has a view and a comment has the id, moves the cursor to it.
     void select(const std::string& id);
-    // Answers the selected comment. False when nothing was sent: no comment is selected, or the text is
-    // empty once trimmed, which the engine would refuse, or the command was not queued; the reply box
-    // then keeps its text.
+    // Answers the selected comment with the text as given (the view trims it before). False when nothing
+    // was queued: no comment is selected, or the view refused the command.
     bool reply(const std::string& text);
     // Queues one command of the table on the view; a refusal is emitted as "{id}: {why}". False when
     // nothing was queued.
