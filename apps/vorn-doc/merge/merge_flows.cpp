@@ -1,7 +1,5 @@
 #include "vorn-doc/merge/merge_flows.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -10,6 +8,7 @@
 #include "vorn-doc/merge/merge.hpp"
 #include "vorn-doc/merge/merge_pane.hpp"
 #include "vorn-doc/merge/run/merge_flow.hpp"
+#include "vorn-office/callbacks/window_callbacks.hpp"
 #include "vorn-office/close/file_panel.hpp"
 #include "vorn-office/lib/toasts.hpp"
 #include "vorn-office/open/open_flow.hpp"
@@ -89,7 +88,7 @@ void insert_merge_field(docs::Docs& docs, const std::string& name) {
     const auto tab_id = merge_template(docs);
     if (!tab_id) return;
     vorn_office::DocumentTab* tab = vorn_office::find_tab(docs.office(), *tab_id);
-    if (tab->view) tab->view->type_text(fmt::format("«{}»", name));
+    if (tab->view) vorn_office::callbacks::insert_merge_field(*tab->view, name);
 }
 
 void preview_merge_record(docs::Docs& docs, const MergeSource& source, std::uint64_t record) {
