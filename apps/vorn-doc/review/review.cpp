@@ -57,7 +57,7 @@ void Review::apply_read(std::uint64_t key, vorn::Result<ReviewLists> lists) {
     if (!bound_ || bound_->key != key) return;
     bound_->in_flight = false;
     if (lists)
-        apply_lists(std::move(lists->comments), std::move(lists->changes));
+        apply_lists(std::move(lists->comments), std::move(lists->redlines));
     else
         Q_EMIT text_event("the review lists are unreadable: " + lists.error().message);
     Q_EMIT changed();

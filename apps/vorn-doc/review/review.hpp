@@ -18,14 +18,16 @@
 
 #include "vorn-base/error.hpp"
 #include "vorn-doc/panes/bound_view.hpp"
-#include "vorn-doc/review/lists_job.hpp"
 #include "vorn-doc/review/threads.hpp"
 #include "vorn-lok/client/client.hpp"
 #include "vorn-lok/view/lok_view.hpp"
+#include "vorn-lok/view/off.hpp"
 
 namespace vorn_doc::review {
 
 using vorn_lok::client::DocHandle;
+// The comments, then the tracked changes, of one document, read under one hold of the worker lock.
+using ReviewLists = vorn_lok::view::off::ReviewLists;
 using vorn_lok::client::WorkerLock;
 using vorn_lok::review::RedlineEntry;
 using vorn_lok::view::LokView;
