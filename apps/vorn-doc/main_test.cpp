@@ -116,14 +116,15 @@ TEST(VornDocProgram, TheStallWatchdogReportsAHeldUiThreadOnceWithHowLongItWasHel
     first->kill_hard();
 }
 
-TEST(VornDocProgram, ASecondCopyHandsItsFileOverAndExitsZeroWithoutWritingTheLog) {
+TEST(VornDocProgram, ASecondCopyHandsItsFileButNotQtsOptionsOverAndExitsZeroWithoutWritingTheLog) {
     TempDir dir;
     auto first = start_held(dir.path());
     ASSERT_TRUE(wait_for([&] { return logs(dir.path(), "VornDoc window open\n"); })) << first->err_text();
     const std::string before = read_file(log_of(dir.path()));
     vorn_test_support::write_file(dir.path() / "letter.fodt", "");
 
-    auto second = run_doc(dir.path(), dir.path(), {"letter.fodt"});
+    // Qt's own options are Qt's, not files to open.
+    auto second = run_doc(dir.path(), dir.path(), {"-platform", "xcb", "letter.fodt", "-style=fusion"});
     EXPECT_TRUE(second.exited(0)) << second.status << "\n" << second.err;
     EXPECT_EQ(second.out, "");
     EXPECT_TRUE(wait_for([&] { return logs(dir.path(), "instance: another copy handed over 1 files\n"); }))

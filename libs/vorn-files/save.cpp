@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <charconv>
+#include <fstream>
+#include <optional>
+#include <string>
 
 #include "vorn-ipc/utf8.hpp"
 #include "vorn-platform/logging/logging.hpp"
@@ -25,8 +28,6 @@ constexpr long kSmbMagic = 0x517B;
 constexpr long kNfsMagic = 0x6969;
 constexpr long kCifsMagic = static_cast<long>(0xFF534D42);
 constexpr std::size_t kNameMax = 255;
-// How many of a file's backups stay after a save on a network volume: the one just made.
-constexpr std::size_t kBackupsKept = 1;
 
 fs::path folder_of(const fs::path& path) {
     fs::path parent = path.parent_path();
@@ -35,6 +36,21 @@ fs::path folder_of(const fs::path& path) {
 
 void step(testing::Step s, const fs::path& target) {
     if (testing::at_step) testing::at_step(s, target);
+}
+
+// The process's umask, read without changing it (umask(2) would set it for every thread meanwhile).
+std::optional<mode_t> process_umask() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (!line.starts_with("Umask:")) continue;
+        const auto digits = line.find_first_not_of(" \t", 6);
+        unsigned mask = 0;
+        if (digits == std::string::npos ||
+            std::from_chars(line.data() + digits, line.data() + line.size(), mask, 8).ec != std::errc())
+            return std::nullopt;
+        return static_cast<mode_t>(mask & 0777);
+    }
+    return std::nullopt;
 }
 
 // Closes the descriptor when done.
@@ -47,38 +63,6 @@ struct Fd {
         if (fd >= 0) ::close(fd);
     }
 };
-
-// Whether entry is one of the backup names of name (n = 0 is "{name}.bak").
-bool is_backup_of(std::string_view entry, std::string_view name) {
-    if (entry == backup_name(name, 0)) return true;
-    if (!entry.ends_with(".bak")) return false;
-    std::string_view stem = entry.substr(0, entry.size() - 4);
-    auto dash = stem.rfind('-');
-    if (dash == std::string_view::npos || dash + 1 == stem.size() || stem[dash + 1] == '0') return false;
-    std::uint64_t n = 0;
-    auto digits = stem.substr(dash + 1);
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-    if (ec != std::errc() || end != digits.data() + digits.size() || n == 0) return false;
-    return entry == backup_name(name, n);
-}
-
-// Older backups of target, all but the one just made; a failure leaves them and is only logged, since the
-// file itself is saved.
-void remove_older_backups(const fs::path& target, const fs::path& kept) {
-    static_assert(kBackupsKept == 1, "only the newest backup is kept");
-    std::string name = target.filename().string();
-    std::error_code ec;
-    for (fs::directory_iterator it(folder_of(target), ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path& entry = it->path();
-        if (entry.filename() == kept.filename() || !is_backup_of(entry.filename().string(), name)) continue;
-        if (::unlink(entry.c_str()) != 0)
-            logging::warn(kTarget, "files: an older backup stays at {}: {}", entry.string(),
-                          vorn::Error::from_errno(errno).message);
-    }
-    if (ec)
-        logging::warn(kTarget, "files: older backups of {} stay: {}", target.string(),
-                      vorn::Error::from_errno(ec.value()).message);
-}
 
 bool denies(int err) { return err == EACCES || err == EPERM || err == EROFS; }
 
@@ -212,7 +196,8 @@ vorn::Status copy_file_bytes(int from, int to) {
     }
 }
 
-vorn::Result<DiskStamp> atomic_save(const fs::path& path, std::string_view content, std::uint64_t revision) {
+vorn::Result<DiskStamp> atomic_save(const fs::path& path, std::string_view content, std::uint64_t revision,
+                                    NewFile fresh) {
     auto target = resolve_target(path);
     if (!target) return vorn::fail(target.error());
     if (struct stat existing{}; ::stat(target->c_str(), &existing) == 0 && refuses_writing(*target, existing))
@@ -233,6 +218,10 @@ vorn::Result<DiskStamp> atomic_save(const fs::path& path, std::string_view conte
             return vorn::fail(error_with_path(path, vorn::Error::from_errno(errno)));
         if (::fchmod(temp->fd(), old.st_mode & 07777) != 0)
             return vorn::fail(error_with_path(path, vorn::Error::from_errno(errno)));
+    } else if (fresh == NewFile::Document) {
+        // An unknown umask keeps the file private.
+        if (auto mask = process_umask(); mask && ::fchmod(temp->fd(), 0666 & ~*mask) != 0)
+            return vorn::fail(error_with_path(path, vorn::Error::from_errno(errno)));
     }
     // The stamp of the very file that becomes the target: a rename changes none of its fields, and nothing
     // after the rename can turn a written file into a failed save.
@@ -250,7 +239,7 @@ vorn::Result<BackupWrite> backup_then_overwrite(const fs::path& path, std::strin
     struct stat existing {};
     if (::stat(path.c_str(), &existing) != 0) {
         if (errno != ENOENT) return vorn::fail(error_with_path(path, vorn::Error::from_errno(errno)));
-        auto stamp = atomic_save(path, content, revision);
+        auto stamp = atomic_save(path, content, revision, NewFile::Document);
         if (!stamp) return vorn::fail(stamp.error());
         return BackupWrite{*stamp, std::nullopt};
     }
@@ -276,9 +265,8 @@ vorn::Result<BackupWrite> backup_then_overwrite(const fs::path& path, std::strin
         return vorn::fail(error_with_path(candidate, c.error()));
     if (auto s = sync_fd(backup.fd); !s) return vorn::fail(error_with_path(candidate, s.error()));
     logging::info(kTarget, "files: the previous file stays at {}", candidate.string());
-    auto stamp = atomic_save(path, content, revision);
+    auto stamp = atomic_save(path, content, revision, NewFile::Document);
     if (!stamp) return vorn::fail(stamp.error());
-    remove_older_backups(path, candidate);
     return BackupWrite{*stamp, candidate};
 }
 
@@ -305,7 +293,7 @@ SaveResult save_flow_core(FileSession& session, const fs::path& target, std::str
     if (!ticket) return std::unexpected(SaveError::refusal(ticket.error()));
     vorn::Result<BackupWrite> written = [&]() -> vorn::Result<BackupWrite> {
         if (network) return backup_then_overwrite(target, content, session.revision());
-        auto stamp = atomic_save(target, content, session.revision());
+        auto stamp = atomic_save(target, content, session.revision(), NewFile::Document);
         if (!stamp) return vorn::fail(stamp.error());
         return BackupWrite{*stamp, std::nullopt};
     }();

@@ -58,18 +58,23 @@ std::string fit_file_name(std::string_view name, std::string_view suffix);
 // The n-th backup name of a file name: "{name}.bak", then "{name}-{n}.bak".
 std::string backup_name(std::string_view name, std::uint64_t n);
 
+// Who may read a file that did not exist before: recovery points and indexes stay the user's own (0600); a
+// document gets 0666 less the umask, like any other file the user makes.
+enum class NewFile : std::uint8_t { Private, Document };
+
 // Replaces path whole: the target keeps its permission bits (and, where the writer may, its owner); a new
-// file has 0600. A target that refuses writing (see write_access) is never replaced: permission denied. The
-// revision is only logged. The stamp is the written file's, taken from the open file.
+// file gets the bits `fresh` names. A target that refuses writing (see write_access) is never replaced:
+// permission denied. The temporary file is 0600 while it is written. The revision is only logged. The stamp
+// is the written file's, taken from the open file.
 vorn::Result<DiskStamp> atomic_save(const std::filesystem::path& path, std::string_view content,
-                                    std::uint64_t revision);
+                                    std::uint64_t revision, NewFile fresh = NewFile::Private);
 
 struct BackupWrite {
     DiskStamp stamp;
     std::optional<std::filesystem::path> backup;
 };
-// For network volumes: copies an existing file to its first free backup name, then atomic_save. After a
-// successful save only the backup just made is kept; older backups of the file are removed.
+// For network volumes: copies an existing document to its first free backup name, then atomic_save. Backups
+// are never removed: a file under a backup name may be the user's own.
 vorn::Result<BackupWrite> backup_then_overwrite(const std::filesystem::path& path, std::string_view content,
                                                 std::uint64_t revision);
 

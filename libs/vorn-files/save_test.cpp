@@ -281,13 +281,14 @@ TEST_F(Save, BackupNamesFitTheNameLimit) {
     EXPECT_EQ(fit_file_name("a\xff", ".bak"), "a\xef\xbf\xbd.bak");
 }
 
-TEST_F(Save, NetworkVolumesKeepTheNewestBackupOnly) {
+TEST_F(Save, NetworkVolumesBackUpToTheFirstFreeNameAndRemoveNoBackup) {
     seams::volume_type = [](const fs::path&) { return 0x6969L; };
     fs::path target = dir / "report.odt";
     write_file(target, "first");
     ::chmod(target.c_str(), 0640);
-    write_file(dir / "report.odt.bak", "older");
-    write_file(dir / "report.odt-1.bak", "old");
+    // Files under backup names that this program did not write: the user's or another program's.
+    write_file(dir / "report.odt.bak", "the user's copy");
+    write_file(dir / "report.odt-1.bak", "another program's");
     write_file(dir / "report.odt-x.bak", "not a backup name");
     auto session = FileSession::open(target).value();
     auto saved = save_plain(session, "second");
@@ -298,16 +299,17 @@ TEST_F(Save, NetworkVolumesKeepTheNewestBackupOnly) {
     EXPECT_EQ(mode_of(*saved->backup), 0640u);
     EXPECT_TRUE(logged(kTarget, "files: " + target.string() + " sits on a non-atomic volume"));
     EXPECT_TRUE(logged(kTarget, "files: the previous file stays at " + saved->backup->string()));
-    EXPECT_EQ(names_in(dir.path()),
-              (std::vector<std::string>{"report.odt", "report.odt-2.bak", "report.odt-x.bak"}));
 
     auto again = save_plain(session, "third");
     ASSERT_TRUE(again);
-    EXPECT_EQ(*again->backup, dir / "report.odt.bak");
+    EXPECT_EQ(*again->backup, dir / "report.odt-3.bak");
     EXPECT_EQ(read_file(*again->backup), "second");
     EXPECT_EQ(read_file(target), "third");
     EXPECT_EQ(names_in(dir.path()),
-              (std::vector<std::string>{"report.odt", "report.odt-x.bak", "report.odt.bak"}));
+              (std::vector<std::string>{"report.odt", "report.odt-1.bak", "report.odt-2.bak",
+                                        "report.odt-3.bak", "report.odt-x.bak", "report.odt.bak"}));
+    EXPECT_EQ(read_file(dir / "report.odt.bak"), "the user's copy");
+    EXPECT_EQ(read_file(dir / "report.odt-1.bak"), "another program's");
 
     // A file that does not exist yet needs no backup.
     auto fresh = backup_then_overwrite(dir / "fresh.odt", "x", 0);
@@ -444,12 +446,40 @@ TEST_F(Save, SaveAsToItselfOrElsewhere) {
     auto first = save_as_path(untitled, link_dir / "new.odt", "a");
     ASSERT_TRUE(first);
     EXPECT_EQ(untitled.path(), fs::canonical(dir.path() / "sub") / "new.odt");
-    EXPECT_EQ(mode_of(*untitled.path()), 0600u);
     untitled.note_edit();
     ASSERT_TRUE(save_plain(untitled, "b"));
     EXPECT_EQ(read_file(*untitled.path()), "b");
     EXPECT_TRUE(same_file(link_dir / "new.odt", *untitled.path()).value());
     EXPECT_FALSE(same_file(link_dir / "new.odt", target).value());
+}
+
+TEST_F(Save, ANewDocumentGetsTheUmasksBitsWhileRecoveryFilesStayPrivate) {
+    const struct {
+        mode_t umask;
+        unsigned document;
+    } cases[] = {{022, 0644}, {027, 0640}, {077, 0600}, {0, 0666}};
+    const mode_t kept = ::umask(022);
+    for (const auto& c : cases) {
+        ::umask(c.umask);
+        const std::string n = std::to_string(c.umask);
+        auto untitled = FileSession::untitled();
+        ASSERT_TRUE(save_as_path(untitled, dir / ("saved-as-" + n + ".odt"), "a"));
+        EXPECT_EQ(mode_of(dir / ("saved-as-" + n + ".odt")), c.document) << n;
+        // A document file removed meanwhile is made anew the same way.
+        fs::remove(dir / ("saved-as-" + n + ".odt"));
+        untitled.note_edit();
+        ASSERT_TRUE(save_keep_local(untitled, "b"));
+        EXPECT_EQ(mode_of(dir / ("saved-as-" + n + ".odt")), c.document) << n;
+        // The network path writes its new file the same way.
+        seams::volume_type = [](const fs::path&) { return 0x517BL; };
+        auto other = FileSession::untitled();
+        ASSERT_TRUE(save_as_path(other, dir / ("network-" + n + ".odt"), "a"));
+        seams::volume_type = nullptr;
+        EXPECT_EQ(mode_of(dir / ("network-" + n + ".odt")), c.document) << n;
+        ASSERT_TRUE(atomic_save(dir / ("point-" + n), "p", 0));
+        EXPECT_EQ(mode_of(dir / ("point-" + n)), 0600u) << n;
+    }
+    ::umask(kept);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "vorn-doc/actions/command_args.hpp"
 #include "vorn-doc/actions/command_runner.hpp"
 #include "vorn-doc/actions/doc_actions.hpp"
+#include "vorn-doc/merge/merge_pane.hpp"
 #include "vorn-lok/view/scripted_engine.hpp"
 #include "vorn-office/close/file_panel.hpp"
 #include "vorn-platform/logging/logging.hpp"
@@ -295,6 +296,31 @@ TEST_F(WiredWindow, TheReviewActionSwitchesBetweenReviewAndProperties) {
     EXPECT_EQ(docs_->side_pane, SidePane::MailMerge);
     dispatch(kShowReview);
     EXPECT_EQ(docs_->side_pane, SidePane::Review);
+}
+
+TEST_F(WiredWindow, MailMergeShowsItsPaneAndAsksForDataOnlyWhileThePaneHasNone) {
+    int asked = 0;
+    vorn_office::close::set_open_panel([&](auto&, bool folder_mode, auto reply) {
+        EXPECT_FALSE(folder_mode);
+        ++asked;
+        reply(std::vector<std::filesystem::path>{});
+    });
+    // No document: the pane shows, the merge stops with the warning.
+    EXPECT_TRUE(dispatch(kMailMerge));
+    EXPECT_EQ(docs_->side_pane, docs::SidePane::MailMerge);
+    EXPECT_EQ(toast_texts(), std::vector<std::string>{"2 No open document"});
+    EXPECT_EQ(asked, 0);
+
+    add_tab(1);
+    dispatch(kMailMerge);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(logged("vorn_office::close", "office: the file panel was cancelled"));
+
+    merge::merge_of(*docs_).source = merge::MergeSource{{"Name"}, {{"Ada"}}, "people.csv"};
+    docs_->side_pane = docs::SidePane::Properties;
+    dispatch(kMailMerge);
+    EXPECT_EQ(docs_->side_pane, docs::SidePane::MailMerge);
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(WiredWindow, TheNavigatorActionTwiceLeavesTheNavigatorAsItWas) {

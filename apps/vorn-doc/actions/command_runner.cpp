@@ -6,6 +6,7 @@
 #include "vorn-doc/actions/command_args.hpp"
 #include "vorn-doc/actions/doc_actions.hpp"
 #include "vorn-ipc/file_url.hpp"
+#include "vorn-office/callbacks/window_callbacks.hpp"
 #include "vorn-office/close/file_panel.hpp"
 #include "vorn-office/lib/toasts.hpp"
 #include "vorn-office/lok/command_gate.hpp"
@@ -49,18 +50,16 @@ void insert_image(docs::Docs& docs) {
 void run_context_command(docs::Docs& docs, ContextPick pick) {
     log::info("vorn_doc::menu", "doc: the menu picks {}", context_pick_name(pick));
     switch (pick) {
+        // The view's own clipboard inputs, not table commands: the engine decides what a copy takes.
         case ContextPick::Cut:
+            return vorn_office::callbacks::run_clipboard_entry(docs,
+                                                               vorn_office::callbacks::ClipboardEntry::Cut);
         case ContextPick::Copy:
-        case ContextPick::Paste: {
-            // The view's own clipboard input, not a table command: the engine decides what a copy takes.
-            vorn_office::DocumentTab* tab = vorn_office::active_tab(docs.office());
-            if (!tab || !tab->view) {
-                log::warn("vorn_doc::menu", "doc: {} with no document", context_pick_name(pick));
-                return;
-            }
-            if (pick == ContextPick::Paste) return tab->view->paste();
-            return tab->view->copy(pick == ContextPick::Cut);
-        }
+            return vorn_office::callbacks::run_clipboard_entry(docs,
+                                                               vorn_office::callbacks::ClipboardEntry::Copy);
+        case ContextPick::Paste:
+            return vorn_office::callbacks::run_clipboard_entry(docs,
+                                                               vorn_office::callbacks::ClipboardEntry::Paste);
         case ContextPick::Link:
             (void)run_doc_action(docs, kInsertLink);
             return;

@@ -8,6 +8,9 @@
 #include "vorn-doc/actions/command_runner.hpp"
 #include "vorn-doc/compare/compare.hpp"
 #include "vorn-doc/insert/insert_dialogs.hpp"
+#include "vorn-doc/merge/merge.hpp"
+#include "vorn-doc/merge/merge_flows.hpp"
+#include "vorn-doc/merge/merge_pane.hpp"
 #include "vorn-doc/output/output_flow.hpp"
 #include "vorn-doc/refs/dialog_reads.hpp"
 #include "vorn-office/find/finder.hpp"
@@ -96,6 +99,8 @@ bool run_doc_action(docs::Docs& docs, std::string_view action) {
     } else if (action == kMailMerge) {
         docs.side_pane = docs::SidePane::MailMerge;
         docs.notify();
+        // With data loaded the pane is only shown; without, the merge starts with the data file.
+        if (!merge::merge_of(docs).source) merge::start_mail_merge(docs);
     } else if (action == kFindReplace) {
         vorn_office::find::show_finder(docs);
     } else if (action == kCompareWith) {

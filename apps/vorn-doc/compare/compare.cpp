@@ -5,6 +5,7 @@
 #include "vorn-doc/jobs/engine_jobs.hpp"
 #include "vorn-doc/jobs/queued_input.hpp"
 #include "vorn-ipc/file_url.hpp"
+#include "vorn-office/callbacks/window_callbacks.hpp"
 #include "vorn-office/close/file_panel.hpp"
 #include "vorn-office/lib/jobs.hpp"
 #include "vorn-office/lib/toasts.hpp"
@@ -21,22 +22,6 @@ using vorn_office::ToastKind;
 namespace {
 
 constexpr std::string_view kTarget = "vorn_doc::compare";
-
-void run_comparison(docs::Docs& docs, std::uint64_t tab_id, const std::string& title, const fs::path& other) {
-    vorn_office::DocumentTab* tab = vorn_office::find_tab(docs.office(), tab_id);
-    if (!tab) return;
-    tab->display_name = office_text("doc.compare.name", {{"name", title}}).toStdString();
-    docs.notify();
-    vorn_office::spawn_tab_job(
-        docs, tab_id,
-        [url = vorn_ipc::file_url(other)](vorn_lok::client::EngineClient& client,
-                                          const vorn_lok::client::DocHandle& doc) {
-            return doc.run_command(client, "doc.compare", {url, "true"});
-        },
-        [](vorn_office::OfficeHost& host, vorn::Status compared) {
-            if (!compared) vorn_office::show_engine_error_toast(host, compared.error().message);
-        });
-}
 
 }  // namespace
 
@@ -89,7 +74,9 @@ void compare_tabs(docs::Docs& docs, std::uint64_t source_tab, std::uint64_t new_
               vorn_office::open::path_display_name(other));
     vorn_office::open::start_open(docs, new_tab, vorn_office::open::CopyRequest{snapshot});
     jobs::when_tab_ready(docs, new_tab, [new_tab, title, other](vorn_office::OfficeHost& host) {
-        run_comparison(static_cast<docs::Docs&>(host), new_tab, title, other);
+        auto& docs = static_cast<docs::Docs&>(host);
+        vorn_office::callbacks::comparison_result(docs, {title, vorn_ipc::file_url(other), new_tab},
+                                                  docs.side_pane);
     });
 }
 

@@ -132,7 +132,7 @@ class Docs : public vorn_office::OfficeHost {
     vorn_office::menu::MenuSlot& offered_menu() { return office_.context_menu; }
 
     // The generation of dialog reads: a read carries the value it started at and applies only while it
-    // holds (vorn_office::callbacks::dialog_read_applies).
+    // holds (refs::receive_dialog_read).
     std::uint64_t& read_generation() { return seen.generation; }
 
     std::optional<Jump> jump;

@@ -26,7 +26,7 @@
 #include "vorn-office/close/close_flow.hpp"
 #include "vorn-office/close/file_panel.hpp"
 #include "vorn-office/find/finder.hpp"
-#include "vorn-office/lib/toasts.hpp"
+#include "vorn-office/lok/command_gate.hpp"
 #include "vorn-office/lok/stopped_banner.hpp"
 #include "vorn-office/menu/context_menu.hpp"
 #include "vorn-office/save/save_as.hpp"
@@ -53,12 +53,6 @@ using vorn_office::CloseScope;
 using vorn_widgets::primitives::IconName;
 
 constexpr int kFindMargin = 8;
-
-// The refusal of a command that needs a document.
-void no_document(Docs& docs) {
-    vorn_office::show_office_toast(docs, vorn_office::office_text("command.blocked.no_document"),
-                                   vorn_office::ToastKind::Warning);
-}
 
 }  // namespace
 
@@ -145,21 +139,28 @@ void DocsWindow::wire_actions() {
         vorn_office::close::ask_for_path(docs, false, vorn_office::close::finish_close_panel);
         return false;
     });
+    // Without a tab, Save and Save As are refused (and not recorded); Close Tab does nothing.
+    using vorn_office::lok::TabAction;
     with_docs("office::Save", [](Docs& docs) {
-        const auto* tab = vorn_office::active_tab(docs.office());
-        if (!tab) return no_document(docs), true;
-        vorn_office::save::save_tab(docs, tab->id, CloseScope::None);
-        return false;
+        bool ran = false;
+        vorn_office::lok::gate_tab_action(docs, TabAction::Save, [&](std::uint64_t id) {
+            ran = true;
+            vorn_office::save::save_tab(docs, id, CloseScope::None);
+        });
+        return !ran;
     });
     with_docs("office::SaveAs", [](Docs& docs) {
-        const auto* tab = vorn_office::active_tab(docs.office());
-        if (!tab) return no_document(docs), true;
-        vorn_office::save::ask_save_location(docs, tab->id, CloseScope::None);
-        return false;
+        bool ran = false;
+        vorn_office::lok::gate_tab_action(docs, TabAction::SaveAs, [&](std::uint64_t id) {
+            ran = true;
+            vorn_office::save::ask_save_location(docs, id, CloseScope::None);
+        });
+        return !ran;
     });
     with_docs("office::CloseTab", [](Docs& docs) {
-        if (const auto* tab = vorn_office::active_tab(docs.office()))
-            vorn_office::close::request_close_tab(docs, tab->id, CloseScope::Tab);
+        vorn_office::lok::gate_tab_action(docs, TabAction::CloseTab, [&](std::uint64_t id) {
+            vorn_office::close::request_close_tab(docs, id, CloseScope::Tab);
+        });
         return true;
     });
     actions::wire_doc_actions(this, *docs_);
@@ -259,10 +260,11 @@ void DocsWindow::draw_document(vorn_office::DocumentTab* tab) {
         }
         view_stack_->setCurrentWidget(empty_);
         shown_tab_.reset();
-        clear_notices();
+        // The engine's stop is shown with no tab too: its button is the only way to a new engine.
+        draw_notices(nullptr);
         return;
     }
-    draw_notices(*tab);
+    draw_notices(tab);
     if (!tab->view) vorn::contract_stop("a DocumentTab has no LokView");
     auto& element = elements_[tab->id];
     if (!element) {
@@ -294,13 +296,14 @@ void DocsWindow::clear_notices() {
     notices_key_.clear();
 }
 
-void DocsWindow::draw_notices(const vorn_office::DocumentTab& tab) {
+void DocsWindow::draw_notices(const vorn_office::DocumentTab* tab) {
     // The engine's stop outranks what the document itself reports.
     const QString stopped = vorn_office::lok::stopped_text(docs_->office());
     std::vector<Notice> notices;
-    if (stopped.isEmpty())
-        if (auto mode = open_mode_notice(tab, docs_->formats().save_formats)) notices.push_back(*mode);
-    if (auto fonts = fonts_notice(tab.view->shown.missing_fonts)) notices.push_back(*fonts);
+    if (tab && stopped.isEmpty())
+        if (auto mode = open_mode_notice(*tab, docs_->formats().save_formats)) notices.push_back(*mode);
+    if (tab)
+        if (auto fonts = fonts_notice(tab->view->shown.missing_fonts)) notices.push_back(*fonts);
     // Banners are made again only when what they say changed.
     QString key = stopped + (docs_->office().restart_asked ? "\n1" : "\n0");
     for (const auto& notice : notices) key += "\n" + QString::fromStdString(notice.id) + notice.text;

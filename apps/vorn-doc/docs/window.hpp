@@ -54,7 +54,7 @@ class DocsWindow : public QWidget {
     void draw_panes(bool has_tab);
     void draw_status(const vorn_office::DocumentTab* tab);
     void draw_document(vorn_office::DocumentTab* tab);
-    void draw_notices(const vorn_office::DocumentTab& tab);
+    void draw_notices(const vorn_office::DocumentTab* tab);  // none: only the engine's stop
     void clear_notices();
     // Moves the keyboard from the window's frame to the active tab's document view.
     void focus_document_from_frame();

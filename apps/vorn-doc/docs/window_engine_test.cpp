@@ -1,6 +1,8 @@
 // The window drawn over a real document in the real worker: the tab strip, the title, the status counts
-// the engine reported and the zoom, and the unsaved-changes question of a close after an edit.
+// the engine reported and the zoom, and the unsaved-changes question of a close after an edit. With no tab
+// open, an engine that ends still shows its banner, whose button brings a new engine that opens files.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QLabel>
 #include <QWidget>
@@ -13,7 +15,11 @@
 #include "vorn-doc/docs/window.hpp"
 #include "vorn-lok/view/render.hpp"
 #include "vorn-office/close/close_flow.hpp"
+#include "vorn-office/lok/engine_start.hpp"
 #include "vorn-office/open/open_flow.hpp"
+#include "vorn-office/recovery/points.hpp"
+#include "vorn-office/tests/app_data.hpp"
+#include "vorn-office/tests/flat_text.hpp"
 #include "vorn-office/tests/office_engine_test.hpp"
 #include "vorn-ui/i18n/i18n.hpp"
 #include "vorn-ui/settings/mod.hpp"
@@ -149,6 +155,86 @@ TEST_F(WindowOnEngine, AWrongPasswordIsSaidAboveTheEmptyPromptThatAsksAgain) {
         kDeadline));
     EXPECT_EQ(shown_label(), "That password did not open it. Password");
     EXPECT_TRUE(docs_->office().tabs.empty());
+}
+
+// A window with its own worker, which the test kills.
+class WindowOwnEngine : public vorn_widgets::test::KitTest {
+  protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        vorn_office::testing::use_app_data(data_.path());
+        vorn_ui::settings::store().current_mut().shared.author = "Ada Lovelace";
+        vorn_ui::i18n::install_catalogs("en-US");
+        vorn_platform::logging::capture_log::capture("info");
+        auto started =
+            vorn_office::lok::start_engine(vorn::AppKind::Doc, [](const std::string& m) { FAIL() << m; });
+        ASSERT_TRUE(started) << started.error().message;
+        engine_ = std::move(*started);
+        // The start's own check of the engine is done once the author is set.
+        ASSERT_TRUE(wait_until(
+            [&] { return engine_->worker->with([](auto& client) { return client->author(); }).has_value(); },
+            kDeadline));
+        window_ = std::make_unique<QWidget>();
+        docs_ =
+            new Docs(vorn_office::setup_office_for_app(engine_->worker, engine_->work_folder), window_.get());
+        toaster_ = new vorn_widgets::feedback::Toaster(window_.get());
+        vorn_office::bind_window(docs_->office(), toaster_, window_.get());
+        view_ = new DocsWindow(*docs_, window_.get());
+        window_->resize(1100, 720);
+        view_->resize(1100, 720);
+        window_->show();
+    }
+    void TearDown() override {
+        // The side panes' reads may still be under way; their answers must not reach a window that is gone.
+        if (docs_)
+            for (QWidget* pane : {docs_->props.data(), docs_->navigator.data(), docs_->review.data()})
+                delete pane;
+        if (docs_)
+            engine_->worker->with([&](auto& client) {
+                for (auto& tab : docs_->office().tabs) (void)tab.view->handle().close(*client);
+                return 0;
+            });
+        window_.reset();
+        engine_.reset();
+        KitTest::TearDown();
+    }
+    // The banner's button, while the window shows one.
+    QWidget* reopen_button() {
+        auto* banner = find_by_id(view_, "office-stopped");
+        return banner && banner->isVisibleTo(view_) ? banner->findChild<QWidget*>("action") : nullptr;
+    }
+
+    vorn_test_support::TempDir data_{"vorn-doc-own-engine"};
+    std::optional<vorn_office::lok::StartedEngine> engine_;
+    std::unique_ptr<QWidget> window_;
+    Docs* docs_ = nullptr;
+    vorn_widgets::feedback::Toaster* toaster_ = nullptr;
+    DocsWindow* view_ = nullptr;
+};
+
+TEST_F(WindowOwnEngine, AnEngineThatEndsWithNoTabOpenShowsReopenAndTheNewEngineOpensFiles) {
+    ASSERT_TRUE(docs_->office().tabs.empty());
+    pid_t pid = engine_->worker->with([](auto& client) { return client->worker_pid(); });
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    // The window's recovery tick finds the stop, whether or not a tab is open.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            vorn_office::recover::recover_due_tabs(*docs_);
+            return docs_->office().engine_stopped.has_value();
+        },
+        kDeadline));
+    ASSERT_TRUE(wait_until([&] { return reopen_button() != nullptr; }, kDeadline));
+    EXPECT_TRUE(find_by_id(view_, "doc-empty")->isVisibleTo(view_));
+    vorn_qt::testing::click(reopen_button());
+    ASSERT_TRUE(wait_until([&] { return !docs_->office().engine_stopped; }, kDeadline));
+
+    const auto path = data_.path() / "after.fodt";
+    vorn_test_support::write_file(path, vorn_office::testing::flat_text("After the restart"));
+    vorn_office::open::open_path(*docs_, path, "");
+    ASSERT_TRUE(
+        wait_until([&] { return docs_->office().pending_opens.empty() && docs_->office().tabs.size() == 1; },
+                   kDeadline));
+    EXPECT_EQ(docs_->office().tabs.front().display_name, "after.fodt");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "vorn-doc/insert/caption_field.hpp"
 #include "vorn-doc/insert/engine_gaps.hpp"
 #include "vorn-doc/jobs/engine_jobs.hpp"
+#include "vorn-doc/props/props_pane.hpp"
 #include "vorn-office/lib/jobs.hpp"
 #include "vorn-office/lib/toasts.hpp"
 #include "vorn-office/lok/command_gate.hpp"
@@ -229,7 +230,8 @@ void insert_section_break(Docs& docs) {
             vorn_office::lok::run_tab_command(*docs, "style.new", style_args);
             const std::string break_args[] = {"3", name};
             vorn_office::lok::run_tab_command(*docs, "page.section", break_args);
-            if (auto* active = vorn_office::active_tab(docs->office())) docs->refresh_panes(*active);
+            // The page-style list is read again once the view has run both commands.
+            props::props_wait_for_queued_input(*docs);
             docs->notify();
         });
 }

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,8 @@
 #include "vorn-doc/docs/docs.hpp"
 #include "vorn-doc/insert/dialog_test_window.hpp"
 #include "vorn-doc/insert/insert_dialogs.hpp"
+#include "vorn-doc/props/layout.hpp"
+#include "vorn-doc/props/props_pane.hpp"
 #include "vorn-doc/refs/dialog_reads.hpp"
 #include "vorn-doc/templates/templates.hpp"
 #include "vorn-ipc/file_url.hpp"
@@ -137,6 +140,10 @@ TEST_F(InsertOnEngine, TheTableDialogInsertsTheColumnsAndRowsItHolds) {
 
 TEST_F(InsertOnEngine, ASectionBreakStartsAPageOfANewPageStyleCopiedFromThisOne) {
     const auto id = open_report();
+    // The properties pane shown beside the document lists the new page style once the engine made it.
+    std::unique_ptr<QWidget> pane(props::draw_props_pane(*docs_));
+    auto& model = static_cast<props::PropsPane*>(pane.get())->props();
+    ASSERT_TRUE(wait_until([&] { return !model.styles().page.empty(); }, kDeadline));
     insert::open_section_dialog(*docs_);
     insert::insert_section_break(*docs_);
     EXPECT_TRUE(slot_is(docs::kNoDialog));
@@ -146,6 +153,10 @@ TEST_F(InsertOnEngine, ASectionBreakStartsAPageOfANewPageStyleCopiedFromThisOne)
     EXPECT_TRUE(holds(doc, "style:display-name=\"Section 2\"")) << doc;
     EXPECT_TRUE(holds(doc, "style:master-page-name=\"Section_20_2\"")) << doc;
     EXPECT_TRUE(toasts().empty()) << toasts().front();
+    const auto& pages = model.styles().page;
+    EXPECT_TRUE(
+        wait_until([&] { return std::ranges::count(pages, std::string("Section 2")) == 1; }, kDeadline))
+        << pages.size();
 }
 
 TEST_F(InsertOnEngine, ABookmarkIsInsertedTrimmedAndItsNameIsThenTaken) {

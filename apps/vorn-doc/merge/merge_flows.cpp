@@ -1,7 +1,5 @@
 #include "vorn-doc/merge/merge_flows.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -10,6 +8,7 @@
 #include "vorn-doc/merge/merge.hpp"
 #include "vorn-doc/merge/merge_pane.hpp"
 #include "vorn-doc/merge/run/merge_flow.hpp"
+#include "vorn-office/callbacks/window_callbacks.hpp"
 #include "vorn-office/close/file_panel.hpp"
 #include "vorn-office/lib/toasts.hpp"
 #include "vorn-office/open/open_flow.hpp"
@@ -35,7 +34,7 @@ void ask_path(docs::Docs& docs, bool folder, std::function<void(docs::Docs&, con
             auto& docs = as_docs(host);
             if (auto* path = std::get_if<fs::path>(&answer)) return chosen(docs, *path);
             if (std::holds_alternative<vorn_office::close::PanelCancelled>(answer)) {
-                log::info(kTarget, "doc: the merge file panel was cancelled");
+                log::info("vorn_office::close", "office: the file panel was cancelled");
                 return;
             }
             vorn_office::show_office_toast(
@@ -44,7 +43,7 @@ void ask_path(docs::Docs& docs, bool folder, std::function<void(docs::Docs&, con
         });
 }
 
-void read_data(docs::Docs& docs, const fs::path& path, std::optional<std::uint64_t> template_tab) {
+void read_data(docs::Docs& docs, const fs::path& path, std::uint64_t template_tab) {
     auto source = merge_csv_source(path);
     if (!source) {
         vorn_office::show_office_toast(
@@ -63,9 +62,13 @@ void read_data(docs::Docs& docs, const fs::path& path, std::optional<std::uint64
 
 void start_mail_merge(docs::Docs& docs) {
     const vorn_office::DocumentTab* active = vorn_office::active_tab(docs.office());
-    const std::optional<std::uint64_t> template_tab = active ? std::optional(active->id) : std::nullopt;
+    if (!active) {
+        vorn_office::show_office_toast(docs, office_text("command.blocked.no_document"), ToastKind::Warning);
+        return;
+    }
+    const std::uint64_t template_tab = active->id;
     const auto& previews = merge_of(docs).previews;
-    if (template_tab && std::find(previews.begin(), previews.end(), *template_tab) != previews.end()) {
+    if (std::find(previews.begin(), previews.end(), template_tab) != previews.end()) {
         vorn_office::show_office_toast(docs, office_text("doc.merge.from_preview"), ToastKind::Warning);
         return;
     }
@@ -85,7 +88,7 @@ void insert_merge_field(docs::Docs& docs, const std::string& name) {
     const auto tab_id = merge_template(docs);
     if (!tab_id) return;
     vorn_office::DocumentTab* tab = vorn_office::find_tab(docs.office(), *tab_id);
-    if (tab->view) tab->view->type_text(fmt::format("«{}»", name));
+    if (tab->view) vorn_office::callbacks::insert_merge_field(*tab->view, name);
 }
 
 void preview_merge_record(docs::Docs& docs, const MergeSource& source, std::uint64_t record) {

@@ -14,7 +14,7 @@
 namespace vorn_doc::merge {
 
 // Asks for the data file and hands what it reads to the pane, with the tab active now as the template.
-// Refused on a record preview.
+// Refused with no active tab and on a record preview.
 void start_mail_merge(docs::Docs& docs);
 
 // The pane's template tab while the window still has it; otherwise the toast "doc.merge.gone" and none.

@@ -293,7 +293,7 @@ TEST_F(MergePaneOnEngine, AnUnreadableFileIsToldAndTheDataShownStays) {
     answers_.clear();
     click("doc-merge-choose");
     EXPECT_FALSE(
-        vorn_qt::testing::logged("doc: the merge file panel was cancelled", "vorn_doc::merge").empty());
+        vorn_qt::testing::logged("office: the file panel was cancelled", "vorn_office::close").empty());
 }
 
 }  // namespace

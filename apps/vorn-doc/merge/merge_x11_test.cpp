@@ -21,7 +21,6 @@ using vorn_test_support::read_file;
 // Points of the window: the Tools menu and its Mail Merge row, and the pane's controls once it holds the
 // two-field data (the right pane at its default width).
 constexpr int kToolsX = 294, kToolsY = 59, kMergeRowX = 340, kMergeRowY = 121;
-constexpr int kChooseX = 995, kChooseY = 149;
 constexpr int kNameX = 936, kCityX = 989, kFieldsY = 206;
 constexpr int kRecordUpX = 979, kRecordUpY = 229, kPreviewX = 1042, kPreviewY = 237;
 constexpr int kPdfX = 994, kFormatY = 269, kGenerateX = 957, kGenerateY = 305;
@@ -48,11 +47,10 @@ class MergeInTheWindow : public RunningWindow {
             },
             30s));
     }
-    // The pane from the Tools menu, with the CSV chosen in the file panel.
+    // The pane from the Tools menu, which asks for the data at once: the CSV chosen in the file panel.
     void open_pane_with(const fs::path& csv) {
         click(kToolsX, kToolsY);
         click(kMergeRowX, kMergeRowY);
-        click(kChooseX, kChooseY);
         answer_panel("Open", csv);
         ASSERT_TRUE(wait_for([&] { return logs("doc: merge data has 3 rows"); }, 30s))
             << read_file(log_path());

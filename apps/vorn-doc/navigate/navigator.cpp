@@ -113,9 +113,10 @@ void Navigator::set_tab(NavigatorTab tab) {
     Q_EMIT changed();
 }
 
-TwipRect Navigator::page_jump(std::size_t page) const {
-    const TwipRect rect = pages().at(page);  // the page list is made for the call
-    return TwipRect{rect.x, rect.y, 0, 0};
+std::optional<TwipRect> Navigator::page_jump(std::size_t page) const {
+    const std::vector<TwipRect> listed = pages();
+    if (page >= listed.size()) return std::nullopt;
+    return TwipRect{listed[page].x, listed[page].y, 0, 0};
 }
 
 TwipRect Navigator::mark_jump(std::size_t mark) const {

@@ -5,7 +5,7 @@
 //
 //   auto* nav = new Navigator(engine, start_read, window);
 //   nav->refresh_after_change(view, handle);   // every frame: the active tab's view (null: none)
-//   window->jump(nav->page_jump(2));
+//   if (auto rect = nav->page_jump(2)) window->jump(*rect);
 #include <QObject>
 
 #include <cstdint>
@@ -68,8 +68,9 @@ class Navigator : public QObject {
     void apply_read(std::uint64_t key, vorn::Result<NavigatorLists> result);
     void set_tab(NavigatorTab tab);
 
-    // Where a page row and a bookmark row jump: the page's top-left corner, the bookmark's place.
-    TwipRect page_jump(std::size_t page) const;
+    // Where a page row and a bookmark row jump: the page's top-left corner, the bookmark's place. The view's
+    // page list can shrink under a drawn row: a page it no longer has jumps nowhere.
+    std::optional<TwipRect> page_jump(std::size_t page) const;
     TwipRect mark_jump(std::size_t mark) const;
     // The bound view's pages and the page holding its cursor; none without a view.
     std::vector<TwipRect> pages() const;

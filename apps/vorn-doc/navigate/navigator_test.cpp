@@ -116,6 +116,11 @@ TEST_F(NavigatorPane, APageRowJumpsToThePagesTopLeftCornerAndTheCursorMarksItsPa
     EXPECT_EQ(nav_->pages().size(), 2u);
     EXPECT_EQ(nav_->cursor_page(), 1u);
     EXPECT_EQ(nav_->page_jump(1), (TwipRect{284, 16408, 0, 0}));
+    // A row drawn before the document lost a page.
+    view_->pages.pop_back();
+    EXPECT_EQ(nav_->page_jump(1), std::nullopt);
+    nav_->refresh_after_change(nullptr, DocHandle{});
+    EXPECT_EQ(nav_->page_jump(0), std::nullopt);
 }
 
 TEST(NavigatorTabs, SegmentValuesNameTheTabs) {

@@ -148,7 +148,10 @@ QWidget* NavigatorView::make_body(const Shown& shown) {
             new ListItem(vorn_qt::ids::indexed(page ? "doc-nav-page" : "doc-nav-mark", i).toStdString(),
                          QString::fromStdString(shown.rows[i]));
         row->icon(page ? IconName::FileText : IconName::Bookmark);
-        row->on_click([this, page, i](const auto&) { pick(page ? nav_->page_jump(i) : nav_->mark_jump(i)); });
+        row->on_click([this, page, i](const auto&) {
+            if (!page) return pick(nav_->mark_jump(i));
+            if (auto rect = nav_->page_jump(i)) pick(*rect);
+        });
         list->add(row);
     }
     return list;

@@ -306,6 +306,8 @@ TEST_F(OutputOnEngine, TheComparedCopyShowsTheChangesAsTrackedChangesAndTheSourc
         << redlines;
     EXPECT_NE(redlines.find("Insert"), std::string::npos) << redlines;
     EXPECT_NE(redlines.find("Delete"), std::string::npos) << redlines;
+    // The right pane shows the changes.
+    EXPECT_EQ(docs_->side_pane, docs::SidePane::Review);
 
     // Neither the source tab nor the other file changed.
     auto* original = vorn_office::find_tab(docs_->office(), source);

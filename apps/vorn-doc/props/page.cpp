@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "vorn-base/contract.hpp"
+#include "vorn-doc/jobs/state_text.hpp"
 #include "vorn-doc/props/units.hpp"
 
 namespace vorn_doc::props {
@@ -19,40 +20,15 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
-struct PageFlags {
-    bool landscape = false;
-    std::int32_t layout = 0;
-    std::int32_t number_type = 0;
-};
-
-// "landscape,layout,number type", fields after the third ignored.
-std::optional<PageFlags> parse_page_flags(std::string_view text) {
-    std::array<std::string_view, 3> fields;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const auto comma = text.find(',');
-        if (comma == std::string_view::npos && i + 1 < fields.size()) return std::nullopt;
-        fields[i] = text.substr(0, comma);
-        text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
-    }
-    PageFlags flags;
-    if (fields[0] == "true")
-        flags.landscape = true;
-    else if (fields[0] != "false")
-        return std::nullopt;
-    if (!parse_i32(fields[1], flags.layout) || !parse_i32(fields[2], flags.number_type)) return std::nullopt;
-    return flags;
-}
-
 bool within_two(std::int32_t a, std::int32_t b) { return std::llabs(std::int64_t{a} - b) <= 2; }
 
 }  // namespace
 
 std::optional<Pair> parse_size(std::string_view text) {
-    const auto cross = text.find(" x ");
-    if (cross == std::string_view::npos) return std::nullopt;
+    const auto halves = jobs::split_at_size_separator(text);
+    if (!halves) return std::nullopt;
     Pair size;
-    if (!parse_i32(trimmed(text.substr(0, cross)), size.first) ||
-        !parse_i32(trimmed(text.substr(cross + 3)), size.second))
+    if (!parse_i32(trimmed(halves->first), size.first) || !parse_i32(trimmed(halves->second), size.second))
         return std::nullopt;
     return size;
 }
@@ -60,10 +36,11 @@ std::optional<Pair> parse_size(std::string_view text) {
 std::optional<PageState> parse_page_state(const std::optional<std::string>& size_text,
                                           const std::optional<std::string>& page_text) {
     if (!size_text || !page_text) return std::nullopt;
-    const auto flags = parse_page_flags(*page_text);
+    // "landscape,layout,number type", fields after the third ignored.
+    const auto flags = jobs::split_at_comma(*page_text);
     const auto size = parse_size(*size_text);
     if (!flags || !size) return std::nullopt;
-    return PageState{size->first, size->second, flags->layout, flags->number_type, flags->landscape};
+    return PageState{size->first, size->second, flags->first, flags->second, flags->flag};
 }
 
 const Paper* matching_paper(const PageState& page) {

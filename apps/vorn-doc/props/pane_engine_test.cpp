@@ -27,7 +27,7 @@ TEST_F(PaneOnEngine, AWordGetsTheFontSizeBoldColourAndHighlightSetInThePane) {
     ASSERT_TRUE(wait_until([&] { return !pane_->props().fonts().empty(); }, kDeadline));
     key(tab, kRight | kShift | kCtrl);  // the first word and its space
 
-    auto* font = find<vorn_widgets::forms::Combobox>("doc-props-font-input");
+    auto* font = find<vorn_widgets::forms::Combobox>("doc-props-font");
     ASSERT_NE(font, nullptr);
     const auto& fonts = font->visible();
     const auto inter =
@@ -60,7 +60,7 @@ TEST_F(PaneOnEngine, AWordGetsTheFontSizeBoldColourAndHighlightSetInThePane) {
 
     // No highlight takes it off again.
     auto* popover = find("format.highlight-popover");
-    vorn_qt::testing::click(popover->findChild<QWidget*>("trigger"));
+    vorn_qt::testing::click(popover->findChild<QWidget*>("format.highlight-swatch"));
     QWidget* clear = nullptr;
     ASSERT_TRUE(wait_until([&] { return (clear = find("format.highlight-clear")); }, seconds(5)));
     vorn_qt::testing::click(clear);

@@ -126,7 +126,8 @@ class PaneOnEngine : public vorn_office::testing::OfficeOnEngine {
     void pick_color(const char* id, std::uint32_t rgb) {
         auto* popover = find(fmt::format("{}-popover", id).c_str());
         ASSERT_NE(popover, nullptr) << id;
-        vorn_qt::testing::click(popover->findChild<QWidget*>("trigger"));
+        vorn_qt::testing::click(
+            popover->findChild<QWidget*>(QString::fromStdString(fmt::format("{}-swatch", id))));
         const std::string palette_id = fmt::format("{}-palette", id);
         vorn_widgets::forms::color::swatch::ColorPalette* palette = nullptr;
         ASSERT_TRUE(wait_until(

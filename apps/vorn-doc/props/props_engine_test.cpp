@@ -167,9 +167,6 @@ TEST_F(PropsOnEngine, TheFontAndStyleListsAreReadFromTheEngineOffTheUiThread) {
 TEST_F(PropsOnEngine, TheOtherPanesListReadsAnswerOnARealDocument) {
     ASSERT_NO_FATAL_FAILURE(
         open("reads.fodt", std::string("<text:h text:outline-level=\"1\">Intro</text:h>") + kTable));
-    auto counts = off::word_count_job(*lock_, doc_);
-    ASSERT_TRUE(counts) << counts.error().message;
-    EXPECT_EQ(counts->document_words, 8u);  // "Intro", "Alpha beta gamma." and the four cells
     auto navigator = off::navigator_lists_job(*lock_, doc_);
     ASSERT_TRUE(navigator) << navigator.error().message;
     ASSERT_EQ(navigator->outline.size(), 1u);

@@ -34,4 +34,9 @@ void refresh_props_pane(docs::Docs& docs, vorn_office::DocumentTab& tab) {
     pane->render();
 }
 
+void props_wait_for_queued_input(docs::Docs& docs) {
+    if (auto* pane = dynamic_cast<PropsPane*>(docs.props.data()))
+        vorn_office::panel::props_wait_for_input(pane->props());
+}
+
 }  // namespace vorn_doc::props

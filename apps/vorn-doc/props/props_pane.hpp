@@ -12,5 +12,8 @@ namespace vorn_doc::props {
 QWidget* draw_props_pane(docs::Docs& docs);
 // The tab's view changed: the pane follows it.
 void refresh_props_pane(docs::Docs& docs, vorn_office::DocumentTab& tab);
+// Commands that change the style lists were queued: the pane reads them again once the view has handled
+// its queued input, and redraws now.
+void props_wait_for_queued_input(docs::Docs& docs);
 
 }  // namespace vorn_doc::props

@@ -3,7 +3,6 @@ target_sources(vorn-doc-app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/review_pane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/review_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/comment_time.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/lists_job.cpp
   ${CMAKE_CURRENT_LIST_DIR}/review.cpp
   ${CMAKE_CURRENT_LIST_DIR}/threads.cpp)
 vorn_test(NAME vorn-doc-review-test

@@ -57,7 +57,7 @@ void Review::apply_read(std::uint64_t key, vorn::Result<ReviewLists> lists) {
     if (!bound_ || bound_->key != key) return;
     bound_->in_flight = false;
     if (lists)
-        apply_lists(std::move(lists->comments), std::move(lists->changes));
+        apply_lists(std::move(lists->comments), std::move(lists->redlines));
     else
         Q_EMIT text_event("the review lists are unreadable: " + lists.error().message);
     Q_EMIT changed();
@@ -73,7 +73,7 @@ void Review::select(const std::string& id) {
 }
 
 bool Review::reply(const std::string& text) {
-    if (!selected_ || QString::fromStdString(text).trimmed().isEmpty()) return false;
+    if (!selected_) return false;
     return run("comment.reply", {*selected_, text});
 }
 

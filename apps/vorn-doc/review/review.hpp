@@ -18,14 +18,16 @@
 
 #include "vorn-base/error.hpp"
 #include "vorn-doc/panes/bound_view.hpp"
-#include "vorn-doc/review/lists_job.hpp"
 #include "vorn-doc/review/threads.hpp"
 #include "vorn-lok/client/client.hpp"
 #include "vorn-lok/view/lok_view.hpp"
+#include "vorn-lok/view/off.hpp"
 
 namespace vorn_doc::review {
 
 using vorn_lok::client::DocHandle;
+// The comments, then the tracked changes, of one document, read under one hold of the worker lock.
+using ReviewLists = vorn_lok::view::off::ReviewLists;
 using vorn_lok::client::WorkerLock;
 using vorn_lok::review::RedlineEntry;
 using vorn_lok::view::LokView;
@@ -48,9 +50,8 @@ class Review : public QObject {
     void apply_read(std::uint64_t key, vorn::Result<ReviewLists> lists);
     // Selects the comment and, when the pane has a view and a comment has the id, moves the cursor to it.
     void select(const std::string& id);
-    // Answers the selected comment. False when nothing was sent: no comment is selected, or the text is
-    // empty once trimmed, which the engine would refuse, or the command was not queued; the reply box
-    // then keeps its text.
+    // Answers the selected comment with the text as given (the view trims it before). False when nothing
+    // was queued: no comment is selected, or the view refused the command.
     bool reply(const std::string& text);
     // Queues one command of the table on the view; a refusal is emitted as "{id}: {why}". False when
     // nothing was queued.

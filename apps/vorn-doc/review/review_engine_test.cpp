@@ -13,7 +13,6 @@
 #include <string>
 
 #include "support/files.hpp"
-#include "vorn-doc/review/lists_job.hpp"
 #include "vorn-doc/review/review.hpp"
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/client/engine_test_support.hpp"
@@ -23,6 +22,7 @@
 namespace vorn_doc::review {
 namespace {
 
+namespace off = vorn_lok::view::off;
 using vorn_lok::client::EngineClient;
 
 // Replies are the comments that follow another at the same place.
@@ -95,13 +95,13 @@ TEST_F(ReviewOnTheEngine, ADocumentsCommentsAndChangesBecomeThePanesThreadsAndRo
     const DocHandle doc = open("reviewed.fodt");
     ASSERT_NE(doc.doc, 0u);
 
-    auto lists = with_engine([&](EngineClient& c) { return review_lists_job(c, doc); });
+    auto lists = off::review_lists_job(*lock_, doc);
     ASSERT_TRUE(lists) << lists.error().message;
     ASSERT_EQ(lists->comments.size(), 5u);
-    ASSERT_EQ(lists->changes.size(), 2u);
+    ASSERT_EQ(lists->redlines.size(), 2u);
 
     Review review(lock_, [](auto, auto, auto) {});
-    review.apply_lists(lists->comments, lists->changes);
+    review.apply_lists(lists->comments, lists->redlines);
     ASSERT_EQ(review.threads().size(), 3u);
     EXPECT_TRUE(review.unreadable_times().empty());
     const auto& first = review.threads()[0];
@@ -129,10 +129,10 @@ TEST_F(ReviewOnTheEngine, ADocumentsCommentsAndChangesBecomeThePanesThreadsAndRo
     auto accepted = with_engine(
         [&](EngineClient& c) { return doc.run_command(c, "track.accept", {std::to_string(deletion)}); });
     ASSERT_TRUE(accepted) << accepted.error().message;
-    auto after = with_engine([&](EngineClient& c) { return review_lists_job(c, doc); });
+    auto after = off::review_lists_job(*lock_, doc);
     ASSERT_TRUE(after) << after.error().message;
-    ASSERT_EQ(after->changes.size(), 1u);
-    EXPECT_EQ(after->changes[0].author, "Ann Example");
+    ASSERT_EQ(after->redlines.size(), 1u);
+    EXPECT_EQ(after->redlines[0].author, "Ann Example");
     EXPECT_TRUE(with_engine([&](EngineClient& c) { return doc.close(c); }));
 }
 
@@ -158,8 +158,7 @@ TEST_F(ReviewOnTheEngine, ABoundPaneRepliesAndAcceptsOnItsViewAndReadsTheResultB
     review = std::make_unique<Review>(lock_, [&](std::shared_ptr<WorkerLock> engine, DocHandle handle,
                                                  std::uint64_t key) {
         ++reads;
-        auto lists =
-            engine->with([&](std::unique_ptr<EngineClient>& c) { return review_lists_job(*c, handle); });
+        auto lists = off::review_lists_job(*engine, handle);
         QMetaObject::invokeMethod(
             review.get(),
             [&review, key, lists = std::move(lists)]() mutable { review->apply_read(key, std::move(lists)); },
@@ -177,7 +176,6 @@ TEST_F(ReviewOnTheEngine, ABoundPaneRepliesAndAcceptsOnItsViewAndReadsTheResultB
 
     const std::string answered = review->raw_comments()[3].id;  // Eve's, alone in its thread
     review->select(answered);
-    EXPECT_FALSE(review->reply("   "));
     ASSERT_TRUE(review->reply("Yes, shorter"));
     ASSERT_TRUE(wait_until([&] { return review->raw_comments().size() == 6; }, kDeadline));
     const auto& comments = review->raw_comments();

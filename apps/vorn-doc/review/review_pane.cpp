@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "vorn-doc/review/lists_job.hpp"
 #include "vorn-doc/review/review_view.hpp"
 #include "vorn-lok/view/off.hpp"
 #include "vorn-office/lib/toasts.hpp"
@@ -13,23 +12,18 @@ namespace vorn_doc::review {
 namespace {
 
 namespace off = vorn_lok::view::off;
-using vorn_lok::client::EngineClient;
-
-vorn::Result<ReviewLists> locked_lists_job(WorkerLock& lock, const DocHandle& doc) {
-    return lock.with([&](std::unique_ptr<EngineClient>& client) { return review_lists_job(*client, doc); });
-}
 
 ReviewView* make_review_pane(docs::Docs& docs) {
     // The read is started by the model it answers; the model is made with the function.
     auto target = std::make_shared<QPointer<Review>>();
-    auto* review = new Review(docs.office().worker,
-                              [target](std::shared_ptr<WorkerLock> engine, DocHandle doc, std::uint64_t key) {
-                                  if (!*target) return;
-                                  off::start_read(std::move(engine), doc, target->data(), locked_lists_job,
-                                                  [key](Review& pane, vorn::Result<ReviewLists> lists) {
-                                                      pane.apply_read(key, std::move(lists));
-                                                  });
-                              });
+    auto* review = new Review(
+        docs.office().worker, [target](std::shared_ptr<WorkerLock> engine, DocHandle doc, std::uint64_t key) {
+            if (!*target) return;
+            off::start_read(std::move(engine), doc, target->data(), off::review_lists_job,
+                            [key](Review& pane, vorn::Result<ReviewLists> lists) {
+                                pane.apply_read(key, std::move(lists));
+                            });
+        });
     *target = review;
     QObject::connect(review, &Review::text_event, &docs, [&docs](const std::string& text) {
         vorn_platform::logging::error("vorn_doc::review", "doc: {}", text);

@@ -164,16 +164,18 @@ TEST_F(ReviewPane, SelectingACommentMovesTheCursorToItsAnchor) {
     EXPECT_EQ(sent(), (std::vector<std::string>{"mouse 0 1440 3020 1 1 0", "mouse 1 1440 3020 1 1 0"}));
 }
 
-TEST_F(ReviewPane, AReplyGoesToTheSelectedCommentUnlessItIsBlank) {
+TEST_F(ReviewPane, AReplyGoesToTheSelectedCommentAsGiven) {
     review_->set_view(view_.get(), DocHandle{});
     EXPECT_FALSE(review_->reply("Thanks"));  // nothing selected
     EXPECT_FALSE(logged_any());
     review_->select("1");
-    for (const char* blank : {"", "   ", "\t\n", "\u3000"}) EXPECT_FALSE(review_->reply(blank)) << blank;
-    EXPECT_EQ(view_->inputs_queued, 0u);
     EXPECT_TRUE(review_->reply(" Thanks "));
     EXPECT_EQ(sent(), (std::vector<std::string>{"commands comment.reply(1, Thanks )"}));
     EXPECT_TRUE(logged(logging::Level::Info, "doc: review runs comment.reply"));
+    // A blank text goes to the view unchanged, which refuses it at once.
+    EXPECT_FALSE(review_->reply(""));
+    ASSERT_EQ(texts_.size(), 1u);
+    EXPECT_TRUE(texts_[0].starts_with("comment.reply: ")) << texts_[0];
 }
 
 TEST_F(ReviewPane, CommandsRunOnTheViewAndARefusalBecomesTheTextEvent) {

@@ -261,8 +261,8 @@ void ReviewView::draw_changes() {
 
 void ReviewView::send_reply() {
     const std::string text = QString::fromStdString(reply_->text()).trimmed().toStdString();
-    // A reply that was not sent stays in the box for the user to mend.
-    if (review_->reply(text)) reply_->set_text("");
+    review_->reply(text);
+    reply_->set_text("");
 }
 
 }  // namespace vorn_doc::review

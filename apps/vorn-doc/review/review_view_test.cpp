@@ -179,7 +179,7 @@ TEST_F(ReviewViewOnAView, ChangeRowsRunTheirCommandsWithTheirIndexAndARowWithARa
     EXPECT_FALSE(review().selected());  // a row is not a comment
 }
 
-TEST_F(ReviewViewOnAView, AReplyIsSentTrimmedToThePickedThreadAndABlankOneStaysInTheBox) {
+TEST_F(ReviewViewOnAView, AReplyIsSentTrimmedToThePickedThreadAndTheBoxEmptied) {
     review().set_view(view_.get(), DocHandle{});
     fill();
     auto* sidebar = at<vorn_widgets::collab::sidebar::CommentSidebar>("doc-review-comments");
@@ -192,14 +192,15 @@ TEST_F(ReviewViewOnAView, AReplyIsSentTrimmedToThePickedThreadAndABlankOneStaysI
     auto* box = pane_->reply_box();
     ASSERT_TRUE(box->isVisible());
 
+    // A box of spaces sends nothing (the kit's reply row holds back a blank text).
     box->set_text("   ");
     vorn_qt::testing::send_keys(box, "enter");
-    EXPECT_EQ(box->text(), "   ");
     EXPECT_EQ(view_->inputs_queued, queued);
-
+    // Trimmed, sent, and the box emptied.
     box->set_text("  Yes, shorter \u3000");
     vorn_qt::testing::send_keys(box, "enter");
     EXPECT_EQ(box->text(), "");
+    EXPECT_EQ(view_->inputs_queued, queued + 1);
     EXPECT_EQ(sent().back(), "commands comment.reply(3,Yes, shorter)");
 
     // The other tab and back: the same selection and lists.

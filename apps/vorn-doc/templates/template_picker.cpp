@@ -64,7 +64,7 @@ QWidget* template_picker(docs::Docs& docs, QWidget* from) {
         button->set_variant(vorn_widgets::buttons::ButtonVariant::Secondary);
         QObject::connect(button, &Button::clicked, button, [weak, close] {
             close();
-            if (weak) vorn_office::close::ask_for_path(*weak, false, vorn_office::close::finish_close_panel);
+            if (weak) vorn_office::close::ask_for_path(*weak, false, vorn_office::close::finish_copy_panel);
         });
         return button;
     });

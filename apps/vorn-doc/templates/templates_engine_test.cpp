@@ -1,5 +1,7 @@
 // New documents from the built-in templates on the real worker: each opens as an untitled tab holding its
-// texts, each in its own work folder, and a folder that cannot be made opens nothing and keeps the tab id.
+// texts, each in its own work folder, and a folder that cannot be made opens nothing and keeps the tab id. A
+// template file the user chooses opens as an untitled copy and stays as it was.
+#include <QPointer>
 #include <QWidget>
 
 #include <filesystem>
@@ -8,7 +10,9 @@
 #include "support/files.hpp"
 #include "vorn-doc/docs/docs.hpp"
 #include "vorn-doc/templates/template_choice.hpp"
+#include "vorn-doc/templates/template_picker.hpp"
 #include "vorn-doc/templates/templates.hpp"
+#include "vorn-office/close/file_panel.hpp"
 #include "vorn-office/files/copies.hpp"
 #include "vorn-office/tests/office_engine_test.hpp"
 #include "vorn-ui/i18n/i18n.hpp"
@@ -111,6 +115,38 @@ TEST_F(TemplatesOnEngine, AChoiceInTheNewDocumentDialogClosesItAndOpensTheTempla
     EXPECT_TRUE(fs::exists(root_ / "window" / "doc-0" / "letter.fodt"));
     lock_->with([&](auto& client) { return docs.office().tabs.front().view->handle().close(*client); });
     docs.office().tabs.clear();
+}
+
+TEST_F(TemplatesOnEngine, ATemplateFileOpensAsAnUntitledCopyAndIsNeverWritten) {
+    const fs::path chosen = make_document("memo.odt", "Memo template");
+    const std::string bytes = vorn_test_support::read_file(chosen);
+    const auto written_at = fs::last_write_time(chosen);
+    vorn_doc::docs::Docs docs(setup_office_for_app(lock_, root_ / "window"));
+    QWidget window;
+    bind_window(docs.office(), host_->toaster(), &window);
+    close::set_open_panel([&](OfficeHost&, bool, auto answer) { answer(std::vector<fs::path>{chosen}); });
+    docs.dialog = vorn_doc::docs::dialog::Templates{};
+    QPointer<QWidget> picker = template_picker(docs, &window);
+    ASSERT_NE(picker, nullptr);
+    auto* button = window.findChild<QWidget*>("doc-new-file");
+    ASSERT_NE(button, nullptr);
+    vorn_qt::testing::click(button);
+    ASSERT_TRUE(wait_until([&] { return docs.office().pending_opens.empty() && !docs.office().tabs.empty(); },
+                           kDeadline));
+    close::set_open_panel({});
+
+    const DocumentTab& tab = docs.office().tabs.front();
+    EXPECT_FALSE(tab.registry_id.has_value());
+    EXPECT_FALSE(tab.session.path().has_value());
+    EXPECT_EQ(tab.display_name, "Untitled 1");
+    EXPECT_EQ(tab.work_folder, root_ / "window" / "doc-0");
+    EXPECT_EQ(vorn_test_support::read_file(tab.work_folder / "memo.odt"), bytes);
+    EXPECT_NE(tab_text(tab).find("Memo template"), std::string::npos);
+    EXPECT_EQ(vorn_test_support::read_file(chosen), bytes);
+    EXPECT_EQ(fs::last_write_time(chosen), written_at);
+    lock_->with([&](auto& client) { return docs.office().tabs.front().view->handle().close(*client); });
+    docs.office().tabs.clear();
+    delete picker.data();
 }
 
 }  // namespace

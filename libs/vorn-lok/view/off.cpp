@@ -60,11 +60,6 @@ vorn::Result<NavigatorLists> navigator_lists_job(client::WorkerLock& lock, const
     });
 }
 
-vorn::Result<review::DocumentCounts> word_count_job(client::WorkerLock& lock, const client::DocHandle& doc) {
-    return lock.with(
-        [&](auto& client) { return read_reply(*client, doc, ".uno:WordCount", review::read_statistics); });
-}
-
 QThreadPool& read_pool() {
     // Never destroyed: the synchronizer waits for the reads at quit, after which no job runs.
     static auto* pool = new vorn_qt::SerialPool("vorn-lok-reads");

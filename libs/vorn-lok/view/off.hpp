@@ -46,7 +46,6 @@ vorn::Result<StyleLists> style_list_job(client::WorkerLock& lock, const client::
 vorn::Result<std::vector<std::string>> font_list_job(client::WorkerLock& lock, const client::DocHandle& doc);
 vorn::Result<ReviewLists> review_lists_job(client::WorkerLock& lock, const client::DocHandle& doc);
 vorn::Result<NavigatorLists> navigator_lists_job(client::WorkerLock& lock, const client::DocHandle& doc);
-vorn::Result<review::DocumentCounts> word_count_job(client::WorkerLock& lock, const client::DocHandle& doc);
 
 // The pool the reads' jobs run on: one thread, since every job waits for the one worker lock anyway.
 QThreadPool& read_pool();

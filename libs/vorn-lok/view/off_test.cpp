@@ -80,8 +80,8 @@ TEST_F(OffThreadReads, AResultForATargetThatIsGoneIsDroppedWithOneLine) {
     bool handled = false;
     {
         QObject target;
-        off::start_read(worker.lock(), doc, &target, off::word_count_job,
-                        [&](QObject&, vorn::Result<vorn_lok::review::DocumentCounts>) { handled = true; });
+        off::start_read(worker.lock(), doc, &target, off::font_list_job,
+                        [&](QObject&, vorn::Result<std::vector<std::string>>) { handled = true; });
     }
     ASSERT_TRUE(
         wait_until([] { return !vorn_qt::testing::logged("lok: a read outlived its reader").empty(); }));

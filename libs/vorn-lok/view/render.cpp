@@ -242,7 +242,9 @@ QVariant ViewElement::inputMethodQuery(Qt::InputMethodQuery query) const {
             if (!anchor) return QRect();
             return QRectF(qrect(*anchor).translated(-origin())).toAlignedRect();
         }
+        // The composition's selected range: the cursor at its end, the anchor at its start.
         case Qt::ImCursorPosition:
+            return view_->marked_text ? static_cast<int>(view_->marked_text->selected.end) : 0;
         case Qt::ImAnchorPosition:
             return view_->marked_text ? static_cast<int>(view_->marked_text->selected.start) : 0;
         default:

@@ -342,12 +342,23 @@ TEST_F(ElementTest, TheInputMethodComposesThenCommits) {
     ASSERT_TRUE(view_->marked_text);
     EXPECT_EQ(view_->marked_text->selected, (Utf16Range{2, 2}));
     EXPECT_EQ(e.inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
+    EXPECT_EQ(e.inputMethodQuery(Qt::ImAnchorPosition).toInt(), 2);
+    // An input method that selects its whole composition hears that selection back.
+    {
+        QList<QInputMethodEvent::Attribute> attrs{{QInputMethodEvent::Cursor, 2, 1},
+                                                  {QInputMethodEvent::Selection, 0, 2, QVariant()}};
+        QInputMethodEvent ev("ni", attrs);
+        QCoreApplication::sendEvent(&e, &ev);
+    }
+    EXPECT_EQ(view_->marked_text->selected, (Utf16Range{0, 2}));
+    EXPECT_EQ(e.inputMethodQuery(Qt::ImAnchorPosition).toInt(), 0);
+    EXPECT_EQ(e.inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
     QInputMethodEvent commit;
     commit.setCommitString("你");
     QCoreApplication::sendEvent(&e, &commit);
     EXPECT_FALSE(view_->marked_text);
     EXPECT_EQ(inputs_after(from),
-              (std::vector<std::string>{"text 0 n", "text 0 ni", "text 0 你", "text 2 "}));
+              (std::vector<std::string>{"text 0 n", "text 0 ni", "text 0 ni", "text 0 你", "text 2 "}));
 
     // Cleared to empty, and a composition left behind by focus: each ends with the end flag.
     from = engine_->calls().size();

@@ -11,7 +11,7 @@ namespace vorn_office::callbacks {
 namespace log = vorn_platform::logging;
 
 namespace {
-constexpr std::string_view kTarget = "vorn_doc::docs";
+constexpr std::string_view kMenuTarget = "vorn_doc::menu";
 constexpr std::array<std::string_view, 3> kEntryNames = {"Cut", "Copy", "Paste"};
 }  // namespace
 
@@ -23,6 +23,7 @@ void comparison_result(OfficeHost& host, const ComparedCopy& copy, RightPane& pa
     if (auto queued = tab->view->run_command("doc.compare", args); !queued) {
         show_office_toast(host, office_text("office.error.engine", {{"error", queued.error().message}}),
                           ToastKind::Error);
+        host.office_changed();  // the new name shows
         return;
     }
     pane = RightPane::Review;
@@ -35,8 +36,8 @@ void insert_merge_field(vorn_lok::view::LokView& view, std::string_view field) {
 
 void run_clipboard_entry(OfficeHost& host, ClipboardEntry entry) {
     DocumentTab* tab = active_tab(host.office());
-    if (!tab) {
-        log::info(kTarget, "doc: {} with no document", kEntryNames[static_cast<std::size_t>(entry)]);
+    if (!tab || !tab->view) {
+        log::warn(kMenuTarget, "doc: {} with no document", kEntryNames[static_cast<std::size_t>(entry)]);
         return;
     }
     switch (entry) {
@@ -60,19 +61,6 @@ void observe_dialogs(DialogReads& reads, std::uint8_t own_dialog, const dialogs:
     reads.office_dialog = variant;
     reads.active_tab = active_tab;
     reads.generation += 1;
-}
-
-bool dialog_read_applies(const DialogReads& reads, std::uint64_t generation, std::uint64_t tab_id,
-                         std::optional<std::uint64_t> active_tab, bool dialog_open) {
-    if (active_tab != tab_id) return false;
-    if (reads.generation == generation && !dialog_open) return true;
-    log::info(kTarget, "doc: a dialog read for tab {} lapsed", tab_id);
-    return false;
-}
-
-void quit_with_main_window(std::uint64_t main_window, std::uint64_t closed_window,
-                           const std::function<void()>& quit) {
-    if (main_window == closed_window) quit();
 }
 
 }  // namespace vorn_office::callbacks

@@ -1,8 +1,7 @@
 #pragma once
-// Small steps the word processor's window, its panes and the shell hand to the office layer: the end of a
-// document comparison, a mail-merge field typed into the template, the context menu's clipboard entries,
-// the dialog-read generation, and the quit when the main window closes. Each runs once per trigger on the
-// UI thread; none starts a job or waits.
+// Small steps the word processor's window and its panes hand to the office layer: the end of a document
+// comparison, a mail-merge field typed into the template, the context menu's clipboard entries and the
+// dialog-read generation. Each runs once per trigger on the UI thread; none starts a job or waits.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -32,7 +31,7 @@ void insert_merge_field(vorn_lok::view::LokView& view, std::string_view field);
 
 enum class ClipboardEntry : std::uint8_t { Cut, Copy, Paste };
 // The context menu's entry on the active tab's view: the inputs the view's own Cut, Copy and Paste queue.
-// Without an active tab it only logs "doc: {} with no document".
+// Without an active tab it only logs the warning "doc: {} with no document".
 void run_clipboard_entry(OfficeHost& host, ClipboardEntry entry);
 
 // The window's dialogs and active tab as the dialog-read generation last saw them.
@@ -48,15 +47,5 @@ inline constexpr std::uint8_t kNoOwnDialog = 7;
 // dialog or the active tab changed (what a dialog holds is not compared).
 void observe_dialogs(DialogReads& reads, std::uint8_t own_dialog, const dialogs::OfficeDialog& office,
                      std::optional<std::uint64_t> active_tab);
-// At the delivery of a dialog read started at `generation` for `tab_id`: whether it still applies. Another
-// active tab drops it quietly; a moved generation or an open dialog logs "doc: a dialog read for tab {}
-// lapsed".
-bool dialog_read_applies(const DialogReads& reads, std::uint64_t generation, std::uint64_t tab_id,
-                         std::optional<std::uint64_t> active_tab, bool dialog_open);
-
-// The shell's step for each window that closes (window ids): the main window's close runs `quit`, the
-// application's quit.
-void quit_with_main_window(std::uint64_t main_window, std::uint64_t closed_window,
-                           const std::function<void()>& quit);
 
 }  // namespace vorn_office::callbacks

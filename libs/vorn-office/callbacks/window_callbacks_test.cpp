@@ -1,5 +1,5 @@
 // The window's small callbacks over scripted views: the comparison's tab name and pane, merge fields, the
-// context menu's clipboard entries, the dialog-read generation and the quit with the main window.
+// context menu's clipboard entries and the dialog-read generation.
 #include "vorn-office/callbacks/window_callbacks.hpp"
 
 #include <gtest/gtest.h>
@@ -81,7 +81,7 @@ TEST_F(WindowCallbacks, CopyLeavesTheEditingNumberAndCutAndPasteRaiseIt) {
     }
     host_->office().active_tab.reset();
     run_clipboard_entry(*host_, ClipboardEntry::Paste);
-    EXPECT_EQ(logged("doc: Paste with no document", "vorn_doc::docs").size(), 1u);
+    EXPECT_EQ(logged("doc: Paste with no document", "vorn_doc::menu").size(), 1u);
 }
 
 TEST_F(WindowCallbacks, TheDialogReadGenerationMovesWithDialogKindsAndTheActiveTab) {
@@ -100,21 +100,6 @@ TEST_F(WindowCallbacks, TheDialogReadGenerationMovesWithDialogKindsAndTheActiveT
     EXPECT_EQ(reads.generation, start + 2);
     observe_dialogs(reads, 2, dialogs::Unsaved{5, CloseScope::Window}, 5);
     EXPECT_EQ(reads.generation, start + 3);
-
-    EXPECT_TRUE(dialog_read_applies(reads, reads.generation, 5, 5, false));
-    EXPECT_FALSE(dialog_read_applies(reads, reads.generation, 4, 5, false));
-    EXPECT_TRUE(logged("doc: a dialog read for tab 4 lapsed", "vorn_doc::docs").empty());
-    EXPECT_FALSE(dialog_read_applies(reads, start, 5, 5, false));
-    EXPECT_FALSE(dialog_read_applies(reads, reads.generation, 5, 5, true));
-    EXPECT_EQ(logged("doc: a dialog read for tab 5 lapsed", "vorn_doc::docs").size(), 2u);
-}
-
-TEST_F(WindowCallbacks, OnlyTheMainWindowsCloseQuits) {
-    int quits = 0;
-    quit_with_main_window(1, 2, [&] { ++quits; });
-    EXPECT_EQ(quits, 0);
-    quit_with_main_window(1, 1, [&] { ++quits; });
-    EXPECT_EQ(quits, 1);
 }
 
 }  // namespace

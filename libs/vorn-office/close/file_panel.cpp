@@ -65,14 +65,28 @@ void ask_for_path(OfficeHost& host, bool folder_mode,
     });
 }
 
-void finish_close_panel(OfficeHost& host, PathAnswer answer) {
+namespace {
+
+// The error and cancel answers of a file panel, the same for every command; a path goes to open.
+void finish_panel(OfficeHost& host, PathAnswer answer, void (*open)(OfficeHost&, const fs::path&)) {
     if (auto* error = std::get_if<std::string>(&answer)) {
         show_office_toast(host, office_text("office.error.panel", {{"error", *error}}), ToastKind::Error);
     } else if (std::holds_alternative<PanelCancelled>(answer)) {
         log::info("vorn_office::close", "office: the file panel was cancelled");
     } else {
-        open::open_path(host, std::get<fs::path>(answer), "");
+        open(host, std::get<fs::path>(answer));
     }
+}
+
+}  // namespace
+
+void finish_close_panel(OfficeHost& host, PathAnswer answer) {
+    finish_panel(host, std::move(answer),
+                 [](OfficeHost& h, const fs::path& path) { open::open_path(h, path, ""); });
+}
+
+void finish_copy_panel(OfficeHost& host, PathAnswer answer) {
+    finish_panel(host, std::move(answer), open::open_copy_of);
 }
 
 }  // namespace vorn_office::close

@@ -29,5 +29,8 @@ void ask_for_path(OfficeHost& host, bool folder_mode,
 
 // The continuation of the Open command: a failure toast, a cancel line, or the open of the path.
 void finish_close_panel(OfficeHost& host, PathAnswer answer);
+// The continuation of a new document made from a chosen file: the same toast and cancel line, and the file
+// opens as an untitled work copy, so the chosen file itself is never written.
+void finish_copy_panel(OfficeHost& host, PathAnswer answer);
 
 }  // namespace vorn_office::close

@@ -11,7 +11,6 @@
 #include "vorn-office/panel/command_widgets.hpp"
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/buttons/button.hpp"
-#include "vorn-widgets/buttons/pressable.hpp"
 #include "vorn-widgets/forms/color/swatch.hpp"
 #include "vorn-widgets/overlays/popover.hpp"
 
@@ -45,14 +44,10 @@ ColorField::ColorField(PanelContext& pane, std::string id, ColorValue value, std
     popover_ = new vorn_widgets::overlays::Popover(
         id_ + "-popover",
         [this](std::function<void()> toggle) {
-            auto* trigger = new vorn_widgets::buttons::Pressable();
-            vorn_qt::ids::set_id(trigger, "trigger");
-            auto* row = new QHBoxLayout(trigger);
-            row->setContentsMargins(0, 0, 0, 0);
-            row->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            connect(trigger, &vorn_widgets::buttons::Pressable::clicked, trigger, std::move(toggle));
-            face_ = trigger;
-            return trigger;
+            swatch_ = new ColorSwatch(id_ + "-swatch", color_of(0));
+            swatch_->set_clickable(true);
+            connect(swatch_, &ColorSwatch::clicked, swatch_, std::move(toggle));
+            return swatch_;
         },
         [this](std::function<void()> close) { return build_popover(std::move(close)); }, this);
     layout->addWidget(popover_);
@@ -67,25 +62,24 @@ void ColorField::set_value(ColorValue value) {
 QString ColorField::shown_text() const { return shown_; }
 
 void ColorField::refresh_trigger() {
-    auto* row = face_->layout();
-    while (QLayoutItem* item = row->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // Automatic and mixed show the transparent swatch; only mixed adds its note behind the popover.
+    constexpr vorn_widgets::theme::Hsla transparent{0, 0, 0, 0};
+    delete note_;
+    note_ = nullptr;
     if (const auto* key = std::get_if<ColorKey>(&value_)) {
         shown_ = office_text(key->key);
-        row->addWidget(panel_text(key->key));
+        swatch_->set_color(transparent);
     } else if (std::holds_alternative<ColorMixed>(value_)) {
         shown_ = office_text("office.props.mixed");
-        row->addWidget(panel_value_field(shown_));
+        swatch_->set_color(transparent);
+        note_ = panel_value_field(shown_);
+        layout()->addWidget(note_);
     } else {
         const std::uint32_t rgb = std::get<std::uint32_t>(value_);
-        auto* swatch = new ColorSwatch("swatch", color_of(rgb));
-        swatch->set_clickable(false);
-        row->addWidget(swatch);
         shown_ = color_text(rgb);
-        row->addWidget(panel_value_field(shown_));
+        swatch_->set_color(color_of(rgb));
     }
+    swatch_->set_label(shown_);
 }
 
 QWidget* ColorField::build_popover(std::function<void()> close) {

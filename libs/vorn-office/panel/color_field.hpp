@@ -1,8 +1,8 @@
 #pragma once
-// The properties pane's colour field: the current colour (a swatch and "#RRGGBB"), a text such as
-// "Automatic", or "Mixed"; a click opens "{id}-popover" with the ten palette colours in 5 columns and, when
-// the caller gives a clear label, a "{id}-clear" button. A picked colour runs the command with its 24-bit
-// value as decimal text.
+// The properties pane's colour field: the swatch "{id}-swatch" of the current colour, labelled "#RRGGBB",
+// or transparent and labelled with a text such as "Automatic", or "Mixed" (with a note beside it); a click on
+// the swatch opens "{id}-popover" with the ten palette colours in 5 columns and, when the caller gives a
+// clear label, a "{id}-clear" button. A picked colour runs the command with its 24-bit value as decimal text.
 #include <QWidget>
 
 #include <array>
@@ -17,6 +17,9 @@
 
 namespace vorn_widgets::overlays {
 class Popover;
+}
+namespace vorn_widgets::forms::color::swatch {
+class ColorSwatch;
 }
 
 namespace vorn_office::panel {
@@ -50,8 +53,9 @@ class ColorField : public QWidget {
                QWidget* parent = nullptr);
     void set_value(ColorValue value);
     vorn_widgets::overlays::Popover* popover() const { return popover_; }
-    // What the trigger shows as text.
+    // The swatch's label.
     QString shown_text() const;
+    vorn_widgets::forms::color::swatch::ColorSwatch* swatch() const { return swatch_; }
 
   private:
     QWidget* build_popover(std::function<void()> close);
@@ -62,7 +66,8 @@ class ColorField : public QWidget {
     ColorValue value_;
     std::optional<ClearAction> clear_;
     vorn_widgets::overlays::Popover* popover_;
-    QWidget* face_ = nullptr;
+    vorn_widgets::forms::color::swatch::ColorSwatch* swatch_ = nullptr;
+    QWidget* note_ = nullptr;  // "Mixed", for a mixed selection
     QString shown_;
 };
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "vorn-office/lib/office_state.hpp"
+#include "vorn-qt/ids.hpp"
 #include "vorn-widgets/forms/combobox.hpp"
 #include "vorn-widgets/forms/select.hpp"
 #include "vorn-widgets/forms/text/text_input.hpp"
@@ -42,14 +43,14 @@ QHBoxLayout* tight_row(QWidget* owner) {
 
 }  // namespace
 
-const std::vector<std::string>& standard_sizes() {
-    static const std::vector<std::string> sizes{"8",  "9",  "10", "11", "12", "14", "16", "18",
-                                                "20", "22", "24", "26", "28", "36", "48", "72"};
+const std::vector<std::string>& font_size_choices() {
+    static const std::vector<std::string> sizes{"8",  "9",  "10", "10.5", "11", "12", "14", "16", "18",
+                                                "20", "22", "24", "26",   "28", "36", "48", "72"};
     return sizes;
 }
 
 std::vector<std::string> sort_sizes(const CommandState& state) {
-    std::vector<std::string> sizes = standard_sizes();
+    std::vector<std::string> sizes = font_size_choices();
     if (state_kind(state) == StateKind::Value && !state->empty() &&
         std::ranges::find(sizes, *state) == sizes.end())
         sizes.push_back(*state);
@@ -71,8 +72,8 @@ std::vector<std::string> sort_sizes(const CommandState& state) {
 FontNameField::FontNameField(PanelContext& pane, std::string id, QWidget* parent)
     : QWidget(parent),
       pane_(pane),
-      combobox_(new vorn_widgets::forms::Combobox(id + "-input", new vorn_widgets::forms::text::TextInput(),
-                                                  this)) {
+      combobox_(new vorn_widgets::forms::Combobox(id, new vorn_widgets::forms::text::TextInput(), this)) {
+    vorn_qt::ids::set_id(combobox_->text_input(), id + "-input");
     tight_row(this)->addWidget(combobox_);
     connect(combobox_, &vorn_widgets::forms::Combobox::changed, this,
             [this](const SelectOption& picked) { pane_.run("format.font", {picked.value.toStdString()}); });

@@ -16,8 +16,8 @@ class Select;
 
 namespace vorn_office::panel {
 
-// "8" … "72", in order.
-const std::vector<std::string>& standard_sizes();
+// The seventeen sizes "8" … "72", "10.5" among them, in order.
+const std::vector<std::string>& font_size_choices();
 
 // The size options for a current state: the standard sizes with the current value added when it is not
 // among them (compared as text); the texts that read as numbers by value (equal values in their given
@@ -26,7 +26,7 @@ std::vector<std::string> sort_sizes(const CommandState& state);
 
 class FontNameField : public QWidget {
   public:
-    // The combobox is "{id}-input".
+    // The combobox is "{id}", its text input "{id}-input".
     FontNameField(PanelContext& pane, std::string id, QWidget* parent = nullptr);
     void refresh();
     vorn_widgets::forms::Combobox* combobox() const { return combobox_; }

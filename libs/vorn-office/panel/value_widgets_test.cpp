@@ -149,14 +149,22 @@ TEST_F(ValueWidgets, TheColourFieldShowsItsValueAndPicksFromTheTenColours) {
     bool cleared = false;
     auto* field = new ColorField(pane_, "format.color", std::uint32_t{0x00A933},
                                  ClearAction{"Automatic", [&] { cleared = true; }}, root());
+    // The trigger is the swatch itself: the colour, or transparent for automatic and mixed.
+    auto* swatch = field->swatch();
+    EXPECT_EQ(swatch->objectName(), "format.color-swatch");
     EXPECT_EQ(field->shown_text(), "#00A933");
+    EXPECT_EQ(swatch->color(), color_of(0x00A933));
+    EXPECT_EQ(swatch->toolTip(), "#00A933");
     field->set_value(ColorMixed{});
     EXPECT_EQ(field->shown_text(), "Mixed");
+    EXPECT_EQ(swatch->color().a, 0.0f);
+    EXPECT_EQ(swatch->toolTip(), "Mixed");
     field->set_value(ColorKey{"office.props.automatic"});
     EXPECT_EQ(field->shown_text(), "Automatic");
+    EXPECT_EQ(swatch->color().a, 0.0f);
 
     root()->show();
-    field->popover()->toggle();
+    Q_EMIT swatch->clicked();
     ASSERT_TRUE(field->popover()->is_open());
     EXPECT_EQ(field->popover()->objectName(), "format.color-popover");
     auto* palette = qobject_cast<vorn_widgets::forms::color::swatch::ColorPalette*>(
@@ -179,13 +187,16 @@ TEST_F(ValueWidgets, SizeOptionsAddTheCurrentSizeInItsPlaceOnce) {
         sizes.insert(sizes.begin() + at, std::move(size));
         return sizes;
     };
-    const auto& standard = standard_sizes();
-    EXPECT_EQ(sort_sizes(std::string("10.5")), with(standard, 3, "10.5"));
+    const auto& standard = font_size_choices();
+    EXPECT_EQ(standard, (std::vector<std::string>{"8", "9", "10", "10.5", "11", "12", "14", "16", "18", "20",
+                                                  "22", "24", "26", "28", "36", "48", "72"}));
+    EXPECT_EQ(sort_sizes(std::string("10.5")), standard);
+    EXPECT_EQ(sort_sizes(std::string("11.5")), with(standard, 5, "11.5"));
     EXPECT_EQ(sort_sizes(std::string("12")), standard);
     EXPECT_EQ(sort_sizes(std::string("7")), with(standard, 0, "7"));
     EXPECT_EQ(sort_sizes(std::string("large")), with(standard, standard.size(), "large"));
     EXPECT_EQ(sort_sizes(std::string("12.0")),
-              with(standard, 5, "12.0"));  // after "12": equal values keep order
+              with(standard, 6, "12.0"));  // after "12": equal values keep order
     EXPECT_EQ(sort_sizes(kMixedText), standard);
     EXPECT_EQ(sort_sizes(std::nullopt), standard);
     EXPECT_EQ(sort_sizes(std::string("")), standard);
@@ -195,7 +206,8 @@ TEST_F(ValueWidgets, SizeOptionsAddTheCurrentSizeInItsPlaceOnce) {
 TEST_F(ValueWidgets, AMixedFontShowsThePlaceholderAndAPickRunsTheFontCommand) {
     pane_.states[".uno:CharFontName"] = kMixedText;
     auto* name = new FontNameField(pane_, "doc-font", root());
-    EXPECT_EQ(name->combobox()->objectName(), "doc-font-input");
+    EXPECT_EQ(name->combobox()->objectName(), "doc-font");
+    EXPECT_EQ(name->combobox()->text_input()->objectName(), "doc-font-input");
     EXPECT_EQ(name->combobox()->text_input()->text(), "");
     EXPECT_EQ(name->combobox()->text_input()->placeholder(), "Mixed");
     name->combobox()->pick(1);

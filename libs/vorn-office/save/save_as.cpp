@@ -74,8 +74,12 @@ void open_save_panel(OfficeHost& host, const fs::path& folder, const std::string
 
 std::optional<fs::path> save_panel_folder(const DocumentTab& tab) {
     if (const auto& path = tab.session.path(); path && path->has_parent_path()) return path->parent_path();
+    // Qt names ~/Documents even when the desktop names no such folder and none exists: only a folder that
+    // is there counts.
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty()) return fs::path(documents.toStdString());
+    std::error_code ec;
+    if (!documents.isEmpty() && fs::is_directory(documents.toStdString(), ec))
+        return fs::path(documents.toStdString());
     return std::nullopt;
 }
 

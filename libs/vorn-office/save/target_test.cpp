@@ -1,10 +1,14 @@
 #include "vorn-office/save/target.hpp"
 
+#include "vorn-office/save/save_as.hpp"
+
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -58,6 +62,26 @@ TEST_F(CanonicalTarget, AFileInPlaceOfAFolderIsNotMistakenForAMissingFile) {
     auto target = canonical_target(root_ / "real" / "a.docx" / "new.docx");
     ASSERT_FALSE(target.has_value());
     EXPECT_NE(target.error().kind, vorn::ErrorKind::NotFound);
+}
+
+TEST(SavePanelFolder, AnUntitledTabOffersTheDocumentsFolderOnlyWhenItExists) {
+    const fs::path home = fs::temp_directory_path() / ("save-panel-home-" + std::to_string(::getpid()));
+    fs::create_directories(home / "config");
+    const std::string kept_home = ::getenv("HOME") ? ::getenv("HOME") : "";
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    vorn_office::DocumentTab untitled;
+    // Neither the desktop's setting nor Qt's ~/Documents fallback names a folder that is there.
+    EXPECT_EQ(vorn_office::save::save_panel_folder(untitled), std::nullopt);
+    fs::create_directories(home / "Documents");
+    EXPECT_EQ(vorn_office::save::save_panel_folder(untitled), home / "Documents");
+    std::ofstream(home / "config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n";
+    EXPECT_EQ(vorn_office::save::save_panel_folder(untitled), std::nullopt);
+    fs::create_directories(home / "Papers");
+    EXPECT_EQ(vorn_office::save::save_panel_folder(untitled), home / "Papers");
+    ::setenv("HOME", kept_home.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    fs::remove_all(home);
 }
 
 }  // namespace

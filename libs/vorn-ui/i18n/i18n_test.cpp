@@ -122,6 +122,22 @@ TEST(Catalogs, BothLocalesHoldTheSameKeysInTheSameOrderWithTheSamePlaceholders) 
     }
 }
 
+TEST(Catalogs, TextsThatUsersReadAsWrittenForThem) {
+    const struct {
+        std::string_view locale, key, text;
+    } cases[] = {
+        {"zh-CN", "toast.open_failed", "文件没能打开：{error}"},
+        {"en-US", "toast.open_failed", "The file did not open: {error}"},
+        {"en-US", "doc.why.anchor", "This anchor does not fit here"},
+    };
+    for (const auto& c : cases) {
+        std::optional<std::string_view> found;
+        for (const auto& [key, text] : builtin::catalog(c.locale))
+            if (key == c.key) found = text;
+        EXPECT_EQ(found, c.text) << c.locale << " " << c.key;
+    }
+}
+
 TEST(Catalogs, ChineseTextsLeaveNoEnglishButNamesAndSamples) {
     // Product and format names stay as they are; the font sample and the formula example show Latin letters
     // on purpose.

@@ -36,8 +36,9 @@ class HandOverChannel {
         }
         wake_();
         std::unique_lock lock(mutex_);
-        // A busy UI thread keeps the list queued; the caller hears yes and does not hand it over again.
-        if (!replied_.wait_for(lock, limit_, [&] { return reply->answer.has_value(); })) return true;
+        // A busy UI thread keeps the list queued and opens it once it is free, but the caller hears no: a
+        // yes would promise files that an app quitting before then never opens.
+        if (!replied_.wait_for(lock, limit_, [&] { return reply->answer.has_value(); })) return false;
         return *reply->answer;
     }
     // Every waiting list, oldest first; each caller that still waits hears yes.
@@ -54,7 +55,19 @@ class HandOverChannel {
         replied_.notify_all();
         return lists;
     }
-    // The app quits or lost its window: waiting lists are dropped and every hand-over from now on refused.
+    // Without a main window: every waiting list is dropped and its caller hears no; how many there were.
+    std::size_t refuse() {
+        std::size_t refused = 0;
+        {
+            std::lock_guard lock(mutex_);
+            for (auto& w : waiting_) w.reply->answer = false;
+            refused = waiting_.size();
+            waiting_.clear();
+        }
+        replied_.notify_all();
+        return refused;
+    }
+    // The app quits: waiting lists are dropped and every hand-over from now on refused.
     void close() {
         {
             std::lock_guard lock(mutex_);
@@ -158,9 +171,10 @@ class Relay : public QObject {
     Relay(RelayEnds ends, QWidget* window) : ends_(std::move(ends)), window_(window) {}
     void relay() {
         if (!window_) {
-            vorn_platform::logging::warn(
-                kTarget, "run: the main window is gone, so a hand-over is refused: {}", "window not found");
-            ends_.hand_overs->close();
+            for (std::size_t n = ends_.hand_overs->refuse(); n > 0; --n)
+                vorn_platform::logging::warn(kTarget,
+                                             "run: the main window is gone, so a hand-over is refused: {}",
+                                             "window not found");
             return;
         }
         auto lists = ends_.hand_overs->take();

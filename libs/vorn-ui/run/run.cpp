@@ -199,6 +199,8 @@ void run_app(vorn::AppKind kind, SmokeMode smoke, opening::RelayEnds ends, const
 int main(vorn::AppKind kind, int argc, char** argv, const AppEntry& entry) {
     if (auto [installer, status] = updates::run_update_installer(kind, argc, argv); installer) return status;
 
+    // Qt takes its own options ("-platform xcb", "-style fusion") out of the arguments; the rest are files.
+    QApplication app(argc, argv);
     auto files = launch_arguments(argc, argv);
     if (!files) fatal(kind, "a launch argument has no place: " + files.error().message);
 
@@ -212,7 +214,6 @@ int main(vorn::AppKind kind, int argc, char** argv, const AppEntry& entry) {
     vorn_platform::startup::install_early_panic_hook(kind);
     const SmokeMode smoke = smoke_mode();
 
-    QApplication app(argc, argv);
     vorn_qt::set_asset_source(std::make_shared<vorn_widgets::Assets>());
 
     auto& lock = std::get<vorn_platform::instance::InstanceLock>(*start);

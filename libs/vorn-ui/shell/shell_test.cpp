@@ -399,17 +399,22 @@ TEST_F(OpeningTest, LaunchFilesComeFirstAndHandOversReachOnOpenOnceTheRelayRuns)
         logged("instance: another copy handed over 2 files", "vorn_platform::instance::door").empty());
 }
 
-TEST_F(OpeningTest, AHandOverWhileTheUiIsBusyIsConfirmedAndOpensOnceWhenItIsFree) {
+TEST_F(OpeningTest, AHandOverWhileTheUiIsBusyIsRefusedAndStillOpensOnceItIsFree) {
     auto ends = vorn_ui::opening::open_door_listener({}, std::move(door_), 300ms);
     ASSERT_TRUE(ends) << ends.error().message;
     auto relay = vorn_ui::opening::take_open_receiver(std::move(*ends));
     std::vector<std::filesystem::path> opened;
     vorn_ui::opening::on_open([&](const std::filesystem::path& p) { opened.push_back(p); });
-    // The window is still being built, so nothing takes the list within the limit.
+    // The window is still being built, so nothing takes the list within the limit: the copy hears no, and
+    // fails its start rather than trusting an app that may quit before it opens the file.
     std::atomic<int> result = 0;
     auto caller = hand_over({"/late.odt"}, result, 5s);
     caller.join();
-    EXPECT_EQ(result, 1);  // the copy is told its file was taken, and does not hand it over again
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(logged("instance: a hand-over failed: the app is quitting and took no files",
+                     "vorn_platform::instance::door")
+                  .size(),
+              1u);
     advance(0ms);
     EXPECT_TRUE(opened.empty());
     make_root(true);
@@ -417,11 +422,9 @@ TEST_F(OpeningTest, AHandOverWhileTheUiIsBusyIsConfirmedAndOpensOnceWhenItIsFree
     EXPECT_TRUE(wait_until([&] { return !opened.empty(); }));
     advance(0ms);
     EXPECT_EQ(opened, (std::vector<std::filesystem::path>{"/late.odt"}));
-    EXPECT_EQ(logged("instance: another copy handed over 1 files", "vorn_platform::instance::door").size(),
-              1u);
 }
 
-TEST_F(OpeningTest, OnceTheMainWindowIsGoneEveryHandOverIsRefused) {
+TEST_F(OpeningTest, OnceTheMainWindowIsGoneEveryHandOverIsRefusedWithItsOwnWarning) {
     auto ends = vorn_ui::opening::open_door_listener({}, std::move(door_));
     ASSERT_TRUE(ends) << ends.error().message;
     auto relay = vorn_ui::opening::take_open_receiver(std::move(*ends));
@@ -429,14 +432,17 @@ TEST_F(OpeningTest, OnceTheMainWindowIsGoneEveryHandOverIsRefused) {
     make_root(true);
     vorn_ui::opening::start_hand_over_relay(std::move(relay), window_.get());
     window_.reset();
-    std::atomic<int> result = 0;
-    auto caller = hand_over({"/x.odt"}, result, 1s);
-    EXPECT_TRUE(wait_until([&] { return result != 0; }, 4s));
-    caller.join();
-    EXPECT_EQ(result, 2);
-    EXPECT_FALSE(logged("run: the main window is gone, so a hand-over is refused: window not found",
-                        "vorn_ui::opening")
-                     .empty());
+    for (std::size_t attempt = 1; attempt <= 2; ++attempt) {
+        std::atomic<int> result = 0;
+        auto caller = hand_over({"/x.odt"}, result, 5s);
+        EXPECT_TRUE(wait_until([&] { return result != 0; }, 30s));
+        caller.join();
+        EXPECT_EQ(result, 2);
+        EXPECT_EQ(logged("run: the main window is gone, so a hand-over is refused: window not found",
+                         "vorn_ui::opening")
+                      .size(),
+                  attempt);
+    }
 }
 
 TEST_F(OpeningTest, TheDesktopsFileUrlsOpenAndOtherUrlsAreIgnored) {

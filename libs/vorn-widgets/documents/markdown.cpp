@@ -70,6 +70,11 @@ QFuture<vorn::Result<SharedBlocks>> parse_markdown_async(std::string text) {
     std::lock_guard lock(mutex);
     for (auto it = cache.begin(); it != cache.end(); ++it) {
         if (it->first != text) continue;
+        // A parse that failed (or was stopped) is not kept: the next ask parses again.
+        if (const auto& kept = it->second; kept.isFinished() && (kept.resultCount() == 0 || !kept.result())) {
+            cache.erase(it);
+            break;
+        }
         cache.splice(cache.begin(), cache, it);
         return cache.front().second;
     }

@@ -140,6 +140,11 @@ QFuture<vorn::Result<std::string>> ScriptEngine::call(const std::string& functio
     std::lock_guard lock(mutex_);
     for (auto it = cache_.begin(); it != cache_.end(); ++it) {
         if (it->first != key) continue;
+        // A call that failed is not kept: the next equal call runs again.
+        if (const auto& kept = it->second; kept.isFinished() && (kept.resultCount() == 0 || !kept.result())) {
+            cache_.erase(it);
+            break;
+        }
         cache_.splice(cache_.begin(), cache_, it);
         return cache_.front().second;
     }

@@ -37,7 +37,8 @@ class ScriptEngine : public QObject {
     QFuture<vorn::Result<std::string>> call(const std::string& function, std::vector<std::string> args);
     // Milliseconds the load took (engine made and bundle evaluated), once it has.
     std::optional<double> start_ms() const;
-    // How many calls have gone to the engine (equal calls answered from the kept results do not count).
+    // How many calls have gone to the engine (equal calls answered from the kept results do not count; a
+    // failed call is not kept).
     std::uint64_t runs() const;
 
     const std::string& name() const { return name_; }

@@ -140,6 +140,23 @@ TEST(ScriptEngines, AParseOffTheUiThreadLeavesTheEventLoopFreeAndIsKeptByText) {
     EXPECT_EQ(markdown_engine().runs(), runs);
 }
 
+TEST(ScriptEngines, AFailedCallIsNotKeptAndRunsAgain) {
+    testing::ensure_app();
+    ScriptEngine& engine = markdown_engine();
+    const auto ask = [&] {
+        QFuture<vorn::Result<std::string>> answer = engine.call("vornNoSuchFunction", {"x"});
+        answer.waitForFinished();
+        return answer.result();
+    };
+    const std::uint64_t runs = engine.runs();
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        const vorn::Result<std::string> failed = ask();
+        ASSERT_FALSE(failed.has_value());
+        EXPECT_EQ(failed.error().message, "markdown engine: the bundle has no vornNoSuchFunction");
+        EXPECT_EQ(engine.runs(), runs + attempt);
+    }
+}
+
 // Medians of warm runs; the first run of each is left out.
 TEST(ScriptEngines, Figures) {
     testing::ensure_app();

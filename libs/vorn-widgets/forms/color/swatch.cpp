@@ -30,6 +30,11 @@ void ColorSwatch::set_label(std::optional<QString> label) {
     setAccessibleName(label.value_or(QString()));
 }
 
+void ColorSwatch::set_color(theme::Hsla color) {
+    color_ = color;
+    update();
+}
+
 void ColorSwatch::set_size(buttons::Size size) {
     size_ = size;
     updateGeometry();

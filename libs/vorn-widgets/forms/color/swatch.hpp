@@ -23,6 +23,7 @@ class ColorSwatch : public buttons::Pressable {
 
     // The tooltip; none for no tooltip.
     void set_label(std::optional<QString> label);
+    void set_color(theme::Hsla color);
     void set_size(buttons::Size size);
     void set_selected(bool selected);
     // A clickable swatch is a tab stop with the pointing hand; without it the swatch is inert.
