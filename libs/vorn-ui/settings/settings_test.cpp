@@ -255,6 +255,19 @@ TEST_F(SettingsStore, FollowsTheFileWhenAnotherProcessReplacesIt) {
     EXPECT_FALSE(s::current_settings().shared_problem);
 }
 
+TEST_F(SettingsStore, AWatcherErrorIsLoggedAndWatchingGoesOn) {
+    vorn_qt::set_clock(nullptr);
+    s::testing::poll_failures = 3;
+    s::load_settings(vorn::AppKind::Doc);
+    ASSERT_TRUE(wait_until([] { return count_starting("settings: watching failed: ") == 3; }));
+    EXPECT_TRUE(was_logged(Level::Warn, "vorn_ui::settings",
+                           "settings: watching failed: " + vorn::Error::from_errno(ENOMEM).message));
+
+    EXPECT_EQ(finish(start_child({"replace", shared().string(), R"({"appearance": "dark"})"})), 0);
+    EXPECT_TRUE(wait_until([] { return s::current_settings().shared.appearance == s::Appearance::Dark; }));
+    EXPECT_EQ(count_starting("settings: watching failed: "), 3u);
+}
+
 // The suite folder's place is taken by a file: nothing can be read or followed, the app runs on defaults
 // and says why, and nothing is written over the file.
 TEST_F(SettingsStore, WithoutASuiteFolderTheAppRunsOnDefaults) {
