@@ -120,5 +120,10 @@ TEST_F(AppearanceTest, PickingASegmentReportsItsChoiceAndNeverTouchesTheTheme) {
     EXPECT_EQ(selector.selected(), "theme.system") << "the owner passes the new choice back";
 }
 
+TEST_F(AppearanceTest, AValueNoneOfTheThreeStops) {
+    ThemeSelector selector("settings-appearance", ThemeChoice::System, [](ThemeChoice) {});
+    EXPECT_DEATH(Q_EMIT selector.changed("theme.sepia"), "an appearance the control offers");
+}
+
 }  // namespace
 }  // namespace vorn_widgets::settings::appearance
