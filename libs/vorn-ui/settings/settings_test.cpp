@@ -433,6 +433,28 @@ TEST_F(SettingsStore, WindowPlaceIsWrittenAfterTheLastChange) {
               (s::frame::WindowPlace{s::frame::WindowMode::Windowed, 39, 40, 329, 240}));
 }
 
+// The first show's own move and resize are no change of place; the first real move is.
+TEST_F(SettingsStore, AWindowNeverMovedOrResizedWritesNoPlace) {
+    s::load_settings(vorn::AppKind::Doc);
+    QWidget window;
+    s::frame::save_window_place_on_close(vorn::AppKind::Doc, &window);
+    window.setGeometry(50, 60, 300, 200);
+    window.show();
+    QCoreApplication::processEvents();
+    advance(std::chrono::milliseconds(600));
+    EXPECT_TRUE(wait_for_writer());
+    EXPECT_EQ(count_starting("settings: window saved in"), 0u);
+    EXPECT_FALSE(fs::exists(app_file()));
+
+    window.setGeometry(70, 60, 300, 200);
+    QCoreApplication::processEvents();
+    advance(std::chrono::milliseconds(600));
+    ASSERT_TRUE(wait_until([] { return count_starting("settings: window saved in") == 1; }));
+    EXPECT_TRUE(wait_for_writer());
+    EXPECT_EQ(s::frame::restore_window_place(vorn::AppKind::Doc),
+              (s::frame::WindowPlace{s::frame::WindowMode::Windowed, 70, 60, 300, 200}));
+}
+
 // Quitting within 500 ms of a move and a drag: the quit hooks write the latest place and widths.
 TEST_F(SettingsStore, QuitWritesWhatIsStillOwed) {
     EXPECT_EQ(finish(start_child({"quit-soon"})), 0);
