@@ -1,5 +1,6 @@
 #include "vorn-widgets/settings/section.hpp"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -81,6 +82,7 @@ TEST_F(SettingsTest, RowsCarryTheirLabelAsIdAndNameAndWrapALongControl) {
     EXPECT_EQ(row.objectName(), "settings-row-Autosave");
     EXPECT_EQ(row.accessibleName(), "Autosave");
     EXPECT_EQ(row.accessibleDescription(), "Saves every few minutes");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&row)->role(), QAccessible::Grouping);
     row.resize(600, 60);
     row.show();
     QApplication::processEvents();
