@@ -129,6 +129,8 @@ void EmptyState::set_hint(QString hint) {
     line->setAlignment(Qt::AlignHCenter);
     line->setWordWrap(true);
     text_->addWidget(line);
+    // The box is at least as tall as its lines wrapped at 20 rem, even in a page that squeezes it.
+    text_->parentWidget()->setMinimumHeight(text_->heightForWidth(max_text_width));
 }
 
 void EmptyState::set_detail(QString detail) {
