@@ -8,6 +8,7 @@
 #include "vorn-widgets/buttons/size.hpp"
 #include "vorn-widgets/primitives/accessible.hpp"
 #include "vorn-widgets/primitives/icon.hpp"
+#include "vorn-widgets/primitives/tooltip.hpp"
 #include "vorn-widgets/theme/theme.hpp"
 #include "vorn-widgets/typography/fitted.hpp"
 
@@ -119,7 +120,7 @@ StatusBarItem& StatusBarItem::text(QString text) {
 
 StatusBarItem& StatusBarItem::tooltip(QString tip) {
     tooltip_ = tip;
-    setToolTip(tip);
+    primitives::attach_tooltip(this, tip);
     relabel();
     return *this;
 }
