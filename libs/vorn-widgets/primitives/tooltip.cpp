@@ -137,8 +137,15 @@ void show_tooltip(QWidget* control, const QRect& area, const QString& text) {
     const QPoint at = area.bottomLeft() + QPoint(-shadow_room.left(), 1);
     raised->move_to(control, at);
     if (QWidget* host = raised->parentWidget()) {
-        const int right = host->width() - raised->sizeHint().width();
-        if (raised->x() > right) raised->move(std::max(0, right), raised->y());
+        // Kept inside the window: moved left at its right edge, and above the area at its bottom edge.
+        const QSize size = raised->sizeHint();
+        int x = std::max(0, std::min(raised->x(), host->width() - size.width()));
+        int y = raised->y();
+        if (y + size.height() > host->height()) {
+            const int area_top = control->mapTo(host, area.topLeft()).y();
+            y = std::max(0, area_top - 4 - (size.height() - shadow_room.bottom()));
+        }
+        raised->move(x, y);
     }
     raised->show();
     shown_tip() = raised;

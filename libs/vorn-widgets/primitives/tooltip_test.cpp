@@ -70,6 +70,17 @@ TEST_F(SmallSurfacesTest, anAttachedTooltipShowsTheKitsBubbleOnHoverAndGoesOnLea
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(bubble(), nullptr);
+
+    // At the window's bottom right corner the bubble stands above the control, inside the window.
+    control->setGeometry(360, 276, 40, 24);
+    hover(control);
+    ASSERT_NE(bubble(), nullptr);
+    auto* text = bubble()->findChild<QLabel*>();
+    const QRect words(text->mapTo(&window, QPoint(0, 0)), text->size());
+    EXPECT_LT(words.bottom(), control->geometry().top());
+    EXPECT_LE(words.right(), window.width() - 1);
+    EXPECT_GE(bubble()->x(), 0);
+    hide_tooltip();
 }
 
 TEST_F(SmallSurfacesTest, theDisclosureTurnsAQuarterAndEachChangeStartsFromTheRestingAngle) {
