@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QChar>
 #include <algorithm>
 #include <cerrno>
 
@@ -86,25 +85,9 @@ void mask_paths(std::string_view line, std::vector<Piece>& pieces) {
     add_text(pieces, line.substr(copied));
 }
 
-bool is_word_char(std::string_view text, size_t at, bool backwards) {
-    // The whole character on that side of the boundary.
-    size_t start = at;
-    if (backwards) {
-        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    }
-    auto c = static_cast<unsigned char>(text[start]);
-    if (c < 0x80) return std::isalnum(c) || c == '_';
-    char32_t cp = 0;
-    int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    cp = c & (0x3F >> (len - 1));
-    for (int k = 1; k < len && start + k < text.size(); ++k) cp = (cp << 6) | (text[start + k] & 0x3F);
-    return QChar::isLetterOrNumber(cp);
-}
-
-// Replaces the name where it stands as a whole word in the text pieces.
+// Replaces every exact occurrence of the name in the text pieces; a mask placed before is never reached into
+// (the name "path" leaves "<path>" whole).
 void mask_name(std::vector<Piece>& pieces, const std::string& name) {
-    const bool word_start = is_word_char(name, 0, false);
-    const bool word_end = is_word_char(name, name.size() - 1, true);
     std::vector<Piece> out;
     for (auto& piece : pieces) {
         if (piece.mask) {
@@ -112,18 +95,11 @@ void mask_name(std::vector<Piece>& pieces, const std::string& name) {
             continue;
         }
         const std::string& t = piece.text;
-        size_t copied = 0, from = 0;
-        for (size_t at; (at = t.find(name, from)) != std::string::npos;) {
-            size_t end = at + name.size();
-            bool bounded = (!word_start || at == 0 || !is_word_char(t, at - 1, true)) &&
-                           (!word_end || end == t.size() || !is_word_char(t, end, false));
-            if (!bounded) {
-                from = at + 1;
-                continue;
-            }
+        size_t copied = 0;
+        for (size_t at; (at = t.find(name, copied)) != std::string::npos;) {
             add_text(out, std::string_view(t).substr(copied, at - copied));
             out.push_back({std::string(kUserMask), true});
-            copied = from = end;
+            copied = at + name.size();
         }
         add_text(out, std::string_view(t).substr(copied));
     }
@@ -231,8 +207,8 @@ vorn::Result<std::vector<std::string>> diagnostics_names() {
 
 vorn::Result<std::string> diagnostics_report(vorn::AppKind app, const DiagnosticsInput& input,
                                              const std::optional<std::vector<std::string>>& names) {
-    std::string text = fmt::format("{} {} diagnostics\nsystem: {} {}", vorn::display_name(app), VORN_VERSION,
-                                   "linux", "x86_64");
+    std::string text = fmt::format("{} {} diagnostics\nsystem: {} {}\n", vorn::display_name(app),
+                                   VORN_VERSION, "linux", "x86_64");
     for (const auto& [path, limit] : input) {
         auto tail = read_tail(path, limit);
         if (!tail) return vorn::fail(tail.error());

@@ -19,7 +19,7 @@ void write_file(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
 }
 
-constexpr std::string_view kHeader = "VornDoc 0.1.8 diagnostics\nsystem: linux x86_64";
+constexpr std::string_view kHeader = "VornDoc 0.1.8 diagnostics\nsystem: linux x86_64\n";
 
 }  // namespace
 
@@ -117,11 +117,15 @@ TEST(DiagnosticsMask, PathsAndNames) {
         {"say \"/tmp/x y\nnext /z\n", {}, "say \"<path>\nnext <path>\n"},
         {"in (/usr/lib) and [/x]\n", {}, "in (<path>\n"},
         {"no line feed /x", {}, "no line feed <path>"},
-        // Longer names first, so a full name becomes one mask; whole words only.
+        // Longer names first, so a full name becomes one mask; every exact, case-sensitive occurrence.
         {"Alice Liddell wrote; Alice read; a falsehood al.\n",
          {"Alice", " Alice Liddell ", " ", "al"},
-         "<user> wrote; <user> read; a falsehood <user>.\n"},
-        {"Jos\xc3\xa9's file, Jos\xc3\xa9ly\n", {"Jos\xc3\xa9"}, "<user>'s file, Jos\xc3\xa9ly\n"},
+         "<user> wrote; <user> read; a f<user>sehood <user>.\n"},
+        {"Jos\xc3\xa9's file, Jos\xc3\xa9ly, jos\xc3\xa9\n",
+         {"Jos\xc3\xa9"},
+         "<user>'s file, <user>ly, jos\xc3\xa9\n"},
+        {"anna and Ann\n", {"ann"}, "<user>a and Ann\n"},
+        {"run by john_doe_2\n", {"john_doe"}, "run by <user>_2\n"},
         // A name never reaches into a mask placed before.
         {"see /x\npath and user here\n", {"path", "user"}, "see <path>\n<user> and <user> here\n"},
         {"root:root\n", {"root"}, "<user>:<user>\n"},

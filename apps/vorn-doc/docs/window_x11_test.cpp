@@ -79,6 +79,19 @@ TEST_F(VornDocWindow, ADocxOpensInItsNamedTabWithItsFirstPagePainted) {
     }
 }
 
+// Another app of the suite (here the test's own process) switches the shared appearance to dark: the running
+// window follows at once, although its settings window was never opened.
+TEST_F(VornDocWindow, AnotherAppsAppearanceChangeIsFollowedFromTheStart) {
+    start({"quarterly.docx"}, {"VORN_LOCALE=en-US"});
+    ASSERT_TRUE(logged("lok: first tile drawn"));
+    const fs::path suite = dir_.path() / "data" / "VornOffice";
+    fs::create_directories(suite);
+    vorn_test_support::write_file(suite / ".settings.json.new", R"({"appearance": "dark"})");
+    fs::rename(suite / ".settings.json.new", suite / "settings.json");
+    EXPECT_TRUE(logged("settings: changed on disk"));
+    EXPECT_TRUE(logged("theme: mode -> Dark"));
+}
+
 TEST_F(VornDocWindow, APageWiderThanTheRoomBetweenThePanesScrollsSidewaysWithShiftAndTheWheel) {
     start({"quarterly.docx"});
     ASSERT_TRUE(logged("lok: first tile drawn"));

@@ -19,6 +19,7 @@
 #include "vorn-widgets/buttons/group.hpp"
 #include "vorn-widgets/forms/number_input.hpp"
 #include "vorn-widgets/forms/select.hpp"
+#include "vorn-widgets/primitives/tooltip.hpp"
 
 namespace vorn_doc::props {
 
@@ -252,7 +253,7 @@ class NumberEditor : public Editor {
         note_box_->setVisible(note.has_value());
         const auto reason = note && !mixed ? unread_reason(settings_.state) : std::nullopt;
         vorn_qt::ids::set_id(note_box_, reason ? settings_.id + "-why" : std::string());
-        note_box_->setToolTip(reason ? office_text(*reason) : QString());
+        vorn_widgets::primitives::attach_tooltip(note_box_, reason ? office_text(*reason) : QString());
         note_box_->setEnabled(!reason);
         if (note) {
             delete note_;
@@ -440,7 +441,7 @@ void show_unread(Props& props, vorn_office::panel::CommandToggle& toggle) {
 void show_unread(Props& props, vorn_office::panel::CommandButton& button) {
     const std::string uno = vorn_office::panel::table_command_of(button.button()->objectName().toStdString());
     const auto reason = props.state(uno) ? std::nullopt : unread_reason(uno);
-    button.button()->setToolTip(reason ? office_text(*reason) : QString());
+    vorn_widgets::primitives::attach_tooltip(button.button(), reason ? office_text(*reason) : QString());
     if (reason) button.button()->set_disabled(true);
 }
 

@@ -14,6 +14,7 @@
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/forms/select.hpp"
 #include "vorn-widgets/i18n/i18n.hpp"
+#include "vorn-widgets/primitives/tooltip.hpp"
 
 namespace vorn_doc::props {
 
@@ -51,7 +52,7 @@ class PageRow : public Editor {
         dash_->setVisible(!shown);
         const auto reason = shown ? std::nullopt : unread_reason(".uno:AttributePageSize");
         vorn_qt::ids::set_id(dash_, reason ? id_ + "-why" : std::string());
-        dash_->setToolTip(reason ? vorn_widgets::i18n::tr(*reason) : QString());
+        vorn_widgets::primitives::attach_tooltip(dash_, reason ? vorn_widgets::i18n::tr(*reason) : QString());
         dash_->setEnabled(!reason);
         return shown.has_value();
     }

@@ -10,6 +10,7 @@
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/buttons/button.hpp"
 #include "vorn-widgets/buttons/group.hpp"
+#include "vorn-widgets/primitives/tooltip.hpp"
 #include "vorn-widgets/typography/styled_text.hpp"
 
 namespace vorn_office::panel {
@@ -128,7 +129,7 @@ QWidget* explain_disabled(QWidget* button, std::string_view id, std::optional<QS
     if (!explanation) return button;
     auto* why = new QWidget(button->parentWidget());
     vorn_qt::ids::set_id(why, std::string(id) + "-why");
-    why->setToolTip(*explanation);
+    vorn_widgets::primitives::attach_tooltip(why, *explanation);
     tight_row(why)->addWidget(button);
     return why;
 }

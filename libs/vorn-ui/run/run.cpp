@@ -25,6 +25,7 @@
 #include "vorn-qt/asset_source.hpp"
 #include "vorn-ui/commands/actions.hpp"
 #include "vorn-ui/i18n/i18n.hpp"
+#include "vorn-ui/settings/apply.hpp"
 #include "vorn-ui/settings/frame.hpp"
 #include "vorn-ui/settings/mod.hpp"
 #include "vorn-ui/settings/window.hpp"
@@ -151,7 +152,9 @@ void run_app(vorn::AppKind kind, SmokeMode smoke, opening::RelayEnds ends, const
               "the data you asked to clear could not be deleted, so it is not opened; the next start tries "
               "again: " +
                   cleared.error().message);
-    theme::init_theme(settings::current_settings().shared);
+    // The theme starts from the shared appearance and motion and follows every later change of them,
+    // another app's included; the desktop's appearance is re-read on its change.
+    settings::follow_shared_settings();
     i18n::init_i18n(settings::current_settings().shared);
     updates::init_updates(kind, settings::current_settings().shared.check_updates);
 

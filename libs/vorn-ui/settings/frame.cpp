@@ -101,9 +101,13 @@ void save_window_place(Frame* frame) {
 
 bool Frame::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+        case QEvent::Show:
+            tracking = true;
+            break;
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::WindowStateChange: {
+            if (!tracking) break;
             auto* window = static_cast<QWidget*>(watched);
             ++revision;
             place = place_of(window);
@@ -175,6 +179,7 @@ void save_window_place_on_close(vorn::AppKind app, QWidget* window) {
     frame->setParent(QCoreApplication::instance());
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, frame,
                      [frame] { save_window_place(frame); });
+    frame->tracking = window->isVisible();
     window->installEventFilter(frame);
     frames().push_back(frame);
 }

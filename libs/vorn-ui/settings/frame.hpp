@@ -38,6 +38,9 @@ class Frame : public QObject {
     std::uint64_t saved = 0;
     std::optional<WindowPlace> place;
     vorn::AppKind app;
+    // Off until the window has been shown: the move and resize its first show delivers are no change of
+    // place, so a window never moved or resized writes nothing.
+    bool tracking = false;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

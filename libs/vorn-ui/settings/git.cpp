@@ -21,7 +21,6 @@ namespace vorn_ui::settings::window {
 namespace {
 
 constexpr std::string_view kTarget = "vorn_ui::settings::window";
-constexpr int kFieldWidth = 260;
 
 QString tx(std::string_view key, vorn_widgets::i18n::Args args = {}) {
     return vorn_widgets::i18n::tr(key, args);
@@ -73,7 +72,8 @@ void SettingsView::make_git_field() {
 
 QWidget* SettingsView::git_section() {
     auto* section = new vorn_widgets::settings::section::SettingsSection(tx("settings.git"));
-    git_frame_->setFixedWidth(kFieldWidth);
+    // The field takes the full width of the row's control area.
+    git_frame_->setSizePolicy(QSizePolicy::Expanding, git_frame_->sizePolicy().verticalPolicy());
     git_frame_->set_invalid(git_message.has_value());
     section->row(new vorn_widgets::settings::section::SettingsRow(tx("settings.git.path"),
                                                                   tx("settings.git.hint"), git_frame_));

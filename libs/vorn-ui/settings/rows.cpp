@@ -27,7 +27,6 @@ using vorn_widgets::settings::section::SettingsRow;
 using vorn_widgets::settings::section::SettingsSection;
 
 // The width of a text field in a row's control area.
-constexpr int kFieldWidth = 260;
 
 std::string trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
 
@@ -126,7 +125,8 @@ QWidget* SettingsView::general_section() {
 
 QWidget* SettingsView::documents_section() {
     auto* section = new SettingsSection(tx("settings.documents"));
-    author_frame_->setFixedWidth(kFieldWidth);
+    // The field takes the full width of the row's control area.
+    author_frame_->setSizePolicy(QSizePolicy::Expanding, author_frame_->sizePolicy().verticalPolicy());
     section->row(new SettingsRow(tx("settings.author"), tx("settings.author.hint"), author_frame_));
     author_frame_->show();
     auto* save = new vorn_widgets::forms::Switch("settings-autosave", autosave::autosave_enabled());

@@ -3,6 +3,7 @@
 target_sources(vorn-ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/mod.hpp ${CMAKE_CURRENT_LIST_DIR}/mod.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watch.hpp ${CMAKE_CURRENT_LIST_DIR}/watch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/watch_retry.hpp
   ${CMAKE_CURRENT_LIST_DIR}/frame.hpp ${CMAKE_CURRENT_LIST_DIR}/frame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/panels.hpp ${CMAKE_CURRENT_LIST_DIR}/panels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/autosave.hpp ${CMAKE_CURRENT_LIST_DIR}/autosave.cpp

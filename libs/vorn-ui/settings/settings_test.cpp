@@ -255,6 +255,19 @@ TEST_F(SettingsStore, FollowsTheFileWhenAnotherProcessReplacesIt) {
     EXPECT_FALSE(s::current_settings().shared_problem);
 }
 
+TEST_F(SettingsStore, AWatcherErrorIsLoggedAndWatchingGoesOn) {
+    vorn_qt::set_clock(nullptr);
+    s::testing::poll_failures = 3;
+    s::load_settings(vorn::AppKind::Doc);
+    ASSERT_TRUE(wait_until([] { return count_starting("settings: watching failed: ") == 3; }));
+    EXPECT_TRUE(was_logged(Level::Warn, "vorn_ui::settings",
+                           "settings: watching failed: " + vorn::Error::from_errno(ENOMEM).message));
+
+    EXPECT_EQ(finish(start_child({"replace", shared().string(), R"({"appearance": "dark"})"})), 0);
+    EXPECT_TRUE(wait_until([] { return s::current_settings().shared.appearance == s::Appearance::Dark; }));
+    EXPECT_EQ(count_starting("settings: watching failed: "), 3u);
+}
+
 // The suite folder's place is taken by a file: nothing can be read or followed, the app runs on defaults
 // and says why, and nothing is written over the file.
 TEST_F(SettingsStore, WithoutASuiteFolderTheAppRunsOnDefaults) {
@@ -418,6 +431,28 @@ TEST_F(SettingsStore, WindowPlaceIsWrittenAfterTheLastChange) {
               "    \"width\": 329.0,\n    \"height\": 240.0\n  },\n  \"version\": 1\n}");
     EXPECT_EQ(s::frame::restore_window_place(vorn::AppKind::Doc),
               (s::frame::WindowPlace{s::frame::WindowMode::Windowed, 39, 40, 329, 240}));
+}
+
+// The first show's own move and resize are no change of place; the first real move is.
+TEST_F(SettingsStore, AWindowNeverMovedOrResizedWritesNoPlace) {
+    s::load_settings(vorn::AppKind::Doc);
+    QWidget window;
+    s::frame::save_window_place_on_close(vorn::AppKind::Doc, &window);
+    window.setGeometry(50, 60, 300, 200);
+    window.show();
+    QCoreApplication::processEvents();
+    advance(std::chrono::milliseconds(600));
+    EXPECT_TRUE(wait_for_writer());
+    EXPECT_EQ(count_starting("settings: window saved in"), 0u);
+    EXPECT_FALSE(fs::exists(app_file()));
+
+    window.setGeometry(70, 60, 300, 200);
+    QCoreApplication::processEvents();
+    advance(std::chrono::milliseconds(600));
+    ASSERT_TRUE(wait_until([] { return count_starting("settings: window saved in") == 1; }));
+    EXPECT_TRUE(wait_for_writer());
+    EXPECT_EQ(s::frame::restore_window_place(vorn::AppKind::Doc),
+              (s::frame::WindowPlace{s::frame::WindowMode::Windowed, 70, 60, 300, 200}));
 }
 
 // Quitting within 500 ms of a move and a drag: the quit hooks write the latest place and widths.

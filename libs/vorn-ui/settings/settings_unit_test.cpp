@@ -1,11 +1,14 @@
 // The pure pieces of the settings store: which folder events ask for a reload, and the JSON forms of the
 // window place and the panel widths.
 #include <gtest/gtest.h>
+#include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <unistd.h>
 
 #include "vorn-ui/settings/frame.hpp"
 #include "vorn-ui/settings/panels.hpp"
 #include "vorn-ui/settings/watch.hpp"
+#include "vorn-ui/settings/watch_retry.hpp"
 
 namespace s = vorn_ui::settings;
 using vorn_platform::settings::Json;
@@ -29,6 +32,30 @@ TEST(SettingsWatch, OnlyChangesOfTheSharedFileAskForAReload) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(s::signals_reload(c.mask, c.name, "settings.json"), c.reload) << c.mask << " " << c.name;
+}
+
+// A watcher whose reads keep failing pauses ever longer up to a limit, starts again after a good read, and
+// leaves its pause as soon as the watch is stopped.
+TEST(SettingsWatch, RecurringFailuresPauseLongerAndAStopEndsThePause) {
+    using std::chrono::milliseconds;
+    s::WatchRetry retry;
+    std::vector<milliseconds> pauses;
+    for (int i = 0; i < 9; ++i) pauses.push_back(retry.next());
+    EXPECT_EQ(pauses,
+              (std::vector<milliseconds>{milliseconds(100), milliseconds(200), milliseconds(400),
+                                         milliseconds(800), milliseconds(1600), milliseconds(3200),
+                                         milliseconds(6400), milliseconds(10'000), milliseconds(10'000)}));
+    retry.succeeded();
+    EXPECT_EQ(retry.next(), milliseconds(100));
+
+    const int stop = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    ASSERT_GE(stop, 0);
+    EXPECT_FALSE(s::WatchRetry{}.pause_until_stopped(stop));
+    std::uint64_t one = 1;
+    ASSERT_EQ(::write(stop, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+    for (int i = 0; i < 6; ++i) retry.next();  // the pause is now the longest
+    EXPECT_TRUE(retry.pause_until_stopped(stop));
+    ::close(stop);
 }
 
 TEST(SettingsPanels, WidthsAreReadOrRefused) {

@@ -12,6 +12,7 @@
 #include "vorn-qt/clock.hpp"
 #include "vorn-qt/tasks.hpp"
 #include "vorn-ui/settings/mod.hpp"
+#include "vorn-ui/settings/watch_retry.hpp"
 
 namespace fs = std::filesystem;
 
@@ -20,6 +21,23 @@ namespace vorn_ui::settings {
 namespace {
 
 constexpr std::string_view kTarget = "vorn_ui::settings";
+
+}  // namespace
+
+namespace testing {
+std::atomic<int> poll_failures{0};
+}  // namespace testing
+
+namespace {
+
+int wait_for_events(pollfd (&fds)[2]) {
+    if (testing::poll_failures.load() > 0) {
+        --testing::poll_failures;
+        errno = ENOMEM;
+        return -1;
+    }
+    return ::poll(fds, 2, -1);
+}
 
 }  // namespace
 
@@ -66,22 +84,28 @@ Watch::~Watch() {
 void Watch::run() {
     const std::string watched = shared_file_.filename().string();
     alignas(inotify_event) char buf[64 * 1024];
+    WatchRetry retry;
+    // A failure is logged and watching goes on after a pause.
+    auto failed = [&](int code) {
+        vorn_platform::logging::warn(kTarget, "settings: watching failed: {}",
+                                     vorn::Error::from_errno(code).message);
+        return retry.pause_until_stopped(stop_fd_);
+    };
     for (;;) {
         pollfd fds[2] = {{inotify_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        if (wait_for_events(fds) < 0) {
             if (errno == EINTR) continue;
-            vorn_platform::logging::warn(kTarget, "settings: watching failed: {}",
-                                         vorn::Error::from_errno(errno).message);
-            return;
+            if (failed(errno)) return;
+            continue;
         }
         if (fds[1].revents) return;
         ssize_t n = ::read(inotify_fd_, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
-            vorn_platform::logging::warn(kTarget, "settings: watching failed: {}",
-                                         vorn::Error::from_errno(errno).message);
+            if (failed(errno)) return;
             continue;
         }
+        retry.succeeded();
         bool wanted = false;
         for (char* p = buf; p < buf + n;) {
             auto* ev = reinterpret_cast<inotify_event*>(p);

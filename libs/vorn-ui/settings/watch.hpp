@@ -4,6 +4,7 @@
 // first, run on the store's writer thread and applied on the UI thread.
 #include <QObject>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +17,11 @@
 namespace vorn_ui::settings {
 
 inline constexpr std::chrono::milliseconds kReloadQuiet{150};
+
+namespace testing {
+// The watcher thread's next this many polls fail (ENOMEM) instead of waiting.
+extern std::atomic<int> poll_failures;
+}  // namespace testing
 
 // Whether an inotify event about `name` in the watched folder asks for a reload of the file `watched`:
 // access counts only as the close of a file open for writing; every other kind counts.

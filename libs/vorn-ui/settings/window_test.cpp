@@ -327,6 +327,35 @@ TEST_F(SettingsWindow, TheAuthorCommitsTrimmedOnEnterAndFocusLossAndTheLaterComm
     ASSERT_TRUE(wait_until([&] { return json_at(shared(), "author") == "\"Zed\""; }));
 }
 
+// The author and Git fields take their share of the row and grow with the window, no fixed width.
+TEST_F(SettingsWindow, TheTextFieldsTakeTheWidthOfTheirControlArea) {
+    struct Case {
+        vorn::AppKind app;
+        const char* section;
+        const char* field;
+    };
+    w::SettingsView* doc = open();
+    for (const Case& c : {Case{vorn::AppKind::Doc, "documents", "settings-author"},
+                          Case{vorn::AppKind::Tree, "git", "settings-git"}}) {
+        SCOPED_TRACE(c.field);
+        auto* v = c.app == vorn::AppKind::Doc ? doc : view_for(c.app);
+        v->show();
+        v->select_section(c.section);
+        settle(v);
+        QWidget* field = find(v, c.field);
+        ASSERT_NE(field, nullptr);
+        std::vector<int> widths;
+        for (const int width : {760, 1100}) {
+            v->resize(width, 600);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            widths.push_back(field->width());
+        }
+        EXPECT_GT(widths[1], widths[0]);
+        EXPECT_NE(widths[0], 260);
+    }
+}
+
 TEST_F(SettingsWindow, GitAcceptsOnlyAProgramOfGitTwoFortyOrLater) {
     const fs::path bin = home_.root() / "bin";
     struct Case {

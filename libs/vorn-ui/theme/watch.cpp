@@ -15,6 +15,7 @@
 
 #include "vorn-platform/logging/logging.hpp"
 #include "vorn-qt/clock.hpp"
+#include "vorn-ui/settings/watch_retry.hpp"
 #include "vorn-ui/theme/omarchy/colors.hpp"
 #include "vorn-ui/theme/theme.hpp"
 
@@ -90,11 +91,14 @@ class FolderWatch : public QObject {
         thread_ = std::thread([this] { run(); });
     }
 
+    // A failure counts as an event too; one that keeps recurring is retried after a growing pause.
     void run() {
         alignas(inotify_event) char buf[16 * 1024];
+        vorn_ui::settings::WatchRetry retry;
         for (;;) {
             pollfd fds[2] = {{inotify_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
                 event();
                 return;
             }
@@ -102,6 +106,11 @@ class FolderWatch : public QObject {
             const ssize_t n = ::read(inotify_fd_, buf, sizeof buf);
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             event();
+            if (n >= 0) {
+                retry.succeeded();
+            } else if (retry.pause_until_stopped(stop_fd_)) {
+                return;
+            }
         }
     }
 

@@ -9,6 +9,7 @@
 #include "vorn-platform/logging/logging.hpp"
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/buttons/paint.hpp"
+#include "vorn-widgets/primitives/tooltip.hpp"
 
 namespace vorn_widgets::buttons {
 
@@ -29,7 +30,7 @@ ToggleButton::ToggleButton(std::string_view id, std::string key, std::optional<Q
 
 void ToggleButton::set_tooltip(std::optional<QString> tooltip) {
     tooltip_ = std::move(tooltip);
-    setToolTip(tooltip_.value_or(QString()));
+    primitives::attach_tooltip(this, tooltip_.value_or(QString()));
     refresh_name();
 }
 

@@ -6,6 +6,7 @@
 
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/buttons/paint.hpp"
+#include "vorn-widgets/primitives/tooltip.hpp"
 
 namespace vorn_widgets::buttons {
 
@@ -29,7 +30,7 @@ void IconButton::set_icon(primitives::IconName icon) {
 void IconButton::set_label(std::optional<QString> label) {
     label_ = std::move(label);
     // The tooltip is set whatever the state, so a disabled button still explains itself.
-    setToolTip(label_.value_or(QString()));
+    primitives::attach_tooltip(this, label_.value_or(QString()));
     refresh_name();
 }
 

@@ -14,6 +14,7 @@
 #include "vorn-widgets/buttons/paint.hpp"
 #include "vorn-widgets/motion/duration.hpp"
 #include "vorn-widgets/primitives/accessible.hpp"
+#include "vorn-widgets/primitives/tooltip.hpp"
 
 namespace vorn_widgets::buttons {
 
@@ -65,7 +66,7 @@ void SegmentButton::set_look(Size size, bool selected, bool compact) {
     size_ = size;
     selected_ = selected;
     compact_ = compact;
-    setToolTip(compact && !segment_.label.isEmpty() ? segment_.label : QString());
+    primitives::attach_tooltip(this, compact && !segment_.label.isEmpty() ? segment_.label : QString());
     updateGeometry();
     update();
 }

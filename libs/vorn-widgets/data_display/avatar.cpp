@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpression>
 #include <QUrl>
 
 #include <cmath>
@@ -70,7 +69,18 @@ std::size_t identity_index(std::string_view name) {
 }
 
 QString initials(const QString& name) {
-    const QStringList words = name.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    // Words end at any Unicode white space (a no-break or an ideographic space too).
+    QStringList words;
+    QString word;
+    for (const QChar c : name) {
+        if (!c.isSpace()) {
+            word += c;
+        } else if (!word.isEmpty()) {
+            words << word;
+            word.clear();
+        }
+    }
+    if (!word.isEmpty()) words << word;
     if (words.isEmpty()) return {};
     if (words.size() == 1) return first_upper(words.front());
     return first_upper(words.front()) + first_upper(words.back());

@@ -55,6 +55,9 @@ TEST_F(Avatars, InitialsTakeTheFirstAndLastWordsUpperCased) {
         {"ßtraße weg", "SSW"},
         {"émile zola", "ÉZ"},
         {"𝒜lpha beta", "𝒜B"},
+        {"山田\u3000太郎", "山太"},
+        {"ada\u00a0lovelace", "AL"},
+        {"\u2003grace\u2003hopper\u2003", "GH"},
     };
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(initials(QString::fromUtf8(name)).toStdString(), expected) << name;

@@ -24,6 +24,97 @@ primitives::Icon* kind_icon(MessageKind kind, primitives::IconSize size) {
     icon->set_color(th().palette.*kind_style(kind).color);
     return icon;
 }
+// The banner's message: one line as long as it fits, wrapped in a narrower row.
+class MessageText : public primitives::ToneLabel {
+  public:
+    explicit MessageText(const QString& text) : ToneLabel(text, &theme::Palette::fg, 13) {
+        setWordWrap(true);
+    }
+    QSize sizeHint() const override {
+        const int w = fontMetrics().horizontalAdvance(text()) + 1;
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+};
+
+// The banner's content row: its items side by side while they fit, each item that does not moving to a line
+// of its own below; a text wider than the row wraps inside it (its minimum width is 0).
+class WrapRow : public QLayout {
+  public:
+    explicit WrapRow(QWidget* parent) : QLayout(parent) {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(8);
+    }
+    ~WrapRow() override {
+        while (QLayoutItem* item = takeAt(0)) delete item;
+    }
+    void addItem(QLayoutItem* item) override { items_.push_back(item); }
+    int count() const override { return static_cast<int>(items_.size()); }
+    QLayoutItem* itemAt(int i) const override {
+        return i >= 0 && i < count() ? items_[static_cast<std::size_t>(i)] : nullptr;
+    }
+    QLayoutItem* takeAt(int i) override {
+        if (i < 0 || i >= count()) return nullptr;
+        QLayoutItem* item = items_[static_cast<std::size_t>(i)];
+        items_.erase(items_.begin() + i);
+        return item;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override {
+        int w = 0, h = 0;
+        for (const QLayoutItem* item : items_) {
+            w += (w ? spacing() : 0) + item->sizeHint().width();
+            h = std::max(h, item->sizeHint().height());
+        }
+        return {w, h};
+    }
+    QSize minimumSize() const override {
+        int h = 0;
+        for (const QLayoutItem* item : items_) h = std::max(h, item->minimumSize().height());
+        return {0, h};
+    }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+
+  private:
+    // Lays the items out in `rect` (or only measures); the height they take.
+    int arrange(const QRect& rect, bool place) const {
+        struct Line {
+            std::vector<std::pair<QLayoutItem*, QSize>> items;
+            int width = 0, height = 0;
+        };
+        std::vector<Line> lines(1);
+        for (QLayoutItem* item : items_) {
+            if (item->isEmpty()) continue;
+            const int w = std::min(item->sizeHint().width(), rect.width());
+            const int h = item->hasHeightForWidth() ? item->heightForWidth(w) : item->sizeHint().height();
+            Line* line = &lines.back();
+            if (!line->items.empty() && line->width + spacing() + w > rect.width())
+                line = &lines.emplace_back();
+            line->width += (line->items.empty() ? 0 : spacing()) + w;
+            line->height = std::max(line->height, h);
+            line->items.push_back({item, QSize(w, h)});
+        }
+        int y = rect.y();
+        for (const Line& line : lines) {
+            // Each line's items centred, on the line's vertical middle.
+            int x = rect.x() + (rect.width() - line.width) / 2;
+            for (const auto& [item, size] : line.items) {
+                if (place) item->setGeometry(QRect(QPoint(x, y + (line.height - size.height()) / 2), size));
+                x += size.width() + spacing();
+            }
+            y += line.height + (&line == &lines.back() ? 0 : spacing());
+        }
+        return y - rect.y();
+    }
+
+    std::vector<QLayoutItem*> items_;
+};
+
 }  // namespace
 
 buttons::IconButton* dismiss_button(std::string_view id, std::function<void()> on_press, QWidget* parent) {
@@ -46,13 +137,9 @@ Banner::Banner(std::string_view id, QString message, MessageKind kind, QWidget* 
     row->addStretch(1);
     row->addWidget(kind_icon(kind, primitives::IconSize::Medium), 0, Qt::AlignVCenter);
     content_ = new QWidget();
-    auto* content = new QHBoxLayout(content_);
-    content->setContentsMargins(0, 0, 0, 0);
-    content->setSpacing(8);
-    auto* text = new primitives::ToneLabel(message, &theme::Palette::fg, 13);
-    // One line while it fits in 30 rem; a longer message wraps there.
-    text->setMinimumWidth(std::min(480, text->fontMetrics().horizontalAdvance(message) + 1));
-    content->addWidget(text, 1);
+    content_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    auto* content = new WrapRow(content_);
+    content->addWidget(new MessageText(message));
     row->addWidget(content_, 0, Qt::AlignVCenter);
     row->addStretch(1);
 }
@@ -85,6 +172,10 @@ QSize Banner::sizeHint() const {
 QSize Banner::minimumSizeHint() const {
     QSize s = QWidget::minimumSizeHint();
     return {s.width(), std::max(s.height(), minimum_height())};
+}
+
+int Banner::heightForWidth(int width) const {
+    return std::max(QWidget::heightForWidth(width), minimum_height());
 }
 
 void Banner::paintEvent(QPaintEvent*) {

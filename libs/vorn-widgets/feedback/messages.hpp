@@ -33,6 +33,7 @@ class Banner : public QWidget {
     int minimum_height() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
 
   protected:
     void paintEvent(QPaintEvent*) override;

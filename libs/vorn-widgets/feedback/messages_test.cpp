@@ -57,6 +57,33 @@ TEST_F(MessagesTest, aBannersActionAndDismissCallTheirHandlersOnce) {
     EXPECT_EQ(b.width() - (dismiss->geometry().right() + 1), 4);
 }
 
+// A long message wraps in a narrow window and the action link moves to the next line, instead of the
+// banner asking for more width.
+TEST_F(MessagesTest, aNarrowBannerWrapsItsMessageAndPutsTheActionBelow) {
+    Banner b("doc-banner", "This document was opened read-only because another person is editing it",
+             MessageKind::Warning);
+    b.set_action("Edit anyway", [] {});
+    b.set_on_dismiss([] {});
+    b.show();
+    EXPECT_LT(b.minimumSizeHint().width(), 200);
+    auto* text = b.findChild<QLabel*>();
+    QWidget* action = find(&b, "action");
+    struct Case {
+        int width;
+        bool action_below;
+    };
+    for (const Case& c : {Case{1200, false}, Case{360, true}}) {
+        b.resize(c.width, b.heightForWidth(c.width));
+        QApplication::processEvents();
+        const QRect t(text->mapTo(&b, QPoint(0, 0)), text->size());
+        const QRect a(action->mapTo(&b, QPoint(0, 0)), action->size());
+        EXPECT_EQ(a.top() > t.bottom(), c.action_below) << c.width;
+        EXPECT_LE(std::max(t.right(), a.right()), c.width - 40) << c.width;
+        EXPECT_GE(text->height(), text->heightForWidth(text->width())) << c.width;
+    }
+    EXPECT_GT(b.heightForWidth(360), b.heightForWidth(1200));
+}
+
 TEST_F(MessagesTest, aBannerIsAtLeastTheHeightOfItsDensity) {
     struct Case {
         theme::Density density;
@@ -100,6 +127,26 @@ TEST_F(MessagesTest, anEmptyStateShowsOnlyWhatItIsGivenAndRisesIn) {
     quick.show();
     advance(1ms);
     EXPECT_FLOAT_EQ(quick.entrance(), 1.0f);
+}
+
+// The texts take at most 20 rem and shrink with a narrow side panel, wrapping there and staying centred.
+TEST_F(MessagesTest, anEmptyStatesTextsWrapWithin20RemAndFitANarrowPanel) {
+    EmptyState state("empty", primitives::IconName::Info, "No comments in this document yet, none at all");
+    state.set_hint("Select some text and add a comment to start a conversation with your co-authors");
+    state.set_detail("/home/a/a/very/long/path/that/wraps/somewhere/inside/the/chip.odt");
+    state.show();
+    for (const int width : {800, 280}) {
+        state.resize(width, 900);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_LE(state.minimumSizeHint().width(), 280);
+        for (QLabel* label : state.findChildren<QLabel*>()) {
+            const QRect box(label->mapTo(&state, QPoint(0, 0)), label->size());
+            EXPECT_EQ(box.width(), std::min(320, width - 48)) << width << " " << label->text().toStdString();
+            EXPECT_NEAR(box.center().x(), width / 2, 1) << width;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << width;
+        }
+    }
 }
 
 TEST_F(MessagesTest, theUpdateBannerSaysItsStateAndOffersItsButton) {

@@ -1,7 +1,10 @@
 #include "vorn-widgets/feedback/states.hpp"
 
 #include <QBoxLayout>
+#include <QLabel>
 #include <QPainter>
+
+#include <algorithm>
 
 #include "vorn-qt/clock.hpp"
 #include "vorn-qt/ids.hpp"
@@ -14,6 +17,28 @@ namespace vorn_widgets::feedback {
 namespace {
 
 theme::Theme& th() { return theme::Theme::global(); }
+
+// The width a wrapping label asks for: its longest line, up to the text limit.
+int natural_width(const QLabel* label) {
+    int widest = 0;
+    for (const QString& line : label->text().split(QLatin1Char('\n')))
+        widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+    const QMargins m = label->contentsMargins();
+    return std::min(EmptyState::max_text_width, widest + m.left() + m.right() + 2);
+}
+
+// The title and hint: as wide as the widest of them up to 20 rem, and down to nothing, wrapping within
+// whatever width they are given.
+class TextBox : public QWidget {
+  public:
+    QSize sizeHint() const override {
+        int w = 0;
+        for (const QLabel* l : findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            w = std::max(w, natural_width(l));
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override { return {0, heightForWidth(EmptyState::max_text_width)}; }
+};
 
 // The round badge behind the icon: 48 px at text scale 1, in `sunken`.
 class Badge : public QWidget {
@@ -50,9 +75,14 @@ class Chip : public primitives::ToneLabel {
         setAlignment(Qt::AlignCenter);
         setWordWrap(true);
         setMaximumWidth(EmptyState::max_text_width);
-        // As wide as its text, up to the limit, so a long path wraps within it.
-        setMinimumWidth(std::min(EmptyState::max_text_width, fontMetrics().horizontalAdvance(text) + 24 + 2));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
+    // As wide as its text up to the limit, narrower in a narrow panel; a long path wraps within it.
+    QSize sizeHint() const override {
+        const int w = natural_width(this);
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override { return {0, heightForWidth(EmptyState::max_text_width)}; }
 
   protected:
     void paintEvent(QPaintEvent* e) override {
@@ -82,13 +112,14 @@ EmptyState::EmptyState(std::string_view id, primitives::IconName icon, QString t
     column_->setAlignment(Qt::AlignHCenter);
     column_->addWidget(new Badge(icon), 0, Qt::AlignHCenter);
     // Texts wrap within 20 rem, centred.
-    auto* text = new QWidget();
-    text->setFixedWidth(max_text_width);
+    auto* text = new TextBox();
+    text->setMaximumWidth(max_text_width);
     text_ = new QVBoxLayout(text);
     text_->setContentsMargins(0, 0, 0, 0);
     text_->setSpacing(4);
     auto* heading = new primitives::ToneLabel(std::move(title), &theme::Palette::fg, 16, QFont::DemiBold);
     heading->setAlignment(Qt::AlignHCenter);
+    heading->setWordWrap(true);
     text_->addWidget(heading);
     column_->addWidget(text, 0, Qt::AlignHCenter);
 }
@@ -96,8 +127,9 @@ EmptyState::EmptyState(std::string_view id, primitives::IconName icon, QString t
 void EmptyState::set_hint(QString hint) {
     auto* line = new primitives::ToneLabel(std::move(hint), &theme::Palette::fg_muted, 13);
     line->setAlignment(Qt::AlignHCenter);
+    line->setWordWrap(true);
     text_->addWidget(line);
-    // The box is as tall as its wrapped lines at its fixed width.
+    // The box is at least as tall as its lines wrapped at 20 rem, even in a page that squeezes it.
     text_->parentWidget()->setMinimumHeight(text_->heightForWidth(max_text_width));
 }
 

@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "vorn-qt/ids.hpp"
 #include "vorn-widgets/buttons/icon_button.hpp"
 #include "vorn-widgets/forms/text/text_input.hpp"
 #include "vorn-widgets/i18n/i18n.hpp"
@@ -70,7 +71,9 @@ Input::Input(text::TextInput* input, QWidget* parent)
     middle_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row_->addWidget(middle_, 1);
 
-    clear_ = new buttons::IconButton("input-clear", primitives::IconName::CircleX, this);
+    // Named after its input, so two fields never share the id.
+    clear_ = new buttons::IconButton(vorn_qt::ids::indexed("input-clear", input_->entity()).toStdString(),
+                                     primitives::IconName::CircleX, this);
     clear_->set_variant(buttons::ButtonVariant::Ghost);
     clear_->set_size(buttons::Size::Small);
     clear_->hide();

@@ -134,7 +134,9 @@ TEST_F(TextField, theClearButtonEmptiesTheTextOnceAndLeavesTheInputFocused) {
     });
     auto* clear = w.field->clear_button();
     ASSERT_NE(clear, nullptr);
-    EXPECT_EQ(clear->objectName(), "input-clear");
+    EXPECT_EQ(clear->objectName(), QString("input-clear[%1]").arg(w.input->entity()));
+    text::TextInput another;
+    EXPECT_NE(another.entity(), w.input->entity());
     EXPECT_EQ(clear->accessibleName(), "Clear");
     QTest::mouseClick(clear, Qt::LeftButton);
     EXPECT_EQ(w.input->text(), "");

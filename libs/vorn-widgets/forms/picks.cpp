@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -21,6 +20,7 @@
 #include "vorn-widgets/forms/text/text_input.hpp"
 #include "vorn-widgets/layout/scroll.hpp"
 #include "vorn-widgets/primitives/icon.hpp"
+#include "vorn-widgets/primitives/tooltip.hpp"
 #include "vorn-widgets/theme/theme.hpp"
 
 namespace vorn_widgets::forms::picks {
@@ -190,12 +190,13 @@ class GlyphCells : public QWidget {
         if (e->type() == QEvent::ToolTip) {
             auto* help = static_cast<QHelpEvent*>(e);
             if (auto i = glyph_at(help->pos())) {
-                QToolTip::showText(help->globalPos(), finder_->grid_.names[*i], this, cell_rect(*i).toRect());
+                primitives::show_tooltip(this, cell_rect(*i).toRect(), finder_->grid_.names[*i]);
             } else {
-                QToolTip::hideText();
+                primitives::hide_tooltip();
             }
             return true;
         }
+        if (e->type() == QEvent::Leave || e->type() == QEvent::MouseButtonPress) primitives::hide_tooltip();
         return QWidget::event(e);
     }
 

@@ -236,8 +236,9 @@ void Select::pick(std::size_t index) {
     if (option.disabled) return;
     highlighted_ = index;
     set_open(false);
-    vorn_platform::logging::info(target, "select {}: {}", vorn_qt::ids::debug_id(this).toStdString(),
-                                 option.value.toStdString());
+    if (logs_picks_)
+        vorn_platform::logging::info(target, "select {}: {}", vorn_qt::ids::debug_id(this).toStdString(),
+                                     option.value.toStdString());
     Q_EMIT changed(option);
 }
 

@@ -61,6 +61,8 @@ class Select : public buttons::Pressable {
     void focusOutEvent(QFocusEvent*) override;
     void showEvent(QShowEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    // A control built on the select that writes a pick line of its own turns the select's off.
+    void set_logs_picks(bool logs) { logs_picks_ = logs; }
 
   private:
     const SelectOption* matched() const;
@@ -76,6 +78,7 @@ class Select : public buttons::Pressable {
     std::vector<SelectOption> options_;
     std::optional<QString> value_, placeholder_;
     bool disabled_ = false;
+    bool logs_picks_ = true;
     buttons::Size size_ = buttons::Size::Small;
     QWidget* avatar_ = nullptr;
 

@@ -17,6 +17,7 @@
 #include "vorn-widgets/layout/scroll.hpp"
 #include "vorn-widgets/primitives/accessible.hpp"
 #include "vorn-widgets/primitives/icon.hpp"
+#include "vorn-widgets/primitives/tooltip.hpp"
 #include "vorn-widgets/typography/highlighted_label.hpp"
 #include "vorn-widgets/typography/inline.hpp"
 #include "vorn-widgets/typography/keys.hpp"
@@ -68,7 +69,7 @@ MenuRow::MenuRow(const model::Row& row, std::size_t index, bool marked, QWidget*
     primitives::set_accessible_role(this, QAccessible::MenuItem);
     setAccessibleName(QString::fromStdString(row_.label));
     if (!row_.unavailable) setCursor(Qt::PointingHandCursor);
-    if (row_.tip) setToolTip(QString::fromStdString(*row_.tip));
+    if (row_.tip) primitives::attach_tooltip(this, QString::fromStdString(*row_.tip));
     if (row_.caption) {
         caption_ = new typography::KbdCombo(*row_.caption, this);
         caption_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -171,7 +172,7 @@ MenuButton::MenuButton(const model::Row& button, std::size_t row, std::size_t co
         setAccessibleDescription(i18n::tr("state.unavailable"));
     else
         setCursor(Qt::PointingHandCursor);
-    setToolTip(button_tip(button_.label, button_.caption));
+    primitives::attach_tooltip(this, button_tip(button_.label, button_.caption));
     setFixedHeight(row_height(th().density));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

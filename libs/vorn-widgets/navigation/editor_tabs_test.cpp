@@ -203,6 +203,7 @@ TEST_F(EditorTabsTest, TheOverflowListsEveryTabAndAPickScrollsItIntoView) {
     EXPECT_EQ(list->row(0)->option().label, "Document number 0");
     EXPECT_TRUE(list->row(19)->highlighted());  // the active tab
 
+    const std::size_t lines_before = vorn_platform::logging::capture_log::records().size();
     mouse(list->row(0), QEvent::MouseButtonPress, Qt::LeftButton);
     EXPECT_FALSE(menu->open());
     EXPECT_EQ(heard, std::vector<std::string>{"select t0"});
@@ -210,6 +211,13 @@ TEST_F(EditorTabsTest, TheOverflowListsEveryTabAndAPickScrollsItIntoView) {
     EXPECT_EQ(lines_of("vorn_widgets::navigation::overflow"),
               std::vector<std::string>{"tab overflow menu " + id + ": t0"});
     EXPECT_EQ(logged("editor tabs: select t0", "vorn_widgets::navigation::editor_tabs").size(), 1u);
+    // The pick writes exactly those two info lines, in that order.
+    std::vector<std::string> written;
+    const auto records = vorn_platform::logging::capture_log::records();
+    for (std::size_t i = lines_before; i < records.size(); ++i)
+        if (records[i].level == vorn_platform::logging::Level::Info) written.push_back(records[i].message);
+    EXPECT_EQ(written,
+              (std::vector<std::string>{"tab overflow menu " + id + ": t0", "editor tabs: select t0"}));
     advance(std::chrono::milliseconds(1));
     EXPECT_EQ(strip->row()->offset().x(), 0);
     EXPECT_EQ(menu->a11y_value(), "Document number 0");

@@ -21,6 +21,8 @@ theme::Theme& th() { return theme::Theme::global(); }
 
 TabOverflowMenu::TabOverflowMenu(std::string_view id, std::vector<OverflowEntry> entries, QWidget* parent)
     : Select(id, {}, parent) {
+    // One pick writes the menu's line and the strip's, nothing more.
+    set_logs_picks(false);
     set_entries(std::move(entries));
     connect(this, &Select::changed, this, [this](const forms::SelectOption& entry) {
         const std::string picked = entry.value.toStdString();

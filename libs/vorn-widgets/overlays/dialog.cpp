@@ -219,8 +219,12 @@ void Dialog::place_centred() {
         const QRectF box(mapTo(backdrop_, QPoint(0, 0)), size());
         primitives::paint_shadows(p, box, 12 * th().radius_scale, shadows);
     });
-    // A tall body scrolls inside the panel, which keeps a title bar's height clear above and below.
-    if (QWidget* host = raised_->parentWidget()) setMaximumHeight(host->height() - 2 * title_bar);
+    // A tall body scrolls inside the panel, which keeps a title bar's height clear above and below, at the
+    // window's height of the moment.
+    if (QWidget* host = raised_->parentWidget()) {
+        host->installEventFilter(this);
+        fit_max_height(host);
+    }
     backdrop_->show_raised();
 }
 
@@ -252,6 +256,14 @@ void Dialog::place_full_window() {
     });
     raised->show();
     raised_ = raised;
+}
+
+void Dialog::fit_max_height(const QWidget* host) {
+    setMaximumHeight(std::max(0, host->height() - 2 * title_bar));
+    // A larger bound changes no size hint, so the layouts up to the scrim's are told themselves, or a
+    // panel once squeezed would stay small when the window grows again.
+    for (QWidget* w = parentWidget(); w && w != raised_; w = w->parentWidget())
+        if (w->layout()) w->layout()->invalidate();
 }
 
 QPoint Dialog::full_window_origin(float p) const {
@@ -286,6 +298,8 @@ void Dialog::paintEvent(QPaintEvent*) {
 }
 
 bool Dialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && raised_ && watched == raised_->parentWidget())
+        fit_max_height(raised_->parentWidget());
     // Focus that comes back to the dialog itself goes on to the first field.
     if (watched == scope_ && event->type() == QEvent::FocusIn && focus_first_ && !closed_)
         focus_first_->setFocus(Qt::OtherFocusReason);

@@ -88,6 +88,8 @@ class Dialog : public QWidget {
     void ensure_body();
     // Where the full-window layout stands at entry progress `p`: under the title bar, rising into place.
     QPoint full_window_origin(float p) const;
+    // The centred panel's maximum height from the height of the host it is raised in.
+    void fit_max_height(const QWidget* host);
 
     std::string id_;
     Close on_close_;

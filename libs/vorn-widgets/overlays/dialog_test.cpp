@@ -127,6 +127,28 @@ TEST_F(DialogTest, thePanelIsCentredOverItsScrimAndRaisedAboveThePage) {
     delete d;
 }
 
+// A tall body scrolls inside a panel that keeps 38 px clear above and below at every height of the window.
+TEST_F(DialogTest, aTallPanelFollowsTheWindowsHeight) {
+    auto* d = new Dialog(
+        "doc-test", "Title", [this] { ++closes_; }, opener_);
+    auto* tall = new QWidget();
+    tall->setMinimumHeight(2000);
+    d->add_child(tall);
+    d->open();
+    advance(300ms);
+    // The body's own height asks for 424 px; below 500 px of window the panel gives way.
+    for (const auto [window, panel_height] : {std::pair{400, 324}, {300, 224}, {800, 424}}) {
+        window_->resize(800, window);
+        QApplication::processEvents();
+        QApplication::processEvents();  // the layouts the new bound asked for
+        const QRect panel(d->mapTo(window_.get(), QPoint(0, 0)), d->size());
+        EXPECT_EQ(panel.height(), panel_height) << window;
+
+        EXPECT_NEAR(panel.center().y(), window / 2, 1) << window;
+    }
+    delete d;
+}
+
 TEST_F(DialogTest, underReducedMotionTheDialogAndScrimStandInPlaceAfterOneMillisecond) {
     theme::Theme::global().reduced_motion = true;
     Dialog* d = open_dialog();

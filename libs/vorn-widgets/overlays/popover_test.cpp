@@ -119,6 +119,21 @@ TEST_F(PopoverTest, thePanelOpensBelowUnlessItFitsBetterAbove) {
     }
 }
 
+// A trigger at the window's right edge: the panel moves left so that all of it stays inside the window; a
+// trigger with room keeps the panel's left edge at its own.
+TEST_F(PopoverTest, thePanelStaysInsideTheWindowHorizontally) {
+    for (const auto [trigger_x, panel_left] : {std::pair{20, 20}, {520, 600 - 224}}) {
+        popover_->move(trigger_x, 20);
+        click_trigger();
+        advance(200ms);
+        ASSERT_NE(popover_->popup(), nullptr);
+        const QRect panel = popover_->popup()->panel_geometry();
+        EXPECT_EQ(panel.left(), panel_left) << trigger_x;
+        EXPECT_LE(panel.right(), window_->width() - 1) << trigger_x;
+        popover_->close();
+    }
+}
+
 TEST_F(PopoverTest, escapeClosesAndGoesNoFurther) {
     click_trigger();
     send_keys(field_, "shift-escape");

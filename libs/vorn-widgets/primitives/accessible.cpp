@@ -10,12 +10,22 @@ namespace {
 
 constexpr const char* role_property = "vorn_accessible_role";
 
+// The role is read at every ask, so a widget that becomes a button later (a status item made clickable)
+// reports it through the interface already handed out.
+class RoleWidget : public QAccessibleWidget {
+  public:
+    using QAccessibleWidget::QAccessibleWidget;
+    QAccessible::Role role() const override {
+        return static_cast<QAccessible::Role>(widget()->property(role_property).toInt());
+    }
+};
+
 QAccessibleInterface* factory(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) return nullptr;
     const QVariant role = widget->property(role_property);
     if (!role.isValid()) return nullptr;
-    return new QAccessibleWidget(widget, static_cast<QAccessible::Role>(role.toInt()));
+    return new RoleWidget(widget, static_cast<QAccessible::Role>(role.toInt()));
 }
 
 }  // namespace

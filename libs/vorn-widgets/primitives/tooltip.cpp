@@ -1,13 +1,17 @@
 #include "vorn-widgets/primitives/tooltip.hpp"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QPainter>
 
 #include <array>
 
 #include "vorn-qt/clock.hpp"
+#include "vorn-qt/ids.hpp"
 #include "vorn-widgets/buttons/paint.hpp"
 #include "vorn-widgets/primitives/icon.hpp"
+#include "vorn-widgets/primitives/layer.hpp"
 #include "vorn-widgets/primitives/shadow_paint.hpp"
 #include "vorn-widgets/primitives/tone_label.hpp"
 #include "vorn-widgets/theme/theme.hpp"
@@ -72,6 +76,88 @@ void Tooltip::showEvent(QShowEvent*) {
 }
 
 QWidget* tooltip_text(const QString& text) { return new ToneLabel(text, &theme::Palette::tooltip_fg, 12); }
+
+namespace {
+
+// The one bubble on screen, raised in the window of the control it belongs to.
+QPointer<Raised>& shown_tip() {
+    static QPointer<Raised> tip;
+    return tip;
+}
+
+// Shows the bubble for the controls that were given a tooltip, and takes it away again.
+class TooltipWatch : public QObject {
+  public:
+    static TooltipWatch* get() {
+        static TooltipWatch* watch = new TooltipWatch(qApp);
+        return watch;
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* control = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+            case QEvent::ToolTip:
+                // The kit's bubble stands in for the platform's tip.
+                if (!control->toolTip().isEmpty()) show_tooltip(control, control->rect(), control->toolTip());
+                return true;
+            case QEvent::Leave:
+            case QEvent::MouseButtonPress:
+            case QEvent::Hide:
+            case QEvent::Wheel:
+                if (shown_tip() && shown_tip()->property("vorn-tooltip-of").value<QObject*>() == control)
+                    hide_tooltip();
+                return false;
+            default:
+                return false;
+        }
+    }
+
+  private:
+    using QObject::QObject;
+};
+
+}  // namespace
+
+void attach_tooltip(QWidget* control, const QString& text) {
+    control->setToolTip(text);
+    control->installEventFilter(TooltipWatch::get());
+}
+
+void show_tooltip(QWidget* control, const QRect& area, const QString& text) {
+    hide_tooltip();
+    if (text.isEmpty() || !control->isVisible()) return;
+    auto* tip = new Tooltip(tooltip_text(text));
+    vorn_qt::ids::set_id(tip, "tooltip");
+    auto* raised = new Raised("tooltip-raised", tip, control);
+    raised->set_priority(2);
+    raised->setAttribute(Qt::WA_TransparentForMouseEvents);
+    raised->setProperty("vorn-tooltip-of", QVariant::fromValue<QObject*>(control));
+    // Under the area, the bubble's left edge at the area's (the bubble stands inside its shadow room).
+    const QPoint at = area.bottomLeft() + QPoint(-shadow_room.left(), 1);
+    raised->move_to(control, at);
+    if (QWidget* host = raised->parentWidget()) {
+        // Kept inside the window: moved left at its right edge, and above the area at its bottom edge.
+        const QSize size = raised->sizeHint();
+        int x = std::max(0, std::min(raised->x(), host->width() - size.width()));
+        int y = raised->y();
+        if (y + size.height() > host->height()) {
+            const int area_top = control->mapTo(host, area.topLeft()).y();
+            y = std::max(0, area_top - 4 - (size.height() - shadow_room.bottom()));
+        }
+        raised->move(x, y);
+    }
+    raised->show();
+    shown_tip() = raised;
+}
+
+void hide_tooltip() {
+    if (Raised* raised = shown_tip()) {
+        raised->hide();
+        raised->deleteLater();
+    }
+    shown_tip() = nullptr;
+}
 
 DragGhost::DragGhost(std::optional<QString> label, std::optional<IconName> icon, QWidget* parent)
     : QWidget(parent) {

@@ -31,6 +31,16 @@ class Tooltip : public QWidget {
 // A tooltip's text content in `tooltip_fg` at 12 px.
 QWidget* tooltip_text(const QString& text);
 
+// The hover tip of a control: after the platform's hover delay the kit's bubble with `text` shows below
+// the control, raised above the window's content; leaving, pressing or hiding the control takes it away.
+// The text is also the control's tool tip property (its accessible description); an empty text shows none.
+// Call again to change the text.
+void attach_tooltip(QWidget* control, const QString& text);
+// For a control that shows a tip per part of itself (a cell of a grid): the bubble with `text` below
+// `area` (in the control's coordinates) now, and its removal.
+void show_tooltip(QWidget* control, const QRect& area, const QString& text);
+void hide_tooltip();
+
 class DragGhost : public QWidget {
   public:
     DragGhost(std::optional<QString> label, std::optional<IconName> icon, QWidget* parent = nullptr);

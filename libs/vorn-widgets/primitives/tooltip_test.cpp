@@ -1,5 +1,10 @@
 #include "vorn-widgets/primitives/tooltip.hpp"
 
+#include <QApplication>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QToolTip>
+
 #include <numbers>
 
 #include "vorn-widgets/kit_test.hpp"
@@ -24,6 +29,58 @@ TEST_F(SmallSurfacesTest, aTooltipRisesInOver120MillisecondsAndAtOnceUnderReduce
     quick.show();
     advance(1ms);
     EXPECT_FLOAT_EQ(quick.entry(), 1.0f);
+}
+
+// The hover event of a control with a tooltip shows the kit's bubble (never the platform's tip) under the
+// control, raised in its window; leaving the control takes it away; an empty text shows nothing.
+TEST_F(SmallSurfacesTest, anAttachedTooltipShowsTheKitsBubbleOnHoverAndGoesOnLeave) {
+    QWidget window;
+    window.resize(400, 300);
+    auto* control = new QWidget(&window);
+    control->setGeometry(40, 40, 80, 24);
+    auto* plain = new QWidget(&window);
+    plain->setGeometry(200, 40, 80, 24);
+    attach_tooltip(control, "Bold (Ctrl+B)");
+    attach_tooltip(plain, "");
+    window.show();
+    QApplication::processEvents();
+    const auto hover = [](QWidget* w) {
+        QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), w->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(w, &help);
+    };
+    const auto bubble = [&] { return window.findChild<QWidget*>("tooltip-raised"); };
+
+    hover(plain);
+    EXPECT_EQ(bubble(), nullptr);
+    hover(control);
+    ASSERT_NE(bubble(), nullptr);
+    EXPECT_FALSE(QToolTip::isVisible());
+    EXPECT_EQ(control->toolTip(), "Bold (Ctrl+B)");
+    auto* label = bubble()->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "Bold (Ctrl+B)");
+    EXPECT_GE(bubble()->y(), control->geometry().bottom());
+    auto* tip = bubble()->findChild<Tooltip*>("tooltip");
+    ASSERT_NE(tip, nullptr);
+    advance(120ms);
+    EXPECT_FLOAT_EQ(tip->entry(), 1.0f);
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(control, &leave);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(bubble(), nullptr);
+
+    // At the window's bottom right corner the bubble stands above the control, inside the window.
+    control->setGeometry(360, 276, 40, 24);
+    hover(control);
+    ASSERT_NE(bubble(), nullptr);
+    auto* text = bubble()->findChild<QLabel*>();
+    const QRect words(text->mapTo(&window, QPoint(0, 0)), text->size());
+    EXPECT_LT(words.bottom(), control->geometry().top());
+    EXPECT_LE(words.right(), window.width() - 1);
+    EXPECT_GE(bubble()->x(), 0);
+    hide_tooltip();
 }
 
 TEST_F(SmallSurfacesTest, theDisclosureTurnsAQuarterAndEachChangeStartsFromTheRestingAngle) {

@@ -1,7 +1,9 @@
 #include "vorn-widgets/settings/appearance.hpp"
 
+#include <algorithm>
 #include <array>
 
+#include "vorn-base/contract.hpp"
 #include "vorn-platform/logging/logging.hpp"
 #include "vorn-widgets/i18n/i18n.hpp"
 
@@ -40,12 +42,12 @@ ThemeSelector::ThemeSelector(std::string_view id, ThemeChoice choice,
     for (const auto& e : choices) add_segment(e.key, i18n::tr(e.key), e.icon);
     set_choice(choice);
     connect(this, &SegmentedControl::changed, this, [this](const QString& key) {
-        for (const auto& e : choices) {
-            if (key != QLatin1String(e.key)) continue;
-            vorn_platform::logging::info("vorn_widgets::settings::appearance", "theme selector: {}",
-                                         choice_name(e.choice));
-            if (on_change_) on_change_(e.choice);
-        }
+        const auto* e = std::find_if(choices.begin(), choices.end(),
+                                     [&](const Entry& c) { return key == QLatin1String(c.key); });
+        if (e == choices.end()) vorn::contract_stop("an appearance the control offers");
+        vorn_platform::logging::info("vorn_widgets::settings::appearance", "theme selector: {}",
+                                     choice_name(e->choice));
+        if (on_change_) on_change_(e->choice);
     });
 }
 

@@ -7,6 +7,7 @@
 #include "vorn-platform/logging/logging.hpp"
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/buttons/size.hpp"
+#include "vorn-widgets/primitives/accessible.hpp"
 #include "vorn-widgets/theme/theme.hpp"
 
 namespace vorn_widgets::settings::section {
@@ -111,6 +112,7 @@ SettingsSection& SettingsSection::row(QWidget* row) {
 SettingsRow::SettingsRow(QString label, std::optional<QString> description, QWidget* control, QWidget* parent)
     : QWidget(parent), control_(control) {
     vorn_qt::ids::set_id(this, ("settings-row-" + label).toStdString());
+    primitives::set_accessible_role(this, QAccessible::Grouping);
     setAccessibleName(label);
     if (description) setAccessibleDescription(*description);
     const auto& pal = th().palette;
@@ -127,9 +129,11 @@ SettingsRow::SettingsRow(QString label, std::optional<QString> description, QWid
     box_->setSizeConstraint(QLayout::SetNoConstraint);
     box_->addWidget(texts, 1);
     if (control_) {
-        // The control keeps its natural width; when that leaves the text too little, it wraps below.
-        control_->setSizePolicy(QSizePolicy::Fixed, control_->sizePolicy().verticalPolicy());
-        box_->addWidget(control_, 0, Qt::AlignVCenter);
+        // The control keeps its natural width, or, when it asks to expand (a text field), takes its share of
+        // the row; when that leaves the text too little, it wraps below.
+        const bool fills = control_->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding;
+        if (!fills) control_->setSizePolicy(QSizePolicy::Fixed, control_->sizePolicy().verticalPolicy());
+        box_->addWidget(control_, fills ? 1 : 0, Qt::AlignVCenter);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "vorn-widgets/settings/section.hpp"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -81,6 +82,7 @@ TEST_F(SettingsTest, RowsCarryTheirLabelAsIdAndNameAndWrapALongControl) {
     EXPECT_EQ(row.objectName(), "settings-row-Autosave");
     EXPECT_EQ(row.accessibleName(), "Autosave");
     EXPECT_EQ(row.accessibleDescription(), "Saves every few minutes");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&row)->role(), QAccessible::Grouping);
     row.resize(600, 60);
     row.show();
     QApplication::processEvents();
@@ -118,6 +120,11 @@ TEST_F(AppearanceTest, PickingASegmentReportsItsChoiceAndNeverTouchesTheTheme) {
     EXPECT_EQ(logged("theme selector: Dark", "vorn_widgets::settings::appearance").size(), 1u);
     EXPECT_FALSE(theme::Theme::global().is_dark());
     EXPECT_EQ(selector.selected(), "theme.system") << "the owner passes the new choice back";
+}
+
+TEST_F(AppearanceTest, AValueNoneOfTheThreeStops) {
+    ThemeSelector selector("settings-appearance", ThemeChoice::System, [](ThemeChoice) {});
+    EXPECT_DEATH(Q_EMIT selector.changed("theme.sepia"), "an appearance the control offers");
 }
 
 }  // namespace

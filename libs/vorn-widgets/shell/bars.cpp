@@ -6,7 +6,9 @@
 
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/buttons/size.hpp"
+#include "vorn-widgets/primitives/accessible.hpp"
 #include "vorn-widgets/primitives/icon.hpp"
+#include "vorn-widgets/primitives/tooltip.hpp"
 #include "vorn-widgets/theme/theme.hpp"
 #include "vorn-widgets/typography/fitted.hpp"
 
@@ -40,6 +42,10 @@ StatusBar::StatusBar(QWidget* parent) : QWidget(parent), left_(new QWidget), rig
     l->addWidget(left_, 1);
     l->addWidget(right_, 0);
     setFixedHeight(sizeHint().height());
+    connect(&th(), &theme::Theme::changed, this, [this] {
+        setFixedHeight(sizeHint().height());
+        update();
+    });
 }
 
 // The left group keeps its stretch last and the right group first, so they pack to their own ends.
@@ -65,11 +71,22 @@ void StatusBar::paintEvent(QPaintEvent*) {
 
 StatusBarItem::StatusBarItem(std::string_view id, QWidget* parent) : QWidget(parent) {
     vorn_qt::ids::set_id(this, id);
+    primitives::set_accessible_role(this, QAccessible::Client);  // a button once made clickable
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     setMinimumWidth(0);
     row_ = group(this, 4, {});
     row_->setContentsMargins(6, 0, 6, 0);
+    connect(&th(), &theme::Theme::changed, this, &StatusBarItem::restyle);
+}
+
+void StatusBarItem::restyle() {
+    if (auto* i = static_cast<primitives::Icon*>(icon_widget_)) i->set_color(th().palette.fg_muted);
+    if (label_) {
+        label_->set_font(buttons::ui_font(11, QFont::Normal));
+        label_->set_color(th().palette.fg_muted.qcolor());
+    }
+    update();
 }
 
 StatusBarItem& StatusBarItem::child(QWidget* w) {
@@ -82,9 +99,9 @@ StatusBarItem& StatusBarItem::icon(primitives::IconName icon) {
     delete icon_widget_;
     auto* i = new primitives::Icon(icon);
     i->set_size(primitives::IconSize::Small);
-    i->set_color(th().palette.fg_muted);
     icon_widget_ = i;
     row_->insertWidget(row_->count() - (label_ ? 1 : 0), icon_widget_);
+    restyle();
     relabel();
     return *this;
 }
@@ -93,9 +110,8 @@ StatusBarItem& StatusBarItem::text(QString text) {
     text_ = text;
     if (!label_) {
         label_ = new typography::fit::Ellipsis(text);
-        label_->set_font(buttons::ui_font(11, QFont::Normal));
-        label_->set_color(th().palette.fg_muted.qcolor());
         row_->addWidget(label_, 1);
+        restyle();
     }
     label_->set_text(text);
     relabel();
@@ -104,7 +120,7 @@ StatusBarItem& StatusBarItem::text(QString text) {
 
 StatusBarItem& StatusBarItem::tooltip(QString tip) {
     tooltip_ = tip;
-    setToolTip(tip);
+    primitives::attach_tooltip(this, tip);
     relabel();
     return *this;
 }
@@ -112,6 +128,7 @@ StatusBarItem& StatusBarItem::tooltip(QString tip) {
 StatusBarItem& StatusBarItem::clickable() {
     clickable_ = true;
     setCursor(Qt::PointingHandCursor);
+    primitives::set_accessible_role(this, QAccessible::Button);
     return *this;
 }
 

@@ -55,6 +55,8 @@ class StatusBarItem : public QWidget {
 
   private:
     void relabel();
+    // Colours and font from the theme of the moment.
+    void restyle();
 
     QHBoxLayout* row_;
     std::optional<QString> text_, tooltip_;

@@ -237,12 +237,17 @@ void TitleBar::set_title(std::optional<QString> title) {
     if (!title_) {
         title_ = new typography::fit::Ellipsis(*title);
         vorn_qt::ids::set_id(title_, "title");
-        title_->set_font(buttons::ui_font(12, QFont::Medium));
         title_->setSizePolicy(caption ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
+        // The title follows a theme switch and a change of the text scale.
+        connect(&th(), &theme::Theme::changed, title_, [t = title_] {
+            t->set_font(buttons::ui_font(12, QFont::Medium));
+            t->set_color(th().palette.fg_muted.qcolor());
+        });
         delete row_->replaceWidget(spacer_, title_);  // the layout item it gives back is ours
         spacer_->hide();
     }
     title_->set_text(*title);
+    title_->set_font(buttons::ui_font(12, QFont::Medium));
     title_->set_color(th().palette.fg_muted.qcolor());
 }
 

@@ -29,6 +29,9 @@ class ResetPill : public QWidget {
         vorn_qt::ids::set_id(this, "zoom-reset");
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
+        fit_density();
+    }
+    void fit_density() {
         setMinimumWidth(42 + 6 * density_step());
         setFixedHeight(20 + 4 * density_step());
     }
@@ -96,20 +99,27 @@ ZoomControl::ZoomControl(std::string_view id, QWidget* parent) : QWidget(parent)
     pill->setAlignment(Qt::AlignCenter);
     value_ = new typography::AnimatedNumber("zoom-value", 100, 0, 0);
     value_->set_size(typography::TextSize::XSmall);
-    value_->set_color(th().palette.fg);
-    auto* sign = new QLabel("%");
-    sign->setFont(buttons::ui_font(12, QFont::Normal));
-    QPalette pal = sign->palette();
-    pal.setColor(QPalette::WindowText, th().palette.fg.qcolor());
-    sign->setPalette(pal);
+    sign_ = new QLabel("%");
+    vorn_qt::ids::set_id(sign_, "zoom-sign");
     pill->addWidget(value_);
-    pill->addWidget(sign);
+    pill->addWidget(sign_);
+    restyle();
+    connect(&th(), &theme::Theme::changed, this, &ZoomControl::restyle);
     l->addWidget(out_);
     l->addWidget(reset_);
     l->addWidget(in_);
     connect(out_, &buttons::IconButton::clicked, this, [this] { step(ZoomStep::Out); });
     connect(in_, &buttons::IconButton::clicked, this, [this] { step(ZoomStep::In); });
     refresh();
+}
+
+void ZoomControl::restyle() {
+    value_->set_color(th().palette.fg);
+    sign_->setFont(buttons::ui_font(12, QFont::Normal));
+    QPalette pal = sign_->palette();
+    pal.setColor(QPalette::WindowText, th().palette.fg.qcolor());
+    sign_->setPalette(pal);
+    static_cast<ResetPill*>(reset_)->fit_density();
 }
 
 void ZoomControl::controlled(std::uint32_t value, OnStep on_step) {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+class QLabel;
+
 namespace vorn_widgets::buttons {
 class IconButton;
 }
@@ -43,12 +45,15 @@ class ZoomControl : public QWidget {
     void refresh();
 
   private:
+    // Colours, fonts and sizes from the theme of the moment (it follows a theme switch and a density change).
+    void restyle();
     void step(ZoomStep s);
     void zoom_to(std::uint32_t target);
 
     buttons::IconButton* out_;
     QWidget* reset_;
     typography::AnimatedNumber* value_;
+    QLabel* sign_;
     buttons::IconButton* in_;
     std::optional<std::uint32_t> owner_value_;
     OnStep on_step_;

@@ -1,12 +1,16 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QVBoxLayout>
 
 #include <vector>
 
 #include "vorn-widgets/buttons/icon_button.hpp"
 #include "vorn-widgets/kit_test.hpp"
 #include "vorn-widgets/shell/bars.hpp"
+#include "vorn-widgets/shell/chrome.hpp"
 #include "vorn-widgets/shell/status.hpp"
+#include "vorn-widgets/shell/window_ops.hpp"
 #include "vorn-widgets/typography/fitted.hpp"
 
 namespace vorn_widgets::shell {
@@ -97,6 +101,57 @@ TEST_F(StatusTest, BarHeightAndPillFollowTheDensity) {
     ZoomControl zoom("zoom");
     EXPECT_EQ(bar.sizeHint().height(), 20);
     EXPECT_GE(find_by_id(&zoom, "zoom-reset")->minimumWidth(), 42);
+}
+
+// The darkest pixel of a widget drawn on its (light) window background: near black for dark ink, light for
+// the light ink of the dark theme.
+int darkest(QWidget* w) {
+    const QImage img = w->grab().toImage();
+    int least = 255;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) least = std::min(least, qGray(img.pixel(x, y)));
+    return least;
+}
+
+// Built in the light theme, then switched: the items, the zoom figure and its "%" and the title take the
+// dark theme's colours.
+TEST_F(StatusTest, ItemsZoomAndTitleFollowAThemeSwitch) {
+    auto& th = theme::Theme::global();
+    th.set_mode_now(theme::ThemeMode::Light);
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* title_bar = new chrome::TitleBar("title-bar", std::make_shared<QtWindowOps>(&window),
+                                           chrome::ControlsStyle::Plain);
+    title_bar->set_title(QString("Report.odt"));
+    auto* bar = new bars::StatusBar;
+    auto* item = new bars::StatusBarItem("words");
+    item->text("12 words").icon(primitives::IconName::ZoomIn);
+    auto* zoom = new ZoomControl("zoom");
+    bar->left(item).right(zoom);
+    column->addWidget(title_bar);
+    column->addWidget(bar);
+    window.resize(600, 80);
+    window.show();
+    QApplication::processEvents();
+    const std::vector<QWidget*> inks = {item, find_by_id(zoom, "zoom-value"), find_by_id(zoom, "zoom-sign"),
+                                        find_by_id(title_bar, "title")};
+    for (QWidget* w : inks) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_LT(darkest(w), 128) << w->objectName().toStdString();
+    }
+    th.set_mode_now(theme::ThemeMode::Dark);
+    QApplication::processEvents();
+    for (QWidget* w : inks) EXPECT_GT(darkest(w), 128) << w->objectName().toStdString();
+    th.set_mode_now(theme::ThemeMode::Light);
+}
+
+TEST_F(StatusTest, AClickableItemIsAButton) {
+    bars::StatusBarItem plain("words");
+    plain.text("12 words");
+    bars::StatusBarItem link("language");
+    link.text("English").clickable();
+    EXPECT_NE(QAccessible::queryAccessibleInterface(&plain)->role(), QAccessible::Button);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&link)->role(), QAccessible::Button);
 }
 
 TEST_F(StatusTest, AnIconOnlyItemIsNamedByItsIcon) {

@@ -217,8 +217,8 @@ vorn::Result<Placement> place_on_sheet(std::uint64_t page, const PageBox& box,
     Matrix t = box.turn_matrix();
     if (sw <= W + 0.5 && sh <= H + 0.5) return Placement{page, t.then({scale, 0, 0, scale, 0, H - sh})};
     if (sh <= W + 0.5 && sw <= H + 0.5) return Placement{page, t.then({0, scale, -scale, 0, sh, H - sw})};
-    return vorn::fail(bad(fmt::format("page {} at {}% is larger than the {:.0f} × {:.0f} mm paper", page + 1,
-                                      scale * 100, W / kPointsPerMm, H / kPointsPerMm)));
+    return vorn::fail(bad(fmt::format("page {} at {:.0f}% is larger than the {:.0f} × {:.0f} mm paper",
+                                      page + 1, scale * 100, W / kPointsPerMm, H / kPointsPerMm)));
 }
 
 }  // namespace vorn_platform::print::linux::sheets

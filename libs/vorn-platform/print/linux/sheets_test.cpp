@@ -156,6 +156,9 @@ TEST(Geometry, PaperGridAndPlacement) {
     auto too_big = place_on_sheet(0, letter, {kA4W, kA4H}, 1);
     ASSERT_FALSE(too_big);
     EXPECT_EQ(too_big.error().message, "page 1 at 100% is larger than the 210 × 297 mm paper");
+    // 1.1 × 100 is 110.00000000000001 in binary floating point: the message writes 110.
+    EXPECT_EQ(place_on_sheet(0, letter, {kA4W, kA4H}, 1.1).error().message,
+              "page 1 at 110% is larger than the 210 × 297 mm paper");
     auto fits = place_on_sheet(0, letter, {kA4W, kA4H}, 0.9);
     ASSERT_TRUE(fits);
     EXPECT_EQ(matrix_text(fits->matrix),

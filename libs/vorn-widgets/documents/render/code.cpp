@@ -163,7 +163,10 @@ const CodeLanguage* fence_language(std::string_view name) {
     std::string lower = ascii_lower(name);
     for (const Alias& alias : aliases)
         if (alias.name == lower) lower = std::string(alias.becomes);
-    return language_for_path("fence." + lower);
+    for (const Extensions& row : extension_table())
+        for (std::string_view e : row.names)
+            if (e == lower) return row.language;
+    return &forms::code::generic_language();
 }
 
 QWidget* render_code_block(RenderContext& context, const tree::Code& code) {

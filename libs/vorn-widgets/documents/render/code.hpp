@@ -13,8 +13,8 @@ namespace vorn_widgets::documents::render {
 
 using forms::code::CodeLanguage;
 
-// The record for a fence's language name (aliases first, then as the extension of "fence.{name}"); none:
-// the code is not highlighted.
+// The record for a fence's language name (aliases first, then as an extension of the table); none for a
+// prose format (the code is not highlighted); the generic language for a name the table does not know.
 const CodeLanguage* fence_language(std::string_view name);
 // The record for a file name or path by its extension; none for prose formats and names without a ".".
 const CodeLanguage* language_for_path(std::string_view path);

@@ -21,29 +21,15 @@ TEST(CodeLanguages, FenceNamesSelectTheirRecordThroughAliasesAndExtensions) {
     EXPECT_EQ(rs, "// as");
     EXPECT_EQ(c_like, "// break");
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"RUST", rs},
-        {"rust", rs},
-        {"Python", "# and"},
-        {"typescript", "// as"},
-        {"console", "# case"},
-        {"yaml", "# -"},
-        {"ini", "; -"},
-        {"sql", "-- SELECT"},
-        {"haskell", "-- case"},
-        {"scheme", "; defun"},
-        {"erlang", "% after"},
-        {"latex", "% -"},
-        {"toml", "# -"},
-        {"text", "none"},
-        {"md", "none"},
-        {"plaintext", "none"},
-        {"json", c_like},
-        {"go", c_like},
-        {"c", c_like},
-        {"Mermaid", c_like},
-        {"docs/build.py", "# and"},
+        {"RUST", rs},           {"rust", rs},          {"Python", "# and"},   {"typescript", "// as"},
+        {"console", "# case"},  {"yaml", "# -"},       {"ini", "; -"},        {"sql", "-- SELECT"},
+        {"haskell", "-- case"}, {"scheme", "; defun"}, {"erlang", "% after"}, {"latex", "% -"},
+        {"toml", "# -"},        {"text", "none"},      {"md", "none"},        {"plaintext", "none"},
     };
     for (const auto& [name, record] : cases) EXPECT_EQ(record_name(fence_language(name)), record) << name;
+    // A language the table does not know is coloured with the generic language.
+    for (const char* unknown : {"json", "go", "c", "Mermaid", "docs/build.py", "cobol"})
+        EXPECT_EQ(fence_language(unknown), &forms::code::generic_language()) << unknown;
 }
 
 TEST(CodeLanguages, PathsAreLookedUpByTheExtensionOfTheirFileName) {

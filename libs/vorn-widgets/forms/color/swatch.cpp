@@ -10,6 +10,7 @@
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/buttons/paint.hpp"
 #include "vorn-widgets/primitives/accessible.hpp"
+#include "vorn-widgets/primitives/tooltip.hpp"
 
 namespace vorn_widgets::forms::color::swatch {
 
@@ -26,7 +27,7 @@ ColorSwatch::ColorSwatch(std::string_view id, theme::Hsla color, QWidget* parent
 }
 
 void ColorSwatch::set_label(std::optional<QString> label) {
-    setToolTip(label.value_or(QString()));
+    primitives::attach_tooltip(this, label.value_or(QString()));
     setAccessibleName(label.value_or(QString()));
 }
 

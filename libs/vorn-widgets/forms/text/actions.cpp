@@ -123,8 +123,8 @@ void install_actions(TextInput& input) {
          [in] {
              const QMimeData* item = QGuiApplication::clipboard()->mimeData();
              if (!item || !item->hasText()) return true;
-             const std::string pasted = from_qstring(item->text());
-             in->edit([&](Model& m) { m.replace(m.selection(), pasted, false); });
+             const std::optional<std::string> pasted = from_qstring(item->text());
+             in->edit([&](Model& m) { m.insert_item(pasted); });
              return true;
          }},
         {"vorn_input::Undo", edit([](Model& m) { m.undo(); })},

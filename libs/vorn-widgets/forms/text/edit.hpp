@@ -118,6 +118,9 @@ class TextModel {
     void commit_text(std::optional<Range16> r16, std::string_view text);
     void compose_text(std::optional<Range16> r16, std::string_view text, std::optional<Range16> inner);
     void commit_composition();
+    // A clipboard item the platform's input path hands over (a paste): its text, when it has any, replaces
+    // the selection as an edit of its own.
+    void insert_item(const std::optional<std::string>& item_text);
     Range to_utf8(Range16 r) const;
     Range16 to_utf16(Range r) const;
 

@@ -328,6 +328,38 @@ TEST_F(Edit, ACommitPassesTheReplacePath) {
     EXPECT_EQ(single.text(), "a b");
 }
 
+// The composed text stands in the content exactly as the input method gave it; only the commit makes a
+// line break of a single-line input a space.
+TEST_F(Edit, ComposedTextIsInsertedAsGivenAndNormalisedAtTheCommit) {
+    TextModel single;
+    single.set_text("xy");
+    single.select_range(1, 1);
+    single.compose_text(std::nullopt, "a\r\nb", std::nullopt);
+    EXPECT_EQ(single.content(), "xa\r\nby");
+    EXPECT_EQ(single.text(), "xy");
+    single.commit_composition();
+    EXPECT_EQ(single.text(), "xa  by");  // "\r" and "\n" each a space
+}
+
+// A handed-over item's text replaces the selection as one edit of its own; an item without text does
+// nothing.
+TEST_F(Edit, AnInsertedItemReplacesTheSelectionAsItsOwnEdit) {
+    m.set_text("hello world");
+    m.select_range(6, 11);
+    std::vector<TextInputEvent> seen;
+    m.hooks.emit = [&](TextInputEvent e) { seen.push_back(e); };
+    m.insert_item(std::nullopt);
+    EXPECT_EQ(m.text(), "hello world");
+    EXPECT_TRUE(seen.empty());
+    m.insert_item("there");
+    EXPECT_EQ(m.text(), "hello there");
+    EXPECT_EQ(m.selection(), (Range{11, 11}));
+    EXPECT_EQ(seen, std::vector{TextInputEvent::Changed});
+    m.insert_item("!");
+    m.undo();
+    EXPECT_EQ(m.text(), "hello there");
+}
+
 TEST_F(Edit, ImeRangesAreUtf16OverTheRealCharacters) {
     m.masked = true;
     m.set_text("a\U0001F600b");

@@ -71,6 +71,27 @@ std::vector<StyleRun> style_runs(const std::vector<Span>& spans, bool last_is_co
 
 namespace {
 
+// A line's run backgrounds, row by row, one line height tall.
+void paint_backgrounds(QPainter& painter, const LaidLine& line, QPointF origin, qreal lh) {
+    const QTextLayout& layout = line.layout();
+    for (const QTextLayout::FormatRange& r : line.shaped->formats) {
+        if (!r.format.hasProperty(QTextFormat::BackgroundBrush)) continue;
+        const int start = r.start;
+        const int end = r.start + r.length;
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine row = layout.lineAt(i);
+            const int a = std::max(start, row.textStart());
+            const int b = std::min(end, row.textStart() + row.textLength());
+            if (a >= b) continue;
+            const qreal xa = row.cursorToX(a);
+            const qreal xb = row.cursorToX(b);
+            painter.fillRect(
+                QRectF(origin.x() + std::min(xa, xb), origin.y() + row.y(), std::abs(xb - xa), lh),
+                r.format.background());
+        }
+    }
+}
+
 bool same_formats(const std::vector<QTextLayout::FormatRange>& a,
                   const std::vector<QTextLayout::FormatRange>& b) {
     if (a.size() != b.size()) return false;
@@ -198,7 +219,10 @@ void TextInputElement::layout(const TextModel& model, std::string_view placehold
             QTextOption option;
             option.setWrapMode(wrap >= 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
             lay.setTextOption(option);
-            lay.setFormats(QList<QTextLayout::FormatRange>(shaped->formats.begin(), shaped->formats.end()));
+            // The run backgrounds are painted apart, under the selection; the layout draws the rest.
+            QList<QTextLayout::FormatRange> drawn(shaped->formats.begin(), shaped->formats.end());
+            for (QTextLayout::FormatRange& r : drawn) r.format.clearBackground();
+            lay.setFormats(drawn);
             lay.beginLayout();
             int rows = 0;
             for (QTextLine row = lay.createLine(); row.isValid(); row = lay.createLine()) {
@@ -319,6 +343,12 @@ void TextInputElement::paint(QPainter& painter, const TextModel& model, const El
     painter.save();
     painter.setClipRect(b);
     const QPointF origin = b.topLeft() - scroll_;
+    // Backgrounds, then the selection, then the text: a highlighted run never hides the selection.
+    qreal wash_top = 0;
+    for (const LaidLine& line : *lay.lines) {
+        paint_backgrounds(painter, line, QPointF(origin.x(), origin.y() + wash_top), lh);
+        wash_top += line.height(lh);
+    }
     const Range sel = model.selection();
     if (sel.start < sel.end && !lay.placeholder_shown) {
         for (const QRectF& r : selection_rects(*lay.lines, lh, b.width(), model.to_display(sel.start),

@@ -71,7 +71,8 @@ void TextModel::compose_text(std::optional<Range16> r16, std::string_view text,
     }
     const Range range = r16 ? to_utf8(*r16) : marked_range_ ? *marked_range_ : selection_;
     if (!marked_range_ && !composition_base_) composition_base_ = EditSnapshot{content_, selection_};
-    const std::string raw = multi_line ? std::string(text) : normalise_line_breaks(text);
+    // Exactly as given: the commit passes the text through the normalisation, filter and limits.
+    const std::string_view raw = text;
     content_.replace(range.start, range.size(), raw);
     marked_range_ = Range{range.start, range.start + raw.size()};
     if (inner) {
@@ -83,6 +84,10 @@ void TextModel::compose_text(std::optional<Range16> r16, std::string_view text,
     }
     reversed_ = false;
     reset_blink();
+}
+
+void TextModel::insert_item(const std::optional<std::string>& item_text) {
+    if (item_text) replace(selection_, *item_text, false);
 }
 
 void TextModel::commit_composition() {

@@ -1,5 +1,7 @@
 #include "vorn-widgets/forms/text/text_input.hpp"
 
+#include <atomic>
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -72,6 +74,8 @@ TextInput::TextInput(QWidget* parent) : QWidget(parent) {
         return true;
     }();
     (void)factory;
+    static std::atomic<std::uint64_t> made{0};
+    entity_ = ++made;
     vorn_qt::ids::set_id(this, "vorn-text-input");
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);

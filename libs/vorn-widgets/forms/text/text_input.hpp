@@ -26,6 +26,8 @@ class TextInput : public QWidget {
     Q_OBJECT
   public:
     explicit TextInput(QWidget* parent = nullptr);
+    // The number of this input among all made in the process (from 1): ids derived from it never clash.
+    std::uint64_t entity() const { return entity_; }
 
     // The committed value (an open composition is not part of it).
     const std::string& text() const { return model_.text(); }
@@ -106,6 +108,7 @@ class TextInput : public QWidget {
     std::chrono::nanoseconds last_click_at_{0};
     QPointF last_click_pos_;
     int clicks_ = 0;
+    std::uint64_t entity_;
 };
 
 }  // namespace vorn_widgets::forms::text

@@ -392,6 +392,26 @@ TEST_F(TextInputTest, ASelectionOverThreeLinesCoversTheMiddleLineFully) {
     EXPECT_EQ(rects[2], QRectF(0, 2 * lh, x6, lh));
 }
 
+// Backgrounds first, then the selection, then the text: a highlighted word that is selected shows the
+// selection colour, not the highlight.
+TEST_F(TextInputTest, TheSelectionIsPaintedOverAHighlightersBackground) {
+    const QColor wash(250, 250, 0);
+    input->set_highlighter([&](std::string_view) {
+        return std::vector<Span>{{{0, 8}, {wash, std::nullopt, QColor(10, 10, 10)}}};
+    });
+    input->set_text("iiiiiiii rest");
+    const auto& lay = *input->element().last_layout();
+    const qreal lh = lay.line_height;
+    const QPointF origin = lay.bounds.topLeft();
+    // Halfway between the fourth and fifth letter, in the row's upper quarter: background only, no ink.
+    const auto x4 = lay.lines->at(0).position(4, lh)->x();
+    const QPoint probe = (origin + QPointF(x4, lh * 0.15)).toPoint();
+    const auto colour_at = [&] { return input->grab().toImage().pixelColor(probe).rgb(); };
+    EXPECT_EQ(colour_at(), wash.rgb());
+    input->edit([](TextModel& m) { m.select_range(2, 6); });
+    EXPECT_NE(colour_at(), wash.rgb());
+}
+
 TEST_F(TextInputTest, ClicksOnBulletsLandOnClusterBoundaries) {
     input->set_masked(true);
     input->set_text("a\u00f1b");
