@@ -80,14 +80,15 @@ TEST_F(VornDocWindow, ADocxOpensInItsNamedTabWithItsFirstPagePainted) {
 TEST_F(VornDocWindow, APageWiderThanTheRoomBetweenThePanesScrollsSidewaysWithShiftAndTheWheel) {
     start({"quarterly.docx"});
     ASSERT_TRUE(logged("lok: first tile drawn"));
-    // The room between the panes runs from 230 to 770; at 100 % the A4 page is 794 px wide.
-    constexpr int kLeftOfPage = 234, kRightOfRoom = 758;
+    // The room between the panes runs from 230 to 770, its last 12 px the scroll bar's; at 100 % the A4
+    // page is 794 px wide.
+    constexpr int kLeftOfPage = 234, kInRoom = 740, kBesidePage = 752;
     const std::string sideways = "mousemove " + at(500, 400) + " keydown shift click --repeat 12 --delay 30 ";
     ASSERT_EQ(xdotool(sideways + "4 keyup shift"), 0);
     EXPECT_TRUE(wait_for(
         [&] {
             const fs::path s = shot("vorn-doc-wide-page-left.png");
-            return no_page(s, kLeftOfPage) && all_page(s, kRightOfRoom);
+            return no_page(s, kLeftOfPage) && all_page(s, kInRoom);
         },
         10s));
     // At the far right the page's right edge is in sight and its left edge under the navigator.
@@ -95,7 +96,7 @@ TEST_F(VornDocWindow, APageWiderThanTheRoomBetweenThePanesScrollsSidewaysWithShi
     EXPECT_TRUE(wait_for(
         [&] {
             const fs::path s = shot("vorn-doc-wide-page-right.png");
-            return all_page(s, kLeftOfPage) && no_page(s, kRightOfRoom);
+            return all_page(s, kLeftOfPage) && no_page(s, kBesidePage);
         },
         10s));
 }
