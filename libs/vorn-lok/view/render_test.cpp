@@ -272,6 +272,24 @@ TEST_F(ElementTest, ScrollBarsShowWhereThePageContinuesAndTheirThumbsScrollBothW
     EXPECT_FLOAT_EQ(page.x + page.width / 2, 500);
 }
 
+TEST_F(ElementTest, AZoomCommandKeepsTheTextCursorWhereItIsOnScreen) {
+    element().resize(560, 600);
+    frame();
+    view_->cursor = TwipRect{6000, 3000, 0, 276};
+    const ViewRect before = view_->window_rect_of(*view_->cursor);
+    for (bool up : {true, true, false}) {
+        view_->zoom_step(up);
+        frame();
+        const ViewRect now = view_->window_rect_of(*view_->cursor);
+        EXPECT_NEAR(now.x, before.x, 1) << view_->geometry.zoom;
+        EXPECT_NEAR(now.y, before.y, 1) << view_->geometry.zoom;
+    }
+    view_->zoom_to(1);
+    frame();
+    EXPECT_EQ(view_->geometry.scroll_x, 0);
+    EXPECT_EQ(view_->geometry.scroll_y, 0);
+}
+
 TEST_F(ElementTest, RevealScrollsAndClicksAtTheLeftEdgeHalfWayDown) {
     for (std::int32_t height : {300, 301}) {
         std::size_t from = engine_->calls().size();
