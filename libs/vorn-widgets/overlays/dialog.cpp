@@ -131,6 +131,30 @@ class FooterRow : public QLayout {
     std::vector<QLayoutItem*> items_;
 };
 
+// The scrolling body: as tall as its content asks, so the panel grows when the content does (a row shown
+// later), and scrolling only once the panel has reached its limit.
+class Body : public QScrollArea {
+  public:
+    QSize sizeHint() const override {
+        const QWidget* content = widget();
+        if (!content) return QScrollArea::sizeHint();
+        const int frame = 2 * frameWidth();
+        return content->sizeHint() + QSize(frame, frame);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+            // Each box between here and the scrim measures again, up to the layer that centres the panel.
+            for (QWidget* w = this; w && !w->isWindow(); w = w->parentWidget()) {
+                if (w->layout()) w->layout()->invalidate();
+                w->updateGeometry();
+            }
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
 }  // namespace
 
 // The keyboard frame: Escape closes the dialog and goes no further; the Enter action is caught on its way
@@ -235,7 +259,7 @@ void Dialog::add_child(QWidget* child) {
 
 void Dialog::ensure_body() {
     if (!body_) {
-        body_ = new QScrollArea();
+        body_ = new Body();
         vorn_qt::ids::set_id(body_, "body");
         body_->setFrameShape(QFrame::NoFrame);
         body_->setWidgetResizable(true);
