@@ -81,14 +81,16 @@ EmptyState::EmptyState(std::string_view id, primitives::IconName icon, QString t
     column_->setSpacing(16);
     column_->setAlignment(Qt::AlignHCenter);
     column_->addWidget(new Badge(icon), 0, Qt::AlignHCenter);
-    // Texts wrap within 20 rem, centred.
+    // Texts wrap within 20 rem, centred; in a narrower area they wrap within it, never widening it.
     auto* text = new QWidget();
-    text->setFixedWidth(max_text_width);
+    text->setMinimumWidth(0);
+    text->setMaximumWidth(max_text_width);
     text_ = new QVBoxLayout(text);
     text_->setContentsMargins(0, 0, 0, 0);
     text_->setSpacing(4);
     auto* heading = new primitives::ToneLabel(std::move(title), &theme::Palette::fg, 16, QFont::DemiBold);
     heading->setAlignment(Qt::AlignHCenter);
+    heading->setWordWrap(true);
     text_->addWidget(heading);
     column_->addWidget(text, 0, Qt::AlignHCenter);
 }
