@@ -212,7 +212,14 @@ void ScrollArea::set_offset(QPointF o) {
 
 QSizeF ScrollArea::viewport_size() const { return QSizeF(body_->viewport()->size()); }
 
-float ScrollArea::bar_opacity() const { return scroll::bar_opacity(activity_, vorn_qt::clock().now()); }
+float ScrollArea::bar_opacity() const {
+    return bars_always_ ? 1.0f : scroll::bar_opacity(activity_, vorn_qt::clock().now());
+}
+
+void ScrollArea::set_bars_always(bool on) {
+    bars_always_ = on;
+    repaint_bars();
+}
 
 bool ScrollArea::reveal(QRectF rect, Axis axis) {
     const QRectF view(-offset(), QSizeF(body_->viewport()->size()));

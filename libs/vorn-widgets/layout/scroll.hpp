@@ -98,6 +98,9 @@ class ScrollArea : public QWidget, public ScrollSource {
   public:
     ScrollArea(std::string_view id, QWidget* content, Axes axes = Axes::Vertical, QWidget* parent = nullptr);
     void set_shadow(bool on);
+    // Keeps the bars at full opacity whenever there is something to scroll, for a surface that must show
+    // at a glance that it scrolls (a menu taller than its room).
+    void set_bars_always(bool on);
 
     QScrollArea* body() const { return body_; }
     QWidget* content() const { return body_->widget(); }
@@ -125,6 +128,7 @@ class ScrollArea : public QWidget, public ScrollSource {
     Axes axes_;
     QScrollArea* body_;
     Activity activity_;
+    bool bars_always_ = false;
     QWidget* shadow_ = nullptr;
     Scrollbar* bar_y_;
     Scrollbar* bar_x_ = nullptr;
