@@ -101,6 +101,35 @@ TEST_F(VornDocWindow, APageWiderThanTheRoomBetweenThePanesScrollsSidewaysWithShi
         10s));
 }
 
+TEST_F(VornDocWindow, ThePageShowsItsScrollBarAndCtrlPlusZoomsIn) {
+    for (const char* appearance : {"light", "dark"}) {
+        start({"quarterly.docx"}, {"VORN_LOCALE=en-US", std::string("VORN_APPEARANCE=") + appearance,
+                                   "VORN_LOG=vorn_lok=debug,info"});
+        ASSERT_TRUE(logged("lok: first tile drawn"));
+        // The bar across runs along the view's bottom edge, its thumb darker than the strip under it.
+        const std::string name = std::string("vorn-doc-scroll-bars-") + appearance;
+        EXPECT_TRUE(wait_for(
+            [&] {
+                const Greys bar = greys(shot(name + ".png"), 240, 675, 460, 10);
+                return bar.lightest - bar.darkest > 0.1;
+            },
+            10s));
+        // "Ctrl++" as typed, with Shift or on the keypad.
+        ASSERT_EQ(xdotool("mousemove " + at(500, 400) + " click 1 key ctrl+shift+equal"), 0);
+        EXPECT_TRUE(logged("lok: zoom 125%"));
+        ASSERT_EQ(xdotool("key ctrl+KP_Add"), 0);
+        EXPECT_TRUE(logged("lok: zoom 150%"));
+        // The next case starts afresh; the engine may still be writing its profile as it goes.
+        program_->kill_hard();
+        program_.reset();
+        ASSERT_TRUE(wait_for([&] {
+            std::error_code error;
+            fs::remove_all(dir_.path() / "data", error);
+            return !error;
+        }));
+    }
+}
+
 TEST_F(VornDocWindow, CtrlWOnAnEditedDocumentAsksBeforeItCloses) {
     start({"quarterly.docx"});
     ASSERT_TRUE(logged("lok: first tile drawn"));
