@@ -9,6 +9,7 @@ target_sources(vorn-lok-view PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/view/actions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/view/ime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/view/hints.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/view/scroll_bars.cpp
   ${CMAKE_CURRENT_LIST_DIR}/view/render.cpp)
 
 vorn_test(NAME vorn-lok-view-paint-test

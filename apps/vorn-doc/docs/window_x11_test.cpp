@@ -95,14 +95,15 @@ TEST_F(VornDocWindow, AnotherAppsAppearanceChangeIsFollowedFromTheStart) {
 TEST_F(VornDocWindow, APageWiderThanTheRoomBetweenThePanesScrollsSidewaysWithShiftAndTheWheel) {
     start({"quarterly.docx"});
     ASSERT_TRUE(logged("lok: first tile drawn"));
-    // The room between the panes runs from 230 to 770; at 100 % the A4 page is 794 px wide.
-    constexpr int kLeftOfPage = 234, kRightOfRoom = 758;
+    // The room between the panes runs from 230 to 770, its last 12 px the scroll bar's; at 100 % the A4
+    // page is 794 px wide.
+    constexpr int kLeftOfPage = 234, kInRoom = 740, kBesidePage = 752;
     const std::string sideways = "mousemove " + at(500, 400) + " keydown shift click --repeat 12 --delay 30 ";
     ASSERT_EQ(xdotool(sideways + "4 keyup shift"), 0);
     EXPECT_TRUE(wait_for(
         [&] {
             const fs::path s = shot("vorn-doc-wide-page-left.png");
-            return no_page(s, kLeftOfPage) && all_page(s, kRightOfRoom);
+            return no_page(s, kLeftOfPage) && all_page(s, kInRoom);
         },
         10s));
     // At the far right the page's right edge is in sight and its left edge under the navigator.
@@ -110,9 +111,38 @@ TEST_F(VornDocWindow, APageWiderThanTheRoomBetweenThePanesScrollsSidewaysWithShi
     EXPECT_TRUE(wait_for(
         [&] {
             const fs::path s = shot("vorn-doc-wide-page-right.png");
-            return all_page(s, kLeftOfPage) && no_page(s, kRightOfRoom);
+            return all_page(s, kLeftOfPage) && no_page(s, kBesidePage);
         },
         10s));
+}
+
+TEST_F(VornDocWindow, ThePageShowsItsScrollBarAndCtrlPlusZoomsIn) {
+    for (const char* appearance : {"light", "dark"}) {
+        start({"quarterly.docx"}, {"VORN_LOCALE=en-US", std::string("VORN_APPEARANCE=") + appearance,
+                                   "VORN_LOG=vorn_lok=debug,info"});
+        ASSERT_TRUE(logged("lok: first tile drawn"));
+        // The bar across runs along the view's bottom edge, its thumb darker than the strip under it.
+        const std::string name = std::string("vorn-doc-scroll-bars-") + appearance;
+        EXPECT_TRUE(wait_for(
+            [&] {
+                const Greys bar = greys(shot(name + ".png"), 240, 675, 460, 10);
+                return bar.lightest - bar.darkest > 0.1;
+            },
+            10s));
+        // "Ctrl++" as typed, with Shift or on the keypad.
+        ASSERT_EQ(xdotool("mousemove " + at(500, 400) + " click 1 key ctrl+shift+equal"), 0);
+        EXPECT_TRUE(logged("lok: zoom 125%"));
+        ASSERT_EQ(xdotool("key ctrl+KP_Add"), 0);
+        EXPECT_TRUE(logged("lok: zoom 150%"));
+        // The next case starts afresh; the engine may still be writing its profile as it goes.
+        program_->kill_hard();
+        program_.reset();
+        ASSERT_TRUE(wait_for([&] {
+            std::error_code error;
+            fs::remove_all(dir_.path() / "data", error);
+            return !error;
+        }));
+    }
 }
 
 TEST_F(VornDocWindow, CtrlWOnAnEditedDocumentAsksBeforeItCloses) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <cmath>
@@ -93,6 +95,31 @@ TEST_F(OutputDialog, OpensOnAllPagesWithTheRangeHiddenAndKeepsEachEditInTheSlot)
     EXPECT_TRUE(slot().pdf.comments);
     EXPECT_FALSE(slot().pdf.changes);
     delete dialog;
+}
+
+TEST_F(OutputDialog, ChoosingRangeGrowsTheDialogSoEveryRowShowsWhole) {
+    window_->resize(1100, 720);
+    for (const char* locale : {"en-US", "zh-CN"}) {
+        vorn_ui::i18n::install_catalogs(locale);
+        QWidget* dialog = open(output::kExport, true);
+        const int closed = dialog->height();
+        QTest::mouseClick(
+            find<vorn_widgets::buttons::SegmentedControl>(dialog, "doc-output-pages")->segment(1),
+            Qt::LeftButton);
+        advance(400ms);
+        auto* body = dialog->findChild<QScrollArea*>("body");
+        ASSERT_TRUE(body) << locale;
+        // The boxes around the panel measure again one after another.
+        EXPECT_TRUE(wait_until([&] { return dialog->height() > closed; })) << locale;
+        EXPECT_EQ(body->verticalScrollBar()->maximum(), 0) << locale;
+        for (const char* id : {"doc-output-from", "doc-output-comments", "doc-output-changes"}) {
+            auto* row = find<QWidget>(dialog, id);
+            const QRect at(row->mapTo(body->viewport(), QPoint(0, 0)), row->size());
+            EXPECT_TRUE(body->viewport()->rect().contains(at)) << locale << " " << id;
+        }
+        delete dialog;
+    }
+    vorn_ui::i18n::install_catalogs("en-US");
 }
 
 TEST_F(OutputDialog, CancelEmptiesTheSlot) {

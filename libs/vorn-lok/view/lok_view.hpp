@@ -127,8 +127,12 @@ class LokView : public QObject {
     std::optional<ViewRect> menu_anchor() const;
     // None anchors at the centre of the view.
     void set_zoom(std::optional<ViewPoint> anchor, float zoom);
-    void zoom_to(float zoom) { set_zoom(std::nullopt, zoom); }
+    // A zoom command (a step, actual size) keeps the text cursor where it is on screen while the cursor
+    // is in sight; otherwise it zooms about the view's centre.
+    void zoom_to(float zoom) { set_zoom(steady_point(), zoom); }
     void zoom_step(bool up);
+    // The text cursor's top-left window point while the whole cursor is inside the viewport.
+    std::optional<ViewPoint> steady_point() const;
     void scroll_into_view(const client::TwipRect& rect);
     void reveal(const client::TwipRect& rect);
     // The scroll kept inside the extent for the current viewport and zoom.

@@ -20,6 +20,7 @@
 #include "vorn-lok/view/keyboard.hpp"
 #include "vorn-lok/view/lok_view.hpp"
 #include "vorn-lok/view/pointer.hpp"
+#include "vorn-lok/view/scroll_bars.hpp"
 #include "vorn-platform/logging/logging.hpp"
 #include "vorn-qt/actions.hpp"
 #include "vorn-qt/clock.hpp"
@@ -115,6 +116,7 @@ ViewElement::ViewElement(LokView* view, QWidget* parent) : QWidget(parent), view
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     attach_lok_view_actions(this, *view);
     hints_ = new FormulaHints(this);
+    bars_ = new ViewScrollBars(view, this);
     // The hint popup is a child widget: placed on each change, never from within a paint.
     connect(view, &LokView::repaint_requested, this, [this] {
         show_hints();
@@ -180,6 +182,10 @@ void ViewElement::paintEvent(QPaintEvent*) {
     int drawn = paint_plan(p, at, devicePixelRatioF(), plan_, style, [&](const TileDraw& tile) {
         if (view.clock.armed()) view.clock.tile_painted(tile.image, now);
     });
+    // A bar runs on a strip of the view's background, so its thumb shows over a page in either theme.
+    for (auto axis :
+         {vorn_widgets::layout::scroll::Axis::Vertical, vorn_widgets::layout::scroll::Axis::Horizontal})
+        if (bars_->bar(axis)->shown()) p.fillRect(bars_->bar(axis)->geometry(), style.background);
     if (drawn > 0 && !view.first_tile_drawn) {
         view.first_tile_drawn = true;
         logging::info(kRenderTarget, "lok: first tile drawn");
@@ -320,6 +326,11 @@ void ViewElement::wheelEvent(QWheelEvent* event) {
                     sideways_wheel(QPointF(event->pixelDelta()), shift),
                     sideways_wheel(QPointF(event->angleDelta()) / 120.0, shift), control);
     event->accept();
+}
+
+void ViewElement::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    bars_->place();
 }
 
 bool ViewElement::event(QEvent* event) {

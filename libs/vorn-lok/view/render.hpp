@@ -24,6 +24,7 @@ namespace vorn_lok::view {
 
 class LokView;
 class FormulaHints;
+class ViewScrollBars;
 
 inline constexpr std::string_view kColorScheme = "COLOR_SCHEME_VORN_LIGHT";
 
@@ -51,6 +52,7 @@ class ViewElement : public QWidget {
     LokView* view() const { return view_; }
     // The last frame's plan (tests read what was drawn).
     const PaintPlan& last_plan() const { return plan_; }
+    ViewScrollBars& scroll_bars() const { return *bars_; }
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
   protected:
@@ -63,6 +65,7 @@ class ViewElement : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
     // Tab and Shift+Tab belong to the document (its field actions), never to the focus chain.
     bool focusNextPrevChild(bool next) override;
@@ -80,6 +83,7 @@ class ViewElement : public QWidget {
     QPointer<LokView> view_;
     PaintPlan plan_;
     FormulaHints* hints_ = nullptr;
+    ViewScrollBars* bars_ = nullptr;
     // Multiple clicks, counted with the platform's double-click interval and distance.
     std::chrono::nanoseconds last_press_{0};
     QPointF last_press_at_;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "vorn-lok/view/render.hpp"
 #include "vorn-lok/view/scripted_engine.hpp"
 #include "vorn-widgets/kit_test.hpp"
+#include "vorn-widgets/layout/scroll.hpp"
 
 using namespace vorn_lok::view;
 using vorn_lok::client::CalcFunction;
@@ -216,6 +218,76 @@ TEST_F(ElementTest, ZoomStepsEmptyTheCacheOnlyWhenTheZoomMoves) {
     frame();
     ASSERT_TRUE(engine_->wait_for_calls(before + 2));
     EXPECT_EQ(calls_from(before)[0], "area 0 1050 12000 8400 320 3840");
+}
+
+TEST_F(ElementTest, ScrollBarsShowWhereThePageContinuesAndTheirThumbsScrollBothWays) {
+    using vorn_widgets::layout::scroll::Scrollbar;
+    // A letter page (816 × 1056 px at zoom 1) in a view narrower and shorter than it, as beside the panes.
+    element().resize(560, 600);
+    frame();
+    auto* across = element().findChild<Scrollbar*>("scrollbar-x");
+    auto* down = element().findChild<Scrollbar*>("scrollbar-y");
+    ASSERT_TRUE(across && down);
+    EXPECT_TRUE(across->shown());
+    EXPECT_TRUE(down->shown());
+    EXPECT_EQ(across->geometry().bottom(), element().height() - 1);
+    EXPECT_EQ(down->geometry().right(), element().width() - 1);
+    EXPECT_LT(across->thumb_rect().width(), across->width());
+    EXPECT_LT(down->thumb_rect().height(), down->height());
+
+    // A drag of a thumb past the end of its track scrolls to the end of the page, and back.
+    auto drag = [](Scrollbar* bar, QPointF by) {
+        const QPointF from = bar->thumb_rect().center();
+        QMouseEvent press(QEvent::MouseButtonPress, from, bar->mapToGlobal(from), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &press);
+        for (QPointF at : {from + by / 2, from + by}) {
+            QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(bar, &move);
+        }
+        QMouseEvent release(QEvent::MouseButtonRelease, from + by, bar->mapToGlobal(from + by),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &release);
+    };
+    drag(across, QPointF(1000, 0));
+    frame();
+    EXPECT_EQ(view_->geometry.scroll_x, 12240 - 560 * 15);
+    EXPECT_EQ(across->thumb_rect().right(), across->width());
+    drag(down, QPointF(0, 2000));
+    frame();
+    EXPECT_EQ(view_->geometry.scroll_y, 15840 - 600 * 15);
+    drag(across, QPointF(-1000, 0));
+    drag(down, QPointF(0, -2000));
+    frame();
+    EXPECT_EQ(view_->geometry.scroll_x, 0);
+    EXPECT_EQ(view_->geometry.scroll_y, 0);
+
+    // A page that fits the width is centred and has no bar across.
+    element().resize(1000, 600);
+    frame();
+    EXPECT_FALSE(across->shown());
+    ASSERT_EQ(element().last_plan().pages.size(), 1u);
+    const ViewRect page = element().last_plan().pages[0];
+    EXPECT_FLOAT_EQ(page.x + page.width / 2, 500);
+}
+
+TEST_F(ElementTest, AZoomCommandKeepsTheTextCursorWhereItIsOnScreen) {
+    element().resize(560, 600);
+    frame();
+    view_->cursor = TwipRect{6000, 3000, 0, 276};
+    const ViewRect before = view_->window_rect_of(*view_->cursor);
+    for (bool up : {true, true, false}) {
+        view_->zoom_step(up);
+        frame();
+        const ViewRect now = view_->window_rect_of(*view_->cursor);
+        EXPECT_NEAR(now.x, before.x, 1) << view_->geometry.zoom;
+        EXPECT_NEAR(now.y, before.y, 1) << view_->geometry.zoom;
+    }
+    view_->zoom_to(1);
+    frame();
+    EXPECT_EQ(view_->geometry.scroll_x, 0);
+    EXPECT_EQ(view_->geometry.scroll_y, 0);
 }
 
 TEST_F(ElementTest, RevealScrollsAndClicksAtTheLeftEdgeHalfWayDown) {

@@ -61,6 +61,15 @@ void LokView::set_zoom(std::optional<ViewPoint> anchor, float zoom) {
     Q_EMIT repaint_requested();
 }
 
-void LokView::zoom_step(bool up) { set_zoom(std::nullopt, zoom_rung(geometry.zoom, up)); }
+void LokView::zoom_step(bool up) { set_zoom(steady_point(), zoom_rung(geometry.zoom, up)); }
+
+std::optional<ViewPoint> LokView::steady_point() const {
+    if (!cursor || cursor->x < geometry.scroll_x || cursor->y < geometry.scroll_y) return std::nullopt;
+    const ViewRect r = window_rect_of(*cursor);
+    const bool inside = r.x >= viewport.x && r.x <= viewport.x + viewport.width && r.y >= viewport.y &&
+                        r.y + r.height <= viewport.y + viewport.height;
+    if (!inside) return std::nullopt;
+    return ViewPoint{r.x, r.y};
+}
 
 }  // namespace vorn_lok::view

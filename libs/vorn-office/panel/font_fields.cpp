@@ -82,8 +82,13 @@ FontNameField::FontNameField(PanelContext& pane, std::string id, QWidget* parent
 
 void FontNameField::refresh() {
     std::vector<std::string> fonts = pane_.fonts();
-    combobox_->set_options(options_of(fonts));
     const CommandState state = pane_.state(".uno:CharFontName");
+    // The font under the cursor shows even when it is not installed here (a document's own font, one the
+    // list was read without): it is listed after the installed ones.
+    if (state_kind(state) == StateKind::Value && !state->empty() &&
+        std::ranges::find(fonts, *state) == fonts.end())
+        fonts.push_back(*state);
+    combobox_->set_options(options_of(fonts));
     const bool mixed = state_kind(state) == StateKind::Mixed;
     combobox_->text_input()->set_placeholder(mixed ? office_text("office.props.mixed").toStdString() : "");
     combobox_->set_value(state_kind(state) == StateKind::Value ? std::optional(QString::fromStdString(*state))

@@ -218,6 +218,22 @@ TEST_F(ValueWidgets, AMixedFontShowsThePlaceholderAndAPickRunsTheFontCommand) {
     EXPECT_EQ(name->combobox()->text_input()->text(), "DejaVu Sans");
 }
 
+TEST_F(ValueWidgets, TheFontBoxShowsTheFontUnderTheCursorEvenWhenItIsNotInTheList) {
+    for (const char* font : {"Calibri", "Liberation Sans Narrow"}) {
+        pane_.states[".uno:CharFontName"] = font;
+        auto* name = new FontNameField(pane_, "doc-font", root());
+        EXPECT_EQ(name->combobox()->text_input()->text(), font);
+        // The installed fonts keep their place; picking one still runs the font command.
+        name->combobox()->pick(0);
+        EXPECT_EQ(pane_.runs.back(), "format.font Liberation Sans");
+        delete name;
+    }
+    // No font reported: the box stays empty.
+    pane_.states.erase(".uno:CharFontName");
+    FontNameField none(pane_, "doc-font", root());
+    EXPECT_EQ(none.combobox()->text_input()->text(), "");
+}
+
 TEST_F(ValueWidgets, TheSizeFieldSelectsTheCurrentSizeAndAPickRunsTheSizeCommand) {
     pane_.states[".uno:FontHeight"] = "10.5";
     auto* size = new FontSizeField(pane_, "doc-size", root());

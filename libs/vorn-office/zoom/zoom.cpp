@@ -16,6 +16,9 @@ void bind_zoom_keys() {
     actions::keymap().bind("secondary-=", kZoomIn, "office");
     actions::keymap().bind("secondary--", kZoomOut, "office");
     actions::keymap().bind("secondary-0", kActualSize, "office");
+    // "Ctrl++" as people type it: Shift with the = key, or the keypad's plus.
+    actions::keymap().bind("secondary-shift-+", kZoomIn, "office");
+    actions::keymap().bind("secondary-+", kZoomIn, "office");
 }
 
 std::vector<Row> zoom_menu_items(bool fit_label) {

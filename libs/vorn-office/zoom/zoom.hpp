@@ -24,7 +24,8 @@ inline constexpr std::string_view kZoomIn = "office::ZoomIn";
 inline constexpr std::string_view kZoomOut = "office::ZoomOut";
 inline constexpr std::string_view kActualSize = "office::ActualSize";
 
-// "secondary-=", "secondary--" and "secondary-0" in the key context "office", in that order.
+// "secondary-=", "secondary--" and "secondary-0" in the key context "office", in that order; zoom in also
+// on "secondary-shift-+" (Shift with the = key) and "secondary-+" (the keypad's plus).
 void bind_zoom_keys();
 // Zoom In, Zoom Out, Actual Size (or "Fit Slide" with `fit_label`; it still dispatches Actual Size).
 std::vector<vorn_widgets::menus::model::Row> zoom_menu_items(bool fit_label);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include <limits>
 #include <memory>
 #include <vector>
@@ -102,6 +105,14 @@ TEST_F(Zoom, TheKeysInTheOfficeContextRunTheZoomActions) {
     for (auto keys : {"secondary-=", "secondary--", "secondary-0"})
         vorn_qt::testing::send_keys(&window, keys);
     EXPECT_EQ(heard, (std::vector<std::string>{"office::ZoomIn", "office::ZoomOut", "office::ActualSize"}));
+
+    // "Ctrl++" as the keyboard reports it: Shift with the = key gives a plus, and so does the keypad.
+    heard.clear();
+    for (auto mods : {Qt::ControlModifier | Qt::ShiftModifier, Qt::ControlModifier | Qt::KeypadModifier}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Plus, mods, "+");
+        QApplication::sendEvent(&window, &press);
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"office::ZoomIn", "office::ZoomIn"}));
 }
 
 TEST_F(Zoom, TheMenuItemsAreZoomInZoomOutAndActualSizeOrFitSlide) {

@@ -8,6 +8,7 @@
 #include "vorn-widgets/buttons/button.hpp"
 #include "vorn-widgets/buttons/segmented.hpp"
 #include "vorn-widgets/collab/sidebar.hpp"
+#include "vorn-widgets/feedback/states.hpp"
 #include "vorn-widgets/kit_test.hpp"
 
 using namespace vorn_widgets;
@@ -113,6 +114,26 @@ TEST_F(SidebarTest, EachEmptyListSaysWhatIsMissing) {
         EXPECT_TRUE(s.listed().empty()) << c.title;
         EXPECT_EQ(s.list->empty_title(), c.title);
         if (c.resolved_label) EXPECT_EQ(s.label(1), c.resolved_label);
+    }
+}
+
+TEST_F(SidebarTest, InANarrowPaneTheFilterAndTheEmptyStateFitAndTheLabelsShowWhole) {
+    // The review pane at the window's default size leaves the list about 280 px.
+    for (bool show_resolved : {false, true}) {
+        Shown s({});
+        s.list->on_resolve([](const QString&, bool) {});
+        if (show_resolved) QTest::mouseClick(s.list->filter()->segment(1), Qt::LeftButton);
+        s.window.resize(280, 600);
+        QApplication::processEvents();
+        auto* filter = s.list->filter();
+        const QRect list = s.list->rect();
+        for (QWidget* w : {static_cast<QWidget*>(filter), static_cast<QWidget*>(s.list->empty_state())}) {
+            const QRect at(w->mapTo(s.list, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(list.contains(at)) << w->objectName().toStdString() << " " << show_resolved;
+        }
+        for (std::size_t i = 0; i < 2; ++i)
+            EXPECT_GE(filter->segment(i)->width(), filter->segment(i)->natural_width())
+                << s.label(i).toStdString();
     }
 }
 

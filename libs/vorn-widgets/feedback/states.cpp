@@ -111,7 +111,7 @@ EmptyState::EmptyState(std::string_view id, primitives::IconName icon, QString t
     column_->setSpacing(16);
     column_->setAlignment(Qt::AlignHCenter);
     column_->addWidget(new Badge(icon), 0, Qt::AlignHCenter);
-    // Texts wrap within 20 rem, centred.
+    // Texts wrap within 20 rem, centred; in a narrower area they wrap within it, never widening it.
     auto* text = new TextBox();
     text->setMaximumWidth(max_text_width);
     text_ = new QVBoxLayout(text);

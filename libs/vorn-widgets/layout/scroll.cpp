@@ -79,28 +79,26 @@ qreal reveal_delta(qreal vs, qreal ve, qreal is, qreal ie) {
 
 // --- Scrollbar ---
 
-Scrollbar::Scrollbar(std::string_view id, ScrollArea* area, Axis axis)
-    : QWidget(area), area_(area), axis_(axis) {
+Scrollbar::Scrollbar(std::string_view id, ScrollSource* source, Axis axis, QWidget* parent)
+    : QWidget(parent), source_(source), axis_(axis) {
     vorn_qt::ids::set_id(this, id);
     setMouseTracking(true);
 }
 
-float Scrollbar::opacity() const {
-    return std::clamp(bar_opacity(area_->activity(), vorn_qt::clock().now()), 0.0f, 1.0f);
-}
+float Scrollbar::opacity() const { return std::clamp(source_->bar_opacity(), 0.0f, 1.0f); }
 
 qreal Scrollbar::viewport_length() const {
-    const QSize v = area_->body()->viewport()->size();
+    const QSizeF v = source_->viewport_size();
     return axis_ == Axis::Vertical ? v.height() : v.width();
 }
 
 qreal Scrollbar::extent() const {
-    const QPointF m = area_->max_offset();
+    const QPointF m = source_->max_offset();
     return axis_ == Axis::Vertical ? m.y() : m.x();
 }
 
 qreal Scrollbar::offset() const {
-    const QPointF o = area_->offset();
+    const QPointF o = source_->offset();
     return axis_ == Axis::Vertical ? o.y() : o.x();
 }
 
@@ -152,8 +150,8 @@ void Scrollbar::mouseMoveEvent(QMouseEvent* e) {
     if (!grab_) grab_ = q;
     const qreal m = extent();
     const qreal o = drag_offset(*drag_start_, q, *grab_, thumb_of(viewport_length(), m).travel, m);
-    const QPointF now = area_->offset();
-    area_->set_offset(axis_ == Axis::Vertical ? QPointF(now.x(), o) : QPointF(o, now.y()));
+    const QPointF now = source_->offset();
+    source_->set_offset(axis_ == Axis::Vertical ? QPointF(now.x(), o) : QPointF(o, now.y()));
 }
 
 void Scrollbar::mouseReleaseEvent(QMouseEvent* e) {
@@ -178,8 +176,8 @@ ScrollArea::ScrollArea(std::string_view id, QWidget* content, Axes axes, QWidget
     body_->setWidget(content);
     // The area shows what is behind it (Qt fills a scroll area's content with its own palette).
     content->setAutoFillBackground(false);
-    bar_y_ = new Scrollbar("scrollbar-y", this, Axis::Vertical);
-    if (axes_ == Axes::Both) bar_x_ = new Scrollbar("scrollbar-x", this, Axis::Horizontal);
+    bar_y_ = new Scrollbar("scrollbar-y", this, Axis::Vertical, this);
+    if (axes_ == Axes::Both) bar_x_ = new Scrollbar("scrollbar-x", this, Axis::Horizontal, this);
     for (auto* bar : {body_->verticalScrollBar(), body_->horizontalScrollBar()}) {
         connect(bar, &QScrollBar::valueChanged, this, [this] { offset_moved(); });
         connect(bar, &QScrollBar::rangeChanged, this, [this] { repaint_bars(); });
@@ -210,6 +208,17 @@ QPointF ScrollArea::max_offset() const {
 void ScrollArea::set_offset(QPointF o) {
     if (axes_ == Axes::Both) body_->horizontalScrollBar()->setValue(std::lround(-o.x()));
     body_->verticalScrollBar()->setValue(std::lround(-o.y()));
+}
+
+QSizeF ScrollArea::viewport_size() const { return QSizeF(body_->viewport()->size()); }
+
+float ScrollArea::bar_opacity() const {
+    return bars_always_ ? 1.0f : scroll::bar_opacity(activity_, vorn_qt::clock().now());
+}
+
+void ScrollArea::set_bars_always(bool on) {
+    bars_always_ = on;
+    repaint_bars();
 }
 
 bool ScrollArea::reveal(QRectF rect, Axis axis) {

@@ -5,6 +5,7 @@
 // largest offset is the positive distance that can be scrolled.
 #include <QPointF>
 #include <QScrollArea>
+#include <QSizeF>
 #include <QWidget>
 
 #include <chrono>
@@ -47,13 +48,24 @@ qreal drag_offset(qreal thumb_start, qreal pointer, qreal grab, qreal travel, qr
 // when above, its end to the viewport's end when below (never moving its start past the viewport's start).
 qreal reveal_delta(qreal vs, qreal ve, qreal is, qreal ie);
 
-class ScrollArea;
+// What a bar shows and moves: a viewport over content that scrolls by offsets as above, and how strongly
+// the bars show now (0 to 1). The kit's scroll area is one; the document view is another.
+class ScrollSource {
+  public:
+    virtual ~ScrollSource() = default;
+    virtual QSizeF viewport_size() const = 0;
+    virtual QPointF offset() const = 0;
+    virtual QPointF max_offset() const = 0;
+    virtual void set_offset(QPointF o) = 0;
+    virtual float bar_opacity() const = 0;
+};
 
-// The overlay bar of one axis; draws nothing when there is nothing to scroll or it is fully faded.
+// The overlay bar of one axis; draws nothing when there is nothing to scroll or it is fully faded. The
+// owner places it along the matching edge of the viewport and repaints it when the offset moves.
 class Scrollbar : public QWidget {
     Q_OBJECT
   public:
-    Scrollbar(std::string_view id, ScrollArea* area, Axis axis);
+    Scrollbar(std::string_view id, ScrollSource* source, Axis axis, QWidget* parent);
     Axis axis() const { return axis_; }
     float opacity() const;
     // Whether a thumb is drawn (something to scroll, some travel, some opacity).
@@ -73,7 +85,7 @@ class Scrollbar : public QWidget {
     qreal extent() const;
     qreal offset() const;
 
-    ScrollArea* area_;
+    ScrollSource* source_;
     Axis axis_;
     bool thumb_hovered_ = false;
     // The thumb drag: its start along the track and the first pointer offset inside the track.
@@ -81,20 +93,25 @@ class Scrollbar : public QWidget {
     std::optional<qreal> grab_;
 };
 
-class ScrollArea : public QWidget {
+class ScrollArea : public QWidget, public ScrollSource {
     Q_OBJECT
   public:
     ScrollArea(std::string_view id, QWidget* content, Axes axes = Axes::Vertical, QWidget* parent = nullptr);
     void set_shadow(bool on);
+    // Keeps the bars at full opacity whenever there is something to scroll, for a surface that must show
+    // at a glance that it scrolls (a menu taller than its room).
+    void set_bars_always(bool on);
 
     QScrollArea* body() const { return body_; }
     QWidget* content() const { return body_->widget(); }
     Axes axes() const { return axes_; }
     const Activity& activity() const { return activity_; }
     // The current offset (x, y), each zero or negative, and the largest offset (width, height).
-    QPointF offset() const;
-    QPointF max_offset() const;
-    void set_offset(QPointF o);
+    QPointF offset() const override;
+    QPointF max_offset() const override;
+    void set_offset(QPointF o) override;
+    QSizeF viewport_size() const override;
+    float bar_opacity() const override;
     // Scrolls so `rect` (in the content's coordinates) shows along `axis`; whether the offset changed.
     bool reveal(QRectF rect, Axis axis);
 
@@ -111,6 +128,7 @@ class ScrollArea : public QWidget {
     Axes axes_;
     QScrollArea* body_;
     Activity activity_;
+    bool bars_always_ = false;
     QWidget* shadow_ = nullptr;
     Scrollbar* bar_y_;
     Scrollbar* bar_x_ = nullptr;

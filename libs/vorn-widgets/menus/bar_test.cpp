@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 
 #include "vorn-widgets/layout/scroll.hpp"
+#include "vorn-widgets/layout/scroll_aids.hpp"
 #include "vorn-widgets/menus/view_test_support.hpp"
 
 namespace vorn_widgets::menus::test {
@@ -275,6 +276,17 @@ TEST_F(MenuBarTest, ALongMenuIsAtMost280PxHighAndScrollsTheMarkedRowIntoView) {
     bar_->setFocus();
     keys("enter");
     EXPECT_EQ(level(0)->window_bounds().height(), 280);
+    // It shows that it scrolls: its bar stands from the start, the shadow at the bottom edge says more
+    // rows lie below.
+    auto* scroll = level(0)->findChild<layout::scroll::ScrollArea*>("scroll");
+    ASSERT_NE(scroll, nullptr);
+    auto* bar = scroll->findChild<layout::scroll::Scrollbar*>("scrollbar-y");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->shown());
+    auto* shadow = scroll->findChild<layout::scroll_aids::ScrollShadow*>();
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_TRUE(shadow->bottom_shown());
+    EXPECT_FALSE(shadow->top_shown());
     keys("up");  // the last row
     ASSERT_EQ(bar_->open().levels().at(0).mark, (model::Spot{14, 0}));
     QWidget* last = row(0, 14);

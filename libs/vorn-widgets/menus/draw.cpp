@@ -308,6 +308,9 @@ LevelPanel::LevelPanel(const model::Menu& rows, std::size_t level, Wiring wiring
     if (!inner) return;
     const QSize content = inner->sizeHint();
     scroll_ = new layout::scroll::ScrollArea("scroll", inner);
+    // Edge shadows and a standing bar tell that more rows lie above or below.
+    scroll_->set_shadow(true);
+    scroll_->set_bars_always(true);
     scroll_->setMinimumWidth(content.width());
     const int room = *height_limit - 2 * panel_padding - (leading ? leading->sizeHint().height() : 0);
     scroll_->setFixedHeight(std::max(0, std::min(content.height(), room)));

@@ -10,7 +10,11 @@
 #include <QPainterPath>
 #include <QScrollArea>
 
+#include <QLayout>
+
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "vorn-base/contract.hpp"
 #include "vorn-platform/logging/logging.hpp"
@@ -41,6 +45,115 @@ constexpr int title_bar = 38;  // 2.375 rem
 
 constexpr std::array<theme::ShadowLayer, 2> light_shadows = {{{2, 4, 0.04f}, {16, 40, 0.14f}}};
 constexpr std::array<theme::ShadowLayer, 2> dark_shadows = {{{4, 8, 0.30f}, {20, 48, 0.55f}}};
+
+// The footer row: its items at their full width, packed to the end, gap 0.5 rem. Items that do not fit on
+// one line go on to the next, so a button never cuts its label; only a button wider than the whole row is
+// narrowed to it.
+class FooterRow : public QLayout {
+  public:
+    explicit FooterRow(QWidget* parent) : QLayout(parent) { setSpacing(8); }
+    ~FooterRow() override {
+        while (QLayoutItem* item = FooterRow::takeAt(0)) delete item;
+    }
+    void addItem(QLayoutItem* item) override { items_.push_back(item); }
+    int count() const override { return static_cast<int>(items_.size()); }
+    QLayoutItem* itemAt(int i) const override { return i >= 0 && i < count() ? items_[i] : nullptr; }
+    QLayoutItem* takeAt(int i) override {
+        if (i < 0 || i >= count()) return nullptr;
+        QLayoutItem* item = items_[i];
+        items_.erase(items_.begin() + i);
+        return item;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override {
+        int width = 0, height = 0;
+        for (QLayoutItem* item : shown()) {
+            width += (width ? spacing() : 0) + item->sizeHint().width();
+            height = std::max(height, item->sizeHint().height());
+        }
+        const QMargins m = contentsMargins();
+        return {width + m.left() + m.right(), height + m.top() + m.bottom()};
+    }
+    QSize minimumSize() const override {
+        int width = 0;
+        for (QLayoutItem* item : shown()) width = std::max(width, item->minimumSize().width());
+        const QMargins m = contentsMargins();
+        return {width + m.left() + m.right(), heightForWidth(width + m.left() + m.right())};
+    }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+
+  private:
+    std::vector<QLayoutItem*> shown() const {
+        std::vector<QLayoutItem*> out;
+        for (QLayoutItem* item : items_)
+            if (!item->isEmpty()) out.push_back(item);
+        return out;
+    }
+    // Lays the items out in lines within `rect` (placing them when `apply`); the height the lines take.
+    int arrange(const QRect& rect, bool apply) const {
+        const QRect area = rect.marginsRemoved(contentsMargins());
+        const auto items = shown();
+        int top = area.y();
+        std::size_t first = 0;
+        while (first < items.size()) {
+            // The line takes items while they fit; it takes at least one.
+            std::size_t end = first;
+            int width = 0, height = 0;
+            while (end < items.size()) {
+                const int w = std::min(items[end]->sizeHint().width(), area.width());
+                const int next = width + (end > first ? spacing() : 0) + w;
+                if (end > first && next > area.width()) break;
+                width = next;
+                height = std::max(height, items[end]->sizeHint().height());
+                ++end;
+            }
+            if (apply) {
+                int x = area.x() + area.width() - width;
+                for (std::size_t i = first; i < end; ++i) {
+                    const QSize hint = items[i]->sizeHint();
+                    const int w = std::min(hint.width(), area.width());
+                    items[i]->setGeometry(QRect(x, top + (height - hint.height()) / 2, w, hint.height()));
+                    x += w + spacing();
+                }
+            }
+            top += height + (end < items.size() ? spacing() : 0);
+            first = end;
+        }
+        const QMargins m = contentsMargins();
+        return top - area.y() + m.top() + m.bottom();
+    }
+
+    std::vector<QLayoutItem*> items_;
+};
+
+// The scrolling body: as tall as its content asks, so the panel grows when the content does (a row shown
+// later), and scrolling only once the panel has reached its limit.
+class Body : public QScrollArea {
+  public:
+    QSize sizeHint() const override {
+        const QWidget* content = widget();
+        if (!content) return QScrollArea::sizeHint();
+        const int frame = 2 * frameWidth();
+        return content->sizeHint() + QSize(frame, frame);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+            // Each box between here and the scrim measures again, up to the layer that centres the panel.
+            for (QWidget* w = this; w && !w->isWindow(); w = w->parentWidget()) {
+                if (w->layout()) w->layout()->invalidate();
+                w->updateGeometry();
+            }
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
 
 }  // namespace
 
@@ -146,7 +259,7 @@ void Dialog::add_child(QWidget* child) {
 
 void Dialog::ensure_body() {
     if (!body_) {
-        body_ = new QScrollArea();
+        body_ = new Body();
         vorn_qt::ids::set_id(body_, "body");
         body_->setFrameShape(QFrame::NoFrame);
         body_->setWidgetResizable(true);
@@ -168,11 +281,9 @@ void Dialog::ensure_body() {
 void Dialog::add_footer(std::function<QWidget*(Close close)> item) {
     if (!footer_) {
         footer_band_ = new QWidget();
-        footer_ = new QHBoxLayout(footer_band_);
+        footer_ = new FooterRow(footer_band_);
         // A full-window dialog given its first footer item after opening pads the band itself.
         footer_->setContentsMargins(placed_ && full_window_ ? QMargins(24, 16, 24, 16) : QMargins());
-        footer_->setSpacing(8);
-        footer_->addStretch(1);
         column_->addWidget(footer_band_);
     }
     footer_->addWidget(item([this] { close_dialog(); }));

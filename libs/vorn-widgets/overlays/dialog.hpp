@@ -24,7 +24,7 @@
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
-class QHBoxLayout;
+class QLayout;
 
 namespace vorn_widgets::primitives {
 class Backdrop;
@@ -49,7 +49,7 @@ class Dialog : public QWidget {
     void set_description(QString description);
     void add_child(QWidget* child);
     // A footer item gets the close action and returns its widget (a button); items stand at the right in
-    // order.
+    // order, at their full width, going on to a further line when the row is full.
     void add_footer(std::function<QWidget*(Close close)> item);
     // The input that receives focus whenever the dialog itself would.
     void set_focus_first(forms::text::TextInput* field);
@@ -109,7 +109,7 @@ class Dialog : public QWidget {
     QScrollArea* body_ = nullptr;
     QVBoxLayout* body_column_ = nullptr;
     QWidget* footer_band_ = nullptr;
-    QHBoxLayout* footer_ = nullptr;
+    QLayout* footer_ = nullptr;
     QPointer<forms::text::TextInput> focus_first_;
     std::function<void()> on_enter_;
     bool close_on_scrim_ = true;

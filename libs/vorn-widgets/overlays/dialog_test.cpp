@@ -149,6 +149,38 @@ TEST_F(DialogTest, aTallPanelFollowsTheWindowsHeight) {
     delete d;
 }
 
+TEST_F(DialogTest, footerButtonsShowTheirWholeLabelsAndGoOnToAnotherLineWhenTheRowIsFull) {
+    // The buttons of the "changed on disk" question in either language.
+    const std::vector<std::vector<QString>> questions = {
+        {"Cancel", "Reload from Disk", "Save a Copy…", "Keep Mine"},
+        {"取消", "从磁盘重新载入", "另存副本…", "保留我的"},
+    };
+    for (const auto& labels : questions) {
+        auto* d = new Dialog(
+            "office-conflict", "report.docx changed on disk", [] {}, opener_);
+        d->set_description("Choose which version to keep.");
+        std::vector<buttons::Button*> shown;
+        for (const QString& label : labels)
+            d->add_footer([&shown, label](Dialog::Close) {
+                shown.push_back(new buttons::Button("choice", label));
+                return shown.back();
+            });
+        d->open();
+        advance(300ms);
+        QRect before;
+        for (auto* b : shown) {
+            const QRect at(b->mapTo(d, QPoint(0, 0)), b->size());
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->label().toStdString();
+            EXPECT_TRUE(d->rect().adjusted(24, 24, -24, -24).contains(at)) << b->label().toStdString();
+            EXPECT_FALSE(at.intersects(before)) << b->label().toStdString();
+            before = at;
+        }
+        // The last button ends the row at the panel's right padding.
+        EXPECT_EQ(before.right(), d->width() - 24 - 1);
+        delete d;
+    }
+}
+
 TEST_F(DialogTest, underReducedMotionTheDialogAndScrimStandInPlaceAfterOneMillisecond) {
     theme::Theme::global().reduced_motion = true;
     Dialog* d = open_dialog();
