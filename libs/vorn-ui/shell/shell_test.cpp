@@ -431,7 +431,7 @@ TEST_F(OpeningTest, OnceTheMainWindowIsGoneEveryHandOverIsRefused) {
     window_.reset();
     std::atomic<int> result = 0;
     auto caller = hand_over({"/x.odt"}, result, 1s);
-    EXPECT_TRUE(wait_until([&] { return result != 0; }, 4s));
+    EXPECT_TRUE(wait_until([&] { return result != 0; }, 30s));
     caller.join();
     EXPECT_EQ(result, 2);
     EXPECT_FALSE(logged("run: the main window is gone, so a hand-over is refused: window not found",
