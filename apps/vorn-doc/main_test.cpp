@@ -102,16 +102,20 @@ TEST(VornDocProgram, TheStallWatchdogReportsAHeldUiThreadOnceWithHowLongItWasHel
     auto first = start_held(dir.path(), {"VORN_STALLS=1"});
     ASSERT_TRUE(wait_for([&] { return logs(dir.path(), "VornDoc window open\n"); })) << first->err_text();
     // The whole process stands still for half a second, its UI thread with it.
+    const auto stopped = std::chrono::steady_clock::now();
     ::kill(first->pid(), SIGSTOP);
     std::this_thread::sleep_for(500ms);
     ::kill(first->pid(), SIGCONT);
     const std::string line = "WARN vorn_ui::run] ui: the main thread was busy ";
     ASSERT_TRUE(wait_for([&] { return logs(dir.path(), line); })) << read_file(log_of(dir.path()));
+    const auto seen = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped);
     const std::string log = read_file(log_of(dir.path()));
     const auto at = log.find(line);
     const int ms = std::stoi(log.substr(at + line.size()));
+    // The held time, not the time since some earlier moment: at least the stop, at most what this test saw
+    // pass from the stop to the line (and the watchdog's own check interval before it).
     EXPECT_GE(ms, 400);
-    EXPECT_LT(ms, 2000);
+    EXPECT_LE(ms, seen.count() + 1000);
     EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;  // one line for one stall
     first->kill_hard();
 }

@@ -30,7 +30,7 @@ endfunction()
 cmake_language(DEFER CALL vorn_lok_handles_engine_test)
 
 # The handles' clipboard over the system clipboard, for the programs that have a desktop application.
-add_library(vorn-lok-clipboard STATIC ${CMAKE_CURRENT_LIST_DIR}/client/doc_clipboard.cpp)
+add_library(vorn-lok-clipboard ${CMAKE_CURRENT_LIST_DIR}/client/doc_clipboard.cpp)
 target_link_libraries(vorn-lok-clipboard PUBLIC vorn-lok-core PRIVATE vorn-platform)
 vorn_test(NAME vorn-lok-clipboard-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/client/doc_clipboard_test.cpp
           LIBS vorn-lok-clipboard vorn-platform Qt6::Gui LABELS gui)

@@ -1,6 +1,6 @@
 # The worker program: the LibreOfficeKit binding, the serve loop, the dispatcher and its handlers. The
 # engine is loaded at run time; its header comes from the installed libreofficekit-dev.
-add_library(vorn-lok-worker-lib STATIC
+add_library(vorn-lok-worker-lib
   ${CMAKE_CURRENT_LIST_DIR}/ffi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/dispatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/docs.cpp

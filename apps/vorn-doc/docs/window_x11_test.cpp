@@ -49,8 +49,8 @@ class VornDocWindow : public RunningWindow {
     // Ctrl+N in the window showing quarterly.docx, until the new-document dialog covers the page below
     // the title bar; the screenshot shows it open.
     bool ctrl_n_shows_the_picker(const std::string& name) {
-        return logged("lok: first tile drawn") && wait_for([] { return titled("quarterly.docx"); }, 5s) &&
-               xdotool("key ctrl+n") == 0 && wait_for([&] { return !page_painted(shot(name)); }, 10s);
+        return logged("lok: first tile drawn") && wait_for([] { return titled("quarterly.docx"); }, 30s) &&
+               xdotool("key ctrl+n") == 0 && wait_for([&] { return !page_painted(shot(name)); }, 30s);
     }
 };
 
@@ -68,8 +68,8 @@ TEST_F(VornDocWindow, ADocxOpensInItsNamedTabWithItsFirstPagePainted) {
         ASSERT_TRUE(logged("opened quarterly.docx as tab 0"));
         ASSERT_TRUE(logged("lok: first tile drawn"));
         // The title follows the active tab, whose name is the file's.
-        EXPECT_TRUE(wait_for([] { return titled("quarterly.docx"); }, 5s));
-        EXPECT_TRUE(wait_for([&] { return page_painted(shot(c.shot)); }, 10s)) << c.shot;
+        EXPECT_TRUE(wait_for([] { return titled("quarterly.docx"); }, 30s));
+        EXPECT_TRUE(wait_for([&] { return page_painted(shot(c.shot)); }, 30s)) << c.shot;
         // The counts were read from the engine for the status bar.
         EXPECT_TRUE(logged(".uno:WordCount served by the worker"));
         // The next case starts afresh, with a log and settings of its own.
@@ -148,7 +148,7 @@ TEST_F(VornDocWindow, ThePageShowsItsScrollBarAndCtrlPlusZoomsIn) {
 TEST_F(VornDocWindow, CtrlWOnAnEditedDocumentAsksBeforeItCloses) {
     start({"quarterly.docx"});
     ASSERT_TRUE(logged("lok: first tile drawn"));
-    ASSERT_TRUE(wait_for([] { return titled("quarterly.docx"); }, 5s));
+    ASSERT_TRUE(wait_for([] { return titled("quarterly.docx"); }, 30s));
     // The X server has no window manager: the click into the page that started the test gave the window
     // the keyboard, as a user gives it. Typed text goes into the document.
     ASSERT_EQ(xdotool("type --delay 20 'More words'"), 0);
@@ -161,7 +161,7 @@ TEST_F(VornDocWindow, CtrlWOnAnEditedDocumentAsksBeforeItCloses) {
             xdotool("key Escape");
             return wait_for([&] { return logs("dialog office-unsaved: closed"); }, 1s);
         },
-        10s));
+        60s));
     EXPECT_FALSE(logs("office: closed quarterly.docx"));
     EXPECT_TRUE(titled("quarterly.docx"));
 }

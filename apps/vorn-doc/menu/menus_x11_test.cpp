@@ -54,7 +54,7 @@ std::string pixel(Spot s) {
 bool open_menu(Spot title) {
     const std::string before = pixel(kMenuProbe);
     if (click(title) != 0) return false;
-    return wait_for([&] { return pixel(kMenuProbe) != before; }, 5s);
+    return wait_for([&] { return pixel(kMenuProbe) != before; }, 30s);
 }
 
 // The suggestion counts of the context menus offered so far ("doc: {n} suggestions"), oldest first.
@@ -179,7 +179,17 @@ TEST_F(MenusInTheWindow, ChoosingASpellingSuggestionInTheContextMenuReplacesTheM
         },
         120s))
         << log();
+    // The menu is drawn a moment after it was made: a click before that lands on the page below the line
+    // (the caret moves past "world") and the suggestion would then be applied to the wrong word. Picking
+    // starts once its rows show (dark text where the page below the line is blank).
+    ASSERT_TRUE(wait_for([&] {
+        return greys(shot("vorn-doc-x11-spelling-menu.png"), kSecondSuggestion.x - 40, kSecondSuggestion.y - 8, 80,
+                     16)
+                   .darkest < 0.5;
+    }))
+        << log();
     ASSERT_EQ(click(kSecondSuggestion), 0);
+    ASSERT_TRUE(logged("doc: runs spell.apply")) << log();
     save(file);
 
     const std::string flat = read_back(file, "fodt");

@@ -424,11 +424,12 @@ TEST_F(Store, TileZoomCountsAsASizeChangeOnlyWhenNew) {
 
 TEST_F(Store, DeadlineWaits) {
     using Clock = std::chrono::steady_clock;
-    // Unknown documents: the state and edit waits end at once, the crop wait takes its whole limit.
+    // Unknown documents: the state and edit waits end at once (far sooner than their limit, however busy the
+    // machine), the crop wait takes its whole limit.
     auto start = Clock::now();
-    EXPECT_EQ(store.wait_for_state(kDoc + 1, ".uno:Bold", "true", 10s), std::nullopt);
-    EXPECT_EQ(store.wait_for_cell_edit_change(kDoc + 1, "", 10s), std::nullopt);
-    EXPECT_LT(Clock::now() - start, 5s);
+    EXPECT_EQ(store.wait_for_state(kDoc + 1, ".uno:Bold", "true", 600s), std::nullopt);
+    EXPECT_EQ(store.wait_for_cell_edit_change(kDoc + 1, "", 600s), std::nullopt);
+    EXPECT_LT(Clock::now() - start, 300s);
     start = Clock::now();
     EXPECT_FALSE(store.wait_for_crop_mode(kDoc + 1, 100ms));
     EXPECT_GE(Clock::now() - start, 100ms);

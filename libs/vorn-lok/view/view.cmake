@@ -1,6 +1,6 @@
 # The document view: the per-tab view of an engine document with its lane, tile cache, pushed state and
 # input handling. A library above the kit: the worker never links it.
-add_library(vorn-lok-view STATIC
+add_library(vorn-lok-view
   ${CMAKE_CURRENT_LIST_DIR}/input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lane.cpp

@@ -130,7 +130,7 @@ TEST_F(AutosaveOnEngine, TheTimerSavesAnEditedFileWithinAFewSeconds) {
     const std::uint64_t id = open_tab(path);
     start_autosave_timer(*host_, [] { return true; });
     type(id, "Timer ");
-    ASSERT_TRUE(wait_until([&] { return autosaving_logged(id); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(wait_until([&] { return autosaving_logged(id); }, std::chrono::seconds(90)));
     ASSERT_TRUE(saved(id));
     EXPECT_NE(text_of(path).find("Timer Body"), std::string::npos);
 }

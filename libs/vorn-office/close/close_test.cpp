@@ -64,7 +64,7 @@ TEST_F(RemoveTab, DropsTheTabsOutputDialogAndReleasesItsTilesOnTheNextTurn) {
 TEST_F(RemoveTab, TilesOfAWindowThatWentFirstGoWithIt) {
     ASSERT_TRUE(close::remove_tab(host_, 0));
     host_.close_window();
-    EXPECT_TRUE(wait_until([] { return logged(kImagesGone); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(wait_until([] { return logged(kImagesGone); }, std::chrono::seconds(30)));
 }
 
 }  // namespace

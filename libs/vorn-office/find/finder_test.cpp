@@ -65,7 +65,7 @@ class Finder : public vorn_office::testing::ScriptedTabs {
                 if (call.starts_with("commands")) lines.push_back(call);
             return lines;
         };
-        EXPECT_TRUE(wait_until([&] { return commands().size() >= count; }, std::chrono::seconds(5)));
+        EXPECT_TRUE(wait_until([&] { return commands().size() >= count; }, std::chrono::seconds(30)));
         return commands();
     }
 

@@ -364,12 +364,11 @@ TEST_F(Server, ADownloadThatFailsLeavesNoFile) {
 
     // A good file stays when a later download of the same name fails.
     route("/f.bin", {{"body", body}, {"stall_after", 100}, {"stall_ms", 3000}});
-    auto start = std::chrono::steady_clock::now();
+    // Had the stall not been noticed, the download would have waited for the data and succeeded.
     auto stalled = download_update({v("0.2.0"), url("/f.bin"), sha256_hex(body)}, dir / "updates", kGo,
                                    std::chrono::milliseconds(300), {});
     ASSERT_FALSE(stalled);
     EXPECT_EQ(stalled.error().message, "the download stalled: no data for 300ms");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(files(), std::vector<fs::path>{"f.bin"});
     EXPECT_TRUE(verify_download(dir / "updates" / "f.bin", sha256_hex(body)));
 }

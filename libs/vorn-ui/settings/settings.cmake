@@ -11,7 +11,7 @@ target_sources(vorn-ui PRIVATE
 
 # The settings window, drawn with the widget kit. A library of its own, so that what needs only the store
 # (the settings-file fuzz target) builds no widgets.
-add_library(vorn-settings-window STATIC
+add_library(vorn-settings-window
   ${CMAKE_CURRENT_LIST_DIR}/apply.hpp ${CMAKE_CURRENT_LIST_DIR}/apply.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window.hpp ${CMAKE_CURRENT_LIST_DIR}/window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rows.cpp

@@ -1,7 +1,7 @@
 # The application shell and start-up, drawn with the widget kit: the shared command vocabulary and menus
 # (commands/), the shell frame, side panels and root view (shell/), the paths the app is asked to open
 # (opening/) and the program's main and run sequence (run/).
-add_library(vorn-shell STATIC
+add_library(vorn-shell
   ${CMAKE_CURRENT_LIST_DIR}/../commands/actions.hpp ${CMAKE_CURRENT_LIST_DIR}/../commands/actions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../commands/file_commands.hpp ${CMAKE_CURRENT_LIST_DIR}/../commands/file_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../commands/app_menu.hpp ${CMAKE_CURRENT_LIST_DIR}/../commands/app_menu.cpp

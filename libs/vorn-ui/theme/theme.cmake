@@ -1,5 +1,5 @@
 # The theme's palettes and mode from the appearance settings, the desktop and the Omarchy theme in use.
-add_library(vorn-ui-theme STATIC
+add_library(vorn-ui-theme
   ${CMAKE_CURRENT_LIST_DIR}/theme.hpp ${CMAKE_CURRENT_LIST_DIR}/theme.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watch.hpp ${CMAKE_CURRENT_LIST_DIR}/watch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/omarchy/colors.hpp ${CMAKE_CURRENT_LIST_DIR}/omarchy/colors.cpp)

@@ -1,5 +1,5 @@
 # The release check, its banner and download, and the installer started at quit.
-add_library(vorn-ui-updates STATIC
+add_library(vorn-ui-updates
   ${CMAKE_CURRENT_LIST_DIR}/updates.hpp ${CMAKE_CURRENT_LIST_DIR}/updates.cpp ${CMAKE_CURRENT_LIST_DIR}/installer.cpp)
 set_target_properties(vorn-ui-updates PROPERTIES AUTOMOC ON)
 target_link_libraries(vorn-ui-updates PUBLIC vorn-ui vorn-widgets)

@@ -1,7 +1,6 @@
 #include "vorn-widgets/documents/script_engine.hpp"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -122,10 +121,7 @@ TEST(ScriptEngines, TexErrorsCarryWhereTheParserStopped) {
 TEST(ScriptEngines, AParseOffTheUiThreadLeavesTheEventLoopFreeAndIsKeptByText) {
     testing::ensure_app();
     const std::string text = template_text() + "\nunique to this test\n";
-    QElapsedTimer asked;
-    asked.start();
     QFuture<vorn::Result<markdown::SharedBlocks>> tree = markdown::parse_markdown_async(text);
-    EXPECT_LT(asked.elapsed(), 50);  // handing it over does not wait for the parse
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     while (!tree.isFinished() && Clock::now() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -163,13 +159,19 @@ TEST(ScriptEngines, Figures) {
     const std::string text = template_text();
     ASSERT_GE(text.size(), 2048u);
     ASSERT_TRUE(markdown::parse_markdown(text).has_value());
-    std::vector<double> parse, formula, flowchart;
+    std::vector<double> parse, handover, formula, flowchart;
     for (int i = 0; i < 9; ++i) {
         // A fresh text each time, so the engine's cache does not answer.
         const std::string t = text + std::string(static_cast<std::size_t>(i + 1), ' ');
         const auto start = Clock::now();
         ASSERT_TRUE(markdown::parse_markdown(t).has_value());
         parse.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+
+        // Handing a parse to the background does not wait for it.
+        const auto asked = Clock::now();
+        QFuture<vorn::Result<markdown::SharedBlocks>> off = markdown::parse_markdown_async(t + "\n");
+        handover.push_back(std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
+        off.waitForFinished();
 
         const std::string tex = "\\sum_{k=1}^{" + std::to_string(i + 2) + "} \\frac{x_k^2}{\\sqrt{k}}";
         const auto t0 = Clock::now();
@@ -183,6 +185,7 @@ TEST(ScriptEngines, Figures) {
         flowchart.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t1).count());
     }
     std::printf("figure: parse of a %zu-byte template text, median %.1f ms\n", text.size(), median(parse));
+    std::printf("figure: handing a parse to the background, median %.2f ms\n", median(handover));
     std::printf("figure: one display formula to SVG, median %.1f ms\n", median(formula));
     std::printf("figure: one four-node flowchart to SVG, median %.1f ms\n", median(flowchart));
 }

@@ -311,7 +311,7 @@ void PortalPrint::finish(vorn::Result<bool> outcome) {
     sizes_.reset();
     pdf_.reset();
     result_ = std::move(outcome);
-    emit finished();
+    Q_EMIT finished();
 }
 
 void PortalPrint::drop_bus() {
