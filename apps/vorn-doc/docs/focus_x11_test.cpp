@@ -213,8 +213,9 @@ TEST_F(FocusInTheWindow, TypingGoesOnInThePageAfterAPropertiesPaneControl) {
     ASSERT_EQ(click(kInsertBelow), 0);
     ASSERT_TRUE(logged("lok-worker: ran table.row_below"));
     ASSERT_EQ(xdotool("type --delay 30 Cell"), 0);
-    // At the end of the paragraph below the table: the B toggle, a size from the size list by Enter, and
-    // Escape in the font box with its list open, each followed by typing.
+    // At the end of the paragraph below the table: the B toggle, a size from the size list by Enter, a font
+    // name typed into the font box and Enter, and Escape in the font box with its list open, each followed
+    // by typing.
     ASSERT_EQ(xdotool("key --delay 100 Down Down End"), 0);
     ASSERT_TRUE(wait_for([&] { return !table_shown(); }, 30s));
     ASSERT_EQ(click(kBold), 0);
@@ -225,12 +226,18 @@ TEST_F(FocusInTheWindow, TypingGoesOnInThePageAfterAPropertiesPaneControl) {
     ASSERT_TRUE(logged("lok-worker: ran format.size"));
     ASSERT_EQ(xdotool("type --delay 30 Big"), 0);
     ASSERT_EQ(click(kFontBox), 0);
+    ASSERT_EQ(xdotool("key --delay 150 ctrl+a"), 0);
+    ASSERT_EQ(xdotool("type --delay 30 'DejaVu Sans'"), 0);
+    ASSERT_EQ(xdotool("key --delay 150 Return"), 0);
+    ASSERT_TRUE(logged("lok-worker: ran format.font"));
+    ASSERT_EQ(xdotool("type --delay 30 Sans"), 0);
+    ASSERT_EQ(click(kFontBox), 0);
     ASSERT_EQ(xdotool("key --delay 150 Escape"), 0);
     ASSERT_EQ(xdotool("type --delay 30 Tail"), 0);
     shot("focus-pane-typed.png");
     const std::string text = saved_text(file);
     EXPECT_NE(text.find("CellA1"), std::string::npos) << text;
-    EXPECT_NE(text.find("EndBoldBigTail"), std::string::npos) << text;
+    EXPECT_NE(text.find("EndBoldBigSansTail"), std::string::npos) << text;
 }
 
 }  // namespace

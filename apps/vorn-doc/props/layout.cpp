@@ -109,7 +109,7 @@ void PropsPane::keyboard_home_later(bool field_done) {
 void PropsPane::keyboard_home(bool field_done) {
     if (!view_) return;
     QWidget* focus = QApplication::focusWidget();
-    if (!focus && window()) focus = window()->focusWidget();
+    if (!focus) focus = window()->focusWidget();
     // The keyboard went on elsewhere (the page, a dialog, the find bar): it stays there.
     if (focus && !isAncestorOf(focus)) return;
     if (!field_done)
