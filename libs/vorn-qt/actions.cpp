@@ -463,8 +463,11 @@ Dispatcher& Dispatcher::install() {
 bool Dispatcher::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
-    // Qt offers an unaccepted key to each parent in turn; only its first receiver resolves it.
+    // Qt offers an unaccepted key to each parent in turn; only its first receiver resolves it. A window
+    // the application does not count as active (its dialog closed and nothing activated it again) still
+    // gets keys, at its own focus widget: the contexts are that widget's.
     QWidget* focus = QApplication::focusWidget();
+    if (!focus) focus = widget->window()->focusWidget();
     if (focus ? widget != focus : !widget->isWindow()) return false;
     auto ks = keystroke_of(*static_cast<QKeyEvent*>(event));
     if (!ks) return false;

@@ -1,6 +1,7 @@
 #include "vorn-qt/actions.hpp"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -186,6 +187,23 @@ TEST_F(Dispatch, TabReachesTheDispatcherBeforeFocusMoves) {
     send_keys(inner, "shift-tab");  // Qt's Backtab, unbound: Qt's own focus chain moves on
     EXPECT_TRUE(ran.empty());
     EXPECT_NE(QApplication::focusWidget(), inner);
+}
+
+// A window of its own (a file panel) closed and nothing made the window active again: its keys still come in
+// at its focus widget, whose contexts decide, as in an active window.
+TEST_F(Dispatch, KeysOfAWindowThatIsNotActiveResolveAtItsFocusWidget) {
+    Dispatcher::install();
+    keymap().bind("secondary-b", "test::Inner", "Outer > Inner");
+    on_action(root.get(), "test::Inner", record("inner"));
+    QApplication::setActiveWindow(root.get());
+    inner->setFocus();
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    ASSERT_EQ(root->focusWidget(), inner);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_B, Qt::ControlModifier);
+    QApplication::sendEvent(inner, &press);
+    EXPECT_EQ(ran, std::vector<std::string>{"inner"});
+    EXPECT_EQ(inner->text(), "");
 }
 
 // Outside a key event (a menu runs an action) a handler may delete widgets of the path synchronously; inside

@@ -14,6 +14,13 @@ target_compile_definitions(vorn-doc-window-x11-test PRIVATE VORN_DOC_PROGRAM="$<
   VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>" VORN_DOCS_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures/docs")
 add_dependencies(vorn-doc-window-x11-test vorn-doc vorn-lok-worker)
 
+# Where the keyboard and the mouse are after overlays, file panels and pane controls, in the running window.
+vorn_test(NAME vorn-doc-focus-x11-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/focus_x11_test.cpp
+  LIBS vorn-office vorn-test-support LABELS x11 TIMEOUT 400)
+target_compile_definitions(vorn-doc-focus-x11-test PRIVATE VORN_DOC_PROGRAM="$<TARGET_FILE:vorn-doc>"
+  VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
+add_dependencies(vorn-doc-focus-x11-test vorn-doc vorn-lok-worker)
+
 # What the render derives from the window's state, offscreen.
 vorn_test(NAME vorn-doc-docs-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/render_values_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tab_keys_test.cpp

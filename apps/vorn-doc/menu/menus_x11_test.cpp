@@ -5,7 +5,6 @@
 // the test's own; screenshots of the open menus go to the build's screenshots folder.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -37,18 +36,8 @@ int click(Spot s, int button = 1) {
     return xdotool("mousemove " + at(s.x, s.y) + " click " + std::to_string(button));
 }
 
-// The screen's colour at a window position, as ImageMagick writes it.
-std::string pixel(Spot s) {
-    const std::string command = "import -window root -crop 1x1+" + std::to_string(kWindowX + s.x) + "+" +
-                                std::to_string(kWindowY + s.y) + " txt:- 2>/dev/null";
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        ::pclose(pipe);
-    }
-    return out.substr(out.find('\n') + 1);
-}
+// The screen's colour at a window position.
+std::string pixel(Spot s) { return vorn_doc::testing::pixel(s.x, s.y); }
 
 // Clicks a menu title and waits until its menu is drawn over the spot of its first row.
 bool open_menu(Spot title) {

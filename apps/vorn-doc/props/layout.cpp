@@ -1,11 +1,15 @@
 #include "vorn-doc/props/layout.hpp"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
 
 #include "vorn-doc/insert/insert_dialogs.hpp"
 #include "vorn-doc/props/section.hpp"
+#include "vorn-qt/actions.hpp"
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/data_display/records.hpp"
 #include "vorn-widgets/forms/text/text_input.hpp"
@@ -18,6 +22,10 @@ namespace vorn_doc::props {
 namespace records = vorn_widgets::data_display::records;
 namespace i18n = vorn_widgets::i18n;
 using vorn_widgets::overlays::PromptDialog;
+
+namespace {
+constexpr std::string_view kEnter = "vorn_input::Enter";
+}  // namespace
 
 std::vector<Section> chosen_sections(bool bound, bool graphic_selected,
                                      const std::optional<std::string>& delete_table) {
@@ -69,6 +77,45 @@ PropsPane::PropsPane(docs::Docs& docs, QWidget* parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(scroll);
     connect(&props_, &Props::changed, this, [this] { render(); });
+    connect(&props_, &Props::ran, this, [this] { keyboard_home_later(false); });
+    qApp->installEventFilter(this);
+    // Enter finishes the field that has it (it commits first), then the page takes the keyboard.
+    namespace qa = vorn_qt::actions;
+    if (!qa::is_declared(kEnter)) qa::declare(kEnter);
+    qa::on_action(
+        this, kEnter,
+        [this] {
+            keyboard_home_later(true);
+            return false;
+        },
+        qa::Phase::Capture);
+}
+
+bool PropsPane::eventFilter(QObject* watched, QEvent* event) {
+    // Escape leaves the pane, whether a control used it (a list it closed) or not: seen at the key's first
+    // receiver, the focused widget.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget == widget->window()->focusWidget() && isAncestorOf(widget)) keyboard_home_later(true);
+    }
+    return false;
+}
+
+void PropsPane::keyboard_home_later(bool field_done) {
+    QTimer::singleShot(0, this, [this, field_done] { keyboard_home(field_done); });
+}
+
+void PropsPane::keyboard_home(bool field_done) {
+    if (!view_) return;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) focus = window()->focusWidget();
+    // The keyboard went on elsewhere (the page, a dialog, the find bar): it stays there.
+    if (focus && !isAncestorOf(focus)) return;
+    if (!field_done)
+        for (QWidget* w = focus; w && w != this; w = w->parentWidget())
+            if (dynamic_cast<vorn_widgets::forms::text::TextInput*>(w)) return;
+    Q_EMIT view_->focus_requested();
 }
 
 void PropsPane::bind(vorn_office::DocumentTab* tab) {

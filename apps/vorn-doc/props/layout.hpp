@@ -5,6 +5,10 @@
 //   auto* pane = new PropsPane(docs);   // holds the `Props` model for the window's life
 //   pane->bind(tab);                    // the active tab, or none
 //   pane->render();                     // at every change of the pane or its view
+//
+// A control that is done hands the keyboard back to the page, as a menu choice does: a document command
+// run from a button, a toggle or a list, and Enter or Escape in one of the pane's fields. Typing into a
+// field goes on there while a command of another control runs.
 #include <QPointer>
 #include <QWidget>
 
@@ -60,7 +64,14 @@ class PropsPane : public QWidget {
     const std::vector<Section>& shown_sections() const { return shown_; }
     vorn_widgets::overlays::PromptDialog* style_dialog() const { return dialog_; }
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    // Once the event that finished a control is over, the bound view takes the keyboard if it is still in
+    // the pane (or nowhere); `field_done`: also from one of the pane's text fields.
+    void keyboard_home_later(bool field_done);
+    void keyboard_home(bool field_done);
     void build_sections();
     void render_dialog();
     bool graphic_selected() const;

@@ -62,6 +62,7 @@ bool Props::queue(std::string_view id, std::span<const std::string> args) {
         Q_EMIT failed(fmt::format("{}: {}", id, queued.error().message));
         return false;
     }
+    Q_EMIT ran();
     return true;
 }
 

@@ -102,6 +102,8 @@ class Props : public QObject, public vorn_office::panel::PanelContext, public vo
     void failed(const std::string& text);
     // The pane should render again.
     void changed();
+    // A command went to the bound view.
+    void ran();
 
   public:
     // The view's notices, through the office layer's pane feed.

@@ -78,6 +78,13 @@ inline Greys greys(const fs::path& shot, int x, int y, int width, int height) {
     return g;
 }
 
+// The screen's colour at a window position, as ImageMagick writes it.
+inline std::string pixel(int x, int y) {
+    const std::string text = run_text("import -window root -crop 1x1+" + std::to_string(kWindowX + x) + "+" +
+                                      std::to_string(kWindowY + y) + " txt:- 2>/dev/null");
+    return text.substr(text.find('\n') + 1);
+}
+
 // The first tab's title, at the strip's left end, shows as dark text on the light strip.
 inline bool first_tab_labelled(const fs::path& shot) { return greys(shot, 12, 80, 80, 14).darkest < 0.5; }
 

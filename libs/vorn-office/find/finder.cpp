@@ -1,5 +1,7 @@
 #include "vorn-office/find/finder.hpp"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -138,9 +140,12 @@ void show_finder(OfficeHost& host) {
     fresh.seen_edits = fresh.fingerprint_serial = tab->view->edits_applied;
     wire_bar(host, *fresh.bar.get(), *query);
     state.finder = std::move(fresh);
-    query->setFocus();
     read_fingerprint(host, tab->id, tab->view->edits_applied, false);
+    // The field takes the keyboard once the window has drawn the bar: a field outside the window keeps
+    // none, and the keys would go on into the document.
     host.office_changed();
+    QPointer<TextInput> drawn(query);
+    if (drawn) drawn->setFocus();
 }
 
 void run_find(OfficeHost& host) {

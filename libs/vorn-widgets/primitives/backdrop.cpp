@@ -62,6 +62,14 @@ Backdrop::Backdrop(std::string_view id, QWidget* from, Placement placement)
     raised_->hide();
 }
 
+Backdrop::~Backdrop() {
+    // The raised layer covers the whole window and would keep every press and hover from what lies under
+    // it; when the layer itself is going (a dialog deletes it), this does nothing more.
+    if (raised_) raised_->deleteLater();
+}
+
+Raised* Backdrop::raised() const { return raised_.data(); }
+
 void Backdrop::add(QWidget* panel) { column_->addWidget(new PointerBlock(panel), 0, column_->alignment()); }
 
 void Backdrop::show_raised() {

@@ -1,6 +1,8 @@
 #include "vorn-widgets/primitives/layer.hpp"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "vorn-widgets/kit_test.hpp"
+#include "vorn-widgets/primitives/backdrop.hpp"
 
 namespace vorn_widgets::primitives {
 namespace {
@@ -127,6 +130,19 @@ TEST_F(RaisedLayerTest, nestedRaisedContentStandsAboveItsOwnerAndTheGroupKeepsTh
     EXPECT_TRUE(gone.isNull());
     EXPECT_EQ(stacking(), (std::vector<std::string>{"scrim", "toasts"}));
     (void)menu;
+}
+
+// A closed overlay leaves nothing over the window to take the pointer: the scrim's raised layer goes with it.
+TEST_F(RaisedLayerTest, aBackdropTakesItsRaisedLayerAlong) {
+    auto* backdrop = new Backdrop("scrim", window_.get());
+    backdrop->show_raised();
+    QPointer<Raised> raised = backdrop->raised();
+    ASSERT_TRUE(raised);
+    ASSERT_EQ(raised->geometry(), window_->rect());
+    delete backdrop;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(raised.isNull());
+    EXPECT_TRUE(stacking().empty());
 }
 
 TEST_F(RaisedLayerTest, aChildAddedLaterStaysUnderTheRaisedWidgets) {
