@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_worker.hpp"
+#include "direct_engine.hpp"
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/client/client.hpp"
 #include "vorn-lok/client/doc.hpp"
@@ -68,15 +69,7 @@ struct DirectSide {
 DirectSide& direct_side() {
     static DirectSide side = [] {
         DirectSide s;
-        // The worker's own environment (spawn_engine), so both sides paint alike.
-        for (const char* name : {"SAL_FORCE_HIDPI_SCALING", "SAL_NOLOCK_PROFILE", "SAL_DISABLESKIA"})
-            ::setenv(name, "1", 1);
-        ::setenv("SAL_LOK_OPTIONS", "sc_print_twips_msgs", 1);
-        auto lok_dir = find_lok_dir();
-        if (!lok_dir) return DirectSide{nullptr, {}, lok_dir.error().message};
-        fs::create_directories(bench_folder() / "direct-profile");
-        auto office = vorn_lok::ffi::load_office(lok_dir->string(),
-                                                 vorn_ipc::file_url(bench_folder() / "direct-profile"));
+        auto office = vorn_bench::load_direct_office(bench_folder() / "direct-profile");
         if (!office) return DirectSide{nullptr, {}, office.error().message};
         s.office = std::make_unique<vorn_lok::ffi::Office>(*office);
         auto doc =

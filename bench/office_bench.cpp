@@ -4,12 +4,12 @@
 
 #include <stdlib.h>
 
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
+#include "direct_engine.hpp"
 #include "flat_text.hpp"
 #include "kit_bench_main.hpp"
 #include "vorn-ipc/file_url.hpp"
@@ -71,14 +71,7 @@ WindowSide& window_side() {
 
 DirectSide& direct_side() {
     static DirectSide side = [] {
-        for (const char* name : {"SAL_FORCE_HIDPI_SCALING", "SAL_NOLOCK_PROFILE", "SAL_DISABLESKIA"})
-            ::setenv(name, "1", 1);
-        ::setenv("SAL_LOK_OPTIONS", "sc_print_twips_msgs", 1);
-        auto lok_dir = find_lok_dir();
-        if (!lok_dir) return DirectSide{nullptr, lok_dir.error().message};
-        fs::create_directories(bench_folder() / "direct-profile");
-        auto office = vorn_lok::ffi::load_office(lok_dir->string(),
-                                                 vorn_ipc::file_url(bench_folder() / "direct-profile"));
+        auto office = vorn_bench::load_direct_office(bench_folder() / "direct-profile");
         if (!office) return DirectSide{nullptr, office.error().message};
         return DirectSide{std::make_unique<vorn_lok::ffi::Office>(*office), {}};
     }();

@@ -4,15 +4,13 @@
 // process), and the median, best and worst of the samples as counters.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QTimer>
-
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "event_wait.hpp"
 #include "vorn-lok/client/client.hpp"
 #include "vorn-lok/ffi.hpp"
 #include "vorn-office/tests/office_test_host.hpp"
@@ -27,19 +25,7 @@ const std::filesystem::path& bench_folder();
 double ms_since(Clock::time_point t0);
 void report(benchmark::State& state, std::vector<double> samples);
 
-// Runs the event loop until `done` holds; false when `limit` passed first. It sleeps between events, so the
-// window side does not spin against the worker for the processor; a timer wakes it for the deadline.
-template <class F>
-bool run_until(F done, std::chrono::seconds limit = std::chrono::seconds(120)) {
-    const auto end = Clock::now() + limit;
-    QTimer wake;
-    wake.start(50);
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
+using vorn_bench::run_until;
 
 struct WindowSide {
     std::shared_ptr<vorn_lok::client::WorkerLock> lock;

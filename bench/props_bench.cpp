@@ -10,11 +10,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "event_wait.hpp"
 #include "kit_bench_main.hpp"
 #include "view_bench_support.hpp"
 #include "vorn-doc/props/props.hpp"
@@ -34,10 +34,7 @@ namespace {
 
 constexpr int kSamples = 40;
 
-void run_until(const std::function<bool()>& done) {
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-}
+using vorn_bench::run_until;
 
 // `id` runs with `args[i % 2]`; a sample ends when `key` reads `shown[i % 2]`.
 void PaneCommandToState(benchmark::State& state, const char* id, const char* key,

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "direct_engine.hpp"
+#include "event_wait.hpp"
 #include "view_bench_support.hpp"
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/client/client.hpp"
@@ -63,10 +65,7 @@ const fs::path& ten_pages() {
     return path;
 }
 
-void run_until(const std::function<bool()>& done) {
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-}
+using vorn_bench::run_until;
 
 // Whether the first tile is fresh and painted after an invalidation newer than `before`.
 bool repainted(const LokView& view, std::uint64_t before) {
@@ -141,16 +140,7 @@ struct Invalidations {
 };
 
 void KeystrokeToTileDirect(benchmark::State& state) {
-    // The worker's own environment (spawn_engine), so both sides paint alike.
-    for (const char* name : {"SAL_FORCE_HIDPI_SCALING", "SAL_NOLOCK_PROFILE", "SAL_DISABLESKIA"})
-        ::setenv(name, "1", 1);
-    ::setenv("SAL_LOK_OPTIONS", "sc_print_twips_msgs", 1);
-    auto lok_dir = find_lok_dir();
-    if (!lok_dir) return state.SkipWithError(lok_dir.error().message.c_str());
-    fs::create_directories(ten_pages().parent_path() / "direct-profile");
-    // The engine is one per process: a second hook returns the instance already made.
-    auto office = vorn_lok::ffi::load_office(
-        lok_dir->string(), vorn_ipc::file_url(ten_pages().parent_path() / "direct-profile"));
+    auto office = vorn_bench::load_direct_office(ten_pages().parent_path() / "direct-profile");
     if (!office) return state.SkipWithError(office.error().message.c_str());
     auto doc = vorn_lok::ffi::load_with_options(*office, vorn_ipc::file_url(ten_pages()),
                                                 "Language=en-US,DeviceFormFactor=desktop");

@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "direct_engine.hpp"
 #include "direct_open.hpp"
+#include "event_wait.hpp"
 #include "flat_text.hpp"
 #include "kit_bench_main.hpp"
 #include "view_bench_support.hpp"
@@ -97,15 +99,7 @@ struct DirectSide {
 DirectSide& direct_side() {
     static DirectSide side = [] {
         DirectSide s;
-        // The worker's own environment (spawn_engine), so both sides paint alike.
-        for (const char* name : {"SAL_FORCE_HIDPI_SCALING", "SAL_NOLOCK_PROFILE", "SAL_DISABLESKIA"})
-            ::setenv(name, "1", 1);
-        ::setenv("SAL_LOK_OPTIONS", "sc_print_twips_msgs", 1);
-        auto lok_dir = find_lok_dir();
-        if (!lok_dir) return DirectSide{nullptr, lok_dir.error().message};
-        fs::create_directories(bench_folder() / "direct-profile");
-        auto office = vorn_lok::ffi::load_office(lok_dir->string(),
-                                                 vorn_ipc::file_url(bench_folder() / "direct-profile"));
+        auto office = vorn_bench::load_direct_office(bench_folder() / "direct-profile");
         if (!office) return DirectSide{nullptr, office.error().message};
         s.office = std::make_unique<vorn_lok::ffi::Office>(*office);
         return s;
@@ -135,10 +129,7 @@ struct ShownView {
             return it != c.tiles.end() && !it->second.stale && it->second.image->width() == side;
         });
     }
-    void run_until(const std::function<bool()>& done) {
-        while (!done())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
+    void run_until(const std::function<bool()>& done) { (void)vorn_bench::run_until(done); }
 };
 
 std::optional<ShownView> open_view(WorkerSide& side, const fs::path& path, std::string& error,

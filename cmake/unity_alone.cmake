@@ -12,9 +12,22 @@ set(VORN_UNITY_ALONE
   libs/vorn-lok/worker/languages.cpp
   libs/vorn-lok/worker/reads.cpp
   libs/vorn-lok/worker/tiles.cpp
+  libs/vorn-office/open/view_notices.cpp
+  libs/vorn-office/panel/font_fields.cpp
+  libs/vorn-office/recovery/index.cpp
+  libs/vorn-office/recovery/index_test.cpp
+  libs/vorn-office/recovery/points.cpp
+  libs/vorn-office/recovery/reopen.cpp
+  libs/vorn-office/recovery/reopen_flow_test.cpp
+  libs/vorn-office/recovery/store.cpp
+  libs/vorn-office/save/save_as.cpp
   libs/vorn-platform/print/linux/flatten.cpp
   libs/vorn-platform/print/linux/portal.cpp
   libs/vorn-platform/print/linux/sheets.cpp
+  libs/vorn-ui/settings/diagnostics_section.cpp
+  libs/vorn-ui/settings/git.cpp
+  libs/vorn-ui/settings/rows.cpp
+  libs/vorn-ui/settings/storage_section.cpp
   libs/vorn-ui/settings/watch.cpp
   libs/vorn-widgets/buttons/group.cpp
   libs/vorn-widgets/buttons/group_test.cpp
@@ -60,6 +73,7 @@ set(VORN_UNITY_ALONE
   libs/vorn-widgets/gallery/templates_scene.cpp
   libs/vorn-widgets/gallery/text_input_scene.cpp
   libs/vorn-widgets/gallery/toasts_scene.cpp
+  libs/vorn-widgets/gallery/tooltip_scene.cpp
   libs/vorn-widgets/menus/panel.cpp
   libs/vorn-widgets/overlays/popover.cpp
 )

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPaintEvent>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <chrono>
@@ -117,19 +118,33 @@ ViewElement::ViewElement(LokView* view, QWidget* parent) : QWidget(parent), view
     attach_lok_view_actions(this, *view);
     hints_ = new FormulaHints(this);
     bars_ = new ViewScrollBars(view, this);
+    frame_timer_ = new QTimer(this);
+    frame_timer_->setSingleShot(true);
+    connect(frame_timer_, &QTimer::timeout, this, [this] { update(); });
     // The hint popup is a child widget: placed on each change, never from within a paint.
     connect(view, &LokView::repaint_requested, this, [this] {
         show_hints();
-        update();
+        schedule_frame();
     });
     connect(view, &LokView::view_changed, this, [this] {
         follow_pointer_shape();
         show_hints();
-        update();
+        schedule_frame();
     });
     connect(view, &LokView::focus_requested, this, [this] { setFocus(Qt::MouseFocusReason); });
     connect(&vorn_widgets::theme::Theme::global(), &vorn_widgets::theme::Theme::changed, this,
             [this] { update(); });
+}
+
+void ViewElement::schedule_frame() {
+    const auto since = std::chrono::steady_clock::now() - tiles_drawn_at_;
+    if (!view_ || view_->cache.in_flight.empty() || since >= kTileFrame) {
+        frame_timer_->stop();
+        update();
+        return;
+    }
+    if (!frame_timer_->isActive())
+        frame_timer_->start(std::chrono::ceil<std::chrono::milliseconds>(kTileFrame - since));
 }
 
 QPointF ViewElement::origin() const { return QPointF(mapTo(window(), QPoint(0, 0))); }
@@ -186,6 +201,7 @@ void ViewElement::paintEvent(QPaintEvent*) {
     for (auto axis :
          {vorn_widgets::layout::scroll::Axis::Vertical, vorn_widgets::layout::scroll::Axis::Horizontal})
         if (bars_->bar(axis)->shown()) p.fillRect(bars_->bar(axis)->geometry(), style.background);
+    if (drawn > 0) tiles_drawn_at_ = now;
     if (drawn > 0 && !view.first_tile_drawn) {
         view.first_tile_drawn = true;
         logging::info(kRenderTarget, "lok: first tile drawn");

@@ -3,7 +3,8 @@
 // input-method input, and paints each frame. A paint applies a changed window scale (the tile cache is
 // emptied), sends the engine its colour scheme once in the view's life, lays out the frame (prepaint) and
 // draws pages, tiles and overlays. Tiles are drawn one to one in device pixels, each snapped to the pixel
-// grid so neighbours meet without a seam.
+// grid so neighbours meet without a seam. While tiles are on their way a frame is drawn at most once per
+// `kTileFrame` after one that drew tiles; a request with no tile in flight is drawn at once.
 //
 //   auto* view = new LokView(handle, info, lock, clipboard);
 //   auto* element = new ViewElement(view, tab);   // shows it; keys go to it while it has focus
@@ -20,6 +21,8 @@
 #include "vorn-lok/view/geometry.hpp"
 #include "vorn-lok/view/prepaint.hpp"
 
+class QTimer;
+
 namespace vorn_lok::view {
 
 class LokView;
@@ -27,6 +30,9 @@ class FormulaHints;
 class ViewScrollBars;
 
 inline constexpr std::string_view kColorScheme = "COLOR_SCHEME_VORN_LIGHT";
+// One frame of a 60 Hz screen: a frame per arriving tile of a viewport's burst would take the processor that
+// the worker paints the next tiles with, and would show no more than the screen does.
+inline constexpr std::chrono::milliseconds kTileFrame{16};
 
 // What the paint step draws with, fixed for one frame.
 struct ViewPaintStyle {
@@ -79,11 +85,15 @@ class ViewElement : public QWidget {
     int click_count(Qt::MouseButton button, QPointF at);
     void follow_pointer_shape();
     void show_hints();
+    // update() now, or at the end of the frame while tiles are in flight after a frame that drew tiles.
+    void schedule_frame();
 
     QPointer<LokView> view_;
     PaintPlan plan_;
     FormulaHints* hints_ = nullptr;
     ViewScrollBars* bars_ = nullptr;
+    QTimer* frame_timer_ = nullptr;
+    std::chrono::steady_clock::time_point tiles_drawn_at_{};
     // Multiple clicks, counted with the platform's double-click interval and distance.
     std::chrono::nanoseconds last_press_{0};
     QPointF last_press_at_;

@@ -148,6 +148,37 @@ TEST_F(ElementTest, AStaleVisibleTileIsDrawnAndAskedForInTheSameFrame) {
     EXPECT_EQ(calls_from(from)[0], "tile 0 0 3840 3840 256 256");
 }
 
+// While tiles are on their way a frame waits for the end of the last one that drew tiles; neither the frame
+// of a burst's last tile nor a change asked for meanwhile is lost.
+TEST_F(ElementTest, FramesPacedWhileTilesAreInFlightStillShowEveryChange) {
+    element();
+    ASSERT_TRUE(
+        wait_until([&] { return element().last_plan().tiles.size() == 12 && view_->cache.in_flight.empty(); },
+                   std::chrono::seconds(30)));
+    ASSERT_TRUE(settled());
+    engine_->hold();
+    engine_->set_tiles(5, 256 * 256 * 4);  // painted after the invalidation below
+    view_->invalidate_tiles(view_->revision, 5, true, {});
+    ASSERT_TRUE(wait_until([&] { return !view_->cache.in_flight.empty(); }));
+    frame();  // draws the stale tiles
+    view_->selection_rects = {TwipRect{1500, 1500, 3000, 300}};
+    Q_EMIT view_->repaint_requested();
+    ASSERT_TRUE(wait_until([&] { return element().last_plan().selection_rects.size() == 1; },
+                           std::chrono::seconds(30)));
+    EXPECT_FALSE(view_->cache.in_flight.empty());
+    engine_->release();
+    // The last frame drew the fresh tiles, without the test asking for one.
+    auto fresh_drawn = [&] {
+        const auto& drawn = element().last_plan().tiles;
+        return drawn.size() == 12 && std::all_of(drawn.begin(), drawn.end(), [&](const TileDraw& d) {
+                   return std::any_of(
+                       view_->cache.tiles.begin(), view_->cache.tiles.end(),
+                       [&](const auto& t) { return !t.second.stale && t.second.image == d.image; });
+               });
+    };
+    ASSERT_TRUE(wait_until(fresh_drawn, std::chrono::seconds(30)));
+}
+
 TEST_F(ElementTest, OverlaysFollowTheirStateAndTheCursorNeedsFocus) {
     ViewElement& e = element();
     view_->selection_rects = {TwipRect{1500, 1500, 3000, 300}};
