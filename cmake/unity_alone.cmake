@@ -1,4 +1,5 @@
 set(VORN_UNITY_ALONE
+  apps/vorn-doc/props/object_section.cpp
   libs/vorn-files/crash_test.cpp
   libs/vorn-files/recovery_test.cpp
   libs/vorn-files/save_test.cpp
