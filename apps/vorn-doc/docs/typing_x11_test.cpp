@@ -1,6 +1,7 @@
-// What a person types reaches the document the window shows, on a private X server with the real engine:
-// keys typed while a document is still opening, and typing right after a second start handed a file over.
-// Each result is read back from the saved file by an engine of the test's own.
+// What a person types and pastes reaches the document the window shows, on a private X server with the
+// real engine: keys typed while a document is still opening, typing right after a second start handed a
+// file over, and a word copied (or cut) and pasted inside a paragraph. Each result is read back from the
+// saved file by an engine of the test's own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -132,6 +133,70 @@ TEST_F(TypingInTheWindow, TypingRightAfterASecondStartHandedAFileOverGoesToThatF
     program_.reset();
     EXPECT_EQ(saved_paragraphs(b), std::vector<std::string>{"CCC333 DDD444Bravo text"});
     EXPECT_EQ(saved_paragraphs(a), std::vector<std::string>{"Alpha text"});
+}
+
+TEST_F(TypingInTheWindow, AWordCopiedOrCutAndPastedInsideAParagraphAddsNoParagraph) {
+    const std::vector<std::string> before{"alpha bravo charlie", "Line two."};
+    // "bravo" made bold and taken with the key; the caret then goes after "Line " or to the end of line 2.
+    const std::string take =
+        "ctrl+Home Right Right Right Right Right Right shift+Right shift+Right shift+Right "
+        "shift+Right shift+Right ctrl+b ";
+    const std::string mid = "ctrl+Home Down Home Right Right Right Right Right";
+    const std::string end = "ctrl+Home Down End";
+    struct Case {
+        const char* name;
+        std::string keys;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"copy, pasted inside", take + "ctrl+c " + mid, {"alpha bravo charlie", "Line bravotwo."}},
+        {"copy, pasted at the end", take + "ctrl+c " + end, {"alpha bravo charlie", "Line two.bravo"}},
+        // The engine takes one of the spaces around a word it cuts.
+        {"cut, pasted inside", take + "ctrl+x " + mid, {"alpha charlie", "Line bravotwo."}},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = paragraphs_document("paste.docx", before);
+        start_with(file, {"VORN_APPEARANCE=light"});
+        ASSERT_TRUE(logged("lok: first tile drawn"));
+        ASSERT_EQ(xdotool("key --delay 60 " + c.keys), 0);
+        ASSERT_TRUE(logged("clipboard: wrote html")) << c.name;
+        ASSERT_EQ(xdotool("key ctrl+v"), 0);
+        ASSERT_TRUE(logged("lok-worker: pasted text/html")) << c.name;
+        shot(std::string("vorn-doc-pasted-") + (c.keys.ends_with("End") ? "end" : "inside") + ".png");
+        ASSERT_TRUE(saved(file));
+        program_->kill_hard();
+        program_.reset();
+        EXPECT_EQ(saved_paragraphs(file), c.after) << c.name;
+        // The word keeps its bold where it went.
+        const std::string flat = read_back(file, "fodt");
+        EXPECT_NE(flat.find(c.after[1].starts_with("Line bravo") ? "Line <text:span" : ".<text:span"),
+                  std::string::npos)
+            << c.name << flat.substr(flat.find("<office:body>"), 600);
+        fs::remove_all(dir_.path() / "data");
+    }
+}
+
+TEST_F(TypingInTheWindow, AWordCopiedInOneTabPastesInsideAParagraphOfAnother) {
+    const fs::path from = paragraphs_document("from.docx", {"alpha bravo charlie"});
+    const fs::path to = paragraphs_document("to.docx", {"Line two.", "Last line."});
+    start_with({from, to}, {"VORN_APPEARANCE=dark"});
+    ASSERT_TRUE(logged("vorn-doc: opened to.docx as tab 1"));
+    ASSERT_TRUE(wait_for([] { return titled("to.docx"); }));
+    ASSERT_EQ(xdotool("key ctrl+Tab"), 0);
+    ASSERT_TRUE(wait_for([] { return titled("from.docx"); }));
+    ASSERT_EQ(xdotool("key --delay 60 ctrl+Home Right Right Right Right Right Right shift+Right shift+Right "
+                      "shift+Right shift+Right shift+Right ctrl+c"),
+              0);
+    ASSERT_TRUE(logged("clipboard: wrote html"));
+    ASSERT_EQ(xdotool("key ctrl+Tab"), 0);
+    ASSERT_TRUE(wait_for([] { return titled("to.docx"); }));
+    ASSERT_EQ(xdotool("key --delay 60 ctrl+Home Right Right Right Right Right ctrl+v"), 0);
+    ASSERT_TRUE(logged("lok-worker: pasted text/html"));
+    shot("vorn-doc-pasted-from-another-tab-dark.png");
+    ASSERT_TRUE(saved(to));
+    program_->kill_hard();
+    program_.reset();
+    EXPECT_EQ(saved_paragraphs(to), (std::vector<std::string>{"Line bravotwo.", "Last line."}));
 }
 
 }  // namespace
