@@ -107,8 +107,8 @@ TEST_F(TypingInTheWindow, KeysTypedWhileAFileFailsToOpenAreDroppedWithItsErrorAn
     ASSERT_TRUE(logged("office: 9 keys typed while tab 1 opened are dropped"));
     // The window shows the document that did open, which the keys did not touch.
     ASSERT_TRUE(wait_for([] { return titled("a.docx"); }));
-    shot("vorn-doc-typed-while-a-file-failed-dark.png");
     ASSERT_TRUE(saved(a));
+    shot("vorn-doc-typed-while-a-file-failed-dark.png");
     program_->kill_hard();
     program_.reset();
     EXPECT_EQ(saved_paragraphs(a), std::vector<std::string>{"Alpha text"});
@@ -123,8 +123,8 @@ TEST_F(TypingInTheWindow, TypingRightAfterASecondStartHandedAFileOverGoesToThatF
     ASSERT_EQ(xdotool("type --delay 30 'CCC333 DDD444'"), 0);
     ASSERT_TRUE(logged("vorn-doc: opened b.docx as tab 1"));
     ASSERT_TRUE(wait_for([] { return titled("b.docx"); }));
-    shot("vorn-doc-typed-after-a-hand-over.png");
     ASSERT_TRUE(saved(b));
+    shot("vorn-doc-typed-after-a-hand-over.png");
     // The first document has none of it.
     ASSERT_EQ(xdotool("key ctrl+Tab"), 0);
     ASSERT_TRUE(wait_for([] { return titled("a.docx"); }));
@@ -145,14 +145,18 @@ TEST_F(TypingInTheWindow, AWordCopiedOrCutAndPastedInsideAParagraphAddsNoParagra
     const std::string end = "ctrl+Home Down End";
     struct Case {
         const char* name;
+        const char* shot;
         std::string keys;
         std::vector<std::string> after;
     };
     const Case cases[] = {
-        {"copy, pasted inside", take + "ctrl+c " + mid, {"alpha bravo charlie", "Line bravotwo."}},
-        {"copy, pasted at the end", take + "ctrl+c " + end, {"alpha bravo charlie", "Line two.bravo"}},
+        {"copy, pasted inside", "inside", take + "ctrl+c " + mid, {"alpha bravo charlie", "Line bravotwo."}},
+        {"copy, pasted at the end",
+         "at-the-end",
+         take + "ctrl+c " + end,
+         {"alpha bravo charlie", "Line two.bravo"}},
         // The engine takes one of the spaces around a word it cuts.
-        {"cut, pasted inside", take + "ctrl+x " + mid, {"alpha charlie", "Line bravotwo."}},
+        {"cut, pasted inside", "cut-inside", take + "ctrl+x " + mid, {"alpha charlie", "Line bravotwo."}},
     };
     for (const Case& c : cases) {
         const fs::path file = paragraphs_document("paste.docx", before);
@@ -162,8 +166,8 @@ TEST_F(TypingInTheWindow, AWordCopiedOrCutAndPastedInsideAParagraphAddsNoParagra
         ASSERT_TRUE(logged("clipboard: wrote html")) << c.name;
         ASSERT_EQ(xdotool("key ctrl+v"), 0);
         ASSERT_TRUE(logged("lok-worker: pasted text/html")) << c.name;
-        shot(std::string("vorn-doc-pasted-") + (c.keys.ends_with("End") ? "end" : "inside") + ".png");
         ASSERT_TRUE(saved(file));
+        shot(std::string("vorn-doc-pasted-") + c.shot + ".png");
         program_->kill_hard();
         program_.reset();
         EXPECT_EQ(saved_paragraphs(file), c.after) << c.name;
@@ -192,8 +196,8 @@ TEST_F(TypingInTheWindow, AWordCopiedInOneTabPastesInsideAParagraphOfAnother) {
     ASSERT_TRUE(wait_for([] { return titled("to.docx"); }));
     ASSERT_EQ(xdotool("key --delay 60 ctrl+Home Right Right Right Right Right ctrl+v"), 0);
     ASSERT_TRUE(logged("lok-worker: pasted text/html"));
-    shot("vorn-doc-pasted-from-another-tab-dark.png");
     ASSERT_TRUE(saved(to));
+    shot("vorn-doc-pasted-from-another-tab-dark.png");
     program_->kill_hard();
     program_.reset();
     EXPECT_EQ(saved_paragraphs(to), (std::vector<std::string>{"Line bravotwo.", "Last line."}));
