@@ -5,6 +5,7 @@ target_sources(vorn-doc-app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/render_values.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tab_keys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/type_ahead.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window.cpp)
 
 # The window as a user drives it, on a private X server with the real engine.
@@ -20,6 +21,13 @@ vorn_test(NAME vorn-doc-focus-x11-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/focus_x
 target_compile_definitions(vorn-doc-focus-x11-test PRIVATE VORN_DOC_PROGRAM="$<TARGET_FILE:vorn-doc>"
   VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
 add_dependencies(vorn-doc-focus-x11-test vorn-doc vorn-lok-worker)
+
+# What a person types and pastes reaches the document shown: while it opens, after a hand-over, a paste.
+vorn_test(NAME vorn-doc-typing-x11-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/typing_x11_test.cpp
+  LIBS vorn-office vorn-test-support LABELS x11 TIMEOUT 600)
+target_compile_definitions(vorn-doc-typing-x11-test PRIVATE VORN_DOC_PROGRAM="$<TARGET_FILE:vorn-doc>"
+  VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
+add_dependencies(vorn-doc-typing-x11-test vorn-doc vorn-lok-worker)
 
 # What the render derives from the window's state, offscreen.
 vorn_test(NAME vorn-doc-docs-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/render_values_test.cpp

@@ -18,6 +18,10 @@ std::string upper(std::string text) {
     return text;
 }
 
+const vorn_office::DocumentTab* active_document(const vorn_office::OfficeState& office) {
+    return office.active_tab ? vorn_office::find_tab(office, *office.active_tab) : nullptr;
+}
+
 }  // namespace
 
 QString window_title(const vorn_office::OfficeState& office) {
@@ -48,20 +52,24 @@ std::uint64_t parse_tab_key(std::string_view key) {
     return id;
 }
 
+std::optional<vorn_office::PendingOpen> shown_open(const vorn_office::OfficeState& office) {
+    if (office.pending_opens.empty() || active_document(office)) return std::nullopt;
+    for (const auto& open : office.pending_opens)
+        if (office.active_tab == open.tab_id) return open;
+    return office.pending_opens.front();
+}
+
 QString state_text(const vorn_office::OfficeState& office) {
-    if (office.active_tab)
-        if (const auto* tab = vorn_office::find_tab(office, *office.active_tab))
-            return vorn_office::office_text(vorn_office::tab_state_label(*tab));
-    if (!office.pending_opens.empty())
-        return vorn_office::office_text("office.loading",
-                                        {{"name", office.pending_opens.front().display_name}});
+    if (const auto* tab = active_document(office))
+        return vorn_office::office_text(vorn_office::tab_state_label(*tab));
+    if (auto open = shown_open(office))
+        return vorn_office::office_text("office.loading", {{"name", open->display_name}});
     return {};
 }
 
 QString empty_title(const vorn_office::OfficeState& office) {
-    if (!office.pending_opens.empty())
-        return vorn_office::office_text("office.loading",
-                                        {{"name", office.pending_opens.front().display_name}});
+    if (auto open = shown_open(office))
+        return vorn_office::office_text("office.loading", {{"name", open->display_name}});
     return vorn_office::office_text("command.blocked.no_document");
 }
 

@@ -26,7 +26,11 @@ std::vector<vorn_widgets::navigation::editor_tabs::EditorTab> tab_items(
 // A tab-strip key back to its tab id; a key that is not a decimal number stops the program.
 std::uint64_t parse_tab_key(std::string_view key);
 
-// The status item "doc-state": the active tab's state label, else the first loading open, else empty.
+// The open still loading that the window shows in place of a document: none while a tab is active; else
+// the active open when the active id is one, else the first.
+std::optional<vorn_office::PendingOpen> shown_open(const vorn_office::OfficeState& office);
+
+// The status item "doc-state": the active tab's state label, else the shown open, else empty.
 QString state_text(const vorn_office::OfficeState& office);
 
 // The title of the placeholder shown without an active tab.

@@ -40,7 +40,7 @@ TEST_F(RenderValues, StatusCountsUseTheSingularExactlyForOne) {
     for (const auto& c : cases) EXPECT_EQ(chrome::status_count_text(c.counts).toStdString(), c.shown);
 }
 
-TEST_F(RenderValues, WithoutATabTheWindowNamesTheFirstOpenStillLoading) {
+TEST_F(RenderValues, WithoutATabTheWindowNamesTheOpenStillLoadingItShows) {
     vorn_office::OfficeState office;
     EXPECT_EQ(window_title(office).toStdString(), "VornDoc");
     EXPECT_EQ(state_text(office).toStdString(), "");
@@ -57,6 +57,13 @@ TEST_F(RenderValues, WithoutATabTheWindowNamesTheFirstOpenStillLoading) {
     EXPECT_EQ(items[0].title, "report.docx");
     EXPECT_EQ(items[0].icon, vorn_widgets::primitives::IconName::LoaderCircle);
     EXPECT_EQ(items[1].id, "5");
+    EXPECT_EQ(shown_open(office)->tab_id, 4u);
+
+    // An open the window brought forward is the one it names.
+    office.active_tab = 5;
+    EXPECT_EQ(shown_open(office)->tab_id, 5u);
+    EXPECT_EQ(state_text(office).toStdString(), "Opening b.odt…");
+    EXPECT_EQ(empty_title(office).toStdString(), "Opening b.odt…");
 }
 
 TEST_F(RenderValues, TheBannerNamesAnOpenModeWithItsSaveAsFormatsOrAFileNoSaveMayReach) {

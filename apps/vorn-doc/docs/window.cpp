@@ -1,6 +1,7 @@
 #include "vorn-doc/docs/window.hpp"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -200,6 +201,20 @@ void DocsWindow::render() {
     draw_overlays(tab);
     draw_modal();
     draw_dialog();
+    QWidget* shown = nullptr;
+    if (shown_tab_)
+        if (auto it = elements_.find(*shown_tab_); it != elements_.end()) shown = it->second;
+    type_ahead_.settle(office, shown_tab_, shown);
+}
+
+void DocsWindow::keyPressEvent(QKeyEvent* event) {
+    if (docs_)
+        if (auto open = shown_open(docs_->office())) {
+            type_ahead_.hold(open->tab_id, *event);
+            event->accept();
+            return;
+        }
+    QWidget::keyPressEvent(event);
 }
 
 void DocsWindow::draw_tabs() {
@@ -208,8 +223,12 @@ void DocsWindow::draw_tabs() {
     // would look different.
     auto items = tab_items(office);
     if (items != tabs_->tabs()) tabs_->set_tabs(std::move(items));
+    // An open still loading that the window shows is the strip's active item.
     const auto* tab = vorn_office::find_tab(office, office.active_tab.value_or(0));
-    auto active = tab ? std::optional(std::to_string(tab->id)) : std::nullopt;
+    const auto open = shown_open(office);
+    auto active = tab    ? std::optional(std::to_string(tab->id))
+                  : open ? std::optional(std::to_string(open->tab_id))
+                         : std::nullopt;
     if (active != tabs_->active()) tabs_->set_active(std::move(active));
 }
 

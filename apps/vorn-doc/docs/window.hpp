@@ -12,6 +12,7 @@
 #include <string>
 
 #include "vorn-doc/docs/docs.hpp"
+#include "vorn-doc/docs/type_ahead.hpp"
 
 class QStackedLayout;
 class QVBoxLayout;
@@ -46,6 +47,10 @@ class DocsWindow : public QWidget {
     vorn_ui::shell::Shell* shell() const { return shell_; }
     // The open office modal's dialog, if any.
     QWidget* office_modal() const { return modal_; }
+
+  protected:
+    // A key nothing took while the window shows an open still loading waits for its document.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void render();
@@ -87,6 +92,7 @@ class DocsWindow : public QWidget {
     std::uint8_t dialog_drawn_ = kNoDialog;
     std::optional<std::uint64_t> shown_tab_;
     QString empty_text_;
+    TypeAhead type_ahead_;
 };
 
 }  // namespace vorn_doc::docs

@@ -156,16 +156,26 @@ class RunningWindow : public ::testing::Test {
         return bytes ? *bytes : std::string();
     }
 
-    // Starts the program with the files (none: a blank document) and waits until the first tab is open;
-    // a click into the page gives the document view the keyboard. `env` adds to the program's environment.
-    void start_with(const std::vector<fs::path>& files, std::vector<std::string> env = {}) {
-        std::vector<std::string> args{VORN_DOC_PROGRAM};
-        for (const auto& file : files) args.push_back(file.string());
+    // Starts the program with the files (none: a blank document) and returns at once. `env` adds to the
+    // program's environment.
+    void launch(const std::vector<fs::path>& files, std::vector<std::string> env = {}) {
         env.insert(env.begin(), {"XDG_DATA_HOME=" + (dir_.path() / "data").string(), "VORN_NO_DIALOG=1"});
         bool has_locale = false;
         for (const auto& entry : env) has_locale = has_locale || entry.starts_with("VORN_LOCALE=");
         if (!has_locale) env.push_back("VORN_LOCALE=en-US");
-        program_ = std::make_unique<vorn_test_support::Child>(args, env);
+        env_ = env;
+        program_ = std::make_unique<vorn_test_support::Child>(program_args(files), env);
+    }
+    // A second start with the files, as from a shell while the program runs: its exit status once it
+    // handed them over.
+    int start_again(const std::vector<fs::path>& files) {
+        vorn_test_support::Child second(program_args(files), env_);
+        return second.wait(60s);
+    }
+    // Starts the program with the files (none: a blank document) and waits until the first tab is open;
+    // a click into the page gives the document view the keyboard. `env` adds to the program's environment.
+    void start_with(const std::vector<fs::path>& files, std::vector<std::string> env = {}) {
+        launch(files, std::move(env));
         const std::string opened = files.empty()
                                        ? "vorn-doc: opened "
                                        : "vorn-doc: opened " + files.front().filename().string() + " as tab";
@@ -187,6 +197,12 @@ class RunningWindow : public ::testing::Test {
     std::unique_ptr<vorn_test_support::Child> program_;
 
   private:
+    static std::vector<std::string> program_args(const std::vector<fs::path>& files) {
+        std::vector<std::string> args{VORN_DOC_PROGRAM};
+        for (const auto& file : files) args.push_back(file.string());
+        return args;
+    }
+    std::vector<std::string> env_;
     // Started on first use, so that tests which read nothing back start no engine of their own.
     static vorn_lok::client::EngineClient& engine() {
         if (!engine_) {

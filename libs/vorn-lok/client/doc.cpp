@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <string>
+#include <string_view>
 
 #include "vorn-ipc/utf8.hpp"
 #include "vorn-lok/client/client.hpp"
@@ -50,6 +52,57 @@ vorn::Result<Reply> send_read(EngineClient& client, const Request& request) {
 
 // A clipboard failure as the handles report it: category other, the clipboard's text.
 vorn::Error clipboard_error(const vorn::Error& e) { return vorn::Error::other(e.message); }
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The engine writes a selection as a document whose body holds whole blocks: one inside a paragraph comes
+// as that paragraph (or heading), with a line break after its start tag and at times one before its end
+// tag. Pasted into a paragraph, here or in another program, such a block splits it, and the line breaks
+// (and the one after the body) read as spaces once the block is gone. A selection with no line break in its
+// text is a run of text, so its body keeps the block's content alone; everything else stays as the engine
+// wrote it.
+std::string inline_run(std::string html, std::string_view text) {
+    if (text.empty() || text.find_first_of("\r\n") != std::string_view::npos) return html;
+    const auto body = html.find("<body");
+    const auto body_open = body == std::string::npos ? body : html.find('>', body);
+    const auto body_close = html.rfind("</body>");
+    if (body_open == std::string::npos || body_close == std::string::npos || body_close < body_open)
+        return html;
+    std::size_t start = body_open + 1;
+    std::size_t end = body_close;
+    while (start < end && is_space(html[start])) ++start;
+    while (end > start && is_space(html[end - 1])) --end;
+    const std::string_view block(html.data() + start, end - start);
+    std::string tag;
+    if (block.starts_with("<p"))
+        tag = "p";
+    else if (block.size() > 3 && block.starts_with("<h") && block[2] >= '1' && block[2] <= '6')
+        tag = std::string(block.substr(1, 2));
+    if (tag.empty() || block.size() <= tag.size() + 1 ||
+        (block[tag.size() + 1] != ' ' && block[tag.size() + 1] != '>'))
+        return html;
+    const std::string close = "</" + tag + ">";
+    const auto content_at = block.find('>');
+    if (!block.ends_with(close) || content_at + close.size() >= block.size()) return html;
+    std::string_view content = block.substr(content_at + 1, block.size() - close.size() - content_at - 1);
+    if (content.find(close) != std::string_view::npos) return html;
+    for (std::string_view brk : {"\r\n", "\n"})
+        if (content.starts_with(brk)) {
+            content.remove_prefix(brk.size());
+            break;
+        }
+    for (std::string_view brk : {"\r\n", "\n"})
+        if (content.ends_with(brk)) {
+            content.remove_suffix(brk.size());
+            break;
+        }
+    // White space after the body would be pasted as a space after the run.
+    std::size_t after = body_close + 7;
+    while (after < html.size() && is_space(html[after])) ++after;
+    const std::string rest =
+        html.compare(after, 7, "</html>") == 0 ? "</body>" + html.substr(after) : html.substr(body_close);
+    return html.substr(0, body_open + 1) + std::string(content) + rest;
+}
 
 std::string text_of(const vorn_ipc::Bytes& data) {
     return vorn_ipc::utf8_lossy(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
@@ -328,9 +381,11 @@ std::optional<ClipboardCopy> clipboard_copy_of(std::span<const Flavour> flavours
         copy.write = {ClipboardWrite::Kind::Png, {}, {}, std::string(image->data.begin(), image->data.end())};
     } else if (html) {
         std::string id = fmt::format("{}-{}", ::getpid(), g_copy_counter.fetch_add(1));
+        std::string plain = text ? text_of(text->data) : std::string();
+        std::string markup = inline_run(text_of(html->data), plain);
         copy.write = {ClipboardWrite::Kind::Html,
-                      text ? text_of(text->data) : std::string(),
-                      fmt::format("{}<!--vorn-copy:{}-->", text_of(html->data), id),
+                      std::move(plain),
+                      fmt::format("{}<!--vorn-copy:{}-->", markup, id),
                       {}};
         copy.copy_id = std::move(id);
     } else if (text) {

@@ -159,7 +159,8 @@ vorn::Result<DocGeometry> read_view_geometry(WorkerLock& lock, const DocHandle& 
 
 // What a copy's flavours put on the clipboard: an image when there is no text, else HTML (carrying the
 // copy-id marker) with the text as its alternative, else the text; none when no flavour fits. The copy id
-// is given for HTML only.
+// is given for HTML only. A selection inside one paragraph travels as the run it is: the body of its HTML
+// holds the paragraph's content without the paragraph around it.
 struct ClipboardCopy {
     ClipboardWrite write;
     std::optional<std::string> copy_id;

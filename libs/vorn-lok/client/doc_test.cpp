@@ -615,6 +615,51 @@ TEST(Clipboard, TheCopyChoosesImageHtmlOrText) {
     }
 }
 
+TEST(Clipboard, ASelectionInsideOneParagraphTravelsAsTheRunItIs) {
+    // The engine's HTML of a selection, as it writes it: the body is the selection's whole blocks.
+    const std::string head =
+        "<!DOCTYPE html>\n<html>\n<head><style>p { margin: 0 }</style></head>\n"
+        "<body lang=\"en-US\" dir=\"ltr\">";
+    const std::string tail = "\n</body>\n</html>";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string body;
+        std::string sent;  // the body that goes to the clipboard
+    };
+    const Case cases[] = {
+        {"a word", "bravo", "<p style=\"line-height: 100%\">\nbravo</p>", "bravo"},
+        {"bold, with its space", " bravo", "<p style=\"a\">\n <b>bravo</b></p>", " <b>bravo</b>"},
+        {"break before the end tag", "bravo ", "<p>\n<b>bravo </b>\n</p>", "<b>bravo </b>"},
+        {"from a heading", "bravo", "<h1 class=\"western\">\n<span>bravo</span></h1>", "<span>bravo</span>"},
+        {"windows line breaks", "x", "<p>\r\nx\r\n</p>", "x"},
+        // More than a run, or not the engine's shape: as written.
+        {"two paragraphs", "pha\nbra", "<p>\npha</p>\n<p>\nbra</p>", "<p>\npha</p>\n<p>\nbra</p>"},
+        {"a table", "bravo", "<table><tr><td><p>bravo</p></td></tr></table>",
+         "<table><tr><td><p>bravo</p></td></tr></table>"},
+        {"a preformatted block", "bravo", "<pre>bravo</pre>", "<pre>bravo</pre>"},
+        {"no text", "", "<p>\nbravo</p>", "<p>\nbravo</p>"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Flavour> flavours = {{"text/html", bytes_of(head + c.body + tail)},
+                                               {"text/plain;charset=utf-8", bytes_of(c.text)}};
+        auto copy = clipboard_copy_of(flavours);
+        ASSERT_TRUE(copy && copy->copy_id) << c.name;
+        // The white space around a block that went is dropped with it, and that after the body.
+        const std::string rest = c.sent == c.body ? tail : "</body></html>";
+        EXPECT_EQ(copy->write.html,
+                  fmt::format("{}{}{}<!--vorn-copy:{}-->", head, c.sent, rest, *copy->copy_id))
+            << c.name;
+        EXPECT_EQ(copy->write.text, c.text) << c.name;
+    }
+    // HTML without a body is left alone.
+    const std::vector<Flavour> bare = {{"text/html", bytes_of("<p>plain</p>")},
+                                       {"text/plain;charset=utf-8", bytes_of("plain")}};
+    auto copy = clipboard_copy_of(bare);
+    ASSERT_TRUE(copy && copy->copy_id);
+    EXPECT_EQ(copy->write.html, fmt::format("<p>plain</p><!--vorn-copy:{}-->", *copy->copy_id));
+}
+
 TEST(Clipboard, HtmlCopiesAreNumberedInTurn) {
     const std::vector<Flavour> html = {{"text/html", bytes_of("<p/>")}};
     auto first = clipboard_copy_of(html);

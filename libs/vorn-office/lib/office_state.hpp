@@ -92,6 +92,8 @@ struct DocumentTab {
 struct PendingOpen {
     std::uint64_t tab_id = 0;
     std::string display_name;
+    // What the window showed when the open started; it shows that again when the open fails.
+    std::optional<std::uint64_t> shown_before;
 };
 
 // An action that waits for a tab: queued view input to drain, or the tab's running save to end. Entries of

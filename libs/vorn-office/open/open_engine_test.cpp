@@ -97,11 +97,17 @@ TEST_F(OpenOnEngine, ALaunchOpensItsFilesInOrderOrElseABlankDocument) {
     ASSERT_EQ(pending.size(), 2u);
     EXPECT_EQ(pending[0].display_name, "first.odt");
     EXPECT_EQ(pending[1].display_name, "second.docx");
-    ASSERT_TRUE(settled());
+    // Each open comes forward as it starts; the last keeps the front while the first one opens.
+    const std::uint64_t last = pending[1].tab_id;
+    EXPECT_EQ(host_->office().active_tab, last);
     auto& tabs = host_->office().tabs;
+    ASSERT_TRUE(wait_until([&] { return !tabs.empty(); }, kDeadline));
+    EXPECT_EQ(host_->office().active_tab, last);
+    ASSERT_TRUE(settled());
     ASSERT_EQ(tabs.size(), 2u);
     EXPECT_EQ(tabs[0].display_name, "first.odt");
     EXPECT_EQ(tabs[1].display_name, "second.docx");
+    EXPECT_EQ(host_->office().active_tab, tabs[1].id);
     EXPECT_EQ(host_->templates.size(), 1u);
 }
 
@@ -154,8 +160,14 @@ TEST_F(OpenOnEngine, AFileThatDoesNotOpenLeavesNoTabAndNothingLoaded) {
         {folder, "office.error.why.folder"},
     };
     for (const Case& c : cases) {
+        // The window shows an open while it runs (a file that cannot be read fails before it starts), and
+        // then again what it showed before.
+        host_->office().active_tab = 42;
         open_path(*host_, c.path, "");
+        if (!host_->office().pending_opens.empty())
+            EXPECT_EQ(host_->office().active_tab, host_->office().pending_opens.back().tab_id) << c.path;
         ASSERT_TRUE(settled()) << c.path;
+        EXPECT_EQ(host_->office().active_tab, 42u) << c.path;
         EXPECT_TRUE(host_->office().tabs.empty()) << c.path;
         ASSERT_FALSE(host_->toasts().empty()) << c.path;
         EXPECT_EQ(host_->toasts().back().message.toStdString(),

@@ -227,7 +227,11 @@ void open_path(OfficeHost& host, const fs::path& path, const std::string& passwo
 }
 
 void start_open(OfficeHost& host, std::uint64_t tab_id, OpenRequest request) {
-    host.office().pending_opens.push_back({tab_id, path_display_name(request_path(request))});
+    // The open comes forward at once, as "Opening {name}…": what is typed from now on is meant for it and
+    // waits for it, rather than going into the document shown before.
+    OfficeState& state = host.office();
+    state.pending_opens.push_back({tab_id, path_display_name(request_path(request)), state.active_tab});
+    state.active_tab = tab_id;
     host.office_changed();
     spawn_engine_job(
         host, [request](EngineClient& client) { return load_document(client, request); },
@@ -270,11 +274,20 @@ dialogs::PasswordOpeners password_openers() {
 void office_open_document(OfficeHost& host, std::uint64_t tab_id, const OpenRequest& request,
                           vorn::Result<LoadResult> loaded) {
     OfficeState& state = host.office();
-    std::erase_if(state.pending_opens, [&](const PendingOpen& p) { return p.tab_id == tab_id; });
-    if (!loaded) return fail_open(host, request, loaded.error());
+    std::optional<std::uint64_t> shown_before;
+    std::erase_if(state.pending_opens, [&](const PendingOpen& p) {
+        if (p.tab_id == tab_id) shown_before = p.shown_before;
+        return p.tab_id == tab_id;
+    });
+    // A failed open gives the window back to what it showed before it.
+    auto failed = [&](const vorn::Error& error) {
+        if (state.active_tab == tab_id) state.active_tab = shown_before;
+        fail_open(host, request, error);
+    };
+    if (!loaded) return failed(loaded.error());
     auto fail_loaded = [&](const vorn::Error& error) {
         close_loaded(host, loaded->handle);
-        fail_open(host, request, error);
+        failed(error);
     };
 
     auto macros = files::scan_for_macros(host.formats(), request_path(request));
@@ -308,7 +321,11 @@ void office_open_document(OfficeHost& host, std::uint64_t tab_id, const OpenRequ
 
     subscribe_view(host, tab);
     state.tabs.push_back(std::move(tab));
-    state.active_tab = tab_id;
+    // While the window shows another open still loading, that one keeps the front: it comes with its own
+    // document, and the keys typed meanwhile wait for it.
+    const bool other_shown = std::any_of(state.pending_opens.begin(), state.pending_opens.end(),
+                                         [&](const PendingOpen& p) { return state.active_tab == p.tab_id; });
+    if (!other_shown) state.active_tab = tab_id;
     recover::register_open_tab(host, tab_id, request_path(request), !request_password(request).empty());
     host.office_changed();
 }

@@ -96,13 +96,12 @@ class HandOverChannel {
 
 class OpenPaths : public QObject {
   public:
+    // Every producer runs on the UI thread. A path given to a listening handler opens before the UI thread
+    // takes its next event: a hand-over is answered only then, so the keys typed once the other copy has
+    // its answer find the window showing the file that opens.
     void push(Path path) {
         waiting_.push_back(std::move(path));
-        if (handler_ && !draining_) {
-            draining_ = true;
-            QMetaObject::invokeMethod(
-                this, [this] { drain(); }, Qt::QueuedConnection);
-        }
+        if (handler_ && !draining_) drain();
     }
     std::vector<Path> take_waiting() {
         std::vector<Path> out(waiting_.begin(), waiting_.end());
@@ -119,13 +118,15 @@ class OpenPaths : public QObject {
     }
 
   private:
+    // A handler that opens another path meanwhile adds it to the list being drained.
     void drain() {
-        draining_ = false;
+        draining_ = true;
         while (!waiting_.empty()) {
             Path p = std::move(waiting_.front());
             waiting_.pop_front();
             handler_(p);
         }
+        draining_ = false;
     }
 
     std::deque<Path> waiting_;

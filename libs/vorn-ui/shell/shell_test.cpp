@@ -391,9 +391,10 @@ TEST_F(OpeningTest, LaunchFilesComeFirstAndHandOversReachOnOpenOnceTheRelayRuns)
     vorn_ui::opening::start_hand_over_relay(std::move(relay), window_.get());
     std::atomic<int> result = 0;
     auto caller = hand_over({"/c.odt", "/d.odt"}, result);
-    EXPECT_TRUE(wait_until([&] { return result != 0 && opened.size() == 2; }));
+    EXPECT_TRUE(wait_until([&] { return result != 0; }));
     caller.join();
     EXPECT_EQ(result, 1);
+    // They reached the app before the other copy had its answer.
     EXPECT_EQ(opened, (std::vector<std::filesystem::path>{"/c.odt", "/d.odt"}));
     EXPECT_FALSE(
         logged("instance: another copy handed over 2 files", "vorn_platform::instance::door").empty());
