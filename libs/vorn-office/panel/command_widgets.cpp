@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLayout>
-#include <QWidgetItem>
 
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/buttons/button.hpp"
 #include "vorn-widgets/buttons/group.hpp"
+#include "vorn-widgets/layout/wrap.hpp"
 #include "vorn-widgets/primitives/tooltip.hpp"
 #include "vorn-widgets/typography/styled_text.hpp"
 
@@ -35,86 +35,6 @@ QHBoxLayout* tight_row(QWidget* owner) {
     return layout;
 }
 
-// A side pane's control row: the controls side by side at their preferred widths, centred on the line,
-// carried onto further lines when the pane is too narrow for them.
-class WrapLayout : public QLayout {
-  public:
-    WrapLayout(QWidget* owner, int gap) : QLayout(owner), gap_(gap) { setContentsMargins(0, 0, 0, 0); }
-    ~WrapLayout() override {
-        while (QLayoutItem* item = takeAt(0)) delete item;
-    }
-
-    void addItem(QLayoutItem* item) override { items_.push_back(item); }
-    int count() const override { return static_cast<int>(items_.size()); }
-    QLayoutItem* itemAt(int i) const override {
-        return i >= 0 && i < count() ? items_[static_cast<std::size_t>(i)] : nullptr;
-    }
-    QLayoutItem* takeAt(int i) override {
-        if (i < 0 || i >= count()) return nullptr;
-        QLayoutItem* item = items_[static_cast<std::size_t>(i)];
-        items_.erase(items_.begin() + i);
-        return item;
-    }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    void setGeometry(const QRect& rect) override {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
-    }
-    // One line up to the narrowest side pane value column (10 rem), lines below it beyond: a container
-    // that sizes itself by the hint (the property grid's folding groups) then makes room for each line.
-    QSize sizeHint() const override {
-        int line = 0;
-        for (QLayoutItem* item : items_)
-            if (!item->isEmpty()) line += (line > 0 ? gap_ : 0) + item->sizeHint().width();
-        const int w = std::max(minimumSize().width(), std::min(line, 10 * 16));
-        return {w, heightForWidth(w)};
-    }
-    QSize minimumSize() const override {
-        QSize s;
-        for (QLayoutItem* item : items_)
-            if (!item->isEmpty()) s = s.expandedTo(item->minimumSize());
-        return s;
-    }
-
-  private:
-    // Places the items line by line in `rect` (when `place`) and returns the height they take.
-    int arrange(const QRect& rect, bool place) const {
-        int y = rect.y(), total = 0;
-        std::vector<QLayoutItem*> line;
-        int line_width = 0, line_height = 0;
-        auto flush = [&] {
-            if (line.empty()) return;
-            if (place) {
-                int x = rect.x();
-                for (QLayoutItem* item : line) {
-                    const QSize s = item->sizeHint().boundedTo(QSize(rect.width(), QWIDGETSIZE_MAX));
-                    item->setGeometry(QRect(QPoint(x, y + (line_height - s.height()) / 2), s));
-                    x += s.width() + gap_;
-                }
-            }
-            total += (total > 0 ? gap_ : 0) + line_height;
-            y += line_height + gap_;
-            line.clear();
-            line_width = line_height = 0;
-        };
-        for (QLayoutItem* item : items_) {
-            if (item->isEmpty()) continue;
-            const QSize s = item->sizeHint();
-            if (!line.empty() && line_width + gap_ + s.width() > rect.width()) flush();
-            line_width += (line.empty() ? 0 : gap_) + s.width();
-            line_height = std::max(line_height, s.height());
-            line.push_back(item);
-        }
-        flush();
-        return total;
-    }
-
-    std::vector<QLayoutItem*> items_;
-    int gap_;
-};
-
 }  // namespace
 
 QWidget* panel_text(std::string_view key, QWidget* parent) {
@@ -134,7 +54,13 @@ QWidget* explain_disabled(QWidget* button, std::string_view id, std::optional<QS
     return why;
 }
 
-QLayout* row_layout(QWidget* owner) { return new WrapLayout(owner, 4); }
+// A side pane's control row: the controls side by side at their preferred widths, on the line's middle,
+// carried onto further lines when the pane is too narrow for them. The hint is one line up to the narrowest
+// side pane value column (10 rem), lines below it beyond: a container that sizes itself by the hint (the
+// property grid's folding groups) then makes room for each line.
+QLayout* row_layout(QWidget* owner) {
+    return new vorn_widgets::layout::WrapLayout(owner, {.gap = 4, .hint_width = 10 * 16});
+}
 
 QWidget* button_row(std::initializer_list<QWidget*> buttons, QWidget* parent) {
     auto* row = new QWidget(parent);

@@ -8,6 +8,7 @@
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/buttons/button.hpp"
 #include "vorn-widgets/buttons/icon_button.hpp"
+#include "vorn-widgets/layout/wrap.hpp"
 #include "vorn-widgets/primitives/accessible.hpp"
 #include "vorn-widgets/primitives/icon.hpp"
 #include "vorn-widgets/primitives/tone_label.hpp"
@@ -37,84 +38,6 @@ class MessageText : public primitives::ToneLabel {
     QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
 };
 
-// The banner's content row: its items side by side while they fit, each item that does not moving to a line
-// of its own below; a text wider than the row wraps inside it (its minimum width is 0).
-class WrapRow : public QLayout {
-  public:
-    explicit WrapRow(QWidget* parent) : QLayout(parent) {
-        setContentsMargins(0, 0, 0, 0);
-        setSpacing(8);
-    }
-    ~WrapRow() override {
-        while (QLayoutItem* item = takeAt(0)) delete item;
-    }
-    void addItem(QLayoutItem* item) override { items_.push_back(item); }
-    int count() const override { return static_cast<int>(items_.size()); }
-    QLayoutItem* itemAt(int i) const override {
-        return i >= 0 && i < count() ? items_[static_cast<std::size_t>(i)] : nullptr;
-    }
-    QLayoutItem* takeAt(int i) override {
-        if (i < 0 || i >= count()) return nullptr;
-        QLayoutItem* item = items_[static_cast<std::size_t>(i)];
-        items_.erase(items_.begin() + i);
-        return item;
-    }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    QSize sizeHint() const override {
-        int w = 0, h = 0;
-        for (const QLayoutItem* item : items_) {
-            w += (w ? spacing() : 0) + item->sizeHint().width();
-            h = std::max(h, item->sizeHint().height());
-        }
-        return {w, h};
-    }
-    QSize minimumSize() const override {
-        int h = 0;
-        for (const QLayoutItem* item : items_) h = std::max(h, item->minimumSize().height());
-        return {0, h};
-    }
-    void setGeometry(const QRect& rect) override {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
-    }
-
-  private:
-    // Lays the items out in `rect` (or only measures); the height they take.
-    int arrange(const QRect& rect, bool place) const {
-        struct Line {
-            std::vector<std::pair<QLayoutItem*, QSize>> items;
-            int width = 0, height = 0;
-        };
-        std::vector<Line> lines(1);
-        for (QLayoutItem* item : items_) {
-            if (item->isEmpty()) continue;
-            const int w = std::min(item->sizeHint().width(), rect.width());
-            const int h = item->hasHeightForWidth() ? item->heightForWidth(w) : item->sizeHint().height();
-            Line* line = &lines.back();
-            if (!line->items.empty() && line->width + spacing() + w > rect.width())
-                line = &lines.emplace_back();
-            line->width += (line->items.empty() ? 0 : spacing()) + w;
-            line->height = std::max(line->height, h);
-            line->items.push_back({item, QSize(w, h)});
-        }
-        int y = rect.y();
-        for (const Line& line : lines) {
-            // Each line's items centred, on the line's vertical middle.
-            int x = rect.x() + (rect.width() - line.width) / 2;
-            for (const auto& [item, size] : line.items) {
-                if (place) item->setGeometry(QRect(QPoint(x, y + (line.height - size.height()) / 2), size));
-                x += size.width() + spacing();
-            }
-            y += line.height + (&line == &lines.back() ? 0 : spacing());
-        }
-        return y - rect.y();
-    }
-
-    std::vector<QLayoutItem*> items_;
-};
-
 }  // namespace
 
 buttons::IconButton* dismiss_button(std::string_view id, std::function<void()> on_press, QWidget* parent) {
@@ -138,7 +61,10 @@ Banner::Banner(std::string_view id, QString message, MessageKind kind, QWidget* 
     row->addWidget(kind_icon(kind, primitives::IconSize::Medium), 0, Qt::AlignVCenter);
     content_ = new QWidget();
     content_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    auto* content = new WrapRow(content_);
+    // The content row: its items centred side by side while they fit, the others carried to lines below; a
+    // text wider than the row wraps inside it.
+    auto* content = new layout::WrapLayout(
+        content_, {.align = Qt::AlignHCenter, .heights_for_width = true, .no_minimum_width = true});
     content->addWidget(new MessageText(message));
     row->addWidget(content_, 0, Qt::AlignVCenter);
     row->addStretch(1);

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 #include "vorn-base/contract.hpp"
 #include "vorn-platform/logging/logging.hpp"
@@ -24,6 +23,7 @@
 #include "vorn-widgets/buttons/icon_button.hpp"
 #include "vorn-widgets/forms/text/text_input.hpp"
 #include "vorn-widgets/i18n/i18n.hpp"
+#include "vorn-widgets/layout/wrap.hpp"
 #include "vorn-widgets/primitives/accessible.hpp"
 #include "vorn-widgets/primitives/backdrop.hpp"
 #include "vorn-widgets/primitives/focus.hpp"
@@ -45,91 +45,6 @@ constexpr int title_bar = 38;  // 2.375 rem
 
 constexpr std::array<theme::ShadowLayer, 2> light_shadows = {{{2, 4, 0.04f}, {16, 40, 0.14f}}};
 constexpr std::array<theme::ShadowLayer, 2> dark_shadows = {{{4, 8, 0.30f}, {20, 48, 0.55f}}};
-
-// The footer row: its items at their full width, packed to the end, gap 0.5 rem. Items that do not fit on
-// one line go on to the next, so a button never cuts its label; only a button wider than the whole row is
-// narrowed to it.
-class FooterRow : public QLayout {
-  public:
-    explicit FooterRow(QWidget* parent) : QLayout(parent) { setSpacing(8); }
-    ~FooterRow() override {
-        while (QLayoutItem* item = FooterRow::takeAt(0)) delete item;
-    }
-    void addItem(QLayoutItem* item) override { items_.push_back(item); }
-    int count() const override { return static_cast<int>(items_.size()); }
-    QLayoutItem* itemAt(int i) const override { return i >= 0 && i < count() ? items_[i] : nullptr; }
-    QLayoutItem* takeAt(int i) override {
-        if (i < 0 || i >= count()) return nullptr;
-        QLayoutItem* item = items_[i];
-        items_.erase(items_.begin() + i);
-        return item;
-    }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    QSize sizeHint() const override {
-        int width = 0, height = 0;
-        for (QLayoutItem* item : shown()) {
-            width += (width ? spacing() : 0) + item->sizeHint().width();
-            height = std::max(height, item->sizeHint().height());
-        }
-        const QMargins m = contentsMargins();
-        return {width + m.left() + m.right(), height + m.top() + m.bottom()};
-    }
-    QSize minimumSize() const override {
-        int width = 0;
-        for (QLayoutItem* item : shown()) width = std::max(width, item->minimumSize().width());
-        const QMargins m = contentsMargins();
-        return {width + m.left() + m.right(), heightForWidth(width + m.left() + m.right())};
-    }
-    void setGeometry(const QRect& rect) override {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
-    }
-
-  private:
-    std::vector<QLayoutItem*> shown() const {
-        std::vector<QLayoutItem*> out;
-        for (QLayoutItem* item : items_)
-            if (!item->isEmpty()) out.push_back(item);
-        return out;
-    }
-    // Lays the items out in lines within `rect` (placing them when `apply`); the height the lines take.
-    int arrange(const QRect& rect, bool apply) const {
-        const QRect area = rect.marginsRemoved(contentsMargins());
-        const auto items = shown();
-        int top = area.y();
-        std::size_t first = 0;
-        while (first < items.size()) {
-            // The line takes items while they fit; it takes at least one.
-            std::size_t end = first;
-            int width = 0, height = 0;
-            while (end < items.size()) {
-                const int w = std::min(items[end]->sizeHint().width(), area.width());
-                const int next = width + (end > first ? spacing() : 0) + w;
-                if (end > first && next > area.width()) break;
-                width = next;
-                height = std::max(height, items[end]->sizeHint().height());
-                ++end;
-            }
-            if (apply) {
-                int x = area.x() + area.width() - width;
-                for (std::size_t i = first; i < end; ++i) {
-                    const QSize hint = items[i]->sizeHint();
-                    const int w = std::min(hint.width(), area.width());
-                    items[i]->setGeometry(QRect(x, top + (height - hint.height()) / 2, w, hint.height()));
-                    x += w + spacing();
-                }
-            }
-            top += height + (end < items.size() ? spacing() : 0);
-            first = end;
-        }
-        const QMargins m = contentsMargins();
-        return top - area.y() + m.top() + m.bottom();
-    }
-
-    std::vector<QLayoutItem*> items_;
-};
 
 // The scrolling body: as tall as its content asks, so the panel grows when the content does (a row shown
 // later), and scrolling only once the panel has reached its limit.
@@ -281,7 +196,10 @@ void Dialog::ensure_body() {
 void Dialog::add_footer(std::function<QWidget*(Close close)> item) {
     if (!footer_) {
         footer_band_ = new QWidget();
-        footer_ = new FooterRow(footer_band_);
+        // The buttons at their full width packed to the end; those that do not fit one line go on to the
+        // next, so a button never cuts its label (only one wider than the whole row is narrowed to it).
+        footer_ =
+            new layout::WrapLayout(footer_band_, {.align = Qt::AlignRight, .minimum_height_of_lines = true});
         // A full-window dialog given its first footer item after opening pads the band itself.
         footer_->setContentsMargins(placed_ && full_window_ ? QMargins(24, 16, 24, 16) : QMargins());
         column_->addWidget(footer_band_);
