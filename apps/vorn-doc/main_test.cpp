@@ -139,7 +139,7 @@ TEST(VornDocProgram, ASecondCopyHandsItsFileButNotQtsOptionsOverAndExitsZeroWith
     first->kill_hard();
 }
 
-TEST(VornDocProgram, QuitFromTheAppMenuEndsWithStatusZeroAndSavesTheWindowPlace) {
+TEST(VornDocProgram, QuitFromTheAppMenuEndsWithStatusZeroAndWritesNoPlaceItDoesNotOwe) {
     struct Case {
         std::vector<std::string> env;
         std::string quit_label;
@@ -180,7 +180,8 @@ TEST(VornDocProgram, QuitFromTheAppMenuEndsWithStatusZeroAndSavesTheWindowPlace)
         auto log = read_file(log_of(dir.path()));
         EXPECT_NE(log.find("menu: " + c.quit_label + "\n"), std::string::npos) << log;
         EXPECT_EQ(log.find("cannot start"), std::string::npos) << log;
-        EXPECT_NE(read_file(dir.path() / "VornOffice" / "vorn-doc" / "settings.json").find("\"window\""),
+        // The window was never moved or resized, so it owes no place.
+        EXPECT_EQ(read_file(dir.path() / "VornOffice" / "vorn-doc" / "settings.json").find("\"window\""),
                   std::string::npos);
     }
 }

@@ -184,7 +184,13 @@ TEST_F(EmojiPickerTest, ACellsTooltipIsTheEmojisName) {
     const QPoint at(int(c * 1.5), int(c / 2));
     QHelpEvent help(QEvent::ToolTip, at, cells->mapToGlobal(at));
     QApplication::sendEvent(cells, &help);
-    EXPECT_EQ(QToolTip::text(), "grinning face with smiling eyes");
+    // The kit's bubble, not Qt's own tip.
+    EXPECT_FALSE(QToolTip::isVisible());
+    auto* bubble = cells->window()->findChild<QWidget*>("tooltip-raised");
+    ASSERT_NE(bubble, nullptr);
+    auto* label = bubble->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "grinning face with smiling eyes");
 }
 
 TEST_F(EmojiPickerTest, MovingTheCursorScrollsItsRowIntoView) {

@@ -136,8 +136,8 @@ TEST_F(DialogTest, aTallPanelFollowsTheWindowsHeight) {
     d->add_child(tall);
     d->open();
     advance(300ms);
-    // The body's own height asks for 424 px; below 500 px of window the panel gives way.
-    for (const auto [window, panel_height] : {std::pair{400, 324}, {300, 224}, {800, 424}}) {
+    // The panel grows with its body up to the window's height less 38 px above and below.
+    for (const auto [window, panel_height] : {std::pair{400, 324}, {300, 224}, {800, 724}}) {
         window_->resize(800, window);
         QApplication::processEvents();
         QApplication::processEvents();  // the layouts the new bound asked for
