@@ -151,9 +151,11 @@ AskTexts ask_texts(const docs::AskKind& kind) {
         kind);
 }
 
-void submit_ask_dialog(Docs& docs, const docs::AskKind& kind, std::string_view text) {
-    docs.dialog = docs::dialog::None{};
+void submit_ask_dialog(Docs& docs, const docs::AskKind& asked, std::string_view text) {
+    // The kind and the text may live in the dialog that closes here: both are copied first.
+    const docs::AskKind kind = asked;
     const std::string value = trimmed(text);
+    docs.dialog = docs::dialog::None{};
     std::visit(
         [&](const auto& k) {
             using K = std::decay_t<decltype(k)>;

@@ -92,14 +92,15 @@ class NavigatorInTheWindow : public vorn_office::testing::OfficeOnEngine {
             if (auto* o = dynamic_cast<Outline*>(c); o && !o->isHidden()) return o;
         return nullptr;
     }
-    // The shown list rows named "doc-nav-{kind}[i]", in order.
+    // The shown list rows named "doc-nav-{kind}[i]", in order (a list the pane replaced is hidden at once and
+    // deleted later).
     std::vector<ListItem*> rows(const std::string& kind) const {
         std::vector<ListItem*> found;
         for (std::size_t i = 0;; ++i) {
             ListItem* row = nullptr;
             for (QWidget* c : pane()->findChildren<QWidget*>())
                 if (auto* item = dynamic_cast<ListItem*>(c);
-                    item && !item->isHidden() && item->objectName() == vorn_qt::ids::indexed(kind, i))
+                    item && item->isVisibleTo(pane()) && item->objectName() == vorn_qt::ids::indexed(kind, i))
                     row = item;
             if (!row) return found;
             found.push_back(row);

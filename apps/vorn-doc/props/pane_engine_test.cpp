@@ -72,9 +72,13 @@ TEST_F(PaneOnEngine, AWordGetsTheFontSizeBoldColourAndHighlightSetInThePane) {
 TEST_F(PaneOnEngine, AParagraphIsCentredGetsATabStopAndBecomesAList) {
     auto& tab = open("paragraph.fodt", "<text:p>A paragraph to shape.</text:p>");
     vorn_qt::testing::click(toggle("paragraph.center"));
-    ASSERT_TRUE(wait_until([&] { return toggle("paragraph.center")->selected(); }, seconds(30)));
-    for (const char* other : {"paragraph.left", "paragraph.right", "paragraph.justify"})
-        EXPECT_FALSE(toggle(other)->selected()) << other;
+    // The engine pushes each alignment's state on its own: the pane shows them as they come.
+    const auto only_centred = [&] {
+        for (const char* other : {"paragraph.left", "paragraph.right", "paragraph.justify"})
+            if (toggle(other)->selected()) return false;
+        return toggle("paragraph.center")->selected();
+    };
+    ASSERT_TRUE(wait_until(only_centred, seconds(30)));
 
     // 2.5 cm typed into the position field, then added.
     pane_->props().tab_position = 2.5;

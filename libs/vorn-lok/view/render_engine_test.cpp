@@ -273,6 +273,9 @@ TEST_F(RealView, APagePaintedWithATableAnImageAndASelectionIsWrittenAsPngs) {
         int y = static_cast<int>(page.y + 20 * s.zoom);
         int x0 = std::max(0, static_cast<int>(page.x) + 2);
         int x1 = std::min(shot.width(), static_cast<int>(page.x + page.width) - 2);
+        // A page wider than the view runs under the view's own scroll bar at its right edge.
+        if (auto* bar = element_->findChild<QWidget*>("scrollbar-y"); bar && bar->isVisible())
+            x1 = std::min(x1, bar->geometry().x());
         int off_white = 0;
         for (int x = x0; x < x1; ++x) off_white += shot.pixelColor(x, y).rgb() != QColor(Qt::white).rgb();
         EXPECT_EQ(off_white, 0) << s.name << " at y " << y;
