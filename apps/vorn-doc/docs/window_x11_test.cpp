@@ -72,10 +72,15 @@ TEST_F(VornDocWindow, ADocxOpensInItsNamedTabWithItsFirstPagePainted) {
         EXPECT_TRUE(wait_for([&] { return page_painted(shot(c.shot)); }, 30s)) << c.shot;
         // The counts were read from the engine for the status bar.
         EXPECT_TRUE(logged(".uno:WordCount served by the worker"));
-        // The next case starts afresh, with a log and settings of its own.
+        // The next case starts afresh, with a log and settings of its own; the engine may still be writing
+        // its profile as it goes.
         program_->kill_hard();
         program_.reset();
-        fs::remove_all(dir_.path() / "data");
+        ASSERT_TRUE(wait_for([&] {
+            std::error_code error;
+            fs::remove_all(dir_.path() / "data", error);
+            return !error;
+        }));
     }
 }
 
