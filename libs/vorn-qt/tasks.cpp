@@ -9,7 +9,8 @@ void Synchronizer::add(QFuture<void> future) {
     // The quit hook is made with the first future spawned while an application exists.
     if (!hooked_ && QCoreApplication::instance()) {
         hooked_ = true;
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] { wait(); });
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                         QCoreApplication::instance(), [this] { wait(); });
     }
     futures_.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
     futures_.append(std::move(future));

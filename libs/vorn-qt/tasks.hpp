@@ -59,21 +59,22 @@ class Task {
         QPointer<C> guard(context);
         QFuture<void> next;
         if constexpr (std::is_void_v<T>) {
-            next = future_.then(
-                qApp, [guard, c = std::forward<F>(continuation), d = std::forward<D>(dropped)]() mutable {
-                    if (guard)
-                        c(guard.data());
-                    else
-                        d();
-                });
-        } else {
-            next = future_.then(qApp, [guard, c = std::forward<F>(continuation),
-                                       d = std::forward<D>(dropped)](T value) mutable {
+            next = future_.then(QCoreApplication::instance(), [guard, c = std::forward<F>(continuation),
+                                                               d = std::forward<D>(dropped)]() mutable {
                 if (guard)
-                    c(guard.data(), std::move(value));
+                    c(guard.data());
                 else
                     d();
             });
+        } else {
+            next = future_.then(
+                QCoreApplication::instance(),
+                [guard, c = std::forward<F>(continuation), d = std::forward<D>(dropped)](T value) mutable {
+                    if (guard)
+                        c(guard.data(), std::move(value));
+                    else
+                        d();
+                });
         }
         synchronizer().add(next);
         return next;

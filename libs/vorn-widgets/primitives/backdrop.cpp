@@ -46,35 +46,36 @@ Qt::Alignment alignment(Placement placement) {
 }  // namespace
 
 Backdrop::Backdrop(std::string_view id, QWidget* from, Placement placement)
-    : raised_(new Raised("raised", nullptr, from)),
+    : layer_(new Raised("raised", nullptr, from)),
       fade_(this, std::chrono::milliseconds(200), vorn_qt::motion::ease_out_cubic, [this](float p) {
           // The panels fade with the scrim; the effect goes once they stand at full opacity.
           motion::set_opacity(this, p);
       }) {
     vorn_qt::ids::set_id(this, id);
     setAttribute(Qt::WA_NoMousePropagation);
-    raised_->set_content(this);
-    raised_->set_fill(true);
-    raised_->set_priority(0);
+    raised()->set_content(this);
+    raised()->set_fill(true);
+    raised()->set_priority(0);
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setAlignment(alignment(placement));
-    raised_->hide();
+    layer_->hide();
 }
 
 Backdrop::~Backdrop() {
     // The raised layer covers the whole window and would keep every press and hover from what lies under
-    // it; when the layer itself is going (a dialog deletes it), this does nothing more.
-    if (raised_) raised_->deleteLater();
+    // it; when the layer itself is going (a dialog deletes it, or its window), this does nothing more. The
+    // layer is then a plain QWidget already, so it is held as one.
+    if (layer_ && layer_ != parentWidget()) layer_->deleteLater();
 }
 
-Raised* Backdrop::raised() const { return raised_.data(); }
+Raised* Backdrop::raised() const { return static_cast<Raised*>(layer_.data()); }
 
 void Backdrop::add(QWidget* panel) { column_->addWidget(new PointerBlock(panel), 0, column_->alignment()); }
 
 void Backdrop::show_raised() {
-    setGeometry(raised_->rect());
-    raised_->show();
+    setGeometry(layer_->rect());
+    layer_->show();
     show();
     fade_.start();
 }

@@ -48,7 +48,7 @@ class Backdrop : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
-    QPointer<Raised> raised_;
+    QPointer<QWidget> layer_;
     QBoxLayout* column_;
     std::function<void()> on_dismiss_;
     std::function<void(QPainter&)> under_panels_;
