@@ -64,9 +64,8 @@ Backdrop::Backdrop(std::string_view id, QWidget* from, Placement placement)
 
 Backdrop::~Backdrop() {
     // The raised layer covers the whole window and would keep every press and hover from what lies under
-    // it; when the layer itself is going (a dialog deletes it, or its window), this does nothing more. The
-    // layer is then a plain QWidget already, so it is held as one.
-    if (layer_ && layer_ != parentWidget()) layer_->deleteLater();
+    // it; when the layer itself is going (a dialog deletes it), this does nothing more.
+    if (layer_) layer_->deleteLater();
 }
 
 Raised* Backdrop::raised() const { return static_cast<Raised*>(layer_.data()); }

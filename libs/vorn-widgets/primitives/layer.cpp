@@ -108,6 +108,8 @@ Raised::~Raised() {
     std::vector<QPointer<Raised>> nested;
     for (const auto& e : own_->entries_) nested.emplace_back(e.raised);
     for (auto& r : nested) delete r.data();
+    // The content goes while this is still a Raised, so what it holds of its layer reads one.
+    delete content_.data();
     if (layer_) layer_->leave(this);
 }
 
