@@ -92,7 +92,16 @@ TEST_F(MergeInTheWindow, ChipsFillTheTemplateRecordTwoIsPreviewedAndEveryRecordI
     const char* lines[] = {"Letter to Ann of Oslo", "Letter to Bo of Rome, Italy", "Letter to Cy of Lima"};
     const fs::path docx = dir_.path() / "docx";
     fs::create_directories(docx);
-    click(kGenerateX, kGenerateY);
+    // The pane is drawn again for the preview tab that came forward: a click before that finds no button,
+    // so it is tried again until the folder panel shows.
+    ASSERT_TRUE(wait_for(
+        [&] {
+            click(kGenerateX, kGenerateY);
+            return wait_for(
+                [&] { return xdotool("search --onlyvisible --name 'Find Directory' >/dev/null") == 0; }, 5s);
+        },
+        60s))
+        << read_file(log_path());
     answer_panel("Find Directory", docx);
     ASSERT_TRUE(wait_for([&] { return logs("Wrote 3 files to " + docx.string()); }, 120s))
         << read_file(log_path());
