@@ -38,6 +38,17 @@ const std::string kFirstTab = at(60, 87);
 // The program with copies of the shared .docx under the given names, motion reduced.
 class VornDocWindow : public RunningWindow {
   protected:
+    // Ends the program and removes its data folder, once the engine it killed has stopped writing its
+    // profile there.
+    bool end_for_a_fresh_start() {
+        program_->kill_hard();
+        program_.reset();
+        return wait_for([&] {
+            std::error_code error;
+            fs::remove_all(dir_.path() / "data", error);
+            return !error;
+        });
+    }
     void start(const std::vector<std::string>& names, std::vector<std::string> env = {}) {
         std::vector<fs::path> files;
         for (const auto& name : names)
@@ -72,15 +83,8 @@ TEST_F(VornDocWindow, ADocxOpensInItsNamedTabWithItsFirstPagePainted) {
         EXPECT_TRUE(wait_for([&] { return page_painted(shot(c.shot)); }, 30s)) << c.shot;
         // The counts were read from the engine for the status bar.
         EXPECT_TRUE(logged(".uno:WordCount served by the worker"));
-        // The next case starts afresh, with a log and settings of its own; the engine may still be writing
-        // its profile as it goes.
-        program_->kill_hard();
-        program_.reset();
-        ASSERT_TRUE(wait_for([&] {
-            std::error_code error;
-            fs::remove_all(dir_.path() / "data", error);
-            return !error;
-        }));
+        // The next case starts afresh, with a log and settings of its own.
+        ASSERT_TRUE(end_for_a_fresh_start());
     }
 }
 
@@ -139,14 +143,8 @@ TEST_F(VornDocWindow, ThePageShowsItsScrollBarAndCtrlPlusZoomsIn) {
         EXPECT_TRUE(logged("lok: zoom 125%"));
         ASSERT_EQ(xdotool("key ctrl+KP_Add"), 0);
         EXPECT_TRUE(logged("lok: zoom 150%"));
-        // The next case starts afresh; the engine may still be writing its profile as it goes.
-        program_->kill_hard();
-        program_.reset();
-        ASSERT_TRUE(wait_for([&] {
-            std::error_code error;
-            fs::remove_all(dir_.path() / "data", error);
-            return !error;
-        }));
+        // The next case starts afresh.
+        ASSERT_TRUE(end_for_a_fresh_start());
     }
 }
 
