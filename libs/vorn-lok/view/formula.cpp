@@ -11,9 +11,25 @@ namespace {
 
 constexpr std::string_view kMarker = "\u25BA";  // the engine's active-parameter marker
 
+std::optional<std::string> owned_text(const std::optional<SharedText>& text) {
+    if (!text) return std::nullopt;
+    return **text;
+}
+
 }  // namespace
 
-std::optional<Signature> parse_function_usage(std::string_view usage) {
+std::vector<hints::CompletionRow> completion_rows(std::span<const CalcFunction> candidates) {
+    std::vector<hints::CompletionItem> items;
+    items.reserve(candidates.size());
+    for (const CompletionItem& f : formula_hint_items(candidates)) {
+        // Every item of the engine's list is a function.
+        items.push_back({*f.label(), owned_text(f.detail()), owned_text(f.documentation()),
+                         hints::CompletionKind::Function});
+    }
+    return hints::sorted_items(items, "");
+}
+
+std::optional<hints::Signature> parse_function_usage(std::string_view usage) {
     std::string_view signature = usage;
     std::optional<std::string> description;
     if (std::size_t colon = usage.find(" : "); colon != std::string_view::npos) {
@@ -22,7 +38,7 @@ std::optional<Signature> parse_function_usage(std::string_view usage) {
     }
     std::size_t marker = signature.find(kMarker);
     if (marker == std::string_view::npos) return std::nullopt;
-    Signature s;
+    hints::Signature s;
     for (std::size_t at = 0; at < signature.size();) {
         if (signature.substr(at, kMarker.size()) == kMarker) {
             at += kMarker.size();
@@ -30,17 +46,16 @@ std::optional<Signature> parse_function_usage(std::string_view usage) {
             s.label.push_back(signature[at++]);
         }
     }
-    s.active_start = marker;
     std::size_t end = s.label.find_first_of("),;", marker);
-    s.active_end = end == std::string::npos ? s.label.size() : end;
-    s.description = std::move(description);
+    s.parameters = {{marker, end == std::string::npos ? s.label.size() : end}};
+    s.documentation = std::move(description);
     return s;
 }
 
 bool accept_completion(LokView& view) {
-    std::vector<CompletionItem> rows = formula_hint_items(view.shown.functions);
+    std::vector<hints::CompletionRow> rows = completion_rows(view.shown.functions);
     if (view.completion_index >= rows.size()) return false;
-    const std::string& label = *rows[view.completion_index].label();
+    const std::string& label = rows[view.completion_index].item.label;
     vorn_platform::logging::info("vorn_lok::view::formula", "lok: completes {}", label);
     view.push_input(input::CompleteFunction{label});
     return true;

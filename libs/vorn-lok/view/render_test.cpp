@@ -18,8 +18,12 @@
 #include "vorn-lok/view/lok_view.hpp"
 #include "vorn-lok/view/render.hpp"
 #include "vorn-lok/view/scripted_engine.hpp"
+#include "vorn-widgets/editor/completion.hpp"
+#include "vorn-widgets/editor/signature_help.hpp"
 #include "vorn-widgets/kit_test.hpp"
 #include "vorn-widgets/layout/scroll.hpp"
+#include "vorn-widgets/primitives/panel.hpp"
+#include "vorn-widgets/typography/styled_text.hpp"
 
 using namespace vorn_lok::view;
 using vorn_lok::client::CalcFunction;
@@ -31,6 +35,11 @@ using vorn_qt::testing::logged;
 using vorn_qt::testing::was_logged;
 
 namespace {
+
+std::string find_text(QWidget* root, std::string_view id) {
+    auto* text = dynamic_cast<vorn_widgets::typography::StyledText*>(vorn_qt::testing::find_by_id(root, id));
+    return text ? text->text() : "<no text " + std::string(id) + ">";
+}
 
 class ElementTest : public vorn_widgets::test::KitTest {
   protected:
@@ -376,8 +385,9 @@ TEST_F(ElementTest, TypedTextGoesThroughTheTextPath) {
 }
 
 TEST_F(ElementTest, CompletionTakesTabAndUpDownWhileCandidatesShow) {
-    functions({{"SUM", "SUM(Number 1; ...)", "Adds"},
-               {"SUMIF", "SUMIF(Range; Criteria)", "Adds some"},
+    // Rows show shortest name first: SUM, SUMIF, SUMSQ. Tab and the moves count in that order.
+    functions({{"SUMIF", "SUMIF(Range; Criteria)", "Adds some"},
+               {"SUM", "SUM(Number 1; ...)", "Adds"},
                {"SUMSQ", "SUMSQ(Number 1)", "Squares"}});
     auto bare = [](const char* name, bool shift = false) {
         Keystroke k;
@@ -386,6 +396,7 @@ TEST_F(ElementTest, CompletionTakesTabAndUpDownWhileCandidatesShow) {
         return k;
     };
     std::size_t from = engine_->calls().size();
+    on_next_field(*view_);  // the top row
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(on_key_down(*view_, bare("down")));
     EXPECT_EQ(view_->completion_index, 0u);
     EXPECT_TRUE(on_key_down(*view_, bare("up")));
@@ -396,7 +407,9 @@ TEST_F(ElementTest, CompletionTakesTabAndUpDownWhileCandidatesShow) {
     EXPECT_TRUE(on_key_down(*view_, bare("down", true)));  // Shift+Down goes to the engine
     EXPECT_TRUE(on_key_down(*view_, bare("enter")));       // Enter too: only Tab and a pick accept
     on_next_field(*view_);
-    EXPECT_EQ(inputs_after(from), (std::vector<std::string>{"key 0 5120", "key 0 1280", "complete SUMIF"}));
+    EXPECT_EQ(inputs_after(from),
+              (std::vector<std::string>{"complete SUM", "key 0 5120", "key 0 1280", "complete SUMIF"}));
+    EXPECT_TRUE(was_logged(Level::Info, "vorn_lok::view::formula", "lok: completes SUM"));
     EXPECT_TRUE(was_logged(Level::Info, "vorn_lok::view::formula", "lok: completes SUMIF"));
 
     from = engine_->calls().size();
@@ -416,17 +429,72 @@ TEST_F(ElementTest, AFormulaHintShowsUnderTheCellCursorOnlyInASheet) {
     view_->shown.cell_cursor = TwipRect{1500, 3000, 1500, 300};
     Q_EMIT view_->view_changed();
     ASSERT_TRUE(hints->isVisible());
+    // The popup's surface, inside the room its shadow takes, starts at the cell's bottom-left corner.
     ViewRect cell = view_->window_rect_of(*view_->shown.cell_cursor);
-    EXPECT_EQ(hints->pos(), QPointF(cell.x, cell.y + cell.height).toPoint() - e.mapTo(e.window(), QPoint()));
-    EXPECT_TRUE(vorn_qt::testing::find_by_id(hints, "lok-view-usage")->isVisible());
+    const QMargins room = vorn_widgets::primitives::Panel::shadow_room();
+    EXPECT_EQ(hints->pos() + QPoint(room.left(), room.top()),
+              QPointF(cell.x, cell.y + cell.height).toPoint() - e.mapTo(e.window(), QPoint()));
+    auto* usage = static_cast<hints::SignatureHelp*>(vorn_qt::testing::find_by_id(hints, "lok-view-usage"));
+    ASSERT_TRUE(usage && usage->isVisible());
+    EXPECT_EQ(find_text(usage, "signature"), "SUM(Number 1; Number 2)");
+    EXPECT_EQ(find_text(usage, "documentation"), "Adds.");
+    // "Number 1", and only it, is bold and underlined.
+    std::vector<std::size_t> marked;
+    for (const auto& run : usage->label_runs()) {
+        if (run.style.font_weight != 700) continue;
+        EXPECT_TRUE(run.style.underline) << run.start;
+        for (std::size_t b = run.start; b < run.end; ++b) marked.push_back(b);
+    }
+    EXPECT_EQ(marked, (std::vector<std::size_t>{4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_FALSE(vorn_qt::testing::find_by_id(usage, "previous")->isVisible());  // one signature: no paging
+    ASSERT_TRUE(frame().save(
+        QString::fromStdString((vorn_qt::testing::screenshot_dir() / "view-formula-usage.png").string()),
+        "PNG"));
+
     functions({{"SUM", "SUM()", ""}, {"SUMIF", "SUMIF()", ""}, {"SUMSQ", "SUMSQ()", ""}});
     Q_EMIT view_->view_changed();
     EXPECT_TRUE(vorn_qt::testing::find_by_id(hints, "lok-view-functions")->isVisible());
-    EXPECT_FALSE(vorn_qt::testing::find_by_id(hints, "lok-view-usage")->isVisible());
+    EXPECT_FALSE(usage->isVisible());
     functions({});
     view_->shown.formula_usage = "SUM(Number 1)";  // no marker: nothing to show
     Q_EMIT view_->view_changed();
     EXPECT_FALSE(hints->isVisible());
+}
+
+TEST_F(ElementTest, TheCompletionRowsShowSignatureAndDescriptionAndAClickAcceptsThatRow) {
+    ViewElement& e = element();
+    frame();
+    view_->shown.cell_cursor = TwipRect{1500, 3000, 1500, 300};
+    functions(
+        {{"SUMIF", "SUMIF(Range; Criteria; Sum_range)", "Totals the cells that meet the criteria."},
+         {"SUM", "SUM(Number 1; Number 2; ...)", "Returns the sum of all arguments."},
+         {"SUMSQ", "SUMSQ(Number 1; Number 2; ...)", "Returns the sum of the squares of the arguments."}});
+    Q_EMIT view_->view_changed();
+    auto* menu = static_cast<hints::CompletionMenu*>(
+        vorn_qt::testing::find_by_id(&e, "lok-view-hints/lok-view-functions"));
+    ASSERT_TRUE(menu && menu->isVisible());
+    ASSERT_EQ(menu->rows().size(), 3u);
+    EXPECT_EQ(menu->rows()[0].item,
+              (hints::CompletionItem{"SUM", "SUM(Number 1; Number 2; ...)",
+                                     "Returns the sum of all arguments.", hints::CompletionKind::Function}));
+    EXPECT_EQ(menu->rows()[1].item.label, "SUMIF");
+    EXPECT_EQ(menu->shown_selection(), 0u);
+    // The selected row's signature and description beside the list.
+    QWidget* documentation = vorn_qt::testing::find_by_id(menu, "documentation");
+    ASSERT_TRUE(documentation->isVisible());
+    EXPECT_EQ(find_text(documentation, "detail"), "SUM(Number 1; Number 2; ...)");
+    EXPECT_EQ(find_text(documentation, "text"), "Returns the sum of all arguments.");
+    QImage shot = frame();
+    ASSERT_TRUE(shot.save(
+        QString::fromStdString((vorn_qt::testing::screenshot_dir() / "view-formula-completion.png").string()),
+        "PNG"));
+
+    std::size_t from = engine_->calls().size();
+    vorn_qt::testing::click(vorn_qt::testing::find_by_id(menu, "item-1"));
+    EXPECT_EQ(inputs_after(from), (std::vector<std::string>{"complete SUMIF"}));
+    EXPECT_EQ(view_->completion_index, 1u);
+    EXPECT_EQ(logged("lok: completes SUMIF", "vorn_lok::view::formula").size(), 1u);
+    EXPECT_EQ(menu->shown_selection(), 1u);
 }
 
 TEST_F(ElementTest, TheInputMethodComposesThenCommits) {

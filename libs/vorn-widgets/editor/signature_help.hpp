@@ -28,6 +28,7 @@ namespace vorn_widgets::editor::hints {
 struct ByteRange {
     std::size_t start = 0;
     std::size_t end = 0;
+    bool operator==(const ByteRange&) const = default;
 };
 
 struct Signature {
@@ -35,6 +36,7 @@ struct Signature {
     // Each parameter's text in `label`, in order; ranges lie on character boundaries.
     std::vector<ByteRange> parameters;
     std::optional<std::string> documentation;
+    bool operator==(const Signature&) const = default;
 };
 
 class SignatureHelp : public primitives::Panel {
