@@ -23,7 +23,8 @@ using SharedText = std::shared_ptr<const std::string>;
 
 enum class CompletionKind { Function };
 
-// An item of the completion menu that the formula bar shows.
+// An item of the completion menu that the formula bar shows, as the engine link holds it: the link sits
+// below the widget kit, so the view turns it into the kit's item (`completion_rows`).
 class CompletionItem {
   public:
     CompletionItem(SharedText label, CompletionKind kind) : label_(std::move(label)), kind_(kind) {}
