@@ -100,6 +100,32 @@ const patches = [
     find: '.replace(/(?<!\\*)\\*([^\\s*](?:[^*]*[^\\s*])?)\\*(?!\\*)/g, "<i>$1</i>")',
     replace: '.replace(/(^|[^*])\\*([^\\s*](?:[^*]*[^\\s*])?)\\*(?!\\*)/g, "$1<i>$2</i>")',
   },
+  // The renderer reads a diagram and draws it in one call; the entry needs the reading alone to tell a
+  // source it cannot read from one it read but could not draw. This is the reading half of
+  // renderMermaidSVG, with the same kind detection and line cleaning, exported beside it.
+  {
+    bundle: 'mermaid',
+    module: 'beautiful-mermaid/dist/index.js',
+    find: 'function renderMermaidSVG(text, options = {}) {',
+    replace: `function vornParseDiagram(text) {
+  text = decodeXML(text);
+  const lines = text.split("\\n").map((l) => l.trim()).filter((l) => l.length > 0 && !l.startsWith("%%"));
+  switch (detectDiagramType2(text)) {
+    case "sequence": return parseSequenceDiagram(lines);
+    case "class": return parseClassDiagram(lines);
+    case "er": return parseErDiagram(lines);
+    case "xychart": return parseXYChart(lines);
+    default: return parseMermaid(text);
+  }
+}
+function renderMermaidSVG(text, options = {}) {`,
+  },
+  {
+    bundle: 'mermaid',
+    module: 'beautiful-mermaid/dist/index.js',
+    find: 'export {\n  DEFAULTS,',
+    replace: 'export {\n  vornParseDiagram,\n  DEFAULTS,',
+  },
 ];
 
 const patcher = (bundle) => ({
