@@ -172,6 +172,22 @@ if (typeof globalThis.atob !== 'function') globalThis.atob = function(s) {
 };
 `;
 
+// The one later array method the engine lacks that a bundle calls: the Mermaid renderer's charts use it.
+const flatMap = `if (typeof Array.prototype.flatMap !== 'function') Object.defineProperty(Array.prototype, 'flatMap', {
+  configurable: true, writable: true,
+  value: function(f, self) {
+    var out = [];
+    for (var i = 0; i < this.length; ++i) {
+      var v = f.call(self, this[i], i, this);
+      if (Array.isArray(v)) for (var j = 0; j < v.length; ++j) out.push(v[j]);
+      else out.push(v);
+    }
+    return out;
+  },
+});
+`;
+const extraShims = {mermaid: flatMap};
+
 mkdirSync(out, {recursive: true});
 for (const name of ['markdown', 'tex', 'mermaid']) {
   await esbuild.build({
@@ -184,7 +200,7 @@ for (const name of ['markdown', 'tex', 'mermaid']) {
     conditions: ['worker'],
     minify: true,
     legalComments: 'none',
-    banner: {js: shims},
+    banner: {js: shims + (extraShims[name] ?? '')},
     outfile: join(out, name + '.js'),
     plugins: [patcher(name)],
     logLevel: 'warning',
