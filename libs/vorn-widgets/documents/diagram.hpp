@@ -30,6 +30,8 @@ struct DrawRequest {
 DrawRequest draw_request(std::string source, double scale, const theme::Theme& theme);
 // "#rrggbb" of a palette colour, alpha dropped.
 std::string colour_text(theme::Hsla colour);
+// What the Mermaid bundle is given for `request`: its dark or light preset, and the two colours laid over it.
+std::string renderer_options(const DrawRequest& request);
 // The diagram's SVG, its colours resolved and its imports stripped, or the message the error box shows.
 std::expected<std::string, std::string> diagram_svg(const DrawRequest& request);
 // `svg` rasterised at `scale`, with that device pixel ratio, at the SVG's own size in logical pixels.
