@@ -100,6 +100,32 @@ const patches = [
     find: '.replace(/(?<!\\*)\\*([^\\s*](?:[^*]*[^\\s*])?)\\*(?!\\*)/g, "<i>$1</i>")',
     replace: '.replace(/(^|[^*])\\*([^\\s*](?:[^*]*[^\\s*])?)\\*(?!\\*)/g, "$1<i>$2</i>")',
   },
+  // The renderer reads a diagram and draws it in one call; the entry needs the reading alone to tell a
+  // source it cannot read from one it read but could not draw. This is the reading half of
+  // renderMermaidSVG, with the same kind detection and line cleaning, exported beside it.
+  {
+    bundle: 'mermaid',
+    module: 'beautiful-mermaid/dist/index.js',
+    find: 'function renderMermaidSVG(text, options = {}) {',
+    replace: `function vornParseDiagram(text) {
+  text = decodeXML(text);
+  const lines = text.split("\\n").map((l) => l.trim()).filter((l) => l.length > 0 && !l.startsWith("%%"));
+  switch (detectDiagramType2(text)) {
+    case "sequence": return parseSequenceDiagram(lines);
+    case "class": return parseClassDiagram(lines);
+    case "er": return parseErDiagram(lines);
+    case "xychart": return parseXYChart(lines);
+    default: return parseMermaid(text);
+  }
+}
+function renderMermaidSVG(text, options = {}) {`,
+  },
+  {
+    bundle: 'mermaid',
+    module: 'beautiful-mermaid/dist/index.js',
+    find: 'export {\n  DEFAULTS,',
+    replace: 'export {\n  vornParseDiagram,\n  DEFAULTS,',
+  },
 ];
 
 const patcher = (bundle) => ({
@@ -146,6 +172,22 @@ if (typeof globalThis.atob !== 'function') globalThis.atob = function(s) {
 };
 `;
 
+// The one later array method the engine lacks that a bundle calls: the Mermaid renderer's charts use it.
+const flatMap = `if (typeof Array.prototype.flatMap !== 'function') Object.defineProperty(Array.prototype, 'flatMap', {
+  configurable: true, writable: true,
+  value: function(f, self) {
+    var out = [];
+    for (var i = 0; i < this.length; ++i) {
+      var v = f.call(self, this[i], i, this);
+      if (Array.isArray(v)) for (var j = 0; j < v.length; ++j) out.push(v[j]);
+      else out.push(v);
+    }
+    return out;
+  },
+});
+`;
+const extraShims = {mermaid: flatMap};
+
 mkdirSync(out, {recursive: true});
 for (const name of ['markdown', 'tex', 'mermaid']) {
   await esbuild.build({
@@ -158,7 +200,7 @@ for (const name of ['markdown', 'tex', 'mermaid']) {
     conditions: ['worker'],
     minify: true,
     legalComments: 'none',
-    banner: {js: shims},
+    banner: {js: shims + (extraShims[name] ?? '')},
     outfile: join(out, name + '.js'),
     plugins: [patcher(name)],
     logLevel: 'warning',

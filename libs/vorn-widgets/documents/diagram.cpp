@@ -86,13 +86,19 @@ DrawRequest draw_request(std::string source, double scale, const theme::Theme& t
             theme.is_dark()};
 }
 
+std::string renderer_options(const DrawRequest& request) {
+    // The preset follows the appearance; the drawing then sits on the surface colour with its text and
+    // lines in the foreground colour.
+    const nlohmann::json options = {{"dark", request.dark},
+                                    {"bg", request.background},
+                                    {"fg", request.foreground},
+                                    {"line", request.foreground}};
+    return options.dump();
+}
+
 std::expected<std::string, std::string> diagram_svg(const DrawRequest& request) {
-    // The renderer derives every colour from its background and foreground, so both presets come down to
-    // these two; text and lines take the foreground.
-    const nlohmann::json options = {
-        {"bg", request.background}, {"fg", request.foreground}, {"line", request.foreground}};
     QFuture<vorn::Result<std::string>> answer =
-        mermaid_engine().call("vornMermaid", {request.source, options.dump()});
+        mermaid_engine().call("vornMermaid", {request.source, renderer_options(request)});
     answer.waitForFinished();
     if (answer.isCanceled() || answer.resultCount() == 0)
         return std::unexpected("the Mermaid engine stopped");

@@ -1,7 +1,9 @@
 #pragma once
-// A Mermaid diagram inside rendered markdown. The Mermaid engine (documents/script_engine) writes SVG in the
-// theme's colours; its CSS colour expressions are resolved and its web-font imports dropped (nothing is
-// fetched), and librsvg rasterises it at the window's scale, because QtSvg drops `<marker>` arrowheads. The
+// A Mermaid diagram inside rendered markdown. The Mermaid engine (documents/script_engine) writes SVG from
+// its dark or light preset in the theme's colours; its CSS colour expressions are resolved and its web-font
+// imports dropped (nothing is fetched), and librsvg rasterises it at the window's scale, because QtSvg drops
+// `<marker>` arrowheads. The renderer lays text out by estimated widths, not by fonts, and librsvg draws it
+// with the system's fontconfig faces (the SVG asks for Inter, the kit's own interface font). The
 // drawing runs on the background pool as a held asset keyed by the whole request, so equal diagrams are drawn
 // once; while it runs the component is a blank 3 rem box, and a diagram that cannot be drawn shows the
 // message above its source.
@@ -30,6 +32,8 @@ struct DrawRequest {
 DrawRequest draw_request(std::string source, double scale, const theme::Theme& theme);
 // "#rrggbb" of a palette colour, alpha dropped.
 std::string colour_text(theme::Hsla colour);
+// What the Mermaid bundle is given for `request`: its dark or light preset, and the two colours laid over it.
+std::string renderer_options(const DrawRequest& request);
 // The diagram's SVG, its colours resolved and its imports stripped, or the message the error box shows.
 std::expected<std::string, std::string> diagram_svg(const DrawRequest& request);
 // `svg` rasterised at `scale`, with that device pixel ratio, at the SVG's own size in logical pixels.
