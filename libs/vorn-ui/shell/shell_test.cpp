@@ -11,7 +11,13 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <ranges>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+#include <unistd.h>
 
 #include "support/child.hpp"
 #include "support/files.hpp"
@@ -42,6 +48,24 @@ using vorn_ui::shell::Shell;
 using vorn_ui::shell::root::Root;
 using vorn_ui::shell::root::RootOptions;
 namespace door = vorn_platform::instance::door;
+
+// Set in a hand-over caller's environment: the app folder, the time limit in milliseconds and the files,
+// one a line.
+constexpr std::string_view kHandOverEnv = "VORN_TEST_HAND_OVER";
+
+// A hand-over caller started by OpeningTest runs here, before any test, and ends with 0 when its files were
+// taken.
+[[maybe_unused]] const bool kHandOverCaller = [] {
+    const char* request = std::getenv(std::string(kHandOverEnv).c_str());
+    if (!request) return false;
+    std::vector<std::string> lines;
+    for (auto part : std::views::split(std::string_view(request), '\n'))
+        lines.emplace_back(part.begin(), part.end());
+    if (lines.size() < 2) ::_exit(3);
+    const std::vector<std::filesystem::path> files(lines.begin() + 2, lines.end());
+    const std::chrono::milliseconds limit(std::stoll(lines[1]));
+    ::_exit(door::hand_over(lines[0], files, limit) ? 0 : 1);
+}();
 
 class ShellTest : public vorn_widgets::test::KitTest {
   protected:
@@ -366,13 +390,17 @@ class OpeningTest : public ShellTest {
         door_ = std::move(std::get<vorn_platform::instance::InstanceLock>(*lock).door);
     }
     // Hands the files over from another process, as a second copy does (a record lock is the process's
-    // own, so the caller cannot be this one); 1 when they were taken, 2 when refused.
+    // own, so the caller cannot be this one); 1 when they were taken, 2 when refused. The caller is a fresh
+    // start of this program (see kHandOverCaller): a plain fork of this many-threaded process can block
+    // for good on a lock that another thread held at the fork.
     std::thread hand_over(std::vector<std::filesystem::path> files, std::atomic<int>& result,
                           std::chrono::milliseconds limit = 3s) {
-        return std::thread([folder = folder_->path(), files, &result, limit] {
-            const int status = vorn_test_support::run_in_child(
-                [&] { return door::hand_over(folder, files, limit) ? 0 : 1; });
-            result = vorn_test_support::exit_code(status) == 0 ? 1 : 2;
+        std::string request = fmt::format("{}={}\n{}", kHandOverEnv, folder_->path().string(), limit.count());
+        for (const auto& file : files) request += "\n" + file.string();
+        return std::thread([request, &result, limit] {
+            vorn_test_support::Child caller({std::filesystem::read_symlink("/proc/self/exe").string()},
+                                            {request});
+            result = caller.wait(limit + 60s) == 0 ? 1 : 2;
         });
     }
 
