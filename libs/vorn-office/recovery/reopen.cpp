@@ -26,6 +26,14 @@ namespace rec = vorn_files::recovery;
 
 namespace {
 constexpr std::string_view kTarget = "vorn_office::recover";
+constexpr std::string_view kNoKey = "the recovery key is not in the key store";
+
+// Why a point did not come back, in the person's language; the detail is in the log.
+std::string lost_cause(const std::string& name, const vorn::Error& error) {
+    log::warn(kTarget, "recovery: {} does not come back: {}", name, error.message);
+    return office_text(error.message == kNoKey ? "office.recovery.why.key" : "office.recovery.why.unreadable")
+        .toStdString();
+}
 
 struct ReopenJob {
     fs::path slot_folder;
@@ -72,7 +80,8 @@ void finish_reopen(OfficeHost& host, const std::vector<ReopenJob>& jobs, std::ve
             failed.emplace_back(&job, f);
             if (after_restart) {
                 log::error(kTarget, "office: a point does not open ({})", vorn::kind_name(f->error.kind));
-                lost.push_back(fmt::format("{} ({})", job.display_name, f->error.message));
+                lost.push_back(
+                    fmt::format("{} ({})", job.display_name, lost_cause(job.display_name, f->error)));
             }
         } else if (std::holds_alternative<RestoreEmpty>(outcomes[i])) {
             if (after_restart) lost.push_back(job.display_name);
@@ -91,7 +100,8 @@ void finish_reopen(OfficeHost& host, const std::vector<ReopenJob>& jobs, std::ve
             if (failure->reported) continue;
             show_office_toast(
                 host,
-                office_text("office.recovery.lost", {{"name", job->display_name}, {"error", error.message}}),
+                office_text("office.recovery.lost",
+                            {{"name", job->display_name}, {"error", lost_cause(job->display_name, error)}}),
                 ToastKind::Error);
         }
         return;
@@ -115,7 +125,7 @@ vorn::Result<std::optional<Restored>> restore_for_reopen(const Kept& kept, const
         // An earlier run's points open only with the key store's key; after a restart they are this run's
         // own.
         if (!after_restart && !key.from_store)
-            return vorn::fail(vorn::ErrorKind::PermissionDenied, "the recovery key is not in the key store");
+            return vorn::fail(vorn::ErrorKind::PermissionDenied, std::string(kNoKey));
         settings.sealed = true;
         settings.key = key.key;
     }

@@ -87,7 +87,7 @@ TEST_F(ReopenReports, ASealedEntryWithoutItsKeyIsToldOnceAndKeptAtEveryLaterStar
     }
     ASSERT_EQ(host_.toasts().size(), 1u);
     EXPECT_EQ(host_.toasts()[0].message.toStdString(),
-              "pw.odt could not be recovered: the recovery key is not in the key store");
+              "pw.odt could not be recovered: its recovery key is not in the key store");
     // Set aside, not lost: the entry and its points stay for a start that has the key.
     ASSERT_EQ(store().carried.size(), 1u);
     EXPECT_TRUE(fs::exists(recovery_dir(store(), "4-2") / "points"));

@@ -117,7 +117,7 @@ void office_save_as(OfficeHost& host, std::uint64_t tab_id, const fs::path& path
     const DocumentTab* named = find_tab(state, tab_id);
     const std::string name = named ? named->display_name : std::string();
     auto target = canonical_target(path);
-    if (!target) return refuse(host, save_error_text(name, target.error().message), scope);
+    if (!target) return refuse(host, save_error_text(name, target.error()), scope);
     auto format = find_save_format(host.formats().save_formats, *target);
     if (!format) {
         const std::string formats = named_formats_text(host.formats().save_as_formats);
@@ -129,7 +129,7 @@ void office_save_as(OfficeHost& host, std::uint64_t tab_id, const fs::path& path
         return;
     }
     auto holder = same_file_check(host, *target);
-    if (!holder) return refuse(host, save_error_text(name, holder.error().message), scope);
+    if (!holder) return refuse(host, save_error_text(name, holder.error()), scope);
     if (*holder && **holder != tab_id) {
         return refuse(host, office_text("office.error.taken", {{"name", open::path_display_name(*target)}}),
                       scope);

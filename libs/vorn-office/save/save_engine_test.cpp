@@ -124,7 +124,7 @@ TEST_F(SaveOnEngine, AReadOnlyFileSaysSoKeepsItsBytesAndTheTypingGoesToSaveAs) {
     save::office_save_as(*host_, id, path, CloseScope::None);
     ASSERT_TRUE(save_done(id));
     ASSERT_EQ(host_->toasts().size(), 1u);
-    EXPECT_EQ(host_->toasts().back().message.toStdString(), "ch1.docx did not save: read-only");
+    EXPECT_EQ(host_->toasts().back().message.toStdString(), "ch1.docx did not save: Read-only");
 
     // Save says why it cannot, then offers Save As.
     const fs::path copy = root_ / "ch1-copy.docx";
@@ -135,7 +135,7 @@ TEST_F(SaveOnEngine, AReadOnlyFileSaysSoKeepsItsBytesAndTheTypingGoesToSaveAs) {
     });
     save::save_tab(*host_, id, CloseScope::None);
     ASSERT_EQ(host_->toasts().size(), 2u);
-    EXPECT_EQ(host_->toasts().back().message.toStdString(), "ch1.docx did not save: read-only");
+    EXPECT_EQ(host_->toasts().back().message.toStdString(), "ch1.docx did not save: Read-only");
     EXPECT_EQ(suggested, "ch1.docx");
     ASSERT_TRUE(wait_until([&] { return fs::exists(copy) && !tab(id)->saving; }, kDeadline));
     EXPECT_EQ(vorn_test_support::read_file(path), original);

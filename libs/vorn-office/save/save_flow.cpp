@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <cerrno>
+
 #include <fmt/format.h>
 
 #include <utility>
@@ -62,6 +64,54 @@ vorn::Result<Exported> export_content(vorn_lok::client::EngineClient& client,
 
 QString save_error_text(std::string_view name, std::string_view error) {
     return office_text("office.error.save", {{"name", name}, {"error", error}});
+}
+
+QString save_error_text(std::string_view name, const vorn::Error& error) {
+    if (error.os_code == 0) return save_error_text(name, error.message);
+    log::error(kTarget, "office: {} did not save: {}", name, error.message);
+    std::string_view cause;
+    switch (error.os_code) {
+        case EACCES:
+        case EPERM:
+            cause = "office.save.why.denied";
+            break;
+        case ENOSPC:
+        case EDQUOT:
+            cause = "office.save.why.full";
+            break;
+        case ENOENT:
+        case ENOTDIR:
+            cause = "office.save.why.missing";
+            break;
+        case EROFS:
+            cause = "office.save.why.read_only_disk";
+            break;
+        default:
+            cause = "office.save.why.failed";
+    }
+    return save_error_text(name, office_text(cause).toStdString());
+}
+
+std::string_view refusing_state_label(SessionStatus status) {
+    switch (status) {
+        case SessionStatus::Loading:
+            return "office.state.loading";
+        case SessionStatus::LoadFailed:
+            return "office.state.load_failed";
+        case SessionStatus::Saving:
+            return "office.state.saving";
+        case SessionStatus::ReadOnly:
+            return "office.state.read_only";
+        case SessionStatus::ExternalModified:
+            return "office.state.external";
+        case SessionStatus::Saved:
+            return "office.state.saved";
+        case SessionStatus::Dirty:
+            return "office.state.dirty";
+        case SessionStatus::SaveFailed:
+            return "office.state.failed";
+    }
+    return "office.state.failed";
 }
 
 namespace detail {
@@ -237,20 +287,21 @@ void report_save_failure(OfficeHost& host, std::uint64_t tab_id, const SaveOutco
     DocumentTab* tab = find_tab(host.office(), tab_id);
     const std::string name = tab ? tab->display_name : std::string();
     const SaveError& failure = outcome.error();
-    std::string error;
+    // A refusal names the refusing state as the tab shows it, in the person's language.
+    QString text;
     switch (failure.kind) {
         case SaveError::Kind::Refused:
-            error = vorn_files::session::session_error_text(failure.refused);
+            text = save_error_text(name, office_text(refusing_state_label(failure.refused)).toStdString());
             break;
         case SaveError::Kind::Io:
-            error = failure.io.message;
+            text = save_error_text(name, failure.io);
             break;
         case SaveError::Kind::ExternalChange:
-            error = "external-modified";
+            text = save_error_text(name, office_text("office.state.external").toStdString());
             break;
     }
     if (tab) tab->session.mark_save_failed_before_write();
-    show_office_toast(host, save_error_text(name, error), ToastKind::Error);
+    show_office_toast(host, text, ToastKind::Error);
     host.office_changed();
 }
 

@@ -62,6 +62,11 @@ void report_save_failure(OfficeHost& host, std::uint64_t tab_id, const SaveOutco
 
 // "office.error.save": "{name} did not save: {error}".
 QString save_error_text(std::string_view name, std::string_view error);
+// The same for a failure: a system call's error reads as its cause in the person's language (the detail
+// goes to the log); the engine's own texts stand as they are.
+QString save_error_text(std::string_view name, const vorn::Error& error);
+// The catalog key of the state that refused a save, as the tab shows it.
+std::string_view refusing_state_label(vorn_files::session::SessionStatus status);
 
 // After a Save As wrote the tab's document under a new name: the tab's registry entry, open mode and name
 // follow the new file.
