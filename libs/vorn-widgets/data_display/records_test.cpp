@@ -2,6 +2,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "vorn-widgets/data_display/records.hpp"
@@ -198,12 +200,18 @@ TEST_F(RecordsTest, fieldsInADialogsDescriptionListAreShownWholeAndTakeTyping) {
     dialog->open();
     advance(400ms);
     QApplication::processEvents();
+    // The panel is as tall as the rows at its width: nothing scrolls, every field shows whole.
+    auto* body = dialog->findChild<QScrollArea*>("body");
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->verticalScrollBar()->maximum(), 0);
     for (QWidget* field : {text_field, address_field}) {
-        const QRect at(field->mapTo(list, QPoint(0, 0)), field->size());
+        const QRect at(field->mapTo(body->viewport(), QPoint(0, 0)), field->size());
         EXPECT_GE(at.width(), 80);
         EXPECT_GE(at.height(), field->sizeHint().height());
-        EXPECT_EQ(at.x(), 160 + 16) << "beside the term column";
-        EXPECT_TRUE(list->rect().contains(at));
+        EXPECT_EQ(field->mapTo(list, QPoint(0, 0)).x(), 160 + 16) << "beside the term column";
+        EXPECT_TRUE(body->viewport()->rect().contains(at))
+            << at.x() << "," << at.y() << " " << at.width() << "x" << at.height() << " in "
+            << body->viewport()->width() << "x" << body->viewport()->height();
         EXPECT_TRUE(field->isVisible());
     }
     QTest::mouseClick(address, Qt::LeftButton);
