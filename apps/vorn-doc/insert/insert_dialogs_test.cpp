@@ -270,19 +270,24 @@ TEST_F(InsertDialogs, EachDialogDrawsInLightAndDark) {
              insert::open_reference_dialog(*docs_, {"Intro", "Results"});
          }},
     };
-    for (bool dark : {false, true}) {
-        vorn_widgets::theme::Theme::global().set_mode_now(dark ? vorn_widgets::theme::ThemeMode::Dark
-                                                               : vorn_widgets::theme::ThemeMode::Light);
-        QPalette palette = window_->window()->palette();
-        palette.setColor(QPalette::Window, vorn_widgets::theme::Theme::global().palette.bg.qcolor());
-        window_->window()->setPalette(palette);
-        for (const auto& d : dialogs) {
-            d.open();
-            advance(std::chrono::milliseconds(400));
-            const fs::path png =
-                dir / (std::string("doc-insert-") + d.name + (dark ? "-dark.png" : "-light.png"));
-            EXPECT_TRUE(vorn_qt::testing::grab_png(window_->window(), png)) << png;
-            insert::close_doc_dialog(*docs_);
+    // en-US in both appearances; zh-CN, whose labels and fields differ in width, in each as well.
+    for (const char* locale : {"en-US", "zh-CN"}) {
+        vorn_ui::i18n::install_catalogs(locale);
+        const std::string suffix = locale == std::string("en-US") ? "" : std::string("-") + locale;
+        for (bool dark : {false, true}) {
+            vorn_widgets::theme::Theme::global().set_mode_now(dark ? vorn_widgets::theme::ThemeMode::Dark
+                                                                   : vorn_widgets::theme::ThemeMode::Light);
+            QPalette palette = window_->window()->palette();
+            palette.setColor(QPalette::Window, vorn_widgets::theme::Theme::global().palette.bg.qcolor());
+            window_->window()->setPalette(palette);
+            for (const auto& d : dialogs) {
+                d.open();
+                advance(std::chrono::milliseconds(400));
+                const fs::path png = dir / (std::string("doc-insert-") + d.name + suffix +
+                                            (dark ? "-dark.png" : "-light.png"));
+                EXPECT_TRUE(vorn_qt::testing::grab_png(window_->window(), png)) << png;
+                insert::close_doc_dialog(*docs_);
+            }
         }
     }
 }
