@@ -1,7 +1,5 @@
 #include "vorn-doc/insert/dialog_views.hpp"
 
-#include <QBoxLayout>
-#include <QGridLayout>
 #include <QPointer>
 
 #include <array>
@@ -12,13 +10,12 @@
 #include "vorn-qt/ids.hpp"
 #include "vorn-ui/i18n/i18n.hpp"
 #include "vorn-widgets/buttons/button.hpp"
+#include "vorn-widgets/data_display/records.hpp"
 #include "vorn-widgets/forms/input.hpp"
 #include "vorn-widgets/forms/number_input.hpp"
 #include "vorn-widgets/forms/select.hpp"
 #include "vorn-widgets/forms/text/text_input.hpp"
 #include "vorn-widgets/overlays/dialogs.hpp"
-#include "vorn-widgets/primitives/tone_label.hpp"
-#include "vorn-widgets/theme/theme.hpp"
 
 namespace vorn_doc::insert {
 
@@ -57,26 +54,14 @@ Button* footer_button(std::string_view id, const QString& label, ButtonVariant v
     return button;
 }
 
-QWidget* field_label(std::string_view key) {
-    return new vorn_widgets::primitives::ToneLabel(i18n_text(key), &vorn_widgets::theme::Palette::fg_muted,
-                                                   12);
-}
-
-// Labelled rows, one control each.
+// Labelled rows, one control each: the label beside its control, the control under it in a narrow dialog.
 QWidget* form(std::initializer_list<std::pair<std::string_view, QWidget*>> rows) {
-    auto* body = new QWidget();
-    auto* grid = new QGridLayout(body);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(8);
-    int row = 0;
-    for (const auto& [key, control] : rows) {
-        grid->addWidget(field_label(key), row, 0);
-        grid->addWidget(control, row, 1);
-        ++row;
-    }
-    grid->setColumnStretch(1, 1);
-    return body;
+    namespace records = vorn_widgets::data_display::records;
+    std::vector<records::DescriptionEntry> entries;
+    for (const auto& [key, control] : rows) entries.emplace_back(i18n_text(key), control);
+    auto* list = new records::DescriptionList();
+    list->set_entries(std::move(entries));
+    return list;
 }
 
 void add_cancel(Dialog* dialog, std::string_view id) {

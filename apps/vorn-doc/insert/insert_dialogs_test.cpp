@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPalette>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "vorn-ui/i18n/i18n.hpp"
 #include "vorn-widgets/buttons/button.hpp"
 #include "vorn-widgets/buttons/pressable.hpp"
+#include "vorn-widgets/data_display/records.hpp"
 #include "vorn-widgets/feedback/toast.hpp"
 #include "vorn-widgets/forms/number_input.hpp"
 #include "vorn-widgets/forms/select.hpp"
@@ -201,6 +204,57 @@ TEST_F(InsertDialogs, ASectionGetsTheFirstFreeNameOfTheInterfaceLanguage) {
     EXPECT_EQ(insert::free_section_name(styles), second);
 }
 
+// The first ancestor of `w` of type T.
+template <class T>
+T* ancestor(QWidget* w) {
+    for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (auto* found = dynamic_cast<T*>(p)) return found;
+    return nullptr;
+}
+
+TEST_F(InsertDialogs, EveryFieldOfADescriptionListDialogShowsWholeAndUnscrolled) {
+    using Fields = std::vector<QWidget*>;
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        std::function<Fields()> fields;
+    } dialogs[] = {
+        {"table", [&] { insert::open_table_dialog(*docs_); },
+         [&] {
+             return Fields{widget("doc-table-columns"), widget("doc-table-rows")};
+         }},
+        {"link", [&] { insert::open_link_dialog(*docs_); },
+         [&] {
+             auto& link = std::get<docs::dialog::Link>(docs_->dialog);
+             return Fields{link.text.get(), link.address.get()};
+         }},
+        {"reference",
+         [&] {
+             insert::open_reference_dialog(*docs_, {"Intro", "Results"});
+         },
+         [&] {
+             return Fields{widget("doc-reference-mark"), widget("doc-reference-show")};
+         }},
+    };
+    for (const auto& d : dialogs) {
+        d.open();
+        advance(std::chrono::milliseconds(400));
+        for (QWidget* field : d.fields()) {
+            ASSERT_NE(field, nullptr) << d.name;
+            EXPECT_NE(ancestor<vorn_widgets::data_display::records::DescriptionList>(field), nullptr)
+                << d.name;
+            auto* body = ancestor<QScrollArea>(field);
+            ASSERT_NE(body, nullptr) << d.name;
+            EXPECT_EQ(body->verticalScrollBar()->maximum(), 0) << d.name;
+            const QRect at(field->mapTo(body->viewport(), QPoint(0, 0)), field->size());
+            EXPECT_GE(at.width(), 80) << d.name;
+            EXPECT_GE(at.height(), std::max(1, field->sizeHint().height())) << d.name;
+            EXPECT_TRUE(body->viewport()->rect().contains(at)) << d.name;
+        }
+        insert::close_doc_dialog(*docs_);
+    }
+}
+
 TEST_F(InsertDialogs, EachDialogDrawsInLightAndDark) {
     const fs::path dir = vorn_qt::testing::screenshot_dir();
     const struct {
@@ -216,19 +270,24 @@ TEST_F(InsertDialogs, EachDialogDrawsInLightAndDark) {
              insert::open_reference_dialog(*docs_, {"Intro", "Results"});
          }},
     };
-    for (bool dark : {false, true}) {
-        vorn_widgets::theme::Theme::global().set_mode_now(dark ? vorn_widgets::theme::ThemeMode::Dark
-                                                               : vorn_widgets::theme::ThemeMode::Light);
-        QPalette palette = window_->window()->palette();
-        palette.setColor(QPalette::Window, vorn_widgets::theme::Theme::global().palette.bg.qcolor());
-        window_->window()->setPalette(palette);
-        for (const auto& d : dialogs) {
-            d.open();
-            advance(std::chrono::milliseconds(400));
-            const fs::path png =
-                dir / (std::string("doc-insert-") + d.name + (dark ? "-dark.png" : "-light.png"));
-            EXPECT_TRUE(vorn_qt::testing::grab_png(window_->window(), png)) << png;
-            insert::close_doc_dialog(*docs_);
+    // en-US in both appearances; zh-CN, whose labels and fields differ in width, in each as well.
+    for (const char* locale : {"en-US", "zh-CN"}) {
+        vorn_ui::i18n::install_catalogs(locale);
+        const std::string suffix = locale == std::string("en-US") ? "" : std::string("-") + locale;
+        for (bool dark : {false, true}) {
+            vorn_widgets::theme::Theme::global().set_mode_now(dark ? vorn_widgets::theme::ThemeMode::Dark
+                                                                   : vorn_widgets::theme::ThemeMode::Light);
+            QPalette palette = window_->window()->palette();
+            palette.setColor(QPalette::Window, vorn_widgets::theme::Theme::global().palette.bg.qcolor());
+            window_->window()->setPalette(palette);
+            for (const auto& d : dialogs) {
+                d.open();
+                advance(std::chrono::milliseconds(400));
+                const fs::path png = dir / (std::string("doc-insert-") + d.name + suffix +
+                                            (dark ? "-dark.png" : "-light.png"));
+                EXPECT_TRUE(vorn_qt::testing::grab_png(window_->window(), png)) << png;
+                insert::close_doc_dialog(*docs_);
+            }
         }
     }
 }

@@ -11,11 +11,10 @@
 #include "vorn-ui/i18n/i18n.hpp"
 #include "vorn-widgets/buttons/button.hpp"
 #include "vorn-widgets/buttons/segmented.hpp"
+#include "vorn-widgets/data_display/records.hpp"
 #include "vorn-widgets/forms/number_input.hpp"
 #include "vorn-widgets/forms/switch.hpp"
 #include "vorn-widgets/overlays/dialog.hpp"
-#include "vorn-widgets/primitives/tone_label.hpp"
-#include "vorn-widgets/theme/theme.hpp"
 
 namespace vorn_doc::output {
 
@@ -40,9 +39,12 @@ void edit_slot(const QPointer<Docs>& weak, Edit edit) {
     weak->notify();
 }
 
-QWidget* section_label(std::string_view key) {
-    return new vorn_widgets::primitives::ToneLabel(i18n_text(key), &vorn_widgets::theme::Palette::fg_muted,
-                                                   12);
+// A stack of controls, one under the other, as one description of the dialog's list.
+QVBoxLayout* stack(QWidget* box) {
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    return column;
 }
 
 forms::NumberInput* page_field(const QPointer<Docs>& weak, std::string_view id, std::uint32_t value,
@@ -100,17 +102,13 @@ QWidget* render_output_dialog(Docs& docs, std::uint32_t page_count, QWidget* fro
         },
         from);
 
-    auto* body = new QWidget();
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-
-    column->addWidget(section_label("doc.output.pages"));
+    auto* pages_box = new QWidget();
+    auto* pages_column = stack(pages_box);
     auto* choice = new vorn_widgets::buttons::SegmentedControl("doc-output-pages");
     choice->add_segment("all", i18n_text("doc.output.all"));
     choice->add_segment("range", i18n_text("doc.output.range"));
     choice->set_selected(output->all ? "all" : "range");
-    column->addWidget(choice);
+    pages_column->addWidget(choice);
 
     auto* range = new QWidget();
     auto* row = new QHBoxLayout(range);
@@ -122,7 +120,7 @@ QWidget* render_output_dialog(Docs& docs, std::uint32_t page_count, QWidget* fro
     row->addWidget(dash);
     row->addWidget(page_field(weak, "doc-output-to", pages.second, page_count, false), 1);
     range->setVisible(!output->all);
-    column->addWidget(range);
+    pages_column->addWidget(range);
     QObject::connect(choice, &vorn_widgets::buttons::SegmentedControl::changed, choice,
                      [weak, choice, range](const QString& key) {
                          choice->set_selected(key);
@@ -130,12 +128,19 @@ QWidget* render_output_dialog(Docs& docs, std::uint32_t page_count, QWidget* fro
                          edit_slot(weak, [&](docs::dialog::Output& o) { o.all = key == "all"; });
                      });
 
-    column->addSpacing(4);
-    column->addWidget(section_label("doc.output.marks"));
-    column->addWidget(marks_switch(weak, "doc-output-comments", "doc.output.comments", output->pdf.comments,
-                                   &docs::Pdf::comments));
-    column->addWidget(marks_switch(weak, "doc-output-changes", "doc.output.changes", output->pdf.changes,
-                                   &docs::Pdf::changes));
+    auto* marks_box = new QWidget();
+    auto* marks_column = stack(marks_box);
+    marks_column->addWidget(marks_switch(weak, "doc-output-comments", "doc.output.comments",
+                                         output->pdf.comments, &docs::Pdf::comments));
+    marks_column->addWidget(marks_switch(weak, "doc-output-changes", "doc.output.changes",
+                                         output->pdf.changes, &docs::Pdf::changes));
+
+    namespace records = vorn_widgets::data_display::records;
+    std::vector<records::DescriptionEntry> entries;
+    entries.emplace_back(i18n_text("doc.output.pages"), pages_box);
+    entries.emplace_back(i18n_text("doc.output.marks"), marks_box);
+    auto* body = new records::DescriptionList();
+    body->set_entries(std::move(entries));
     dialog->add_child(body);
 
     dialog->add_footer([](Dialog::Close close) {

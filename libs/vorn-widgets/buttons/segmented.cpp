@@ -3,7 +3,6 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollBar>
 
 #include <cmath>
 
@@ -12,6 +11,7 @@
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/buttons/frames.hpp"
 #include "vorn-widgets/buttons/paint.hpp"
+#include "vorn-widgets/layout/scroll.hpp"
 #include "vorn-widgets/motion/duration.hpp"
 #include "vorn-widgets/primitives/accessible.hpp"
 #include "vorn-widgets/primitives/tooltip.hpp"
@@ -97,11 +97,6 @@ QSize SegmentButton::sizeHint() const {
 
 QSize SegmentButton::minimumSizeHint() const { return {0, control_height(size_, th().density)}; }
 
-void SegmentButton::focusInEvent(QFocusEvent* e) {
-    Pressable::focusInEvent(e);
-    Q_EMIT focused();
-}
-
 void SegmentButton::paintEvent(QPaintEvent*) {
     const auto& pal = th().palette;
     QPainter p(this);
@@ -142,15 +137,12 @@ SegmentedControl::SegmentedControl(std::string_view id, QWidget* parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(frame, frame, frame, frame);
-    scroll_ = new QScrollArea(this);
+    // The strip scrolls sideways only, on a sideways wheel; a focused segment brings itself into view.
+    scroll_ = new layout::scroll::ScrollBody(false, this);
     vorn_qt::ids::set_id(scroll_, "strip");
-    scroll_->setFrameShape(QFrame::NoFrame);
     // Pressing a segment leaves keyboard focus where it was; the scroll area must not take it either.
     scroll_->setFocusPolicy(Qt::NoFocus);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);
-    scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setStyleSheet(QStringLiteral("background: transparent"));
     strip_ = new Strip(this);
     auto* row = new QHBoxLayout(strip_);
@@ -171,7 +163,7 @@ void SegmentedControl::add_segment(QString key, QString label, std::optional<pri
                                      b->segment().key.toStdString());
         Q_EMIT changed(b->segment().key);
     });
-    connect(b, &SegmentButton::focused, this, [this, b] { reveal(b); });
+    new layout::scroll::RevealOnFocus(b, scroll_, layout::scroll::Axis::Horizontal);
     buttons_.push_back(b);
     refresh();
 }
@@ -231,14 +223,6 @@ void SegmentedControl::refresh() {
     scroll_->setFixedHeight(h);
     strip_->update();
     updateGeometry();
-}
-
-void SegmentedControl::reveal(SegmentButton* button) {
-    auto* bar = scroll_->horizontalScrollBar();
-    const int before = bar->value();
-    scroll_->ensureWidgetVisible(button, 0, 0);
-    if (bar->value() != before)
-        vorn_platform::logging::info("vorn_widgets::layout::scroll", "scroll: a focused stop came into view");
 }
 
 QSize SegmentedControl::sizeHint() const {

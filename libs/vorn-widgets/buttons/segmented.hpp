@@ -41,12 +41,8 @@ class SegmentButton : public Pressable {
     QAccessible::Role a11y_role() const override { return QAccessible::RadioButton; }
     void a11y_state(QAccessible::State& s) const override;
 
-  Q_SIGNALS:
-    void focused();
-
   protected:
     void paintEvent(QPaintEvent*) override;
-    void focusInEvent(QFocusEvent*) override;
 
   private:
     Segment segment_;
@@ -90,7 +86,6 @@ class SegmentedControl : public QWidget {
     std::optional<motion::SlideMotion> track();
     qreal natural_width() const;
     bool wants_compact() const;
-    void reveal(SegmentButton* button);
 
     QScrollArea* scroll_;
     QWidget* strip_;

@@ -112,6 +112,23 @@ TEST_F(Segments, EverySegmentIsATabStopThatScrollsIntoView) {
     EXPECT_EQ(changes.count(), 1);
 }
 
+TEST_F(Segments, AFocusedSegmentWiderThanTheStripComesToItsStart) {
+    Shown s(40, false);
+    auto* strip = s.control->findChild<QScrollArea*>("strip");
+    ASSERT_NE(strip, nullptr);
+    SegmentButton* second = s.control->segment(1);
+    ASSERT_GT(second->width(), strip->viewport()->width());
+    QApplication::setActiveWindow(&s.window);
+    s.control->segment(0)->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(wait_until([&] { return s.control->segment(0)->hasFocus(); }));
+    QTest::keyClick(s.control->segment(0), Qt::Key_Tab);
+    ASSERT_TRUE(second->hasFocus());
+    EXPECT_EQ(strip->horizontalScrollBar()->value(), second->x()) << "its start, not its middle";
+    // Back to the first: it comes into view from the left, also at its start.
+    s.control->segment(0)->setFocus(Qt::BacktabFocusReason);
+    EXPECT_EQ(strip->horizontalScrollBar()->value(), 0);
+}
+
 TEST_F(Segments, PressingASegmentLeavesKeyboardFocusWhereItWas) {
     Shown s(400);
     auto* edit = new QLineEdit(&s.window);

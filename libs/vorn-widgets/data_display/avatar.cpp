@@ -1,6 +1,5 @@
 #include "vorn-widgets/data_display/avatar.hpp"
 
-#include <QByteArray>
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrl>
@@ -30,25 +29,7 @@ QString first_upper(const QString& word) {
     return QString::fromUcs4(&c, 1).toUpper();
 }
 
-// Reads inline data or a local file; any other address gives nothing, without a request and without a log
-// line (the avatar is painted often).
-QImage load_local(const QString& source) {
-    if (source.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
-        const qsizetype comma = source.indexOf(QLatin1Char(','));
-        if (comma < 0) return {};
-        const QString head = source.mid(5, comma - 5);
-        const QByteArray body = source.mid(comma + 1).toLatin1();
-        const QByteArray bytes = head.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)
-                                     ? QByteArray::fromBase64(body)
-                                     : QByteArray::fromPercentEncoding(body);
-        return QImage::fromData(bytes);
-    }
-    const QUrl url(source);
-    if (url.isLocalFile()) return QImage(url.toLocalFile());
-    if (!url.scheme().isEmpty()) return {};
-    return QImage(source);
-}
-
+// Whether the picture is read from this machine (a path, a file:// address, inline data).
 bool is_local(const QString& source) {
     if (source.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) return true;
     const QUrl url(source);
@@ -56,6 +37,31 @@ bool is_local(const QString& source) {
 }
 
 }  // namespace
+
+// The status dot, over the picture and the disc.
+class Avatar::Dot : public QWidget {
+  public:
+    explicit Dot(Avatar* avatar) : QWidget(avatar), avatar_(avatar) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!avatar_->badge_) return;
+        const auto& pal = th().palette;
+        const theme::Hsla colours[] = {pal.success, pal.warning, pal.danger, pal.fg_subtle};
+        const qreal d = diameter(avatar_->size_), side = avatar_->badge_side();
+        const QRectF dot = QRectF(d - side, d - side, side, side).translated(-QPointF(pos()));
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(pal.bg.qcolor(), 2));
+        p.setBrush(colours[static_cast<int>(*avatar_->badge_)].qcolor());
+        p.drawEllipse(dot.adjusted(1, 1, -1, -1));
+    }
+
+  private:
+    Avatar* avatar_;
+};
 
 int diameter(AvatarSize size) {
     constexpr int d[] = {20, 24, 32, 40, 56};
@@ -91,11 +97,24 @@ Avatar::Avatar(std::string_view id, QString name, QWidget* parent) : QWidget(par
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     primitives::set_accessible_role(this, QAccessible::Graphic);
     setAccessibleName(name_);
+    dot_ = new Dot(this);
+    dot_->hide();
 }
 
 void Avatar::set_picture(std::optional<QString> source) {
-    source_ = std::move(source);
-    picture_ = source_ ? load_local(*source_) : QImage();
+    delete picture_;
+    picture_ = nullptr;
+    if (source && is_local(*source)) {
+        // The picture decodes off the UI thread; until then, and if it cannot be read, it shows its own
+        // loading box or `image-off` glyph.
+        picture_ = new primitives::image::Image("picture", *source, primitives::image::ObjectFit::Cover,
+                                                radius(), this);
+        // Pointer events belong to the avatar, as they did with nothing over the disc.
+        picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        picture_->show();
+        dot_->raise();
+    }
+    place();
     update();
 }
 
@@ -106,17 +125,20 @@ void Avatar::set_icon(std::optional<primitives::IconName> icon) {
 
 void Avatar::set_size(AvatarSize size) {
     size_ = size;
+    place();
     updateGeometry();
     update();
 }
 
 void Avatar::set_square(bool square) {
     square_ = square;
+    place();
     update();
 }
 
 void Avatar::set_ring(bool ring) {
     ring_ = ring;
+    place();
     update();
 }
 
@@ -127,11 +149,31 @@ void Avatar::set_ring_colour(std::optional<theme::Hsla> colour) {
 
 void Avatar::set_badge(std::optional<AvatarBadge> badge) {
     badge_ = badge;
-    update();
+    place();
+}
+
+qreal Avatar::radius() const { return square_ ? 6 * th().radius_scale : 9999; }
+
+QRect Avatar::inner() const {
+    const QRect disc(0, 0, diameter(size_), diameter(size_));
+    return ring_ ? disc.adjusted(2, 2, -2, -2) : disc;
+}
+
+void Avatar::place() {
+    if (picture_) {
+        picture_->setGeometry(inner());
+        picture_->set_radius(radius());
+    }
+    const qreal d = diameter(size_), side = badge_side();
+    dot_->setGeometry(QRectF(d - side, d - side, side, side).toAlignedRect());
+    dot_->setVisible(badge_.has_value());
+    dot_->update();
 }
 
 Avatar::Shows Avatar::shows() const {
-    if (source_ && is_local(*source_)) return picture_.isNull() ? Shows::Placeholder : Shows::Picture;
+    if (picture_)
+        return picture_->state() == primitives::image::Image::State::Shown ? Shows::Picture
+                                                                           : Shows::Placeholder;
     if (icon_) return Shows::Icon;
     return Shows::Initials;
 }
@@ -149,48 +191,26 @@ void Avatar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF disc(0, 0, diameter(size_), diameter(size_));
-    const qreal radius = square_ ? 6 * th().radius_scale : 9999;
+    const qreal radius = this->radius();
     const QPainterPath shape = buttons::rounded(disc, radius);
     const theme::Hsla identity = identity_colour();
     p.fillPath(shape, identity.alpha(0.16f).qcolor());
-    const QRectF inner = ring_ ? disc.adjusted(2, 2, -2, -2) : disc;
-    switch (shows()) {
-        case Shows::Picture: {
-            p.save();
-            p.setClipPath(buttons::rounded(inner, radius));
-            p.drawImage(inner, picture_.scaled(inner.size().toSize() * devicePixelRatioF(),
-                                               Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
-            p.restore();
-            break;
-        }
-        case Shows::Placeholder:
-        case Shows::Icon: {
-            const auto icon = shows() == Shows::Icon ? *icon_ : primitives::IconName::ImageOff;
-            const int px =
-                static_cast<int>(std::lround(std::min(inner.width() * 0.6, 16.0 * th().text_scale)));
-            p.drawPixmap(
-                QPointF(std::round(inner.center().x() - px / 2.0), std::round(inner.center().y() - px / 2.0)),
-                primitives::icon_pixmap(primitives::icon_path(icon), px, devicePixelRatioF(),
-                                        (shows() == Shows::Icon ? pal.fg_muted : pal.fg_subtle).qcolor()));
-            break;
-        }
-        case Shows::Initials:
-            p.setFont(buttons::ui_font(initials_px(size_), QFont::DemiBold));
-            p.setPen(identity.qcolor());
-            p.drawText(inner, Qt::AlignCenter, initials(name_));
-            break;
+    const QRectF inner = this->inner();
+    // The picture, loading or failed, is drawn by its own element over the disc.
+    if (shows() == Shows::Icon) {
+        const int px = static_cast<int>(std::lround(std::min(inner.width() * 0.6, 16.0 * th().text_scale)));
+        p.drawPixmap(
+            QPointF(std::round(inner.center().x() - px / 2.0), std::round(inner.center().y() - px / 2.0)),
+            primitives::icon_pixmap(primitives::icon_path(*icon_), px, devicePixelRatioF(),
+                                    pal.fg_muted.qcolor()));
+    } else if (shows() == Shows::Initials) {
+        p.setFont(buttons::ui_font(initials_px(size_), QFont::DemiBold));
+        p.setPen(identity.qcolor());
+        p.drawText(inner, Qt::AlignCenter, initials(name_));
     }
     if (ring_) {
         const theme::Hsla ring = ring_colour_.value_or(pal.bg);
         p.fillPath(shape.subtracted(buttons::rounded(inner, radius - 2)), ring.qcolor());
-    }
-    if (badge_) {
-        const theme::Hsla colours[] = {pal.success, pal.warning, pal.danger, pal.fg_subtle};
-        const qreal side = badge_side();
-        const QRectF dot(disc.right() - side, disc.bottom() - side, side, side);
-        p.setPen(QPen(pal.bg.qcolor(), 2));
-        p.setBrush(colours[static_cast<int>(*badge_)].qcolor());
-        p.drawEllipse(dot.adjusted(1, 1, -1, -1));
     }
 }
 

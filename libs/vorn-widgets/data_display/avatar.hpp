@@ -3,7 +3,6 @@
 // derived from the name, optionally ringed and with a status dot. A picture is shown only from a local file
 // or inline image data ("data:image/png;base64,..."); a web address is never fetched (documents and peers
 // carry such addresses, and fetching one tells a stranger who opened what), so the initials show instead.
-#include <QImage>
 #include <QWidget>
 
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <string_view>
 
 #include "vorn-widgets/primitives/icon_name.hpp"
+#include "vorn-widgets/primitives/image.hpp"
 #include "vorn-widgets/theme/palette.hpp"
 
 namespace vorn_widgets::data_display::avatar {
@@ -39,7 +39,8 @@ class Avatar : public QWidget {
     void set_ring_colour(std::optional<theme::Hsla> colour);
     void set_badge(std::optional<AvatarBadge> badge);
 
-    // What the disc shows.
+    // What the disc shows: the picture once decoded, the picture's loading box or `image-off` glyph until
+    // then or when it cannot be read, else the icon, else the initials.
     enum class Shows { Picture, Placeholder, Icon, Initials };
     Shows shows() const;
     theme::Hsla identity_colour() const;
@@ -52,9 +53,16 @@ class Avatar : public QWidget {
     void paintEvent(QPaintEvent*) override;
 
   private:
+    class Dot;
+    qreal radius() const;
+    // The disc inside the ring.
+    QRect inner() const;
+    // Places the picture and the badge's dot for the size, shape and ring.
+    void place();
+
     QString name_;
-    std::optional<QString> source_;
-    QImage picture_;
+    primitives::image::Image* picture_ = nullptr;
+    Dot* dot_ = nullptr;
     std::optional<primitives::IconName> icon_;
     AvatarSize size_ = AvatarSize::Small;
     bool square_ = false;

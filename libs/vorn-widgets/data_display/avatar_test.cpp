@@ -1,15 +1,21 @@
 // Avatars: the identity colour and initials of a name, what the disc shows by precedence, and pictures that
 // are only ever read from this machine.
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 #include "vorn-widgets/data_display/avatar.hpp"
 #include "vorn-widgets/kit_test.hpp"
+#include "vorn-widgets/primitives/image.hpp"
 
 using namespace vorn_widgets;
 using namespace vorn_widgets::data_display::avatar;
+using primitives::image::Image;
+using vorn_qt::testing::find_by_id;
 
 namespace {
 class Avatars : public test::KitTest {};
@@ -20,14 +26,20 @@ std::size_t reference_index(const std::string& name) {
     return h % 8;
 }
 
-QString png_data_address() {
+QByteArray png_bytes(QColor colour) {
     QImage image(4, 4, QImage::Format_ARGB32);
-    image.fill(Qt::red);
+    image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     image.save(&buffer, "PNG");
-    return "data:image/png;base64," + QString::fromLatin1(bytes.toBase64());
+    return bytes;
 }
+
+QString png_data_address() {
+    return "data:image/png;base64," + QString::fromLatin1(png_bytes(Qt::red).toBase64());
+}
+
+Image* picture_of(Avatar& a) { return a.findChild<Image*>(); }
 }  // namespace
 
 TEST_F(Avatars, TheIdentityColourComesFromTheNamesBytes) {
@@ -90,10 +102,37 @@ TEST_F(Avatars, TheDiscShowsPictureThenIconThenInitials) {
         a.set_picture(c.picture);
         a.set_icon(c.icon);
         a.resize(a.sizeHint());
-        (void)a.grab();
+        ASSERT_TRUE(
+            wait_until([&] { return !picture_of(a) || picture_of(a)->state() != Image::State::Loading; }));
         EXPECT_EQ(a.shows(), c.shows) << c.picture.value_or("none").toStdString();
     }
     EXPECT_TRUE(vorn_platform::logging::capture_log::records().empty());
+}
+
+TEST_F(Avatars, APictureShowsItsLoadingBoxInsteadOfTheInitialsUntilItIsDecoded) {
+    // A pipe holds the decode until the test writes the picture into it.
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("slow.png");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    Avatar a("author", "Ada Lovelace");
+    a.set_size(AvatarSize::XLarge);
+    a.set_square(true);
+    a.set_picture(pipe);
+    a.resize(a.sizeHint());
+    a.show();
+    auto* picture = dynamic_cast<Image*>(find_by_id(&a, "picture"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->geometry(), a.rect()) << "the picture covers the disc";
+    EXPECT_EQ(a.shows(), Avatar::Shows::Placeholder);
+    EXPECT_EQ(picture->state(), Image::State::Loading);
+    {
+        QFile writer(pipe);
+        ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
+        writer.write(png_bytes(Qt::blue));
+    }
+    ASSERT_TRUE(wait_until([&] { return a.shows() == Avatar::Shows::Picture; }));
+    const QColor middle = a.grab().toImage().pixelColor(28, 28);
+    EXPECT_EQ(middle, QColor(Qt::blue));
 }
 
 TEST_F(Avatars, SizesBadgesAndRings) {

@@ -62,9 +62,11 @@ class WrapRow : public QWidget {
                       std::max(shape_.value_min, value_->sizeHint().width()) + shape_.padding.right();
         return {w, heightForWidth(w)};
     }
-    QSize minimumSizeHint() const override {
-        return {0, heightForWidth(shape_.padding.left() + shape_.padding.right())};
-    }
+    // Any width down to nothing; the height is the least the row takes (at its preferred width), since the
+    // height at a zero width (every word of the label on a line of its own) would be taken as a floor by
+    // the layouts and scroll areas around it, which then scroll or squeeze the rows; the real height at the
+    // width given comes from heightForWidth.
+    QSize minimumSizeHint() const override { return {0, heightForWidth(sizeHint().width())}; }
 
   protected:
     void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
@@ -82,8 +84,11 @@ class WrapRow : public QWidget {
     }
 
   private:
+    // Within the widget's own minimum and maximum, as Qt's layouts keep them: a field that fixes its height
+    // (a text field's control height) may hint less than that.
     static int height_of(const QWidget* w, int width) {
-        return w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+        const int h = w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+        return std::clamp(h, w->minimumHeight(), w->maximumHeight());
     }
 
     // Lays the two out for `width` (when `place`) and returns the row's height.

@@ -2,11 +2,16 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "vorn-widgets/data_display/records.hpp"
+#include "vorn-widgets/forms/input.hpp"
+#include "vorn-widgets/forms/text/text_input.hpp"
 #include "vorn-widgets/kit_test.hpp"
 #include "vorn-widgets/layout/collapse.hpp"
+#include "vorn-widgets/overlays/dialog.hpp"
 
 using namespace vorn_widgets;
 using namespace vorn_widgets::data_display::records;
@@ -172,4 +177,45 @@ TEST_F(RecordsTest, aDescriptionListPutsTheTermBesideOrAboveItsDescription) {
     EXPECT_EQ(pages->x(), 0);
     EXPECT_GT(pages->y(), 8);
     EXPECT_EQ(label_with(&list, "Pages")->font().pixelSize(), 12);
+}
+
+// A dialog lays out its fields with the list: each field keeps a usable size beside its term.
+TEST_F(RecordsTest, fieldsInADialogsDescriptionListAreShownWholeAndTakeTyping) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    auto* text = new forms::text::TextInput();
+    auto* address = new forms::text::TextInput();
+    auto* text_field = new forms::Input(text);
+    auto* address_field = new forms::Input(address);
+    std::vector<DescriptionEntry> entries;
+    entries.emplace_back("Text", text_field);
+    entries.emplace_back("Address", address_field);
+    auto* list = new DescriptionList();
+    list->set_entries(std::move(entries));
+    auto* dialog = new overlays::Dialog(
+        "doc-test", "Insert", [] {}, &window);
+    dialog->add_child(list);
+    dialog->set_focus_first(text);
+    dialog->open();
+    advance(400ms);
+    QApplication::processEvents();
+    // The panel is as tall as the rows at its width: nothing scrolls, every field shows whole.
+    auto* body = dialog->findChild<QScrollArea*>("body");
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->verticalScrollBar()->maximum(), 0);
+    for (QWidget* field : {text_field, address_field}) {
+        const QRect at(field->mapTo(body->viewport(), QPoint(0, 0)), field->size());
+        EXPECT_GE(at.width(), 80);
+        EXPECT_GE(at.height(), field->sizeHint().height());
+        EXPECT_EQ(field->mapTo(list, QPoint(0, 0)).x(), 160 + 16) << "beside the term column";
+        EXPECT_TRUE(body->viewport()->rect().contains(at))
+            << at.x() << "," << at.y() << " " << at.width() << "x" << at.height() << " in "
+            << body->viewport()->width() << "x" << body->viewport()->height();
+        EXPECT_TRUE(field->isVisible());
+    }
+    QTest::mouseClick(address, Qt::LeftButton);
+    QTest::keyClicks(QApplication::focusWidget(), "example.com");
+    EXPECT_EQ(address->text(), "example.com");
+    delete dialog;
 }

@@ -1,10 +1,13 @@
 // Scene "controls": every button variant and size, icon buttons, toggles, an open select, a segmented
 // control mid-slide, switches, choice chips, swatches and a palette, avatars.
 #include <QApplication>
+#include <QBuffer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -213,6 +216,21 @@ void add_colours(QVBoxLayout* column) {
     }
 }
 
+// A picture made here and passed inline, as a document carries one.
+QString sample_picture() {
+    QImage image(64, 64, QImage::Format_ARGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 64, 64);
+    g.setColorAt(0, QColor("#1971c2"));
+    g.setColorAt(1, QColor("#f08c00"));
+    p.fillRect(image.rect(), g);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    image.save(&buffer, "PNG");
+    return "data:image/png;base64," + QString::fromLatin1(bytes.toBase64());
+}
+
 void add_avatars(QVBoxLayout* column) {
     using namespace data_display::avatar;
     auto* r = row(column);
@@ -238,6 +256,10 @@ void add_avatars(QVBoxLayout* column) {
     icon->set_size(AvatarSize::Large);
     icon->set_icon(Icon::Bot);
     r->addWidget(icon);
+    auto* photo = new Avatar("photo", "Annie Easley");
+    photo->set_size(AvatarSize::Large);
+    photo->set_picture(sample_picture());
+    r->addWidget(photo);
     auto* web = new Avatar("web", "Mary Jackson");
     web->set_size(AvatarSize::Large);
     web->set_picture(QString("https://example.org/mary.png"));  // shown as initials, never fetched

@@ -21,34 +21,26 @@ namespace vorn_widgets::layout::scroll {
 
 namespace {
 constexpr auto target = "vorn_widgets::layout::scroll";
-
-// The scrolling body: Qt's own bars stay hidden (the overlay bars replace them), a wheel that the area
-// could turn on its axis stops here even at the end, and focus moves do not scroll by themselves (the
-// reveal overlay does that once per gain of focus).
-class Body : public QScrollArea {
-  public:
-    Body(bool vertical_only, QWidget* parent) : QScrollArea(parent), vertical_only_(vertical_only) {
-        vorn_qt::ids::set_id(this, "scroll-body");
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        viewport()->setAutoFillBackground(false);
-    }
-
-  protected:
-    void wheelEvent(QWheelEvent* e) override {
-        const QPoint d = e->pixelDelta().isNull() ? e->angleDelta() : e->pixelDelta();
-        const int max_x = vertical_only_ ? 0 : horizontalScrollBar()->maximum();
-        const bool takes = (d.y() != 0 && verticalScrollBar()->maximum() > 0) || (d.x() != 0 && max_x > 0);
-        if (takes && !(vertical_only_ && d.y() == 0)) QScrollArea::wheelEvent(e);
-        e->setAccepted(takes);
-    }
-    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
-
-  private:
-    bool vertical_only_;
-};
 }  // namespace
+
+ScrollBody::ScrollBody(bool vertical_only, QWidget* parent)
+    : QScrollArea(parent), vertical_only_(vertical_only) {
+    vorn_qt::ids::set_id(this, "scroll-body");
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+}
+
+void ScrollBody::wheelEvent(QWheelEvent* e) {
+    const QPoint d = e->pixelDelta().isNull() ? e->angleDelta() : e->pixelDelta();
+    const int max_x = vertical_only_ ? 0 : horizontalScrollBar()->maximum();
+    const bool takes = (d.y() != 0 && verticalScrollBar()->maximum() > 0) || (d.x() != 0 && max_x > 0);
+    if (takes && !(vertical_only_ && d.y() == 0)) QScrollArea::wheelEvent(e);
+    e->setAccepted(takes);
+}
+
+bool ScrollBody::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }
 
 float bar_opacity(const Activity& a, std::chrono::nanoseconds now) {
     if (a.hovered) return 1;
@@ -169,7 +161,7 @@ void Scrollbar::leaveEvent(QEvent*) {
 // --- ScrollArea ---
 
 ScrollArea::ScrollArea(std::string_view id, QWidget* content, Axes axes, QWidget* parent)
-    : QWidget(parent), axes_(axes), body_(new Body(axes == Axes::Vertical, this)) {
+    : QWidget(parent), axes_(axes), body_(new ScrollBody(axes == Axes::Vertical, this)) {
     vorn_qt::ids::set_id(this, id);
     body_->setWidgetResizable(true);
     if (axes_ == Axes::Vertical) content->setMinimumWidth(0);
@@ -221,15 +213,23 @@ void ScrollArea::set_bars_always(bool on) {
     repaint_bars();
 }
 
-bool ScrollArea::reveal(QRectF rect, Axis axis) {
-    const QRectF view(-offset(), QSizeF(body_->viewport()->size()));
-    const bool v = axis == Axis::Vertical;
-    const qreal d = v ? reveal_delta(view.top(), view.bottom(), rect.top(), rect.bottom())
-                      : reveal_delta(view.left(), view.right(), rect.left(), rect.right());
+bool reveal_in(QScrollArea* area, QRectF rect, Axis axis) {
+    QScrollBar* bar = axis == Axis::Vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
+    const QSize viewport = area->viewport()->size();
+    const qreal start = bar->value(),
+                end = start + (axis == Axis::Vertical ? viewport.height() : viewport.width());
+    const qreal d = axis == Axis::Vertical ? reveal_delta(start, end, rect.top(), rect.bottom())
+                                           : reveal_delta(start, end, rect.left(), rect.right());
     if (d == 0) return false;
-    const QPointF before = offset();
-    set_offset(v ? QPointF(before.x(), before.y() + d) : QPointF(before.x() + d, before.y()));
-    return offset() != before;
+    const int before = bar->value();
+    bar->setValue(static_cast<int>(std::lround(start - d)));
+    return bar->value() != before;
+}
+
+bool ScrollArea::reveal(QRectF rect, Axis axis) {
+    // A vertical area never scrolls sideways, whatever its content's width.
+    if (axis == Axis::Horizontal && axes_ == Axes::Vertical) return false;
+    return reveal_in(body_, rect, axis);
 }
 
 void ScrollArea::offset_moved() {
@@ -272,17 +272,17 @@ void ScrollArea::leaveEvent(QEvent*) {
 
 // --- RevealOnFocus ---
 
-RevealOnFocus::RevealOnFocus(QWidget* item, ScrollArea* area, Axis axis)
+RevealOnFocus::RevealOnFocus(QWidget* item, QScrollArea* area, Axis axis)
     : QObject(item), item_(item), area_(area), axis_(axis) {
     item_->installEventFilter(this);
 }
 
 bool RevealOnFocus::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == item_ && event->type() == QEvent::FocusIn) {
-        const QRectF bounds(item_->mapTo(area_->content(), QPoint(0, 0)), QSizeF(item_->size()));
-        if (area_->reveal(bounds, axis_)) {
+    if (watched == item_ && event->type() == QEvent::FocusIn && area_->widget()) {
+        const QRectF bounds(item_->mapTo(area_->widget(), QPoint(0, 0)), QSizeF(item_->size()));
+        if (reveal_in(area_, bounds, axis_)) {
             vorn_platform::logging::info(target, "scroll: a focused stop came into view");
-            area_->update();
+            area_->viewport()->update();
         }
     }
     return false;

@@ -48,6 +48,25 @@ qreal drag_offset(qreal thumb_start, qreal pointer, qreal grab, qreal travel, qr
 // when above, its end to the viewport's end when below (never moving its start past the viewport's start).
 qreal reveal_delta(qreal vs, qreal ve, qreal is, qreal ie);
 
+// A scrolling body without Qt's own bars (overlay bars, where any, replace them): a wheel that it could turn
+// on the wheel's axis stops here even at the end, and focus moves do not scroll by themselves
+// (`RevealOnFocus` does that, once per gain of focus).
+class ScrollBody : public QScrollArea {
+  public:
+    explicit ScrollBody(bool vertical_only, QWidget* parent = nullptr);
+
+  protected:
+    void wheelEvent(QWheelEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
+
+  private:
+    bool vertical_only_;
+};
+
+// Scrolls `area` so `rect` (in the coordinates of its widget) shows along `axis` by `reveal_delta`; whether
+// the offset changed.
+bool reveal_in(QScrollArea* area, QRectF rect, Axis axis);
+
 // What a bar shows and moves: a viewport over content that scrolls by offsets as above, and how strongly
 // the bars show now (0 to 1). The kit's scroll area is one; the document view is another.
 class ScrollSource {
@@ -138,14 +157,15 @@ class ScrollArea : public QWidget, public ScrollSource {
 class RevealOnFocus : public QObject {
     Q_OBJECT
   public:
-    RevealOnFocus(QWidget* item, ScrollArea* area, Axis axis);
+    RevealOnFocus(QWidget* item, QScrollArea* area, Axis axis);
+    RevealOnFocus(QWidget* item, ScrollArea* area, Axis axis) : RevealOnFocus(item, area->body(), axis) {}
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QWidget* item_;
-    ScrollArea* area_;
+    QScrollArea* area_;
     Axis axis_;
 };
 

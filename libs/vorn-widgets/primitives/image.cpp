@@ -1,13 +1,13 @@
 #include "vorn-widgets/primitives/image.hpp"
 
+#include <QByteArray>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSet>
+#include <QUrl>
 
 #include <cmath>
 #include <numbers>
 
-#include "vorn-platform/logging/logging.hpp"
 #include "vorn-qt/clock.hpp"
 #include "vorn-qt/ids.hpp"
 #include "vorn-qt/tasks.hpp"
@@ -17,15 +17,24 @@
 namespace vorn_widgets::primitives::image {
 
 namespace {
-constexpr auto target = "vorn_widgets::primitives::image";
-constexpr std::chrono::milliseconds period{1600};
 
-// A broken file is logged once per path, however many pictures show it.
-void log_broken_once(const QString& path) {
-    static QSet<QString> logged;
-    if (logged.contains(path)) return;
-    logged.insert(path);
-    vorn_platform::logging::warn(target, "image: {} could not be loaded", path.toStdString());
+// Decodes inline data ("data:image/png;base64,...") or a file on this machine; any other address gives
+// nothing (nothing is fetched), and the picture shows its fallback.
+QImage decode(const QString& source) {
+    if (source.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
+        const qsizetype comma = source.indexOf(QLatin1Char(','));
+        if (comma < 0) return {};
+        const QString head = source.mid(5, comma - 5);
+        const QByteArray body = source.mid(comma + 1).toLatin1();
+        const QByteArray bytes = head.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)
+                                     ? QByteArray::fromBase64(body)
+                                     : QByteArray::fromPercentEncoding(body);
+        return QImage::fromData(bytes);
+    }
+    const QUrl url(source);
+    if (url.isLocalFile()) return QImage(url.toLocalFile());
+    if (!url.scheme().isEmpty()) return {};
+    return QImage(source);
 }
 }  // namespace
 
@@ -68,7 +77,7 @@ Image::Image(std::string_view id, std::optional<QString> path, ObjectFit fit, qr
     if (!path_) return;
     started_ = vorn_qt::clock().now();
     // Decoding may take long: it runs on the pool and comes back to this widget, if it is still there.
-    vorn_qt::spawn(vorn_qt::general_pool(), [p = *path_] { return QImage(p); })
+    vorn_qt::spawn(vorn_qt::general_pool(), [p = *path_] { return decode(p); })
         .then(
             this, [](Image* self, QImage img) { self->loaded(std::move(img)); }, [] {});
     tick();
@@ -83,15 +92,20 @@ void Image::tick() {
 }
 
 void Image::loaded(QImage image) {
+    // A picture that cannot be shown is no fault of the program's: its fallback says so, nothing is logged.
     if (image.isNull()) {
         state_ = State::Failed;
-        log_broken_once(*path_);
     } else {
         state_ = State::Shown;
         picture_ = std::move(image);
     }
     update();
     Q_EMIT settled();
+}
+
+void Image::set_radius(qreal radius) {
+    radius_ = radius;
+    update();
 }
 
 QRectF Image::picture_rect() const { return fit_rect(QSizeF(picture_.size()), QRectF(rect()), fit_); }

@@ -1,7 +1,8 @@
 #pragma once
-// The kit's picture: a frame that shows an image file clipped to its corners, a pulsing box while the file
-// loads (off the UI thread), the `image-off` glyph when it cannot be loaded and the `image` glyph when there
-// is no source.
+// The kit's picture: a frame that shows an image clipped to its corners, a pulsing box while it is decoded
+// (off the UI thread), the `image-off` glyph when it cannot be loaded and the `image` glyph when there is no
+// source. A source is a file path, a file:// address or inline data ("data:image/png;base64,..."); other
+// addresses are never fetched and show the `image-off` glyph.
 #include <QImage>
 #include <QWidget>
 
@@ -27,6 +28,7 @@ class Image : public QWidget {
     Image(std::string_view id, std::optional<QString> path, ObjectFit fit = ObjectFit::Cover,
           qreal radius = 0, QWidget* parent = nullptr);
     State state() const { return state_; }
+    void set_radius(qreal radius);
     QRectF picture_rect() const;
 
   Q_SIGNALS:

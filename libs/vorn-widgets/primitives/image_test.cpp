@@ -1,8 +1,10 @@
 #include "vorn-widgets/primitives/image.hpp"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <vector>
 
@@ -51,30 +53,33 @@ class ImageTest : public test::KitTest {
     }
 };
 
-TEST_F(ImageTest, AGoodFileIsShownAndACorruptOrMissingOneShowsTheFallbackLoggedOnce) {
+TEST_F(ImageTest, GoodSourcesAreShownAndBadOnesShowTheFallbackWithoutALogLine) {
     QImage red(8, 4, QImage::Format_ARGB32);
     red.fill(Qt::red);
     const QString good = dir.filePath("red.png");
     ASSERT_TRUE(red.save(good));
+    QByteArray png;
+    QBuffer buffer(&png);
+    red.save(&buffer, "PNG");
     // A PNG signature followed by garbage: the decoder refuses it.
     const QString corrupt = write("broken.png", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, 'x'));
     struct Case {
-        QString path;
+        QString source;
         Image::State state;
     } cases[] = {{good, Image::State::Shown},
+                 {QUrl::fromLocalFile(good).toString(), Image::State::Shown},
+                 {"data:image/png;base64," + QString::fromLatin1(png.toBase64()), Image::State::Shown},
                  {corrupt, Image::State::Failed},
-                 {dir.filePath("missing.png"), Image::State::Failed}};
+                 {dir.filePath("missing.png"), Image::State::Failed},
+                 {"https://example.org/red.png", Image::State::Failed}};
     for (const auto& c : cases) {
         // A decode that finished before the widget asked for it may already have come back.
-        Image a("picture", c.path, ObjectFit::Cover, 8);
+        Image a("picture", c.source, ObjectFit::Cover, 8);
         a.resize(40, 40);
         ASSERT_TRUE(wait_until([&] { return a.state() != Image::State::Loading; }));
-        EXPECT_EQ(a.state(), c.state) << c.path.toStdString();
+        EXPECT_EQ(a.state(), c.state) << c.source.left(40).toStdString();
     }
-    Image again("picture", corrupt);
-    ASSERT_TRUE(wait_until([&] { return again.state() != Image::State::Loading; }));
-    const auto line = "image: " + corrupt.toStdString() + " could not be loaded";
-    EXPECT_EQ(logged(line, "vorn_widgets::primitives::image").size(), 1u);
+    EXPECT_TRUE(vorn_platform::logging::capture_log::records().empty());
     EXPECT_EQ(Image("none", std::nullopt).state(), Image::State::Empty);
 }
 
