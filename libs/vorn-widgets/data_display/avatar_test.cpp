@@ -110,7 +110,9 @@ TEST_F(Avatars, TheDiscShowsPictureThenIconThenInitials) {
 }
 
 TEST_F(Avatars, APictureShowsItsLoadingBoxInsteadOfTheInitialsUntilItIsDecoded) {
-    // A pipe holds the decode until the test writes the picture into it.
+    // A pipe holds the decode until the test writes the picture into it. The bytes are encoded first:
+    // the decode blocked in the pipe holds Qt's image-format lock, which encoding would wait for.
+    const QByteArray bytes = png_bytes(Qt::blue);
     QTemporaryDir dir;
     const QString pipe = dir.filePath("slow.png");
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
@@ -128,7 +130,7 @@ TEST_F(Avatars, APictureShowsItsLoadingBoxInsteadOfTheInitialsUntilItIsDecoded) 
     {
         QFile writer(pipe);
         ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
-        writer.write(png_bytes(Qt::blue));
+        writer.write(bytes);
     }
     ASSERT_TRUE(wait_until([&] { return a.shows() == Avatar::Shows::Picture; }));
     const QColor middle = a.grab().toImage().pixelColor(28, 28);
