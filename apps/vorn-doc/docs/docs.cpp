@@ -13,6 +13,10 @@ namespace vorn_doc::docs {
 Docs::Docs(vorn_office::OfficeState state, QObject* parent)
     : vorn_office::OfficeHost(parent), office_(std::move(state)) {}
 
+Docs::~Docs() {
+    for (QWidget* pane : {props.data(), review.data(), merge.data(), navigator.data()}) delete pane;
+}
+
 void Docs::notify() {
     // A new dialog, office modal or active tab outdates every dialog read still on its way.
     vorn_office::callbacks::observe_dialogs(seen, dialog_tag(dialog), office_.dialog, office_.active_tab);

@@ -113,6 +113,9 @@ class Docs : public vorn_office::OfficeHost {
     Q_OBJECT
   public:
     explicit Docs(vorn_office::OfficeState state, QObject* parent = nullptr);
+    // The side panes go with the entity they draw: one not shown has no parent, and its reads still under
+    // way would otherwise answer into a Docs that is gone.
+    ~Docs() override;
 
     // The entity changed: `seen` and the read generation follow, then the window re-renders.
     void notify();

@@ -185,10 +185,6 @@ class WindowOwnEngine : public vorn_widgets::test::KitTest {
         window_->show();
     }
     void TearDown() override {
-        // The side panes' reads may still be under way; their answers must not reach a window that is gone.
-        if (docs_)
-            for (QWidget* pane : {docs_->props.data(), docs_->navigator.data(), docs_->review.data()})
-                delete pane;
         if (docs_)
             engine_->worker->with([&](auto& client) {
                 for (auto& tab : docs_->office().tabs) (void)tab.view->handle().close(*client);
