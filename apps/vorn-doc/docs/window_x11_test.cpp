@@ -1,9 +1,10 @@
 // The word processor's window as a user starts and drives it, on a private X server with the real engine:
 // a .docx opens in its own tab with its first page painted, Ctrl+W on an edited document asks before it
-// closes, Ctrl+N offers the templates and makes an untitled tab, and a click on another tab or Ctrl+Tab
-// brings that document forward. A window destroyed by another X client comes back and takes later starts'
-// files; a question is asked in front of the settings, which Escape closes. Screenshots of the whole window
-// are kept under the build folder's screenshots/.
+// closes, Ctrl+W on the middle of three tabs brings the last forward with the keys, Ctrl+N offers the
+// templates and makes an untitled tab, and a click on another tab or Ctrl+Tab brings that document forward. A
+// window destroyed by another X client comes back and takes later starts' files; a question is asked in front
+// of the settings, which Escape closes. Screenshots of the whole window are kept under the build folder's
+// screenshots/.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -221,6 +222,33 @@ TEST_F(VornDocWindow, EscapeClosesTheTemplatePickerWithoutANewTab) {
     EXPECT_TRUE(wait_for([&] { return page_painted(shot("vorn-doc-new-escape.png")); }, 10s));
     EXPECT_FALSE(logs("template picker: use"));
     EXPECT_FALSE(logs("as tab 1"));
+}
+
+TEST_F(VornDocWindow, CtrlWOnTheMiddleOfThreeTabsBringsTheLastForwardAndTypingGoesThere) {
+    std::vector<fs::path> files;
+    for (const char* name : {"first", "second", "third"})
+        files.push_back(make_document(std::string(name) + ".docx", std::string(name) + " text"));
+    start_with(files, {"VORN_APPEARANCE=light", "VORN_REDUCE_MOTION=1"});
+    ASSERT_TRUE(logged("opened third.docx as tab 2"));
+    ASSERT_TRUE(wait_for([] { return titled("third.docx"); }, 10s));
+    // Ctrl+Tab wraps from the last tab to the first, then steps to the middle one.
+    ASSERT_EQ(xdotool("key ctrl+Tab"), 0);
+    ASSERT_TRUE(wait_for([] { return titled("first.docx"); }, 10s));
+    ASSERT_EQ(xdotool("key ctrl+Tab"), 0);
+    ASSERT_TRUE(wait_for([] { return titled("second.docx"); }, 10s));
+    ASSERT_EQ(xdotool("key ctrl+w"), 0);
+    ASSERT_TRUE(logged("office: closed second.docx"));
+    // The last tab of the strip comes forward, and the keys go into its document.
+    ASSERT_TRUE(wait_for([] { return titled("third.docx"); }, 10s));
+    // The strip is drawn anew with the two tabs left.
+    EXPECT_TRUE(wait_for(
+        [&] { return first_tab_labelled(shot("vorn-doc-window-closed-middle-tab-en-US-light.png")); }, 30s));
+    ASSERT_EQ(xdotool("key --delay 40 ctrl+Home"), 0);
+    ASSERT_EQ(xdotool("type --delay 40 'Typed '"), 0);
+    ASSERT_EQ(xdotool("key ctrl+s"), 0);
+    ASSERT_TRUE(logged("office: saved " + files[2].string(), 120s));
+    EXPECT_NE(read_back(files[2], "txt").find("Typed third text"), std::string::npos);
+    EXPECT_EQ(read_back(files[0], "txt").find("Typed"), std::string::npos);
 }
 
 TEST_F(VornDocWindow, ClosingTheWindowClosesItsTabsFirstToLastThenTheProgram) {

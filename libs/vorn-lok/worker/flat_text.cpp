@@ -28,6 +28,9 @@ vorn::Result<FlatText> read_flat_text(std::string_view xml) {
     int skipped = 0;         // depth inside content the count leaves out
     int body = 0;            // depth inside office:text
     int aside = 0;           // depth inside notes, tables and frames there
+    // Depth inside a hidden section: the engine lays its paragraphs out nowhere, and its outline leaves
+    // their headings out.
+    int hidden = 0;
     // For each note open, how many paragraphs were open when it started: white space between the note's
     // elements is no text of the paragraph around it.
     std::vector<std::size_t> notes;
@@ -52,6 +55,9 @@ vorn::Result<FlatText> read_flat_text(std::string_view xml) {
                                ns == u"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0";
             if (office_text || body > 0) ++body;
             if (body > 0 && (aside > 0 || aside_start)) ++aside;
+            if (hidden > 0 || (text_ns && name == u"section" &&
+                               reader.attributes().value(kTextNs, QLatin1StringView("display")) == u"none"))
+                ++hidden;
             if (!text_ns) continue;
             if (name == u"note") notes.push_back(open.size());
             if (name == u"p" || name == u"h") {
@@ -90,13 +96,14 @@ vorn::Result<FlatText> read_flat_text(std::string_view xml) {
             }
             if (aside > 0) --aside;
             if (body > 0) --body;
+            if (hidden > 0) --hidden;
             if (reader.namespaceUri() == QStringView(kText) && reader.name() == u"note" && !notes.empty())
                 notes.pop_back();
             if (reader.namespaceUri() == QStringView(kText) &&
                 (reader.name() == u"p" || reader.name() == u"h") && !open.empty()) {
                 Open p = std::move(open.back());
                 open.pop_back();
-                if (p.heading) {
+                if (p.heading && hidden == 0) {
                     std::string title = p.text;
                     for (char& c : title)
                         if (c == '\n' || c == '\t') c = ' ';

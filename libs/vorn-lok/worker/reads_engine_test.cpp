@@ -2,6 +2,9 @@
 // readers and held against what the engine itself shows.
 #include <fmt/format.h>
 
+#include <cstdio>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 
@@ -16,6 +19,7 @@ using namespace vorn_test_support;
 using namespace vorn_lok::client;
 namespace review = vorn_lok::review;
 using Pair = std::pair<std::uint64_t, std::uint64_t>;
+namespace fs = std::filesystem;
 
 // The two numbers of a pushed ".uno:StateWordCount" ("9 words, 42 characters", "Selected: 1 word, ...").
 std::optional<Pair> pushed_numbers(const std::string& state) {
@@ -386,6 +390,88 @@ TEST_F(Navigation, AReadMovesNeitherTheUsersCursorNorSelectionNorTheDocument) {
     auto again = outline(next);
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].text, "Next");
+}
+
+using Nested = std::vector<std::pair<std::string, std::uint64_t>>;
+
+// The engine's own outline of a document: the bookmarks of the PDF it exports, which it makes from the
+// paragraphs whose outline level is not zero, as (title, depth in the bookmark tree), depth first.
+Nested pdf_outline(const fs::path& pdf) {
+    std::string cmd = "qpdf --json --json-key=outlines '" + pdf.string() + "' 2>/dev/null";
+    std::string out;
+    if (FILE* pipe = ::popen(cmd.c_str(), "r")) {
+        char chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
+        ::pclose(pipe);
+    }
+    Nested listed;
+    auto json = nlohmann::json::parse(out, nullptr, false);
+    if (json.is_discarded() || !json.contains("outlines")) {
+        ADD_FAILURE() << "no outline read from " << pdf << ": " << out;
+        return listed;
+    }
+    std::function<void(const nlohmann::json&, std::uint64_t)> walk = [&](const nlohmann::json& items,
+                                                                         std::uint64_t level) {
+        for (const auto& item : items) {
+            listed.emplace_back(item.value("title", ""), level);
+            walk(item.value("kids", nlohmann::json::array()), level + 1);
+        }
+    };
+    walk(json["outlines"], 0);
+    return listed;
+}
+
+// Headings as the bookmark tree nests them: under the nearest heading before of a higher level, so a
+// document whose first heading has level 2 starts at depth 0.
+Nested nested(const std::vector<review::OutlineEntry>& headings) {
+    Nested out;
+    std::vector<std::uint64_t> above;
+    for (const auto& h : headings) {
+        while (!above.empty() && above.back() >= h.level) above.pop_back();
+        out.emplace_back(h.text, above.size());
+        above.push_back(h.level);
+    }
+    return out;
+}
+
+// What the engine makes of headings when it reads HTML and writes it on as .docx, and the .docx as .rtf,
+// .odt and .doc: a Heading 1 keeps no outline level in some of them. Beside them a flat text with a heading
+// in a hidden section and a paragraph in a heading style that is not a heading.
+TEST_F(Navigation, TheHeadingsListedAreTheEnginesOwnOutlineInEveryFormat) {
+    auto html = file("report.html");
+    write_file(html,
+               "<html><body><h1>Quarterly Report</h1><p>Intro text.</p><h2>Section Two</h2>"
+               "<p>More text.</p><h3>Details</h3><p>Last.</p></body></html>");
+    std::uint64_t from_html = open(html);
+    std::vector<std::pair<std::string, std::uint64_t>> docs;  // (format, document)
+    auto docx = file("report.docx");
+    ASSERT_TRUE(w().send(SaveAsRequest{from_html, vorn_ipc::file_url(docx), "docx", ""}).ok());
+    std::uint64_t opened_docx = open(docx);
+    docs.emplace_back("docx", opened_docx);
+    for (std::string_view format : {"rtf", "odt", "doc"}) {
+        auto copy = file(fmt::format("report.{}", format));
+        WorkerReply saved =
+            w().send(SaveAsRequest{opened_docx, vorn_ipc::file_url(copy), std::string(format), ""});
+        ASSERT_TRUE(saved.ok()) << format << ": " << saved.error();
+        docs.emplace_back(format, open(copy));
+    }
+    docs.emplace_back("flat",
+                      open_text("hidden.fodt",
+                                "<text:h text:outline-level=\"1\">Shown</text:h>"
+                                "<text:p text:style-name=\"Heading_20_1\">Styled, not a heading</text:p>"
+                                "<text:section text:name=\"S1\" text:display=\"none\">"
+                                "<text:h text:outline-level=\"2\">Hidden</text:h></text:section>"
+                                "<text:h text:outline-level=\"2\">After</text:h>"));
+    std::size_t with_headings = 0;
+    for (const auto& [name, doc] : docs) {
+        SCOPED_TRACE(name);
+        auto pdf = file(fmt::format("outline-{}.pdf", name));
+        ASSERT_TRUE(w().send(ExportPdfRequest{doc, vorn_ipc::file_url(pdf), 0, 0, false, false, 0}).ok());
+        Nested listed = nested(outline(doc));
+        EXPECT_EQ(listed, pdf_outline(pdf));
+        if (!listed.empty()) ++with_headings;
+    }
+    EXPECT_GE(with_headings, 3u) << "most copies keep some heading";
 }
 
 TEST_F(Reads, TheFormulaReadAnswersNoFormula) {
