@@ -3,13 +3,15 @@
 // closes, Ctrl+W on the middle of three tabs brings the last forward with the keys, Ctrl+N offers the
 // templates and makes an untitled tab, and a click on another tab or Ctrl+Tab brings that document forward. A
 // window destroyed by another X client comes back and takes later starts' files; a question is asked in front
-// of the settings, which Escape closes. Screenshots of the whole window are kept under the build folder's
-// screenshots/.
+// of the settings, which Escape closes. The page shows dimmed through the palette's scrim, and a page
+// narrower than the room between the panes sits in its middle. Screenshots of the whole window are kept under
+// the build folder's screenshots/.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/child.hpp"
@@ -147,6 +149,63 @@ TEST_F(VornDocWindow, ThePageShowsItsScrollBarAndCtrlPlusZoomsIn) {
         // The next case starts afresh.
         ASSERT_TRUE(end_for_a_fresh_start());
     }
+}
+
+// The palette's scrim dims the document under it; the page and its text stay in sight.
+TEST_F(VornDocWindow, ThePageShowsThroughTheCommandPalettesScrim) {
+    std::string words;
+    for (int i = 0; i < 400; ++i) words += "lorem ipsum dolor ";
+    const fs::path file = make_document("long.odt", words);
+    for (const char* appearance : {"light", "dark"}) {
+        start_with(file, {"VORN_LOCALE=en-US", std::string("VORN_APPEARANCE=") + appearance,
+                          "VORN_SMOKE=hold", "VORN_REDUCE_MOTION=1"});
+        ASSERT_TRUE(logged("lok: first tile drawn"));
+        ASSERT_EQ(xdotool("key ctrl+shift+p"), 0);
+        // Below the palette's panel the lines of the page show, dimmed: the page's white is greyed by the
+        // scrim and the text stays darker than it.
+        const std::string name = std::string("vorn-doc-palette-scrim-") + appearance + ".png";
+        EXPECT_TRUE(wait_for(
+            [&] {
+                const Greys page = greys(shot(name), 300, 600, 400, 50);
+                return page.lightest < 0.97 && page.darkest < page.lightest - 0.3;
+            },
+            10s))
+            << name;
+        ASSERT_TRUE(end_for_a_fresh_start());
+    }
+}
+
+// The first and the last column of a row of the screenshot, between the panes, where the page is white.
+std::pair<int, int> page_edges(const fs::path& shot, int y) {
+    const std::string row =
+        run_text("convert " + shot.string() + " -crop 560x1+" + std::to_string(kWindowX + 220) + "+" +
+                 std::to_string(kWindowY + y) + " -colorspace Gray txt:-");
+    int first = -1, last = -1;
+    for (std::size_t at = row.find('\n'); at != std::string::npos; at = row.find('\n', at + 1)) {
+        int x = 0, y0 = 0;
+        double grey = 0;
+        if (std::sscanf(row.c_str() + at + 1, "%d,%d: (%lf", &x, &y0, &grey) != 3) continue;
+        if (grey < 254) continue;
+        if (first < 0) first = x + 220;
+        last = x + 220;
+    }
+    return {first, last};
+}
+
+TEST_F(VornDocWindow, APageThatFitsTheWidthIsCentredBetweenThePanes) {
+    start({"quarterly.docx"}, {"VORN_LOCALE=en-US", "VORN_APPEARANCE=light", "VORN_LOG=vorn_lok=debug,info"});
+    ASSERT_TRUE(logged("lok: first tile drawn"));
+    ASSERT_EQ(xdotool("key ctrl+minus ctrl+minus ctrl+minus"), 0);
+    ASSERT_TRUE(logged("lok: zoom 50%"));
+    // At 50 % the A4 page is 397 px wide, in the room from 230 to 770 between the panes.
+    std::pair<int, int> edges;
+    ASSERT_TRUE(wait_for(
+        [&] {
+            edges = page_edges(shot("vorn-doc-page-centred.png"), 400);
+            return edges.first > 0 && edges.second - edges.first > 380;
+        },
+        10s));
+    EXPECT_NEAR(edges.first - 230, 770 - edges.second, 2) << edges.first << " to " << edges.second;
 }
 
 TEST_F(VornDocWindow, CtrlWOnAnEditedDocumentAsksBeforeItCloses) {

@@ -26,12 +26,33 @@ constexpr int frame = 2 + 1;
 qreal icon_side(Size size) { return primitives::icon_px(icon_size(size)) * th().text_scale; }
 }  // namespace
 
-// The row of segments, with the thumb painted underneath them.
+// The row of segments, with the thumb painted underneath them. The segments share it as flex items that
+// grow and shrink alike from their natural widths: room beyond those widths goes to each in equal parts, and
+// a shortfall is taken from each in proportion to its width, so no label is cut while the strip holds them
+// all.
 class Strip : public QWidget {
   public:
     explicit Strip(SegmentedControl* control) : QWidget(nullptr), control_(control) {}
 
+    void place() {
+        const auto& buttons = control_->buttons_;
+        if (buttons.empty()) return;
+        qreal natural = 0;
+        for (auto* b : buttons) natural += b->sizeHint().width();
+        const qreal room = width();
+        const qreal extra = room >= natural ? (room - natural) / static_cast<qreal>(buttons.size()) : 0;
+        const qreal shrink = room < natural && natural > 0 ? room / natural : 1;
+        qreal x = 0;
+        for (auto* b : buttons) {
+            const qreal w = b->sizeHint().width() * shrink + extra;
+            const int left = static_cast<int>(std::lround(x));
+            b->setGeometry(left, 0, static_cast<int>(std::lround(x + w)) - left, height());
+            x += w;
+        }
+    }
+
   protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
     void paintEvent(QPaintEvent*) override {
         const auto thumb = control_->thumb();
         if (!thumb) return;
@@ -145,9 +166,6 @@ SegmentedControl::SegmentedControl(std::string_view id, QWidget* parent)
     scroll_->setWidgetResizable(true);
     scroll_->setStyleSheet(QStringLiteral("background: transparent"));
     strip_ = new Strip(this);
-    auto* row = new QHBoxLayout(strip_);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
     scroll_->setWidget(strip_);
     outer->addWidget(scroll_);
     refresh();
@@ -156,7 +174,7 @@ SegmentedControl::SegmentedControl(std::string_view id, QWidget* parent)
 void SegmentedControl::add_segment(QString key, QString label, std::optional<primitives::IconName> icon) {
     const std::size_t index = buttons_.size();
     auto* b = new SegmentButton(index, {std::move(key), std::move(label), icon}, strip_);
-    static_cast<QHBoxLayout*>(strip_->layout())->addWidget(b, 1);
+    b->show();
     connect(b, &SegmentButton::clicked, this, [this, b] {
         if (b->selected()) return;
         vorn_platform::logging::info("vorn_widgets::buttons::segmented", "segmented control: {}",
@@ -221,6 +239,7 @@ void SegmentedControl::refresh() {
     strip_->setMinimumWidth(static_cast<int>(buttons_.size()) * h * (compact_ ? 1 : 2));
     strip_->setFixedHeight(h);
     scroll_->setFixedHeight(h);
+    strip_->place();
     strip_->update();
     updateGeometry();
 }

@@ -18,6 +18,8 @@
 
 namespace vorn_widgets::buttons {
 
+class Strip;
+
 struct Segment {
     QString key;
     QString label;  // may be empty
@@ -88,7 +90,7 @@ class SegmentedControl : public QWidget {
     bool wants_compact() const;
 
     QScrollArea* scroll_;
-    QWidget* strip_;
+    Strip* strip_;
     std::vector<SegmentButton*> buttons_;
     QString selected_;
     Size size_ = Size::Small;

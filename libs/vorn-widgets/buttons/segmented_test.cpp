@@ -95,6 +95,43 @@ TEST_F(Segments, NarrowSpaceShowsIconsWithTooltipsWhenEverySegmentHasOne) {
     EXPECT_GT(strip->horizontalScrollBar()->maximum(), 0) << "the strip scrolls instead";
 }
 
+// A short and a long label in a strip that holds both at their natural widths but not twice the longer:
+// each keeps its whole label and takes an equal part of the room left over; a strip too narrow for both
+// narrows each in proportion to its width.
+TEST_F(Segments, SegmentsGrowFromTheirNaturalWidthsSoEveryLabelStaysWhole) {
+    for (const auto& [open, resolved] :
+         {std::pair{"Open 3", "Resolved 10"}, std::pair{"未解决 3", "已解决 10"}}) {
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* control = new SegmentedControl("filter", &window);
+        control->add_segment("open", open);
+        control->add_segment("resolved", resolved);
+        control->set_selected("open");
+        column->addWidget(control);
+        const qreal short_w = control->segment(0)->natural_width(),
+                    long_w = control->segment(1)->natural_width();
+        ASSERT_LT(short_w, long_w) << resolved;
+        const int frame = 2 * 3;
+        window.resize(static_cast<int>(short_w + long_w) + frame + 10, 60);
+        window.show();
+        QApplication::processEvents();
+        const int first = control->segment(0)->width(), second = control->segment(1)->width();
+        EXPECT_GE(second, long_w) << resolved << " keeps its whole label";
+        EXPECT_NEAR(second - first,
+                    control->segment(1)->sizeHint().width() - control->segment(0)->sizeHint().width(), 1)
+            << "the spare room is shared equally";
+        EXPECT_EQ(control->segment(1)->x(), first);
+
+        window.resize(static_cast<int>((short_w + long_w) / 2) + frame, 60);
+        QApplication::processEvents();
+        EXPECT_NEAR(static_cast<qreal>(control->segment(1)->width()) / control->segment(0)->width(),
+                    control->segment(1)->sizeHint().width() / qreal(control->segment(0)->sizeHint().width()),
+                    0.05)
+            << "a shortfall is shared by width";
+    }
+}
+
 TEST_F(Segments, EverySegmentIsATabStopThatScrollsIntoView) {
     Shown s(110, false);
     QApplication::setActiveWindow(&s.window);
