@@ -10,12 +10,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "support/child.hpp"
 #include "vorn-doc/tests/running_window.hpp"
+#include "vorn-widgets/theme/palette.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -89,6 +91,28 @@ TEST_F(VornDocWindow, ADocxOpensInItsNamedTabWithItsFirstPagePainted) {
         // The next case starts afresh, with a log and settings of its own.
         ASSERT_TRUE(end_for_a_fresh_start());
     }
+}
+
+// The X server runs no compositor, so the band around the window cannot show through: it is the window's own
+// background, and the dark window has no light frame around it.
+TEST_F(VornDocWindow, TheBandAroundADarkWindowIsTheWindowsBackground) {
+    start({"quarterly.docx"}, {"VORN_LOCALE=en-US", "VORN_APPEARANCE=dark"});
+    ASSERT_TRUE(logged("lok: first tile drawn"));
+    const std::set<std::string> bg{
+        vorn_widgets::theme::Palette::dark().bg.qcolor().name().toUpper().toStdString()};
+    // The top-left corner square and the left and top bands, 9 px wide inside the window's edge.
+    std::set<std::string> seen;
+    EXPECT_TRUE(wait_for(
+        [&] {
+            const fs::path s = shot("vorn-doc-band-dark.png");
+            seen = colours(s, 0, 0, 9, 9);
+            seen.merge(colours(s, 0, 100, 9, 500));
+            seen.merge(colours(s, 100, 0, 900, 9));
+            return seen == bg;
+        },
+        30s))
+        << "the band shows " << ::testing::PrintToString(seen) << ", the window's background is "
+        << *bg.begin();
 }
 
 // Another app of the suite (here the test's own process) switches the shared appearance to dark: the running

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,18 @@ inline Greys greys(const fs::path& shot, int x, int y, int width, int height) {
     Greys g;
     if (std::sscanf(out.c_str(), "%lf %lf", &g.darkest, &g.lightest) != 2) return {};
     return g;
+}
+
+// The distinct colours ("#RRGGBB") inside a rectangle of the window in the screenshot.
+inline std::set<std::string> colours(const fs::path& shot, int x, int y, int width, int height) {
+    const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" +
+                             std::to_string(kWindowX + x) + "+" + std::to_string(kWindowY + y);
+    const std::string out =
+        run_text("convert " + shot.string() + " -crop " + crop + " +repage -depth 8 -unique-colors txt:-");
+    std::set<std::string> found;
+    for (std::size_t at = out.find(" #"); at != std::string::npos; at = out.find(" #", at + 8))
+        found.insert(out.substr(at + 1, 7));
+    return found;
 }
 
 // The screen's colour at a window position, as ImageMagick writes it.

@@ -33,6 +33,7 @@
 #include "vorn-ui/updates/updates.hpp"
 #include "vorn-widgets/assets.hpp"
 #include "vorn-widgets/lib.hpp"
+#include "vorn-widgets/shell/window_ops.hpp"
 
 namespace vorn_ui::run {
 
@@ -177,7 +178,7 @@ void run_app(vorn::AppKind kind, SmokeMode smoke, opening::RelayEnds ends, const
     options.focus_on_open = smoke == SmokeMode::None;
 
     auto* window = new MainWindow;
-    window->setWindowFlag(Qt::FramelessWindowHint);
+    vorn_widgets::shell::decorate_in_client(window);
     QGuiApplication::setDesktopFileName(options.app_id);
     place_window(window, kind, options);
     new FirstFrame(window, [smoke, kind] { first_frame_callback(smoke, kind); });

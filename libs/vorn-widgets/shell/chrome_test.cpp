@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QVBoxLayout>
 
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "vorn-widgets/kit_test.hpp"
 #include "vorn-widgets/shell/chrome.hpp"
 #include "vorn-widgets/shell/frame.hpp"
+#include "vorn-widgets/theme/theme.hpp"
 
 namespace vorn_widgets::shell {
 namespace {
@@ -237,6 +239,34 @@ TEST_F(ResizeBorderTest, TiledSidesLosePaddingAndTheFrame) {
     EXPECT_EQ(border.padding(), QMargins());
     mouse(&border, QEvent::MouseButtonPress, {2, 2});
     EXPECT_TRUE(ops->asked.empty()) << "the window system's own decorations resize";
+}
+
+// A window that cannot show through (no compositor) gets its band painted in the window's background, so a
+// dark window has no light frame; a translucent one keeps the band see-through with the shadow in it.
+TEST_F(ResizeBorderTest, TheBandIsTheWindowsBackgroundUnlessTheWindowIsTranslucent) {
+    theme::Theme::global().set_mode_now(theme::ThemeMode::Dark);
+    const QColor bg = theme::Theme::global().palette.bg.qcolor();
+    const QPoint band[] = {{0, 0}, {4, 150}, {200, 4}, {395, 150}, {200, 295}, {399, 299}};
+    for (const bool translucent : {false, true}) {
+        QWidget window;
+        window.setAttribute(Qt::WA_TranslucentBackground, translucent);
+        auto* outer = new QVBoxLayout(&window);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(new frame::ResizeBorder(ops));
+        window.resize(400, 300);
+        window.show();
+        const QImage shot = window.grab().toImage();
+        for (const QPoint at : band) {
+            const QColor seen = shot.pixelColor(at);
+            if (translucent)
+                EXPECT_LT(seen.alpha(), 255) << at.x() << "," << at.y();
+            else
+                EXPECT_EQ(seen.rgba(), bg.rgba())
+                    << at.x() << "," << at.y() << " " << seen.name().toStdString();
+        }
+        // The dark shadow falls below the content.
+        if (translucent) EXPECT_GT(shot.pixelColor(200, 295).alpha(), 0);
+    }
 }
 
 }  // namespace

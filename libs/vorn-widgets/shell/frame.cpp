@@ -104,7 +104,16 @@ void ResizeBorder::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = content_->geometry();
     const qreal r = framed() ? radius() : 0;
-    if (framed() && !transparent_) {
+    // Without a compositor the window cannot show through: the band takes the window's background, so no
+    // other colour frames it, and a shadow there would only darken it.
+    const bool see_through = window()->testAttribute(Qt::WA_TranslucentBackground);
+    if (!see_through) {
+        QPainterPath band, inside;
+        band.addRect(rect());
+        inside.addRoundedRect(box, r, r);
+        p.fillPath(band.subtracted(inside), pal.bg.qcolor());
+    }
+    if (see_through && framed() && !transparent_) {
         const auto shadows = theme::shadow_layers(th().is_dark() ? std::span(dark) : std::span(light), th());
         primitives::paint_shadows(p, box, r, shadows);
     }

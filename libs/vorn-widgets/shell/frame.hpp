@@ -1,7 +1,9 @@
 #pragma once
 // The outermost widget of a window that draws its own decorations: an invisible band around the content
 // where the pointer shows resize cursors and a press starts a system resize, and the content's frame
-// (fill, rounded corners, outline, drop shadow) that gives way on sides tiled against a screen edge.
+// (fill, rounded corners, outline, drop shadow) that gives way on sides tiled against a screen edge. The band
+// is see-through and carries the shadow only in a translucent window (where a compositor runs); otherwise it
+// is painted in the window's background colour.
 #include <QWidget>
 
 #include <memory>

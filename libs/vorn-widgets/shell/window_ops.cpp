@@ -1,6 +1,13 @@
 #include "vorn-widgets/shell/window_ops.hpp"
 
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
 #include <QWindow>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
 
 namespace vorn_widgets::shell {
 
@@ -33,6 +40,29 @@ Qt::Edges qt_edges(Edge e) {
     return {};
 }
 }  // namespace
+
+bool compositor_running() {
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) return true;
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11) return false;
+    // The screen number is the one after the display's ".", as the connection was opened.
+    const QByteArray display = qgetenv("DISPLAY");
+    const qsizetype dot = display.lastIndexOf('.');
+    const int screen = dot > display.lastIndexOf(':') ? std::atoi(display.constData() + dot + 1) : 0;
+    const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
+    xcb_connection_t* c = x11->connection();
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, name.size(), name.c_str()), nullptr), &std::free);
+    if (!atom || atom->atom == XCB_ATOM_NONE) return false;
+    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr), &std::free);
+    return owner && owner->owner != XCB_NONE;
+}
+
+void decorate_in_client(QWidget* window) {
+    window->setWindowFlag(Qt::FramelessWindowHint);
+    if (compositor_running()) window->setAttribute(Qt::WA_TranslucentBackground);
+}
 
 QtWindowOps::QtWindowOps(QWidget* window) : window_(window) {}
 

@@ -36,6 +36,13 @@ class WindowOps {
     virtual Tiling tiling() const = 0;
 };
 
+// Whether the window system shows what lies below a translucent top level: always under Wayland, under X11
+// while a compositing manager holds the screen's "_NET_WM_CM_S<n>" selection; never offscreen.
+bool compositor_running();
+// Makes `window` (not yet shown) draw its own decorations: frameless, and translucent where a compositor
+// runs, so the resize band around its frame is see-through and carries the frame's shadow.
+void decorate_in_client(QWidget* window);
+
 // The operations on a real frameless top-level widget through QWindow. Qt 6.4 reports neither tiling nor
 // the offered controls, so no side is tiled and minimise and maximise are always offered.
 class QtWindowOps final : public WindowOps {
