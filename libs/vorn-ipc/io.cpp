@@ -83,6 +83,32 @@ vorn::Status write_loop(int fd, iovec* pieces, int count, SigpipeHold* hold) {
     return {};
 }
 
+// Puts the block into the pipe by reference. Sets `refused` when the descriptor is no pipe and nothing was
+// taken, so that the caller can write the block instead.
+vorn::Status lend_loop(int fd, const std::uint8_t* src, std::size_t n, SigpipeHold* hold, bool& refused) {
+    refused = false;
+    bool taken = false;
+    while (n > 0) {
+        iovec piece{const_cast<std::uint8_t*>(src), n};
+        ssize_t w = ::vmsplice(fd, &piece, 1, 0);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            int code = errno;
+            if ((code == EBADF || code == EINVAL) && !taken) {
+                refused = true;
+                return {};
+            }
+            if (code == EPIPE && hold) hold->raised();
+            return vorn::fail_errno(code);
+        }
+        if (w == 0) return vorn::fail(vorn::ErrorKind::WriteZero, "failed to write whole buffer");
+        taken = true;
+        src += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return {};
+}
+
 vorn::Status raw_write_all(int fd, std::span<const std::uint8_t> first, std::span<const std::uint8_t> second,
                            Sigpipe sigpipe) {
     if (first.empty() && second.empty()) return {};
@@ -164,6 +190,22 @@ vorn::Status FdWriter::write_all(const std::uint8_t* src, std::size_t n) {
     }
     buf_.insert(buf_.end(), src, src + n);
     return {};
+}
+
+vorn::Status FdWriter::write_lent(const std::uint8_t* src, std::size_t n) {
+    if (!lends_ || n < capacity_) return write_all(src, n);
+    if (auto f = flush(); !f) return f;
+    bool refused = false;
+    vorn::Status lent;
+    if (sigpipe_ == Sigpipe::Default) {
+        lent = lend_loop(fd_, src, n, nullptr, refused);
+    } else {
+        SigpipeHold hold;
+        lent = lend_loop(fd_, src, n, &hold, refused);
+    }
+    if (!refused) return lent;
+    lends_ = false;
+    return raw_write_all(fd_, {}, {src, n}, sigpipe_);
 }
 
 vorn::Status FdWriter::flush() {
