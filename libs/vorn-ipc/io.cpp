@@ -53,22 +53,31 @@ class SigpipeHold {
     bool raised_ = false;
 };
 
-// Writes the pieces in order, as few system calls as the descriptor takes.
-vorn::Status write_loop(int fd, iovec* pieces, int count, SigpipeHold* hold) {
+// Writes the pieces in order, as few system calls as the descriptor takes. With `refused` given, the pieces
+// are lent to a pipe instead (vmsplice); a descriptor that is no pipe takes nothing and sets it, so that the
+// caller can write them.
+vorn::Status write_loop(int fd, iovec* pieces, int count, SigpipeHold* hold, bool* refused = nullptr) {
+    bool taken = false;
     while (count > 0) {
         if (pieces->iov_len == 0) {
             ++pieces;
             --count;
             continue;
         }
-        ssize_t w = ::writev(fd, pieces, count);
+        ssize_t w = refused ? ::vmsplice(fd, pieces, static_cast<unsigned long>(count), 0)
+                            : ::writev(fd, pieces, count);
         if (w < 0) {
             if (errno == EINTR) continue;
             int code = errno;
+            if (refused && !taken && (code == EBADF || code == EINVAL)) {
+                *refused = true;
+                return {};
+            }
             if (code == EPIPE && hold) hold->raised();
             return vorn::fail_errno(code);
         }
         if (w == 0) return vorn::fail(vorn::ErrorKind::WriteZero, "failed to write whole buffer");
+        taken = true;
         auto left = static_cast<std::size_t>(w);
         while (count > 0 && left >= pieces->iov_len) {
             left -= pieces->iov_len;
@@ -79,32 +88,6 @@ vorn::Status write_loop(int fd, iovec* pieces, int count, SigpipeHold* hold) {
             pieces->iov_base = static_cast<std::uint8_t*>(pieces->iov_base) + left;
             pieces->iov_len -= left;
         }
-    }
-    return {};
-}
-
-// Puts the block into the pipe by reference. Sets `refused` when the descriptor is no pipe and nothing was
-// taken, so that the caller can write the block instead.
-vorn::Status lend_loop(int fd, const std::uint8_t* src, std::size_t n, SigpipeHold* hold, bool& refused) {
-    refused = false;
-    bool taken = false;
-    while (n > 0) {
-        iovec piece{const_cast<std::uint8_t*>(src), n};
-        ssize_t w = ::vmsplice(fd, &piece, 1, 0);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            int code = errno;
-            if ((code == EBADF || code == EINVAL) && !taken) {
-                refused = true;
-                return {};
-            }
-            if (code == EPIPE && hold) hold->raised();
-            return vorn::fail_errno(code);
-        }
-        if (w == 0) return vorn::fail(vorn::ErrorKind::WriteZero, "failed to write whole buffer");
-        taken = true;
-        src += w;
-        n -= static_cast<std::size_t>(w);
     }
     return {};
 }
@@ -175,6 +158,7 @@ vorn::Result<std::size_t> FdReader::read_line(std::string& line) {
 FdWriter::FdWriter(int fd, Sigpipe sigpipe, std::size_t capacity)
     : fd_(fd), sigpipe_(sigpipe), capacity_(std::max<std::size_t>(capacity, 1)) {
     buf_.reserve(capacity_);
+    lent_head_.reserve(capacity_);
 }
 
 vorn::Status FdWriter::write_all(const std::uint8_t* src, std::size_t n) {
@@ -194,18 +178,20 @@ vorn::Status FdWriter::write_all(const std::uint8_t* src, std::size_t n) {
 
 vorn::Status FdWriter::write_lent(const std::uint8_t* src, std::size_t n) {
     if (!lends_ || n < capacity_) return write_all(src, n);
-    if (auto f = flush(); !f) return f;
+    lent_head_.assign(buf_.begin(), buf_.end());
+    buf_.clear();
+    iovec pieces[2] = {{lent_head_.data(), lent_head_.size()}, {const_cast<std::uint8_t*>(src), n}};
     bool refused = false;
     vorn::Status lent;
     if (sigpipe_ == Sigpipe::Default) {
-        lent = lend_loop(fd_, src, n, nullptr, refused);
+        lent = write_loop(fd_, pieces, 2, nullptr, &refused);
     } else {
         SigpipeHold hold;
-        lent = lend_loop(fd_, src, n, &hold, refused);
+        lent = write_loop(fd_, pieces, 2, &hold, &refused);
     }
     if (!refused) return lent;
     lends_ = false;
-    return raw_write_all(fd_, {}, {src, n}, sigpipe_);
+    return raw_write_all(fd_, lent_head_, {src, n}, sigpipe_);
 }
 
 vorn::Status FdWriter::flush() {
