@@ -1,7 +1,8 @@
-// The mail merge pane's listeners run inside the window's life: a pane that outlived its window stops the
-// program on a click instead of using the window that went.
+// The mail merge pane's listeners run inside the window's life: the pane goes with the documents it draws,
+// and one kept apart from them stops the program on a click instead of using the window that went.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -17,9 +18,15 @@ using namespace vorn_doc;
 
 class MergePane : public vorn_widgets::test::KitTest {};
 
-TEST_F(MergePane, AClickAfterItsWindowWentStopsTheProgram) {
+TEST_F(MergePane, GoesWithItsWindowAndAClickAfterItWentStopsTheProgram) {
     auto docs = std::make_unique<docs::Docs>(vorn_office::setup_office_for_app({}, {}));
+    QPointer<QWidget> drawn(merge::draw_merge_pane(*docs));
+    docs.reset();
+    EXPECT_TRUE(drawn.isNull());
+
+    docs = std::make_unique<docs::Docs>(vorn_office::setup_office_for_app({}, {}));
     std::unique_ptr<QWidget> pane(merge::draw_merge_pane(*docs));
+    docs->merge = nullptr;  // kept apart from the window that goes
     docs.reset();
     QWidget* choose = pane->findChild<QWidget*>("doc-merge-choose");
     ASSERT_NE(choose, nullptr);
