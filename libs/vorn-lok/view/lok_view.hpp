@@ -110,7 +110,8 @@ class LokView : public QObject {
                           std::span<const client::TwipRect> rects);
     // After an engine restart: every cached and retired image, the cache left empty.
     std::vector<QImage> reset_after_restart();
-    // Hands the retired images to the renderer (prepaint, before each frame).
+    // Releases the retired images nothing else holds (before each frame's prepaint); one the last frame's
+    // plan or the edit clock still holds stays for a later frame.
     void release_retired(const vorn_widgets::primitives::retired::Release& drop);
 
     // Results of the lane and of the event watch, on the UI thread.

@@ -260,6 +260,35 @@ TEST_F(ElementTest, ZoomStepsEmptyTheCacheOnlyWhenTheZoomMoves) {
     EXPECT_EQ(calls_from(before)[0], "area 0 1050 12000 8400 320 3840");
 }
 
+TEST_F(ElementTest, ARetiredTileStaysWhileAPaintHoldsItAndGoesAtTheFrameAfterItIsLetGo) {
+    frame();
+    ASSERT_TRUE(wait_until([&] { return view_->cache.tiles.size() >= 12; }));
+    frame();
+    std::vector<std::weak_ptr<const QImage>> old;
+    for (const auto& tile : element().last_plan().tiles) old.push_back(tile.image);
+    ASSERT_GE(old.size(), 12u);
+    auto alive = [&] { return std::count_if(old.begin(), old.end(), [](auto& w) { return !w.expired(); }); };
+
+    const std::size_t cached = view_->cache.tiles.size();
+    view_->zoom_step(true);
+    EXPECT_TRUE(view_->cache.tiles.empty());
+    EXPECT_EQ(view_->cache.retired.size(), cached);
+    // The last frame's plan still holds every old tile when the next frame releases.
+    frame();
+    EXPECT_EQ(alive(), std::ssize(old));
+    EXPECT_EQ(view_->cache.retired.size(), old.size());
+    // Another holder keeps its one; the others go at the next frame.
+    std::shared_ptr<const QImage> held = old.front().lock();
+    frame();
+    EXPECT_EQ(alive(), 1);
+    EXPECT_EQ(view_->cache.retired.size(), 1u);
+    held.reset();
+    EXPECT_EQ(alive(), 1);
+    frame();
+    EXPECT_EQ(alive(), 0);
+    EXPECT_EQ(view_->cache.retired.size(), 0u);
+}
+
 TEST_F(ElementTest, ScrollBarsShowWhereThePageContinuesAndTheirThumbsScrollBothWays) {
     using vorn_widgets::layout::scroll::Scrollbar;
     // A letter page (816 × 1056 px at zoom 1) in a view narrower and shorter than it, as beside the panes.

@@ -122,8 +122,10 @@ void LokView::invalidate_tiles(std::uint64_t state_revision, std::uint64_t count
     for (const TileKey& key : cache.visible) {
         auto it = cache.tiles.find(key);
         if (it != cache.tiles.end() && !it->second.stale) continue;
-        if (cache.in_flight.count(key)) cache.requeued.insert(key);
-        else if (it != cache.tiles.end()) request_tile(key);
+        if (cache.in_flight.count(key))
+            cache.requeued.insert(key);
+        else if (it != cache.tiles.end())
+            request_tile(key);
     }
     Q_EMIT repaint_requested();
 }
@@ -141,7 +143,7 @@ std::vector<QImage> LokView::reset_after_restart() {
 }
 
 void LokView::release_retired(const vorn_widgets::primitives::retired::Release& drop) {
-    cache.retired.release(drop);
+    cache.retired.release_unshared(drop);
 }
 
 }  // namespace vorn_lok::view
