@@ -18,6 +18,7 @@
 #include "vorn-office/files/copies.hpp"
 #include "vorn-office/open/open_flow.hpp"
 #include "vorn-office/tests/office_engine_test.hpp"
+#include "vorn-qt/ids.hpp"
 #include "vorn-ui/i18n/i18n.hpp"
 #include "vorn-ui/shell/panel.hpp"
 #include "vorn-widgets/buttons/segmented.hpp"
@@ -153,10 +154,16 @@ class ReviewPaneOnEngine : public vorn_office::testing::OfficeOnEngine {
         EXPECT_NE(w, nullptr) << path;
         return w;
     }
+    // A widget the pane just laid out shows once the layout's queued show has run.
     void click(std::string_view path) {
-        QWidget* w = at(path);
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(w->isVisible()) << path;
+        QWidget* w = nullptr;
+        ASSERT_TRUE(wait_until(
+            [&] {
+                w = vorn_qt::ids::find(pane(), path);
+                return w && w->isVisible();
+            },
+            kDeadline))
+            << path;
         vorn_qt::testing::click(w);
     }
     void show_tab(std::size_t segment) {
@@ -208,7 +215,7 @@ TEST_F(
     EXPECT_TRUE(track->on());
     auto* view = docs_->office().tabs.at(0).view.get();
     for (const char* state : {"false", "true"}) {
-        click("doc-review-track");
+        ASSERT_NO_FATAL_FAILURE(click("doc-review-track"));
         ASSERT_TRUE(wait_until([&] { return *view->command_state(".uno:TrackChanges") == state; }, kDeadline))
             << state;
         EXPECT_EQ(track->on(), std::string_view(state) == "true");
@@ -221,16 +228,16 @@ TEST_F(
     ASSERT_EQ(changes[0].author, "Ann Example");
     ASSERT_EQ(changes[1].author, "Bob Example");
     const std::uint64_t inserted = changes[0].index, gone = changes[1].index;
-    click("doc-review-scroll/track.reject[" + std::to_string(inserted) + "]");
+    ASSERT_NO_FATAL_FAILURE(click("doc-review-scroll/track.reject[" + std::to_string(inserted) + "]"));
     ASSERT_TRUE(wait_until([&] { return model().changes().size() == 3; }, kDeadline));
-    click("doc-review-scroll/track.accept[" + std::to_string(gone) + "]");
+    ASSERT_NO_FATAL_FAILURE(click("doc-review-scroll/track.accept[" + std::to_string(gone) + "]"));
     ASSERT_TRUE(wait_until([&] { return model().changes().size() == 2; }, kDeadline));
     std::string document = flat();
     EXPECT_FALSE(holds(document, ">inserted")) << document;
     EXPECT_FALSE(holds(document, ">gone")) << document;
     EXPECT_TRUE(holds(document, "added")) << document;
 
-    click("track.accept_all");
+    ASSERT_NO_FATAL_FAILURE(click("track.accept_all"));
     ASSERT_TRUE(wait_until([&] { return model().changes().empty(); }, kDeadline));
     EXPECT_TRUE(at("doc-review-none")->isVisible());
     document = flat();

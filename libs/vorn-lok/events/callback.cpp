@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <string>
@@ -192,9 +193,13 @@ std::optional<std::uint32_t> apply(int type, const std::string& payload, DocEntr
         case kUnoCommandResult:
             e.last_result = parse::read_command_result(payload);
             break;
-        case kContextChanged:
-            e.context = parse::read_context(payload);
+        case kContextChanged: {
+            std::string context = parse::read_context(payload);
+            if (parse::is_object_context(e.context) && !parse::is_object_context(context))
+                e.object_tools_left = std::chrono::steady_clock::now();
+            e.context = std::move(context);
             break;
+        }
         case kCellCursor:
             s.cell_cursor = parse::read_payload_rect("cell cursor", payload, s.notices);
             break;

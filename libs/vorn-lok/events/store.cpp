@@ -181,6 +181,14 @@ bool EventStore::wait_for_tools_to_follow_selection(std::uint64_t id, Limit limi
     }
 }
 
+bool EventStore::object_tools_left_within(std::uint64_t id, Limit within) {
+    bool recent = false;
+    with_entry(id, [&](DocEntry& e) {
+        recent = e.object_tools_left && Clock::now() - *e.object_tools_left < within;
+    });
+    return recent;
+}
+
 std::optional<CommandResult> EventStore::wait_for_command_result(std::uint64_t id, std::string_view command,
                                                                  Limit limit) {
     auto deadline = Clock::now() + limit;

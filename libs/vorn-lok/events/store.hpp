@@ -38,6 +38,8 @@ struct DocEntry {
     std::optional<std::string> document_word_count;
     std::pair<std::int32_t, std::int32_t> tile_zoom{0, 0};  // tile pixels, tile twips
     std::string context;  // the view's last reported tool context ("Text", "Graphic"), empty until one
+    // When the tools last came back from a selected object's (the context left "Graphic", "Frame", ...).
+    std::optional<std::chrono::steady_clock::time_point> object_tools_left;
 };
 
 class EventStore;
@@ -93,6 +95,8 @@ class EventStore {
     // engine switches them on a timer after the selection has gone, and refuses text commands until then.
     // False when the limit passed first; true at once for an unknown id.
     bool wait_for_tools_to_follow_selection(std::uint64_t id, Limit limit);
+    // Whether the view's tools came back from a selected object's less than `within` ago.
+    bool object_tools_left_within(std::uint64_t id, Limit within);
     // Takes the result reported for `command` once it arrives; a result for another command is dropped,
     // since it answers an earlier post. None at the deadline, or at once for an unknown id.
     std::optional<CommandResult> wait_for_command_result(std::uint64_t id, std::string_view command,

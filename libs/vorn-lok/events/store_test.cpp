@@ -484,6 +484,20 @@ TEST_F(Store, CommandResultAndGraphicSelectionWaits) {
     EXPECT_EQ(store.wait_for_command_result(kDoc, ".uno:SelectAll", 0ns), std::nullopt);
 }
 
+TEST_F(Store, TheToolsCountAsBackFromAnObjectOnlyWhenTheContextLeavesOne) {
+    EXPECT_FALSE(store.object_tools_left_within(kDoc, 600s));
+    fake.fire(39, "com.sun.star.text.TextDocument Text");
+    fake.fire(39, "com.sun.star.text.TextDocument Table");
+    EXPECT_FALSE(store.object_tools_left_within(kDoc, 600s));
+    fake.fire(39, "com.sun.star.text.TextDocument Frame");
+    fake.fire(39, "com.sun.star.text.TextDocument Graphic");
+    EXPECT_FALSE(store.object_tools_left_within(kDoc, 600s));
+    fake.fire(39, "com.sun.star.text.TextDocument Text");
+    EXPECT_TRUE(store.object_tools_left_within(kDoc, 600s));
+    EXPECT_FALSE(store.object_tools_left_within(kDoc, 0ns));
+    EXPECT_FALSE(store.object_tools_left_within(kDoc + 1, 600s));
+}
+
 TEST_F(Store, TheWritersWaitEndsWithTheFirstChange) {
     std::atomic<bool> woke{false};
     std::thread writer([&] {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <thread>
 #include <unordered_set>
 
 #include "vorn-base/debug_text.hpp"
@@ -214,6 +215,20 @@ vorn::Result<std::optional<vorn::Error>> run_check(std::uint64_t id, const ffi::
     return Outcome{};
 }
 
+// For a while after the view's tools came back from a selected object's, 7.4 still refuses some text
+// commands ("success": false, no undo step): a field (".uno:InsertField") ran about 500 ms after the
+// Escape that left a selected image, on a loaded machine, and no event marks the moment. An undoable
+// command refused then is posted again after a pause until it runs or the time is up; one that left no
+// step cannot have done anything to roll back.
+constexpr std::chrono::milliseconds kRepostPause{50};
+
+bool refused_while_tools_settle(std::uint64_t id, const CommandSpec& spec) {
+    if (spec.check != CommandCheck::Undoable || !store().object_tools_left_within(id, kCheckWait))
+        return false;
+    auto result = wait_for_result(id, spec.uno);
+    return !result || !result->success;
+}
+
 }  // namespace
 
 vorn::Error command_error(const CommandSpec& spec, std::string_view message) {
@@ -337,6 +352,12 @@ vorn::Status post_and_check(std::uint64_t id, const ffi::Document& doc, const Co
     if (auto posted = ffi::post_uno_command(doc, spec.uno, arguments, true); !posted) return posted;
 
     auto outcome = run_check(id, doc, spec, args, count_before, *steps_before);
+    while (outcome && *outcome && refused_while_tools_settle(id, spec)) {
+        std::this_thread::sleep_for(kRepostPause);
+        store().clear_command_result(id);
+        if (auto posted = ffi::post_uno_command(doc, spec.uno, arguments, true); !posted) return posted;
+        outcome = run_check(id, doc, spec, args, count_before, *steps_before);
+    }
     if (!outcome) return vorn::fail(outcome.error());
     if (!*outcome) return {};
     if (spec.check == CommandCheck::UndoMoves) return vorn::fail(std::move(**outcome));
