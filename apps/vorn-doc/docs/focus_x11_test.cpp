@@ -85,8 +85,7 @@ class FocusInTheWindow : public RunningWindow {
     // Ctrl+Shift+P until the palette's scrim darkens the window beside its panel.
     ::testing::AssertionResult palette_opens(const std::string& calm) {
         if (xdotool("key ctrl+shift+p") != 0) return ::testing::AssertionFailure() << "xdotool";
-        if (wait_for([&] { return pixel(kBesidePalette) != calm; }, 10s))
-            return ::testing::AssertionSuccess();
+        if (wait_for([&] { return pixel(kBesidePalette) != calm; })) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "no palette over the window";
     }
 };
@@ -110,12 +109,12 @@ TEST_F(FocusInTheWindow, AfterThePaletteClosesTheMouseOpensMenusAndPlacesTheCare
         ASSERT_TRUE(wait_for([&] { return count(log(), "focus: handed back after an overlay") > handed; }))
             << how << "\n"
             << log();
-        ASSERT_TRUE(wait_for([&] { return pixel(kBesidePalette) == calm; }, 10s)) << how;
+        ASSERT_TRUE(wait_for([&] { return pixel(kBesidePalette) == calm; })) << how;
         // A click on the menu bar opens the File menu; Escape closes it again.
         const std::string before = pixel(kFileMenuProbe);
         const std::size_t closed = count(log(), "menu menu-bar: closed");
         ASSERT_EQ(click(kFileTitle), 0);
-        EXPECT_TRUE(wait_for([&] { return pixel(kFileMenuProbe) != before; }, 10s)) << how;
+        EXPECT_TRUE(wait_for([&] { return pixel(kFileMenuProbe) != before; })) << how;
         shot("focus-file-menu-after-palette.png");
         ASSERT_EQ(xdotool("key Escape"), 0);
         ASSERT_TRUE(wait_for([&] { return count(log(), "menu menu-bar: closed") > closed; })) << how << "\n"

@@ -257,17 +257,17 @@ TEST_F(VornDocWindow, AClickOrCtrlTabBringsAnotherDocumentForward) {
     start({"first.docx", "second.docx"});
     ASSERT_TRUE(logged("opened second.docx as tab 1"));
     // The last file opened is in front.
-    ASSERT_TRUE(wait_for([] { return titled("second.docx"); }, 10s));
+    ASSERT_TRUE(wait_for([] { return titled("second.docx"); }));
     ASSERT_EQ(xdotool("mousemove " + kFirstTab + " click 1"), 0);
-    ASSERT_TRUE(wait_for([] { return titled("first.docx"); }, 10s));
+    ASSERT_TRUE(wait_for([] { return titled("first.docx"); }));
     EXPECT_TRUE(logs("editor tabs: select 0"));
     // After the click on the tab the keys step through the strip, wrapping at its ends.
     ASSERT_EQ(xdotool("key ctrl+Tab"), 0);
-    EXPECT_TRUE(wait_for([] { return titled("second.docx"); }, 10s));
+    EXPECT_TRUE(wait_for([] { return titled("second.docx"); }));
     ASSERT_EQ(xdotool("key ctrl+Tab"), 0);
-    EXPECT_TRUE(wait_for([] { return titled("first.docx"); }, 10s));
+    EXPECT_TRUE(wait_for([] { return titled("first.docx"); }));
     ASSERT_EQ(xdotool("key ctrl+shift+Tab"), 0);
-    EXPECT_TRUE(wait_for([] { return titled("second.docx"); }, 10s));
+    EXPECT_TRUE(wait_for([] { return titled("second.docx"); }));
     EXPECT_TRUE(logs("editor tabs: select 1"));
 }
 

@@ -39,13 +39,6 @@ int click(Spot s, int button = 1) {
 // The screen's colour at a window position.
 std::string pixel(Spot s) { return vorn_doc::testing::pixel(s.x, s.y); }
 
-// Clicks a menu title and waits until its menu is drawn over the spot of its first row.
-bool open_menu(Spot title) {
-    const std::string before = pixel(kMenuProbe);
-    if (click(title) != 0) return false;
-    return wait_for([&] { return pixel(kMenuProbe) != before; }, 30s);
-}
-
 // The suggestion counts of the context menus offered so far ("doc: {n} suggestions"), oldest first.
 std::vector<int> suggestion_counts(const std::string& log) {
     std::vector<int> counts;
@@ -62,7 +55,15 @@ class MenusInTheWindow : public RunningWindow {
         const fs::path file = make_document(name, text);
         RunningWindow::start_with(file);
         EXPECT_EQ(xdotool("key --delay 40 ctrl+End"), 0);
+        calm_ = pixel(kMenuProbe);
         return file;
+    }
+    // Once nothing covers the window (a dialog that closed is gone from the screen), clicks a menu title
+    // and waits until its menu is drawn over the spot of its first row.
+    bool open_menu(Spot title) const {
+        if (!wait_for([&] { return pixel(kMenuProbe) == calm_; })) return false;
+        if (click(title) != 0) return false;
+        return wait_for([&] { return pixel(kMenuProbe) != calm_; });
     }
     void save(const fs::path& file) {
         ASSERT_EQ(xdotool("key --delay 80 ctrl+s"), 0);
@@ -70,6 +71,8 @@ class MenusInTheWindow : public RunningWindow {
         program_->kill_hard();
         program_.reset();
     }
+    // The screen's colour at kMenuProbe with no menu or dialog over it.
+    std::string calm_;
 };
 
 TEST_F(MenusInTheWindow, TheInsertMenuAddsAPageBreakATableAndAComment) {
@@ -172,11 +175,10 @@ TEST_F(MenusInTheWindow, ChoosingASpellingSuggestionInTheContextMenuReplacesTheM
     // (the caret moves past "world") and the suggestion would then be applied to the wrong word. Picking
     // starts once its rows show (dark text where the page below the line is blank).
     ASSERT_TRUE(wait_for([&] {
-        return greys(shot("vorn-doc-x11-spelling-menu.png"), kSecondSuggestion.x - 40, kSecondSuggestion.y - 8, 80,
-                     16)
+        return greys(shot("vorn-doc-x11-spelling-menu.png"), kSecondSuggestion.x - 40,
+                     kSecondSuggestion.y - 8, 80, 16)
                    .darkest < 0.5;
-    }))
-        << log();
+    })) << log();
     ASSERT_EQ(click(kSecondSuggestion), 0);
     ASSERT_TRUE(logged("doc: runs spell.apply")) << log();
     save(file);

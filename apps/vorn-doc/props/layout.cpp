@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -85,21 +86,37 @@ PropsPane::PropsPane(docs::Docs& docs, QWidget* parent)
     qa::on_action(
         this, kEnter,
         [this] {
-            keyboard_home_later(true);
+            if (finishing_)
+                home_after_key_ = true;
+            else
+                keyboard_home_later(true);
             return false;
         },
         qa::Phase::Capture);
 }
 
 bool PropsPane::eventFilter(QObject* watched, QEvent* event) {
-    // Escape leaves the pane, whether a control used it (a list it closed) or not: seen at the key's first
-    // receiver, the focused widget.
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-        watched->isWidgetType()) {
-        auto* widget = static_cast<QWidget*>(watched);
-        if (widget == widget->window()->focusWidget() && isAncestorOf(widget)) keyboard_home_later(true);
-    }
-    return false;
+    // Escape leaves the pane, whether a control used it (a list it closed) or not; Enter once a field took
+    // it. Seen at the key's first receiver, the focused widget.
+    if (finishing_ || event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Escape && key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget != widget->window()->focusWidget() || !isAncestorOf(widget)) return false;
+    return finish_with_key(widget, static_cast<QKeyEvent*>(event));
+}
+
+bool PropsPane::finish_with_key(QWidget* control, QKeyEvent* key) {
+    // A later turn of the event loop would come after keys already queued behind this one, and those
+    // would go to the control.
+    QPointer<PropsPane> self(this);
+    finishing_ = true;
+    home_after_key_ = key->key() == Qt::Key_Escape;
+    QApplication::sendEvent(control, key);
+    if (!self) return true;
+    finishing_ = false;
+    if (std::exchange(home_after_key_, false)) keyboard_home(true);
+    return true;
 }
 
 void PropsPane::keyboard_home_later(bool field_done) {

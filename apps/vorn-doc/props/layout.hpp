@@ -9,6 +9,7 @@
 // A control that is done hands the keyboard back to the page, as a menu choice does: a document command
 // run from a button, a toggle or a list, and Enter or Escape in one of the pane's fields. Typing into a
 // field goes on there while a command of another control runs.
+#include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -72,12 +73,18 @@ class PropsPane : public QWidget {
     // the pane (or nowhere); `field_done`: also from one of the pane's text fields.
     void keyboard_home_later(bool field_done);
     void keyboard_home(bool field_done);
+    // Gives a pane control an Escape or Enter first, then the keyboard to the page before the next key is
+    // delivered: keys typed right after land in the page, never in the control.
+    bool finish_with_key(QWidget* control, QKeyEvent* key);
     void build_sections();
     void render_dialog();
     bool graphic_selected() const;
 
     docs::Docs& docs_;
     Props props_;
+    // Set while finish_with_key hands a key to its control; whether the page takes the keyboard after it.
+    bool finishing_ = false;
+    bool home_after_key_ = false;
     QPointer<vorn_lok::view::LokView> view_;
     vorn_widgets::data_display::records::PropertyGrid* grid_;
     std::vector<Section> shown_;

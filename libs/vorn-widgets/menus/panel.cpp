@@ -146,7 +146,14 @@ class LevelFloat : public primitives::Raised {
 
 MenuPanel::MenuPanel(std::string id, Open* open, QWidget* host)
     : QObject(host), id_(std::move(id)), open_(open), host_(host) {
-    connect(open, &Open::changed, this, [this] { schedule(); });
+    connect(open, &Open::changed, this, [this] {
+        // An opening menu takes the keyboard at once: keys typed right behind the press that opened it
+        // are the menu's, not the page's.
+        if (open_->is_open() && !focus_)
+            sync();
+        else
+            schedule();
+    });
 }
 
 MenuPanel::~MenuPanel() {

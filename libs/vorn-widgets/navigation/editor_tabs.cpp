@@ -337,6 +337,10 @@ void EditorTabs::rebuild() {
         tabs->insertWidget(static_cast<int>(i), tab);
         tab_widgets_.push_back(tab);
     }
+    // Shown and placed now, not at the layout's next turn: a click already queued behind this change
+    // lands on the tab under it instead of on an empty strip.
+    for (Tab* t : tab_widgets_) t->show();
+    tabs->activate();
     overflow_slot_->setVisible(!tabs_.empty());
     if (!tabs_.empty()) {
         std::vector<overflow::OverflowEntry> entries;
