@@ -10,8 +10,10 @@ vorn::Error over_cap(std::size_t length, std::uint32_t cap, vorn::ErrorKind kind
     return {kind, fmt::format("a {} byte frame is over the {} byte cap", length, cap)};
 }
 
-vorn::Status write_any_frame(Writer& writer, std::uint8_t kind, std::uint64_t id,
-                             std::span<const std::uint8_t> payload, bool lent) {
+}  // namespace
+
+vorn::Status write_frame(Writer& writer, std::uint8_t kind, std::uint64_t id,
+                         std::span<const std::uint8_t> payload) {
     if (payload.size() > kFrameCap)
         return vorn::fail(over_cap(payload.size(), kFrameCap, vorn::ErrorKind::InvalidInput));
     std::uint8_t header[kHeaderSize];
@@ -21,23 +23,9 @@ vorn::Status write_any_frame(Writer& writer, std::uint8_t kind, std::uint64_t id
     for (int i = 0; i < 8; ++i) header[5 + i] = static_cast<std::uint8_t>(id >> (8 * i));
     if (auto w = writer.write_all(header, kHeaderSize); !w) return w;
     if (!payload.empty()) {
-        auto w = lent ? writer.write_lent(payload.data(), payload.size())
-                      : writer.write_all(payload.data(), payload.size());
-        if (!w) return w;
+        if (auto w = writer.write_all(payload.data(), payload.size()); !w) return w;
     }
     return writer.flush();
-}
-
-}  // namespace
-
-vorn::Status write_frame(Writer& writer, std::uint8_t kind, std::uint64_t id,
-                         std::span<const std::uint8_t> payload) {
-    return write_any_frame(writer, kind, id, payload, false);
-}
-
-vorn::Status write_frame_lent(Writer& writer, std::uint8_t kind, std::uint64_t id,
-                              std::span<const std::uint8_t> payload) {
-    return write_any_frame(writer, kind, id, payload, true);
 }
 
 vorn::Result<std::optional<FrameHeader>> read_frame_header(Reader& reader, std::uint32_t cap) {

@@ -27,10 +27,6 @@ struct Frame {
 // is written; write and flush errors are passed on unchanged.
 vorn::Status write_frame(Writer& writer, std::uint8_t kind, std::uint64_t id,
                          std::span<const std::uint8_t> payload);
-// write_frame with the payload lent to the writer (Writer::write_lent): the caller leaves it unchanged until
-// the reader has read the frame.
-vorn::Status write_frame_lent(Writer& writer, std::uint8_t kind, std::uint64_t id,
-                              std::span<const std::uint8_t> payload);
 
 // The 13 bytes in front of a frame's payload.
 struct FrameHeader {

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #include "vorn-ipc/file_url.hpp"
@@ -188,52 +187,6 @@ TEST(Frame, ALargePayloadReadInPartsThroughAPipeIsTheBytesWritten) {
     writer.join();
 }
 
-// A lent payload goes into a pipe by reference and into anything else as a plain write; either way the reader
-// gets the bytes in order, with the frames around it.
-TEST(Frame, ALentPayloadIsTheBytesWrittenThroughAPipeOrAFile) {
-    Bytes big(1'234'567);
-    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7 + (i >> 12));
-    auto write_three = [&](int fd) {
-        FdWriter w(fd);
-        EXPECT_TRUE(write_frame(w, 13, 0, Bytes{1, 2}));
-        EXPECT_TRUE(write_frame_lent(w, 100, 8, big));
-        EXPECT_TRUE(write_frame_lent(w, 100, 9, Bytes{3}));  // short: buffered as any write
-    };
-    auto read_three = [&](int fd) {
-        FdReader r(fd);
-        auto first = read_frame(r, kFrameCap);
-        ASSERT_TRUE(first && *first);
-        EXPECT_EQ((*first)->payload, (Bytes{1, 2}));
-        auto lent = read_frame(r, kFrameCap);
-        ASSERT_TRUE(lent && *lent);
-        EXPECT_EQ((*lent)->id, 8u);
-        EXPECT_EQ((*lent)->payload, big);
-        auto last = read_frame(r, kFrameCap);
-        ASSERT_TRUE(last && *last);
-        EXPECT_EQ((*last)->payload, (Bytes{3}));
-    };
-    {
-        SCOPED_TRACE("pipe");
-        Pipe p;
-        ASSERT_TRUE(p.open());
-        std::thread writer([&] {
-            write_three(p.write);
-            p.close_write();
-        });
-        read_three(p.read);
-        writer.join();
-    }
-    {
-        SCOPED_TRACE("file");
-        FILE* file = std::tmpfile();
-        ASSERT_NE(file, nullptr);
-        write_three(fileno(file));
-        ASSERT_EQ(::lseek(fileno(file), 0, SEEK_SET), 0);
-        read_three(fileno(file));
-        std::fclose(file);
-    }
-}
-
 TEST(Frame, APayloadCutInALaterSliceFailsToFill) {
     Bytes wire = frame_bytes(100, 1, Bytes(700'000, 0x3c));
     wire.resize(wire.size() - 1);
@@ -298,11 +251,6 @@ TEST(Frame, WritingToAClosedPipeIsABrokenPipe) {
     auto t = write_frame(w, 1, 2, big);  // a payload that bypasses the buffer
     ASSERT_FALSE(t);
     EXPECT_EQ(t.error().kind, ErrorKind::BrokenPipe);
-    auto lent = write_frame_lent(w, 1, 3, big);
-    ASSERT_FALSE(lent);
-    EXPECT_EQ(lent.error().kind, ErrorKind::BrokenPipe);
-    sigpending(&pending);
-    EXPECT_FALSE(sigismember(&pending, SIGPIPE));
 }
 
 TEST(Frame, WorkerOutputLeavesSigpipeInForce) {

@@ -53,31 +53,22 @@ class SigpipeHold {
     bool raised_ = false;
 };
 
-// Writes the pieces in order, as few system calls as the descriptor takes. With `refused` given, the pieces
-// are lent to a pipe instead (vmsplice); a descriptor that is no pipe takes nothing and sets it, so that the
-// caller can write them.
-vorn::Status write_loop(int fd, iovec* pieces, int count, SigpipeHold* hold, bool* refused = nullptr) {
-    bool taken = false;
+// Writes the pieces in order, as few system calls as the descriptor takes.
+vorn::Status write_loop(int fd, iovec* pieces, int count, SigpipeHold* hold) {
     while (count > 0) {
         if (pieces->iov_len == 0) {
             ++pieces;
             --count;
             continue;
         }
-        ssize_t w = refused ? ::vmsplice(fd, pieces, static_cast<unsigned long>(count), 0)
-                            : ::writev(fd, pieces, count);
+        ssize_t w = ::writev(fd, pieces, count);
         if (w < 0) {
             if (errno == EINTR) continue;
             int code = errno;
-            if (refused && !taken && (code == EBADF || code == EINVAL)) {
-                *refused = true;
-                return {};
-            }
             if (code == EPIPE && hold) hold->raised();
             return vorn::fail_errno(code);
         }
         if (w == 0) return vorn::fail(vorn::ErrorKind::WriteZero, "failed to write whole buffer");
-        taken = true;
         auto left = static_cast<std::size_t>(w);
         while (count > 0 && left >= pieces->iov_len) {
             left -= pieces->iov_len;
@@ -158,7 +149,6 @@ vorn::Result<std::size_t> FdReader::read_line(std::string& line) {
 FdWriter::FdWriter(int fd, Sigpipe sigpipe, std::size_t capacity)
     : fd_(fd), sigpipe_(sigpipe), capacity_(std::max<std::size_t>(capacity, 1)) {
     buf_.reserve(capacity_);
-    lent_head_.reserve(capacity_);
 }
 
 vorn::Status FdWriter::write_all(const std::uint8_t* src, std::size_t n) {
@@ -174,24 +164,6 @@ vorn::Status FdWriter::write_all(const std::uint8_t* src, std::size_t n) {
     }
     buf_.insert(buf_.end(), src, src + n);
     return {};
-}
-
-vorn::Status FdWriter::write_lent(const std::uint8_t* src, std::size_t n) {
-    if (!lends_ || n < capacity_) return write_all(src, n);
-    lent_head_.assign(buf_.begin(), buf_.end());
-    buf_.clear();
-    iovec pieces[2] = {{lent_head_.data(), lent_head_.size()}, {const_cast<std::uint8_t*>(src), n}};
-    bool refused = false;
-    vorn::Status lent;
-    if (sigpipe_ == Sigpipe::Default) {
-        lent = write_loop(fd_, pieces, 2, nullptr, &refused);
-    } else {
-        SigpipeHold hold;
-        lent = write_loop(fd_, pieces, 2, &hold, &refused);
-    }
-    if (!refused) return lent;
-    lends_ = false;
-    return raw_write_all(fd_, lent_head_, {src, n}, sigpipe_);
 }
 
 vorn::Status FdWriter::flush() {

@@ -30,10 +30,6 @@ class Writer {
     virtual ~Writer() = default;
     virtual vorn::Status write_all(const std::uint8_t* src, std::size_t n) = 0;
     virtual vorn::Status flush() = 0;
-    // `write_all` for a block the caller leaves unchanged, and does not free, until the reader has taken
-    // it, and follows with another lent block only after that: a writer may then hand the reader the block's
-    // memory instead of a copy.
-    virtual vorn::Status write_lent(const std::uint8_t* src, std::size_t n) { return write_all(src, n); }
 };
 
 inline constexpr std::size_t kBufferSize = 8192;
@@ -65,16 +61,12 @@ enum class Sigpipe {
 };
 
 // Buffered writer over a descriptor it does not own. A write of at least the buffer's size goes out at once,
-// in one system call with what is buffered in front of it. A lent block goes into a pipe by reference
-// (vmsplice) in one call with what is buffered in front of it, which is set aside until the next lent block,
-// so the reader is woken once and the pipe's pages are the block's own; any other descriptor takes it as a
-// plain write.
+// in one system call with what is buffered in front of it.
 class FdWriter final : public Writer {
   public:
     explicit FdWriter(int fd, std::size_t capacity = kBufferSize) : FdWriter(fd, Sigpipe::Hold, capacity) {}
     FdWriter(int fd, Sigpipe sigpipe, std::size_t capacity = kBufferSize);
     vorn::Status write_all(const std::uint8_t* src, std::size_t n) override;
-    vorn::Status write_lent(const std::uint8_t* src, std::size_t n) override;
     vorn::Status flush() override;
     int fd() const { return fd_; }
 
@@ -83,10 +75,6 @@ class FdWriter final : public Writer {
     Sigpipe sigpipe_;
     std::size_t capacity_;
     std::vector<std::uint8_t> buf_;
-    // What was buffered in front of the last lent block, which the pipe may still hold by reference.
-    std::vector<std::uint8_t> lent_head_;
-    // Cleared once the descriptor refused a vmsplice (it is no pipe).
-    bool lends_ = true;
 };
 
 // A pipe whose two ends close on exec; a child's ends become its standard streams through dup2, which

@@ -118,17 +118,14 @@ void dispatch_request(const ffi::Office& office, std::uint8_t kind, std::uint64_
         reply_kind = client::kind_byte(client::ReplyKind::Error);
         reply = error_payload(result.error().message);
     }
-    const bool tile = kind == client::kind_byte(client::RequestKind::Tile) && result;
-    auto written = tile && tile_buffer_kept(reply)
-                       ? vorn_ipc::write_frame_lent(*out.writer, reply_kind, id, reply)
-                       : vorn_ipc::write_frame(*out.writer, reply_kind, id, reply);
+    auto written = vorn_ipc::write_frame(*out.writer, reply_kind, id, reply);
     if (!written && written.error().kind == vorn::ErrorKind::InvalidInput) {
         log::warn(kTarget, "lok-worker: request {}: {}", kind, written.error().message);
         written = vorn_ipc::write_frame(*out.writer, client::kind_byte(client::ReplyKind::Error), id,
                                         error_payload(written.error().message));
     }
     if (!written) write_failed(written.error());
-    if (tile) keep_tile_buffer(std::move(reply));
+    if (kind == client::kind_byte(client::RequestKind::Tile) && result) keep_tile_buffer(std::move(reply));
 }
 
 }  // namespace vorn_lok::worker

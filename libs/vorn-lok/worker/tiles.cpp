@@ -111,10 +111,8 @@ Reply paint_tile(const ffi::Office&, Payload payload) {
     });
 }
 
-bool tile_buffer_kept(const Bytes& sent) { return sent.capacity() <= kKeptTileMax; }
-
 void keep_tile_buffer(Bytes sent) {
-    if (tile_buffer_kept(sent)) spare_tile_buffer() = std::move(sent);
+    if (sent.capacity() <= kKeptTileMax) spare_tile_buffer() = std::move(sent);
 }
 
 Reply paint_part_picture(const ffi::Office&, Payload payload) {

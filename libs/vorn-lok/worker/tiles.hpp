@@ -41,10 +41,6 @@ Reply paint_tile(const ffi::Office& office, Payload payload);  // 12
 // would otherwise be mapped fresh (and zeroed by the kernel) for each tile and unmapped after it, which costs
 // more than the paint. Buffers of tiles over 2048 px are let go. The dispatcher's thread only.
 void keep_tile_buffer(std::vector<std::uint8_t> sent);
-// Whether keep_tile_buffer keeps this buffer. A kept buffer is painted into again only by the next tile
-// request, which the window process sends after it has read this reply whole, so its pixels may go to the
-// pipe by reference; a buffer let go could be reused by any thread while the pipe still holds its pages.
-bool tile_buffer_kept(const std::vector<std::uint8_t>& sent);
 Reply paint_part_picture(const ffi::Office& office, Payload payload);  // 31
 Reply serve_slide_layers(const ffi::Office& office, Payload payload);  // 32
 Reply take_layer_piece(const ffi::Office& office, Payload payload);    // 35
