@@ -28,16 +28,12 @@ constexpr Spot kFirstRow{215, 93};    // Table… / Comment…
 constexpr Spot kFourthRow{227, 158};  // Page Break / Track Changes, after one separator
 constexpr Spot kDialogGo{714, 424};   // the table dialog's Insert
 constexpr Spot kPage{450, 300};
-constexpr Spot kMenuProbe{300, 93};  // inside an open Insert or Review menu, beside its first row's text
 constexpr Spot kFirstWord{340, 208};
 constexpr Spot kSecondSuggestion{388, 253};  // "Hello", in the context menu opened on kFirstWord
 
 int click(Spot s, int button = 1) {
     return xdotool("mousemove " + at(s.x, s.y) + " click " + std::to_string(button));
 }
-
-// The screen's colour at a window position.
-std::string pixel(Spot s) { return vorn_doc::testing::pixel(s.x, s.y); }
 
 // The suggestion counts of the context menus offered so far ("doc: {n} suggestions"), oldest first.
 std::vector<int> suggestion_counts(const std::string& log) {
@@ -55,15 +51,23 @@ class MenusInTheWindow : public RunningWindow {
         const fs::path file = make_document(name, text);
         RunningWindow::start_with(file);
         EXPECT_EQ(xdotool("key --delay 40 ctrl+End"), 0);
-        calm_ = pixel(kMenuProbe);
         return file;
     }
-    // Once nothing covers the window (a dialog that closed is gone from the screen), clicks a menu title
-    // and waits until its menu is drawn over the spot of its first row.
+    // Whether an open Insert or Review menu shows its first row: dark text over the blank strip beside
+    // the tabs. Drawing under the menu (the page, a rebuilt tab strip) leaves that spot light.
+    bool menu_shows() const {
+        return greys(shot("menus-open-probe.png"), kFirstRow.x - 20, kFirstRow.y - 7, 60, 14).darkest < 0.5;
+    }
+    // Clicks a menu title until its menu shows, when it has the keyboard. Right behind a closing dialog
+    // a press can miss the title (the window is still rebuilding around it) and is made again.
     bool open_menu(Spot title) const {
-        if (!wait_for([&] { return pixel(kMenuProbe) == calm_; })) return false;
-        if (click(title) != 0) return false;
-        return wait_for([&] { return pixel(kMenuProbe) != calm_; });
+        return wait_for(
+            [&] {
+                if (menu_shows()) return true;
+                if (click(title) != 0) return false;
+                return wait_for([&] { return menu_shows(); }, 5s);
+            },
+            60s);
     }
     void save(const fs::path& file) {
         ASSERT_EQ(xdotool("key --delay 80 ctrl+s"), 0);
@@ -71,8 +75,6 @@ class MenusInTheWindow : public RunningWindow {
         program_->kill_hard();
         program_.reset();
     }
-    // The screen's colour at kMenuProbe with no menu or dialog over it.
-    std::string calm_;
 };
 
 TEST_F(MenusInTheWindow, TheInsertMenuAddsAPageBreakATableAndAComment) {
