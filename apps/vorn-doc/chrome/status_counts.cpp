@@ -23,7 +23,7 @@ std::optional<std::string> word_count_state(const vorn_office::DocumentTab& tab)
 
 void refresh_word_count(vorn_office::OfficeHost& host, std::uint64_t tab_id) {
     auto* tab = vorn_office::find_tab(host.office(), tab_id);
-    if (!tab || !tab->view || !tab->view->first_tile_drawn) return;
+    if (!tab || !tab->view) return;
     auto state = word_count_state(*tab);
     // Counted before at this same state (both absent, or the same bytes): nothing moved.
     if (tab->counted && tab->count_state_text == state) return;

@@ -74,7 +74,6 @@ void Navigator::refresh_after_change(LokView* view, const DocHandle& doc) {
 void Navigator::refresh() {
     if (!bound_ || !bound_->view() || bound_->in_flight) return;
     const LokView& view = *bound_->view();
-    if (!view.first_tile_drawn) return;
     if (last_read_ && last_read_->revision == view.revision && last_read_->cursor == view.cursor) return;
     last_read_ = LastRead{view.revision, view.cursor};
     bound_->in_flight = true;

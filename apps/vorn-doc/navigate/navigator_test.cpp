@@ -24,7 +24,6 @@ class NavigatorPane : public vorn_lok::view::testing::ScriptedViewTest {
         logging::capture_log::capture("debug");
         logging::capture_log::clear();
         make_view(DocumentInfo{12000, 40000, {}});
-        view_->first_tile_drawn = true;
         nav_ = std::make_unique<Navigator>(
             nullptr, [this](auto, DocHandle, std::uint64_t key) { reads_.push_back(key); });
         QObject::connect(nav_.get(), &Navigator::text_event,
@@ -70,17 +69,6 @@ TEST_F(NavigatorPane, ReadsAgainWhenTheDocumentOrTheCursorMoves) {
     EXPECT_EQ(reads_.size(), 3u);           // the revision moved during the read
 }
 
-// A freshly loaded document's first tiles go to the worker before the lists' read.
-TEST_F(NavigatorPane, ReadsOnceTheViewHasDrawnItsFirstTile) {
-    view_->first_tile_drawn = false;
-    nav_->refresh_after_change(view_.get(), DocHandle{});
-    view_moves(1, TwipRect{10, 20, 1, 280});
-    EXPECT_TRUE(reads_.empty());
-    view_->first_tile_drawn = true;
-    view_moves(1, TwipRect{10, 20, 1, 280});
-    EXPECT_EQ(reads_.size(), 1u);
-}
-
 TEST_F(NavigatorPane, KeepsOnlyPlacedBookmarksAndMarksTheFirstCurrentHeading) {
     nav_->refresh_after_change(view_.get(), DocHandle{});
     nav_->apply_read(reads_[0], kLists);
@@ -104,7 +92,6 @@ TEST_F(NavigatorPane, AnotherViewEmptiesTheListsKeepsTheTabAndDropsTheOldViewsRe
     nav_->apply_read(reads_[0], kLists);
     nav_->set_tab(tab_of_segment("marks"));
     auto other = std::make_unique<vorn_lok::view::LokView>(engine_, DocumentInfo{12000, 40000, {}});
-    other->first_tile_drawn = true;
     nav_->refresh_after_change(other.get(), DocHandle{});
     EXPECT_TRUE(nav_->outline().empty());
     EXPECT_TRUE(nav_->bookmarks().empty());

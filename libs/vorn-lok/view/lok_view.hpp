@@ -174,9 +174,6 @@ class LokView : public QObject {
     ViewRect viewport;  // the view's rectangle in the window, written at each prepaint
     std::optional<input::ViewArea> view_area;
     std::optional<std::string_view> theme_sent;
-    // Set once a tile of the document was painted; the view reports a change then. Reads that can come later
-    // (the side panes', the counts) wait for it: the worker serves one request at a time, and a fresh load's
-    // first tiles would queue behind them.
     bool first_tile_drawn = false;
 
     // Interaction.

@@ -205,8 +205,6 @@ void ViewElement::paintEvent(QPaintEvent*) {
     if (drawn > 0 && !view.first_tile_drawn) {
         view.first_tile_drawn = true;
         logging::info(kRenderTarget, "lok: first tile drawn");
-        // Out of the paint: its listeners may ask for redraws.
-        QTimer::singleShot(0, &view, [v = &view] { Q_EMIT v->view_changed(); });
     }
 }
 
