@@ -137,7 +137,7 @@ TEST_F(FocusInTheWindow, CtrlFAndTheToolsMenuPutTypingIntoTheFindField) {
         } else {
             const std::string before = pixel(kFindRow);
             ASSERT_EQ(click(kToolsTitle), 0);
-            ASSERT_TRUE(wait_for([&] { return pixel(kFindRow) != before; }, 10s)) << how;
+            ASSERT_TRUE(wait_for([&] { return pixel(kFindRow) != before; })) << how;
             ASSERT_EQ(click(kFindRow), 0);
             ASSERT_TRUE(logged("menu: Find and Replace")) << how;
         }
@@ -170,7 +170,7 @@ TEST_F(FocusInTheWindow, TheWindowsShortcutsWorkRightAfterAFilePanelClosed) {
     ASSERT_TRUE(logged("office: the file panel was cancelled"));
     ASSERT_TRUE(palette_opens(calm));
     ASSERT_EQ(xdotool("key Escape"), 0);
-    ASSERT_TRUE(wait_for([&] { return pixel(kBesidePalette) == calm; }, 10s));
+    ASSERT_TRUE(wait_for([&] { return pixel(kBesidePalette) == calm; }));
     // A name saved in the save panel, then Ctrl+E asks for the export dialog.
     ASSERT_EQ(xdotool("key ctrl+shift+s"), 0);
     ASSERT_EQ(xdotool("search --sync --onlyvisible --name 'Save' windowfocus --sync"), 0);
@@ -180,7 +180,7 @@ TEST_F(FocusInTheWindow, TheWindowsShortcutsWorkRightAfterAFilePanelClosed) {
     ASSERT_TRUE(logged("office: saved " + copy.string(), 120s));
     const std::size_t closed = count(log(), ": closed");
     ASSERT_EQ(xdotool("key ctrl+e"), 0);
-    ASSERT_TRUE(wait_for([&] { return pixel(kBesidePalette) != calm; }, 10s));
+    ASSERT_TRUE(wait_for([&] { return pixel(kBesidePalette) != calm; }));
     shot("focus-export-after-save-panel.png");
     ASSERT_EQ(xdotool("key Escape"), 0);
     ASSERT_TRUE(wait_for([&] { return count(log(), ": closed") > closed; })) << log();

@@ -136,20 +136,16 @@ TEST_F(VornDocWindow, APageWiderThanTheRoomBetweenThePanesScrollsSidewaysWithShi
     constexpr int kLeftOfPage = 234, kInRoom = 740, kBesidePage = 752;
     const std::string sideways = "mousemove " + at(500, 400) + " keydown shift click --repeat 12 --delay 30 ";
     ASSERT_EQ(xdotool(sideways + "4 keyup shift"), 0);
-    EXPECT_TRUE(wait_for(
-        [&] {
-            const fs::path s = shot("vorn-doc-wide-page-left.png");
-            return no_page(s, kLeftOfPage) && all_page(s, kInRoom);
-        },
-        10s));
+    EXPECT_TRUE(wait_for([&] {
+        const fs::path s = shot("vorn-doc-wide-page-left.png");
+        return no_page(s, kLeftOfPage) && all_page(s, kInRoom);
+    }));
     // At the far right the page's right edge is in sight and its left edge under the navigator.
     ASSERT_EQ(xdotool(sideways + "5 keyup shift"), 0);
-    EXPECT_TRUE(wait_for(
-        [&] {
-            const fs::path s = shot("vorn-doc-wide-page-right.png");
-            return all_page(s, kLeftOfPage) && no_page(s, kBesidePage);
-        },
-        10s));
+    EXPECT_TRUE(wait_for([&] {
+        const fs::path s = shot("vorn-doc-wide-page-right.png");
+        return all_page(s, kLeftOfPage) && no_page(s, kBesidePage);
+    }));
 }
 
 TEST_F(VornDocWindow, ThePageShowsItsScrollBarAndCtrlPlusZoomsIn) {
@@ -159,12 +155,10 @@ TEST_F(VornDocWindow, ThePageShowsItsScrollBarAndCtrlPlusZoomsIn) {
         ASSERT_TRUE(logged("lok: first tile drawn"));
         // The bar across runs along the view's bottom edge, its thumb darker than the strip under it.
         const std::string name = std::string("vorn-doc-scroll-bars-") + appearance;
-        EXPECT_TRUE(wait_for(
-            [&] {
-                const Greys bar = greys(shot(name + ".png"), 240, 675, 460, 10);
-                return bar.lightest - bar.darkest > 0.1;
-            },
-            10s));
+        EXPECT_TRUE(wait_for([&] {
+            const Greys bar = greys(shot(name + ".png"), 240, 675, 460, 10);
+            return bar.lightest - bar.darkest > 0.1;
+        }));
         // "Ctrl++" as typed, with Shift or on the keypad.
         ASSERT_EQ(xdotool("mousemove " + at(500, 400) + " click 1 key ctrl+shift+equal"), 0);
         EXPECT_TRUE(logged("lok: zoom 125%"));
@@ -188,13 +182,10 @@ TEST_F(VornDocWindow, ThePageShowsThroughTheCommandPalettesScrim) {
         // Below the palette's panel the lines of the page show, dimmed: the page's white is greyed by the
         // scrim and the text stays darker than it.
         const std::string name = std::string("vorn-doc-palette-scrim-") + appearance + ".png";
-        EXPECT_TRUE(wait_for(
-            [&] {
-                const Greys page = greys(shot(name), 300, 600, 400, 50);
-                return page.lightest < 0.97 && page.darkest < page.lightest - 0.3;
-            },
-            10s))
-            << name;
+        EXPECT_TRUE(wait_for([&] {
+            const Greys page = greys(shot(name), 300, 600, 400, 50);
+            return page.lightest < 0.97 && page.darkest < page.lightest - 0.3;
+        })) << name;
         ASSERT_TRUE(end_for_a_fresh_start());
     }
 }
@@ -223,12 +214,10 @@ TEST_F(VornDocWindow, APageThatFitsTheWidthIsCentredBetweenThePanes) {
     ASSERT_TRUE(logged("lok: zoom 50%"));
     // At 50 % the A4 page is 397 px wide, in the room from 230 to 770 between the panes.
     std::pair<int, int> edges;
-    ASSERT_TRUE(wait_for(
-        [&] {
-            edges = page_edges(shot("vorn-doc-page-centred.png"), 400);
-            return edges.first > 0 && edges.second - edges.first > 380;
-        },
-        10s));
+    ASSERT_TRUE(wait_for([&] {
+        edges = page_edges(shot("vorn-doc-page-centred.png"), 400);
+        return edges.first > 0 && edges.second - edges.first > 380;
+    }));
     EXPECT_NEAR(edges.first - 230, 770 - edges.second, 2) << edges.first << " to " << edges.second;
 }
 
@@ -276,12 +265,10 @@ TEST_F(VornDocWindow, TheTabKeepsItsTitleWhileTheListOfTabsIsOpen) {
     ASSERT_TRUE(logged("lok: first tile drawn"));
     // The list's button at the strip's right end; its list shows the tab's title below it.
     ASSERT_EQ(xdotool("mousemove " + at(1073, 87) + " click 1"), 0);
-    EXPECT_TRUE(wait_for(
-        [&] {
-            const fs::path s = shot("vorn-doc-tab-list-en-US-light.png");
-            return greys(s, 900, 100, 150, 40).darkest < 0.5 && first_tab_labelled(s);
-        },
-        10s));
+    EXPECT_TRUE(wait_for([&] {
+        const fs::path s = shot("vorn-doc-tab-list-en-US-light.png");
+        return greys(s, 900, 100, 150, 40).darkest < 0.5 && first_tab_labelled(s);
+    }));
 }
 
 TEST_F(VornDocWindow, CtrlNShowsTheTemplatePickerAndEnterOpensAnUntitledTab) {
@@ -292,9 +279,9 @@ TEST_F(VornDocWindow, CtrlNShowsTheTemplatePickerAndEnterOpensAnUntitledTab) {
     EXPECT_TRUE(logged("dialog doc-new: closed"));
     EXPECT_TRUE(logged("opened Untitled 1 as tab 1"));
     // The new tab comes forward, and the strip keeps the first one.
-    EXPECT_TRUE(wait_for([] { return titled("Untitled 1"); }, 10s));
+    EXPECT_TRUE(wait_for([] { return titled("Untitled 1"); }));
     ASSERT_EQ(xdotool("mousemove " + kFirstTab + " click 1"), 0);
-    EXPECT_TRUE(wait_for([] { return titled("quarterly.docx"); }, 10s));
+    EXPECT_TRUE(wait_for([] { return titled("quarterly.docx"); }));
 }
 
 TEST_F(VornDocWindow, EscapeClosesTheTemplatePickerWithoutANewTab) {
@@ -302,7 +289,7 @@ TEST_F(VornDocWindow, EscapeClosesTheTemplatePickerWithoutANewTab) {
     ASSERT_TRUE(ctrl_n_shows_the_picker("vorn-doc-new-escape.png"));
     ASSERT_EQ(xdotool("key Escape"), 0);
     ASSERT_TRUE(logged("dialog doc-new: closed"));
-    EXPECT_TRUE(wait_for([&] { return page_painted(shot("vorn-doc-new-escape.png")); }, 10s));
+    EXPECT_TRUE(wait_for([&] { return page_painted(shot("vorn-doc-new-escape.png")); }));
     EXPECT_FALSE(logs("template picker: use"));
     EXPECT_FALSE(logs("as tab 1"));
 }
@@ -313,16 +300,16 @@ TEST_F(VornDocWindow, CtrlWOnTheMiddleOfThreeTabsBringsTheLastForwardAndTypingGo
         files.push_back(make_document(std::string(name) + ".docx", std::string(name) + " text"));
     start_with(files, {"VORN_APPEARANCE=light", "VORN_REDUCE_MOTION=1"});
     ASSERT_TRUE(logged("opened third.docx as tab 2"));
-    ASSERT_TRUE(wait_for([] { return titled("third.docx"); }, 10s));
+    ASSERT_TRUE(wait_for([] { return titled("third.docx"); }));
     // Ctrl+Tab wraps from the last tab to the first, then steps to the middle one.
     ASSERT_EQ(xdotool("key ctrl+Tab"), 0);
-    ASSERT_TRUE(wait_for([] { return titled("first.docx"); }, 10s));
+    ASSERT_TRUE(wait_for([] { return titled("first.docx"); }));
     ASSERT_EQ(xdotool("key ctrl+Tab"), 0);
-    ASSERT_TRUE(wait_for([] { return titled("second.docx"); }, 10s));
+    ASSERT_TRUE(wait_for([] { return titled("second.docx"); }));
     ASSERT_EQ(xdotool("key ctrl+w"), 0);
     ASSERT_TRUE(logged("office: closed second.docx"));
     // The last tab of the strip comes forward, and the keys go into its document.
-    ASSERT_TRUE(wait_for([] { return titled("third.docx"); }, 10s));
+    ASSERT_TRUE(wait_for([] { return titled("third.docx"); }));
     // The strip is drawn anew with the two tabs left.
     EXPECT_TRUE(wait_for(
         [&] { return first_tab_labelled(shot("vorn-doc-window-closed-middle-tab-en-US-light.png")); }, 30s));
@@ -337,7 +324,7 @@ TEST_F(VornDocWindow, CtrlWOnTheMiddleOfThreeTabsBringsTheLastForwardAndTypingGo
 TEST_F(VornDocWindow, ClosingTheWindowClosesItsTabsFirstToLastThenTheProgram) {
     start({"first.docx", "second.docx"});
     ASSERT_TRUE(logged("opened second.docx as tab 1"));
-    ASSERT_TRUE(wait_for([] { return titled("second.docx"); }, 10s));
+    ASSERT_TRUE(wait_for([] { return titled("second.docx"); }));
     // The title bar's close button, at the window's top right corner.
     ASSERT_EQ(xdotool("mousemove " + at(1069, 28) + " click 1"), 0);
     EXPECT_EQ(program_->wait(30s), 0);
@@ -358,16 +345,14 @@ std::string shown_window(const std::string& title) {
 TEST_F(VornDocWindow, AMainWindowDestroyedFromOutsideComesBackAndASecondStartShowsItsFileThere) {
     start({"first.docx"});
     ASSERT_TRUE(logged("lok: first tile drawn"));
-    ASSERT_TRUE(wait_for([] { return !shown_window("first.docx").empty(); }, 10s));
+    ASSERT_TRUE(wait_for([] { return !shown_window("first.docx").empty(); }));
     const std::string destroyed = shown_window("first.docx");
     ASSERT_EQ(xdotool("windowclose " + destroyed), 0);
     ASSERT_TRUE(logged("ui: the main window was destroyed from outside; it is made anew"));
-    EXPECT_TRUE(wait_for(
-        [&] {
-            const std::string now = shown_window("first.docx");
-            return !now.empty() && now != destroyed;
-        },
-        10s));
+    EXPECT_TRUE(wait_for([&] {
+        const std::string now = shown_window("first.docx");
+        return !now.empty() && now != destroyed;
+    }));
 
     // A second start hands its file to this copy, whose window shows it.
     const fs::path second = copy_document(fs::path(VORN_DOCS_FIXTURES) / "quarterly.docx", "second.docx");
@@ -376,8 +361,8 @@ TEST_F(VornDocWindow, AMainWindowDestroyedFromOutsideComesBackAndASecondStartSho
         {"XDG_DATA_HOME=" + (dir_.path() / "data").string(), "VORN_NO_DIALOG=1", "VORN_LOCALE=en-US"});
     EXPECT_EQ(later.wait(60s), 0) << later.err_text();
     ASSERT_TRUE(logged("opened second.docx as tab 1"));
-    EXPECT_TRUE(wait_for([] { return !shown_window("second.docx").empty(); }, 10s));
-    EXPECT_TRUE(wait_for([&] { return page_painted(shot("vorn-doc-window-made-anew.png")); }, 10s));
+    EXPECT_TRUE(wait_for([] { return !shown_window("second.docx").empty(); }));
+    EXPECT_TRUE(wait_for([&] { return page_painted(shot("vorn-doc-window-made-anew.png")); }));
 }
 
 TEST_F(VornDocWindow, CtrlQAsksInFrontOfTheSettingsAndEscapeClosesThem) {
@@ -386,35 +371,29 @@ TEST_F(VornDocWindow, CtrlQAsksInFrontOfTheSettingsAndEscapeClosesThem) {
     ASSERT_TRUE(wait_for([] { return titled("quarterly.docx"); }, 5s));
     ASSERT_EQ(xdotool("type --delay 20 'More words'"), 0);
     ASSERT_EQ(xdotool("key ctrl+comma"), 0);
-    ASSERT_TRUE(wait_for([] { return !shown_window("Settings").empty(); }, 10s));
+    ASSERT_TRUE(wait_for([] { return !shown_window("Settings").empty(); }));
     // No window manager here: nothing but the program decides which window is in front and has the keys.
     ASSERT_EQ(xdotool("key ctrl+q"), 0);
     ASSERT_TRUE(logged("office: closing tab 0 asked, then Quit"));
     EXPECT_TRUE(
-        wait_for([] { return run_text("xdotool getwindowfocus getwindowname") == "quarterly.docx\n"; }, 10s));
+        wait_for([] { return run_text("xdotool getwindowfocus getwindowname") == "quarterly.docx\n"; }));
     // The question's dark Save button shows where the settings' empty page lies.
-    EXPECT_TRUE(wait_for(
-        [&] {
-            return greys(shot("vorn-doc-quit-question-over-settings.png"), 610, 380, 120, 20).darkest < 0.3;
-        },
-        10s));
+    EXPECT_TRUE(wait_for([&] {
+        return greys(shot("vorn-doc-quit-question-over-settings.png"), 610, 380, 120, 20).darkest < 0.3;
+    }));
     // The question has the keyboard: Escape is its Cancel.
-    ASSERT_TRUE(wait_for(
-        [&] {
-            xdotool("key Escape");
-            return wait_for([&] { return logs("dialog office-unsaved: closed"); }, 1s);
-        },
-        10s));
+    ASSERT_TRUE(wait_for([&] {
+        xdotool("key Escape");
+        return wait_for([&] { return logs("dialog office-unsaved: closed"); }, 1s);
+    }));
     EXPECT_FALSE(shown_window("Settings").empty());
 
     // Back in the settings, Escape closes them.
     ASSERT_EQ(xdotool("key ctrl+comma"), 0);
-    ASSERT_TRUE(wait_for(
-        [&] {
-            xdotool("key Escape");
-            return wait_for([] { return shown_window("Settings").empty(); }, 1s);
-        },
-        10s));
+    ASSERT_TRUE(wait_for([&] {
+        xdotool("key Escape");
+        return wait_for([] { return shown_window("Settings").empty(); }, 1s);
+    }));
     EXPECT_TRUE(titled("quarterly.docx"));
 }
 
