@@ -271,11 +271,13 @@ TEST_F(RenderTest, LinksOpenOnAClickInsideThemAndOnlyWebAndMailAddressesReachThe
                 i && *i == text->text().find("plain"))
                 return x + 1;
         return -1;
-    }();
-    const int y = text->height() / 2;
+    };
     ASSERT_EQ(text->links().size(), 3u);
+    // The text takes its width from the page's layout a moment after the page was drawn.
+    ASSERT_TRUE(wait_until([&] { return x_of(2) > 0 && x_plain() > 0; }, 30s));
+    const int y = text->height() / 2;
     // Pressed on a link and released on plain text: nothing opens.
-    click(text, QPoint(x_of(0), y), QPoint(x_plain, y));
+    click(text, QPoint(x_of(0), y), QPoint(x_plain(), y));
     EXPECT_TRUE(system.empty());
     click(text, QPoint(x_of(0), y), QPoint(x_of(0), y));
     click(text, QPoint(x_of(1), y), QPoint(x_of(1), y));
