@@ -187,7 +187,7 @@ TEST_F(MenusInTheWindow, ChoosingASpellingSuggestionInTheContextMenuReplacesTheM
 
     const std::string flat = read_back(file, "fodt");
     const std::string body = flat.substr(flat.find("<office:body>"));
-    EXPECT_NE(body.find("Hello world"), std::string::npos) << body;
+    EXPECT_NE(body.find("Hello world"), std::string::npos) << body << "\n" << log();
     EXPECT_EQ(body.find("Helol"), std::string::npos) << body;
 }
 
