@@ -350,7 +350,7 @@ void DocsWindow::draw_overlays(vorn_office::DocumentTab* tab) {
     }
     if (const auto* offered = vorn_office::menu::menu_to_draw(*docs_)) {
         const auto& slot = docs_->offered_menu();
-        menu_host_->set_entries(menu::spelling_menu(*docs_, offered->menu));
+        menu_host_->set_entries(menu::spelling_menu(*docs_, offered->menu, offered->click));
         menu_host_->request(slot.generation, QPointF(offered->anchor.x, offered->anchor.y));
     }
 }

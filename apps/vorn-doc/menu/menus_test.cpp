@@ -1,5 +1,6 @@
 // The Insert, Review and Tools menus and the document's context menu as the window shows them: entries,
 // labels, actions and which entries the engine's menu enables, and where a click goes.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -254,6 +255,33 @@ TEST_F(Menus, ASuggestionReplacesByItsRuleAndIgnoreAllIgnoresSpelling) {
     };
     ASSERT_TRUE(wait_until([&] { return commands().size() >= expected.size(); }));
     EXPECT_EQ(commands(), expected);
+}
+
+// The engine applies a suggestion to the word at the cursor, which its right click does not always move:
+// a pick from a right-clicked menu clicks there first, so the suggestion replaces the word clicked.
+TEST_F(Menus, ASuggestionFromARightClickedMenuReplacesTheWordThatWasClicked) {
+    auto& engine = open_tab(1);
+    const vorn_lok::view::ViewPoint at{40, 30};
+    const auto [x, y] = docs_->office().tabs.front().view->view_point_at(at);
+    const Menu menu = menu::spelling_menu(
+        *docs_,
+        engine_menu(MenuKind::Text, {},
+                    std::vector<vorn_lok::values::Suggestion>{{"their", "Spelling_their"}}),
+        at);
+    click(*menu[0].row());
+    click(*menu[1].row());
+    const std::string down = fmt::format("mouse 0 {} {} 1 1 0", x, y);
+    const std::string up = fmt::format("mouse 1 {} {} 1 1 0", x, y);
+    const std::vector<std::string> expected = {down, up, "commands spell.apply(Spelling_their)",
+                                               down, up, "commands spell.ignore_all(Spelling)"};
+    const auto inputs = [&] {
+        std::vector<std::string> out;
+        for (auto& call : engine.calls())
+            if (call.starts_with("commands") || call.starts_with("mouse")) out.push_back(call);
+        return out;
+    };
+    ASSERT_TRUE(wait_until([&] { return inputs().size() >= expected.size(); }));
+    EXPECT_EQ(inputs(), expected);
 }
 
 TEST_F(Menus, APickGoesToTheWindowsContextCommandsAndDoesNothingOnceTheWindowIsGone) {

@@ -9,6 +9,7 @@
 
 #include "vorn-base/contract.hpp"
 #include "vorn-doc/actions/command_runner.hpp"
+#include "vorn-lok/view/pointer.hpp"
 #include "vorn-ui/i18n/i18n.hpp"
 
 namespace vorn_doc::menu {
@@ -99,23 +100,33 @@ const std::vector<KindRow>& kind_rows(MenuKind kind) {
 
 std::string text(std::string_view key) { return vorn_ui::i18n::i18n_text(key).toStdString(); }
 
-// Runs a command of the table on the window, unless the window is gone.
-Row command_row(std::string label, docs::Docs& docs, std::string id, std::vector<std::string> args) {
+// Runs a spelling command of the table on the word that was right-clicked, unless the window is gone. The
+// engine applies it to the word at the cursor, and its right click does not always take the cursor there
+// (seen right after a click elsewhere, on a busy machine): the suggestion then did nothing. A click at the
+// same place first puts the cursor in that word.
+Row spelling_row(std::string label, docs::Docs& docs, std::string id, std::vector<std::string> args,
+                 std::optional<vorn_lok::view::ViewPoint> click) {
     Row row(std::move(label));
     row.set_handler(
-        [weak = QPointer<docs::Docs>(&docs), id = std::move(id), args = std::move(args)](QWidget*) {
-            if (weak) actions::run_doc_command(*weak, id, args);
+        [weak = QPointer<docs::Docs>(&docs), id = std::move(id), args = std::move(args), click](QWidget*) {
+            if (!weak) return;
+            vorn_office::DocumentTab* tab = vorn_office::active_tab(weak->office());
+            if (click && tab && tab->view) {
+                vorn_lok::view::on_mouse_down(*tab->view, *click, Qt::LeftButton, 1, Qt::NoModifier);
+                vorn_lok::view::on_mouse_up(*tab->view, *click, Qt::LeftButton, 1, Qt::NoModifier);
+            }
+            actions::run_doc_command(*weak, id, args);
         });
     return row;
 }
 
-void add_spelling(Menu& menu, docs::Docs& docs,
-                  const std::vector<vorn_lok::values::Suggestion>& suggestions) {
+void add_spelling(Menu& menu, docs::Docs& docs, const std::vector<vorn_lok::values::Suggestion>& suggestions,
+                  std::optional<vorn_lok::view::ViewPoint> click) {
     // The engine's labels are shown as it gave them, untranslated.
     for (const auto& suggestion : suggestions)
-        menu.item(command_row(suggestion.text, docs, "spell.apply", {suggestion.word}));
+        menu.item(spelling_row(suggestion.text, docs, "spell.apply", {suggestion.word}, click));
     if (suggestions.empty()) menu.item(Row(text("doc.spell.none")).set_unavailable(true));
-    menu.item(command_row(text("doc.spell.ignore_all"), docs, "spell.ignore_all", {"Spelling"}));
+    menu.item(spelling_row(text("doc.spell.ignore_all"), docs, "spell.ignore_all", {"Spelling"}, click));
     menu.separator();
 }
 
@@ -134,10 +145,11 @@ Row context_pick_item(docs::Docs& docs, const EngineMenu& offered, ContextPick p
     return row;
 }
 
-Menu spelling_menu(docs::Docs& docs, const EngineMenu& offered) {
+Menu spelling_menu(docs::Docs& docs, const EngineMenu& offered,
+                   std::optional<vorn_lok::view::ViewPoint> click) {
     const auto& rows = kind_rows(offered.kind);
     Menu menu;
-    if (offered.suggestions) add_spelling(menu, docs, *offered.suggestions);
+    if (offered.suggestions) add_spelling(menu, docs, *offered.suggestions, click);
     menu.buttons({
         context_pick_item(docs, offered, ContextPick::Cut).set_icon(IconName::Scissors),
         context_pick_item(docs, offered, ContextPick::Copy).set_icon(IconName::Copy),

@@ -5,12 +5,14 @@
 // Clicks reach the window through a weak handle, so a click after the window went does nothing.
 //
 //     if (const auto* offered = vorn_office::menu::menu_to_draw(docs))
-//         host->set_entries(spelling_menu(docs, offered->menu));
+//         host->set_entries(spelling_menu(docs, offered->menu, offered->click));
+#include <optional>
 #include <string_view>
 
 #include "vorn-doc/actions/context_pick.hpp"
 #include "vorn-doc/docs/docs.hpp"
 #include "vorn-lok/values.hpp"
+#include "vorn-lok/view/geometry.hpp"
 #include "vorn-widgets/menus/model.hpp"
 
 namespace vorn_doc::menu {
@@ -25,7 +27,8 @@ vorn_widgets::menus::model::Row context_pick_item(docs::Docs& docs,
                                                   actions::ContextPick pick);
 
 // The whole menu. The office layer refuses every kind but Text, Table and Frame, so another kind here is a
-// broken invariant that stops the program.
-vorn_widgets::menus::model::Menu spelling_menu(docs::Docs& docs, const vorn_lok::values::EngineMenu& offered);
+// broken invariant that stops the program. `click`: where the right click that asked for the menu was.
+vorn_widgets::menus::model::Menu spelling_menu(docs::Docs& docs, const vorn_lok::values::EngineMenu& offered,
+                                               std::optional<vorn_lok::view::ViewPoint> click = std::nullopt);
 
 }  // namespace vorn_doc::menu

@@ -31,7 +31,7 @@ vorn::Result<std::optional<AnchoredMenu>> take_context_menu(vorn_lok::view::LokV
         return std::nullopt;
     }
     log::info("vorn_office::menu", "office: a {} menu", vorn_lok::values::menu_kind_name(parsed->kind));
-    return AnchoredMenu{std::move(*parsed), anchor};
+    return AnchoredMenu{std::move(*parsed), anchor, click};
 }
 
 void menu_view_changed(OfficeHost& host, std::uint64_t tab_id) {

@@ -49,6 +49,7 @@ TEST_F(ContextMenus, AMenuOpensAtTheClickElseBelowTheCaretElseNowhere) {
     ASSERT_TRUE(at_click && *at_click);
     EXPECT_EQ((*at_click)->menu.kind, vorn_lok::values::MenuKind::Table);
     EXPECT_EQ((*at_click)->anchor, (vorn_lok::view::ViewPoint{40, 60}));
+    EXPECT_EQ((*at_click)->click, (vorn_lok::view::ViewPoint{40, 60}));
     EXPECT_FALSE(view().pending_menu);
     EXPECT_FALSE(view().context_menu_point);
     EXPECT_EQ(logged("office: a Table menu", "vorn_office::menu").size(), 1u);
@@ -60,6 +61,7 @@ TEST_F(ContextMenus, AMenuOpensAtTheClickElseBelowTheCaretElseNowhere) {
     auto at_caret = take_context_menu(view());
     ASSERT_TRUE(at_caret && *at_caret);
     EXPECT_EQ((*at_caret)->anchor, (vorn_lok::view::ViewPoint{caret.x, caret.y + caret.height}));
+    EXPECT_FALSE((*at_caret)->click);
 
     view().pending_menu = menu_with(".uno:Paste");
     view().cursor.reset();

@@ -11,7 +11,8 @@ namespace vorn_office::menu {
 
 struct AnchoredMenu {
     vorn_lok::values::EngineMenu menu;
-    vorn_lok::view::ViewPoint anchor;  // view coordinates
+    vorn_lok::view::ViewPoint anchor;                // view coordinates
+    std::optional<vorn_lok::view::ViewPoint> click;  // the right click that asked for it, if one did
 };
 
 struct MenuSlot {
