@@ -19,10 +19,11 @@ constexpr std::string_view kMark =
 
 // The engine's own settings stay as they are; only the mark is added, inside the items.
 TEST(SetupMark, IsAddedBeforeTheClosingTagOfSettingsThatLackIt) {
-    const std::string xcu = "<?xml version=\"1.0\"?>\n<oor:items xmlns:oor=\"x\">\n"
-                            "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop "
-                            "oor:name=\"FirstRun\" oor:op=\"fuse\"><value>false</value></prop></item>\n"
-                            "</oor:items>\n";
+    const std::string xcu =
+        "<?xml version=\"1.0\"?>\n<oor:items xmlns:oor=\"x\">\n"
+        "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop "
+        "oor:name=\"FirstRun\" oor:op=\"fuse\"><value>false</value></prop></item>\n"
+        "</oor:items>\n";
     auto marked = marked_settings(xcu, "7.4");
     ASSERT_TRUE(marked);
     const std::size_t close = xcu.rfind("</oor:items>");
