@@ -5,7 +5,10 @@
 option(VORN_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(VORN_SANITIZE)
   # Line tables are all a finding's stack needs; full debug information would triple the folder's size.
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g1)
+  # Unoptimised: the instrumented code costs the optimiser three times what it costs unoptimised (87 s
+  # against 29 s of CPU for one unity batch), while the tests it runs take a third longer: the build is what
+  # a 2-core CI machine waits for.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g1 -O0)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -130,20 +130,6 @@ std::optional<std::string> EventStore::wait_for_state(std::uint64_t id, std::str
     }
 }
 
-std::optional<std::string> EventStore::wait_for_any_state(std::uint64_t id, std::string_view command,
-                                                          Limit limit) {
-    auto deadline = Clock::now() + limit;
-    auto guard = lock_.lock();
-    while (true) {
-        auto it = entries_.find(id);
-        if (it == entries_.end()) return std::nullopt;
-        auto state = it->second.command_states.find(std::string(command));
-        if (state != it->second.command_states.end()) return state->second;
-        if (Clock::now() >= deadline) return std::nullopt;
-        sleep(guard, deadline);
-    }
-}
-
 std::optional<std::string> EventStore::wait_for_cell_edit_change(std::uint64_t id, std::string_view old,
                                                                  Limit limit) {
     auto deadline = Clock::now() + limit;

@@ -85,8 +85,6 @@ class EventStore {
     // reported); none at once for an unknown id.
     std::optional<std::string> wait_for_state(std::uint64_t id, std::string_view command,
                                               std::string_view expected, Limit limit);
-    // The command's state once one was reported, or none at the deadline or at once for an unknown id.
-    std::optional<std::string> wait_for_any_state(std::uint64_t id, std::string_view command, Limit limit);
     // The edit text once it differs from `old`, or as it is at the deadline; none at once for an unknown id.
     std::optional<std::string> wait_for_cell_edit_change(std::uint64_t id, std::string_view old, Limit limit);
     // Whether crop mode came before the deadline; an unknown id waits the whole limit.

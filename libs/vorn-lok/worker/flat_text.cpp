@@ -10,7 +10,19 @@ namespace {
 
 constexpr std::u16string_view kText = u"urn:oasis:names:tc:opendocument:xmlns:text:1.0";
 constexpr std::u16string_view kOffice = u"urn:oasis:names:tc:opendocument:xmlns:office:1.0";
+constexpr std::u16string_view kMeta = u"urn:oasis:names:tc:opendocument:xmlns:meta:1.0";
+const QLatin1StringView kMetaNs("urn:oasis:names:tc:opendocument:xmlns:meta:1.0");
 const QLatin1StringView kTextNs("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+
+std::optional<StoredCount> stored_count(const QXmlStreamAttributes& attributes) {
+    bool words_read = false;
+    bool characters_read = false;
+    StoredCount count{
+        attributes.value(kMetaNs, QLatin1StringView("word-count")).toULongLong(&words_read),
+        attributes.value(kMetaNs, QLatin1StringView("character-count")).toULongLong(&characters_read)};
+    if (!words_read || !characters_read) return std::nullopt;
+    return count;
+}
 
 struct Open {
     std::string text;
@@ -40,6 +52,10 @@ vorn::Result<FlatText> read_flat_text(std::string_view xml) {
             auto ns = reader.namespaceUri();
             auto name = reader.name();
             bool text_ns = ns == QStringView(kText);
+            if (ns == QStringView(kMeta) && name == u"document-statistic") {
+                out.counts = stored_count(reader.attributes());
+                continue;
+            }
             if (skipped == 0 && text_ns && name == u"note-citation") {
                 reader.skipCurrentElement();  // a note's mark is no text of the paragraph
                 continue;

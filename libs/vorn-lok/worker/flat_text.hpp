@@ -2,6 +2,7 @@
 // The text of a flat ODF snapshot of a document: its headings and bookmarks in document order. The engine
 // on this machine answers no outline or bookmark list; a snapshot it writes holds both.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,12 +17,21 @@ struct FlatHeading {
     bool operator==(const FlatHeading&) const = default;
 };
 
+// The document's counts as the engine stores them in a copy it writes ("meta:word-count" and
+// "meta:character-count"), brought up to date for the copy.
+struct StoredCount {
+    std::uint64_t words = 0;
+    std::uint64_t characters = 0;
+    bool operator==(const StoredCount&) const = default;
+};
+
 struct FlatText {
     std::vector<FlatHeading> headings;
     std::vector<std::string> bookmarks;
     // False when some paragraph lies outside the body's own flow: in a note, a table, a frame, a header
     // or a footer (what the engine's plain-text export leaves out or may write otherwise).
     bool all_in_body = true;
+    std::optional<StoredCount> counts;  // absent when the copy holds no statistics
 };
 
 // Reads a flat ODF text; a text that is not well-formed XML fails with "a bad snapshot: {}".

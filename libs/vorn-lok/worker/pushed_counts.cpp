@@ -54,6 +54,13 @@ bool take_noun(std::string_view& text, std::string_view singular) {
 
 }  // namespace
 
+std::string counts_json(const PushedCount& document, const PushedCount& selection) {
+    nlohmann::ordered_json out;
+    out["document"] = {{"words", document.words}, {"characters", document.characters}};
+    out["selection"] = {{"words", selection.words}, {"characters", selection.characters}};
+    return out.dump();
+}
+
 vorn::Result<PushedCount> read_pushed_count(std::string_view state) {
     auto bad = [&] {
         return vorn::fail(vorn::ErrorKind::InvalidData, fmt::format("not a word count: {}", state));
@@ -87,10 +94,7 @@ vorn::Result<std::string> pushed_statistics(std::string_view last, std::optional
         whole = *counted;
         selection = *now;
     }
-    nlohmann::ordered_json out;
-    out["document"] = {{"words", whole.words}, {"characters", whole.characters}};
-    out["selection"] = {{"words", selection.words}, {"characters", selection.characters}};
-    return out.dump();
+    return counts_json(whole, selection);
 }
 
 }  // namespace vorn_lok::worker

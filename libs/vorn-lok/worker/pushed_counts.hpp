@@ -6,6 +6,7 @@
 // stores as the document's word and character counts when it saves.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "vorn-base/error.hpp"
@@ -19,11 +20,14 @@ struct PushedCount {
     bool operator==(const PushedCount&) const = default;
 };
 
+// The JSON of the counts reader ({"document": {...}, "selection": {...}}).
+std::string counts_json(const PushedCount& document, const PushedCount& selection);
+
 // Reads a pushed ".uno:StateWordCount" text; another text fails with "not a word count: {}".
 vorn::Result<PushedCount> read_pushed_count(std::string_view state);
 
-// The JSON of the counts reader ({"document": {...}, "selection": {...}}) from the last pushed count and
-// the last pushed count of the document (none when the engine has pushed only selection counts so far).
+// The counts' JSON from the last pushed count and the last pushed count of the document (none when the
+// engine has pushed only selection counts so far).
 vorn::Result<std::string> pushed_statistics(std::string_view last, std::optional<std::string_view> document);
 
 }  // namespace vorn_lok::worker

@@ -144,15 +144,30 @@ vorn::Result<Kept*> kept_reads(std::uint64_t id, const ffi::Document& doc) {
     return &k;
 }
 
-// The engine's own counts, as its status bar shows them. Right after a load the first count may still be on
-// its way: it is awaited for a while.
-vorn::Result<std::string> own_word_count(std::uint64_t id) {
-    constexpr std::string_view kState = ".uno:StateWordCount";
-    auto last = events::event_store().wait_for_any_state(id, kState, std::chrono::seconds(5));
-    if (!last) return vorn::fail(vorn::ErrorKind::TimedOut, "the kernel has pushed no word count");
+// The engine's own counts, as its status bar shows them. It pushes its first count of the document a while
+// after the load, or, when that count was done before the view listened, not before the next edit: until
+// then the counts are the ones its snapshot stores, which are the same. Nothing waits for the push, since
+// every request behind this one (the tiles of the page being opened) would wait too.
+vorn::Result<std::string> own_word_count(std::uint64_t id, const ffi::Document& doc) {
+    std::optional<std::string> last;
     std::optional<std::string> document;
-    events::event_store().with_entry(id, [&](events::DocEntry& e) { document = e.document_word_count; });
-    return pushed_statistics(*last, document);
+    events::event_store().with_entry(id, [&](events::DocEntry& e) {
+        if (auto it = e.command_states.find(".uno:StateWordCount"); it != e.command_states.end())
+            last = it->second;
+        document = e.document_word_count;
+    });
+    if (last && (document || !last->starts_with("Selected: "))) return pushed_statistics(*last, document);
+    auto kept = kept_reads(id, doc);
+    if (!kept) return vorn::fail(kept.error());
+    const std::optional<StoredCount>& stored = (*kept)->text.counts;
+    if (!stored) return vorn::fail(vorn::ErrorKind::Other, "the kernel has counted nothing so far");
+    PushedCount selection;
+    if (last) {
+        auto counted = read_pushed_count(*last);
+        if (!counted) return vorn::fail(counted.error());
+        selection = *counted;
+    }
+    return counts_json({.words = stored->words, .characters = stored->characters}, selection);
 }
 
 std::optional<TwipRect> user_cursor(std::uint64_t id) {
@@ -192,7 +207,7 @@ vorn::Result<std::string> own_bookmarks(std::uint64_t id, const ffi::Document& d
 }
 
 vorn::Result<std::string> own_read(std::uint64_t id, const ffi::Document& doc, std::string_view query) {
-    if (query == ".uno:WordCount") return own_word_count(id);
+    if (query == ".uno:WordCount") return own_word_count(id, doc);
     if (query == ".uno:Bookmarks") return own_bookmarks(id, doc);
     if (query == ".uno:Outline") return own_outline(id, doc);
     // No read of the formula under the cursor exists on this engine: the formula dialog inserts a new one.

@@ -165,6 +165,24 @@ TEST_F(Reads, CountsAreTheKernelsOwnStatisticsOfTheDocumentAndTheSelection) {
     }
 }
 
+// Right after the load the engine may not have pushed a count yet (of a long document, often none before
+// the next edit): the read answers at once with the counts a copy stores.
+TEST_F(Reads, ALongDocumentIsCountedRightAfterItsLoad) {
+    std::string body;
+    for (int i = 0; i < 1500; ++i)
+        body += fmt::format("<text:p>Paragraph {}: one two three four five</text:p>", i);
+    std::uint64_t doc = open_text("long.fodt", body);
+    review::DocumentCounts read = counts(doc);
+    auto copy = file("long-copy.fodt");
+    WorkerReply saved = w().send(SaveAsRequest{doc, vorn_ipc::file_url(copy), "fodt", ""});
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    auto stored = stored_statistics(read_file(copy));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(Pair(read.document_words, read.document_characters), *stored);
+    EXPECT_EQ(stored->first, 1500u * 7);
+    EXPECT_EQ(Pair(read.selection_words, read.selection_characters), Pair(0, 0));
+}
+
 TEST_F(Reads, CountsFollowTheTextAsItIsTypedMovedAndEdited) {
     // Typing in a body of plain paragraphs moves the counts on from the plain text; a body with a note
     // takes a new snapshot every time.

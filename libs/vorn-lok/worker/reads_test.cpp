@@ -65,6 +65,31 @@ TEST(FlatText, HeadingsAndBookmarksInDocumentOrder) {
     EXPECT_EQ(text->bookmarks, (std::vector<std::string>{"b1", "b2"}));
 }
 
+TEST(FlatText, TheStoredCountsAreReadFromTheCopysStatistics) {
+    const std::string head =
+        R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+        R"( xmlns:meta="urn:oasis:names:tc:opendocument:xmlns:meta:1.0"><office:meta>)";
+    const std::string tail = "</office:meta><office:body><office:text/></office:body></office:document>";
+    struct Case {
+        std::string statistic;
+        std::optional<StoredCount> counts;
+    };
+    const Case cases[] = {
+        {R"(<meta:document-statistic meta:paragraph-count="3" meta:word-count="55500" )"
+         R"(meta:character-count="279390"/>)",
+         StoredCount{55500, 279390}},
+        {R"(<meta:document-statistic meta:word-count="0" meta:character-count="0"/>)", StoredCount{0, 0}},
+        {R"(<meta:document-statistic meta:word-count="12"/>)", std::nullopt},
+        {R"(<meta:document-statistic meta:word-count="many" meta:character-count="3"/>)", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto text = read_flat_text(head + c.statistic + tail);
+        ASSERT_TRUE(text) << text.error().message;
+        EXPECT_EQ(text->counts, c.counts) << c.statistic;
+    }
+}
+
 TEST(FlatText, ACopyThatIsNoXmlFailsClearly) {
     auto text = read_flat_text("<office:document><text:p>open");
     ASSERT_FALSE(text);
