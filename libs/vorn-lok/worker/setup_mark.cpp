@@ -37,7 +37,16 @@ std::optional<std::string> marked_settings(std::string_view xcu, std::string_vie
                            R"( xmlns:xs="http://www.w3.org/2001/XMLSchema")"
                            R"( xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">)",
                            mark_item(version), kClose);
-    if (xcu.find(kSetting) != std::string_view::npos) return std::string(xcu);
+    if (std::size_t setting = xcu.find(kSetting); setting != std::string_view::npos) {
+        // A mark of an older engine would have the tests run at every start again: it takes this version.
+        constexpr std::string_view kOpen = "<value>", kEnd = "</value>";
+        std::size_t open = xcu.find(kOpen, setting);
+        std::size_t end = open == std::string_view::npos ? open : xcu.find(kEnd, open);
+        std::string out(xcu);
+        if (end != std::string_view::npos)
+            out.replace(open + kOpen.size(), end - open - kOpen.size(), version);
+        return out;
+    }
     std::size_t close = xcu.rfind(kClose);
     if (close == std::string_view::npos) return std::nullopt;
     std::string out(xcu.substr(0, close));

@@ -13,9 +13,10 @@
 
 namespace vorn_lok::worker {
 
-// The profile's settings text with the set-up version marked: `xcu` unchanged when it names the version
-// already (the engine keeps it from then on), the item added before the closing tag otherwise. Empty
-// `xcu` (no settings yet) gives a file holding the mark alone. Nothing when the text has no closing tag.
+// The profile's settings text with the set-up version marked: the item's value set to `version` when `xcu`
+// holds the item (unchanged when it names this version), the item added before the closing tag otherwise.
+// Empty `xcu` (no settings yet) gives a file holding the mark alone. Nothing when the text has no closing
+// tag.
 std::optional<std::string> marked_settings(std::string_view xcu, std::string_view version);
 
 // Marks `profile`/user/registrymodifications.xcu as set up for `version` ("7.4") before the engine starts,

@@ -30,9 +30,13 @@ TEST(SetupMark, IsAddedBeforeTheClosingTagOfSettingsThatLackIt) {
     EXPECT_EQ(*marked, xcu.substr(0, close) + std::string(kMark) + xcu.substr(close));
 }
 
-TEST(SetupMark, LeavesSettingsThatNameAVersionOrCannotHoldTheMark) {
+TEST(SetupMark, KeepsOneMarkWithThisVersionAndLeavesSettingsThatCannotHoldIt) {
     const std::string named = std::string("<oor:items>") + std::string(kMark) + "</oor:items>";
     EXPECT_EQ(marked_settings(named, "7.4"), named);
+    // An engine upgraded under the profile: its older mark takes the new version.
+    std::string older = named;
+    older.replace(older.find("7.4"), 3, "7.3");
+    EXPECT_EQ(marked_settings(older, "7.4"), named);
     EXPECT_EQ(marked_settings("<oor:items><item oor:path=\"/x\">", "7.4"), std::nullopt);
 }
 
