@@ -13,6 +13,7 @@ add_library(vorn-lok-worker-lib
   ${CMAKE_CURRENT_LIST_DIR}/worker/process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/revisions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/serve.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/setup_mark.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/teardown.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/named.cpp
@@ -30,6 +31,8 @@ target_link_libraries(vorn-lok-worker-lib PUBLIC vorn-lok-core vorn-logging ${CM
 # QtGui decodes pasted images only; the worker never starts a QGuiApplication.
 target_link_libraries(vorn-lok-worker-lib PRIVATE Qt6::Gui)
 target_compile_definitions(vorn-lok-worker-lib PRIVATE QT_NO_KEYWORDS)
+# The engine version the profile is marked set up for (worker/setup_mark.hpp): the one the handshake pins.
+target_compile_definitions(vorn-lok-worker-lib PRIVATE VORN_LOK_PRODUCT_VERSION="${VORN_LOK_PRODUCT_VERSION}")
 
 add_executable(vorn-lok-worker ${CMAKE_CURRENT_LIST_DIR}/bin/vorn-lok-worker/main.cpp)
 target_link_libraries(vorn-lok-worker PRIVATE vorn-lok-worker-lib)
@@ -59,6 +62,8 @@ vorn_test(NAME vorn-lok-worker-ops-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker
 vorn_test(NAME vorn-lok-worker-load-url-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/load_url_test.cpp
           LIBS vorn-lok-worker-lib LABELS unit)
 vorn_test(NAME vorn-lok-worker-languages-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/languages_test.cpp
+          LIBS vorn-lok-worker-lib vorn-test-support LABELS unit)
+vorn_test(NAME vorn-lok-worker-setup-mark-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/setup_mark_test.cpp
           LIBS vorn-lok-worker-lib vorn-test-support LABELS unit)
 vorn_test(NAME vorn-lok-worker-delimited-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/delimited_test.cpp
           LIBS vorn-lok-worker-lib LABELS unit)

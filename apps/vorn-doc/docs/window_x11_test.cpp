@@ -216,7 +216,8 @@ TEST_F(VornDocWindow, APageThatFitsTheWidthIsCentredBetweenThePanes) {
     std::pair<int, int> edges;
     ASSERT_TRUE(wait_for([&] {
         edges = page_edges(shot("vorn-doc-page-centred.png"), 400);
-        return edges.first > 0 && edges.second - edges.first > 380;
+        // A frame of a step between (64 %: 508 px) can still be on screen when the zoom is logged.
+        return edges.first > 0 && edges.second - edges.first > 380 && edges.second - edges.first < 420;
     }));
     EXPECT_NEAR(edges.first - 230, 770 - edges.second, 2) << edges.first << " to " << edges.second;
 }

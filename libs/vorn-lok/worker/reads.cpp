@@ -180,6 +180,8 @@ vorn::Result<std::string> own_outline(std::uint64_t id, const ffi::Document& doc
     auto kept = kept_reads(id, doc);
     if (!kept) return vorn::fail(kept.error());
     Kept& k = **kept;
+    // Nothing to place opens no reads view: opening one took 80-150 ms, ahead of a fresh load's first tiles.
+    if (!k.headings && k.text.headings.empty()) k.headings.emplace();
     if (!k.headings)
         k.headings =
             with_reads_view(id, doc, [&](ReadsView& view) { return place_headings(k.text.headings, view); });
@@ -191,6 +193,7 @@ vorn::Result<std::string> own_bookmarks(std::uint64_t id, const ffi::Document& d
     auto kept = kept_reads(id, doc);
     if (!kept) return vorn::fail(kept.error());
     Kept& k = **kept;
+    if (!k.marks && k.text.bookmarks.empty()) k.marks.emplace();
     if (!k.marks)
         k.marks = with_reads_view(id, doc, [&](ReadsView& view) {
             std::vector<PlacedMark> marks;

@@ -499,6 +499,19 @@ TEST_F(Reads, TheFormulaReadAnswersNoFormula) {
     EXPECT_EQ(*formula, std::nullopt);
 }
 
+// A document without headings and bookmarks is answered from its flat copy alone: no second view is
+// opened on it, so the reads cost nothing next to the first tiles of its load.
+TEST_F(Reads, ADocumentWithoutHeadingsOrBookmarksListsBothWithoutAReadsView) {
+    std::uint64_t doc = open_text("plain-lists.fodt", "<text:p>plain text only</text:p>");
+    // One worker serves the whole binary: only this test's lines count.
+    const std::size_t before = w().log().size();
+    auto outline = review::read_outline(values(doc, ".uno:Outline"));
+    ASSERT_TRUE(outline) << outline.error().message;
+    EXPECT_TRUE(outline->empty());
+    EXPECT_EQ(values(doc, ".uno:Bookmarks"), R"({"bookmarks":[]})");
+    EXPECT_EQ(w().log().find("lok-worker: reads view", before), std::string::npos) << w().log();
+}
+
 TEST_F(Reads, TheWorkerLogsOnceWhichSideServesEachRead) {
     std::uint64_t doc = open_text("probe.fodt", "<text:p>x</text:p>");
     values(doc, ".uno:WordCount");

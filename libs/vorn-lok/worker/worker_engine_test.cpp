@@ -28,6 +28,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kTestData = VORN_LOK_WORKER_TESTDATA;
 
+using vorn_test_support::read_file;
 using vorn_test_support::text_document;
 using vorn_test_support::write_file;
 using Reply = vorn_test_support::WorkerReply;
@@ -58,6 +59,23 @@ std::uint64_t open_doc(Worker& w, const fs::path& path, std::string_view passwor
     EXPECT_EQ(r.kind, 100) << r.error();
     auto open = OpenReply::decode(r.payload);
     return open ? open->doc : 0;
+}
+
+// Without the set-up mark the engine ran its graphics render tests at every start and logged them into the
+// profile; with it the engine starts as on a profile it has set up itself, and keeps the mark.
+TEST_F(WorkerEngine, AFreshProfileIsMarkedSetUpAndTheEngineRunsNoGraphicsTests) {
+    Worker w(profile_);
+    ASSERT_TRUE(w.wait_for_log("lok-worker: up, profile " + profile_.string())) << w.log();
+    EXPECT_TRUE(w.wait_for_log(fmt::format("lok-worker: the profile is marked set up for {}",
+                                           vorn_lok::handshake::pinned_product_version())));
+    Reply version = w.request(RequestKind::VersionInfo);
+    ASSERT_EQ(version.kind, 100) << version.error();
+    const std::string settings = read_file(profile_ / "user" / "registrymodifications.xcu");
+    EXPECT_NE(settings.find(fmt::format(R"(oor:name="ooSetupLastVersion" oor:op="fuse"><value>{}</value>)",
+                                        vorn_lok::handshake::pinned_product_version())),
+              std::string::npos)
+        << settings;
+    EXPECT_FALSE(fs::exists(profile_ / "user" / "GraphicsRenderTests.log"));
 }
 
 TEST_F(WorkerEngine, ServesASessionAndCleansItsProfileAtShutdown) {
