@@ -10,10 +10,8 @@ vorn::Error over_cap(std::size_t length, std::uint32_t cap, vorn::ErrorKind kind
     return {kind, fmt::format("a {} byte frame is over the {} byte cap", length, cap)};
 }
 
-}  // namespace
-
-vorn::Status write_frame(Writer& writer, std::uint8_t kind, std::uint64_t id,
-                         std::span<const std::uint8_t> payload) {
+vorn::Result<bool> write_any_frame(Writer& writer, std::uint8_t kind, std::uint64_t id,
+                                   std::span<const std::uint8_t> payload, bool lend) {
     if (payload.size() > kFrameCap)
         return vorn::fail(over_cap(payload.size(), kFrameCap, vorn::ErrorKind::InvalidInput));
     std::uint8_t header[kHeaderSize];
@@ -21,11 +19,33 @@ vorn::Status write_frame(Writer& writer, std::uint8_t kind, std::uint64_t id,
     for (int i = 0; i < 4; ++i) header[i] = static_cast<std::uint8_t>(n >> (8 * i));
     header[4] = kind;
     for (int i = 0; i < 8; ++i) header[5 + i] = static_cast<std::uint8_t>(id >> (8 * i));
-    if (auto w = writer.write_all(header, kHeaderSize); !w) return w;
+    if (auto w = writer.write_all(header, kHeaderSize); !w) return vorn::fail(std::move(w.error()));
+    bool lent = false;
     if (!payload.empty()) {
-        if (auto w = writer.write_all(payload.data(), payload.size()); !w) return w;
+        if (lend) {
+            auto w = writer.write_lent(payload.data(), payload.size());
+            if (!w) return vorn::fail(std::move(w.error()));
+            lent = *w;
+        } else if (auto w = writer.write_all(payload.data(), payload.size()); !w) {
+            return vorn::fail(std::move(w.error()));
+        }
     }
-    return writer.flush();
+    if (auto f = writer.flush(); !f) return vorn::fail(std::move(f.error()));
+    return lent;
+}
+
+}  // namespace
+
+vorn::Status write_frame(Writer& writer, std::uint8_t kind, std::uint64_t id,
+                         std::span<const std::uint8_t> payload) {
+    if (auto w = write_any_frame(writer, kind, id, payload, false); !w)
+        return vorn::fail(std::move(w.error()));
+    return {};
+}
+
+vorn::Result<bool> write_frame_lent(Writer& writer, std::uint8_t kind, std::uint64_t id,
+                                    std::span<const std::uint8_t> payload) {
+    return write_any_frame(writer, kind, id, payload, true);
 }
 
 vorn::Result<std::optional<FrameHeader>> read_frame_header(Reader& reader, std::uint32_t cap) {

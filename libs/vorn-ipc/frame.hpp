@@ -28,6 +28,11 @@ struct Frame {
 vorn::Status write_frame(Writer& writer, std::uint8_t kind, std::uint64_t id,
                          std::span<const std::uint8_t> payload);
 
+// write_frame with the payload lent to the writer (`Writer::write_lent`). Gives whether it was lent: the
+// caller then keeps the payload allocated and unchanged until the writer's `lent_taken`.
+vorn::Result<bool> write_frame_lent(Writer& writer, std::uint8_t kind, std::uint64_t id,
+                                    std::span<const std::uint8_t> payload);
+
 // The 13 bytes in front of a frame's payload.
 struct FrameHeader {
     std::uint8_t kind = 0;

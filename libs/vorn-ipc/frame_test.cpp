@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "vorn-ipc/file_url.hpp"
@@ -187,6 +188,93 @@ TEST(Frame, ALargePayloadReadInPartsThroughAPipeIsTheBytesWritten) {
     writer.join();
 }
 
+// A lent payload goes into a pipe by reference and into anything else as a plain write; either way the reader
+// gets the bytes in order, with the frames around it.
+TEST(Frame, ALentPayloadIsTheBytesWrittenThroughAPipeOrAFile) {
+    Bytes big(1'234'567);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7 + (i >> 12));
+    auto write_three = [&](int fd, bool lends) {
+        FdWriter w(fd);
+        EXPECT_TRUE(write_frame(w, 13, 0, Bytes{1, 2}));
+        auto lent = write_frame_lent(w, 100, 8, big);
+        ASSERT_TRUE(lent);
+        EXPECT_EQ(*lent, lends);
+        auto small = write_frame_lent(w, 100, 9, Bytes{3});  // short: buffered as any write
+        ASSERT_TRUE(small);
+        EXPECT_FALSE(*small);
+    };
+    auto read_three = [&](int fd) {
+        FdReader r(fd);
+        auto first = read_frame(r, kFrameCap);
+        ASSERT_TRUE(first && *first);
+        EXPECT_EQ((*first)->payload, (Bytes{1, 2}));
+        auto lent = read_frame(r, kFrameCap);
+        ASSERT_TRUE(lent && *lent);
+        EXPECT_EQ((*lent)->id, 8u);
+        EXPECT_EQ((*lent)->payload, big);
+        auto last = read_frame(r, kFrameCap);
+        ASSERT_TRUE(last && *last);
+        EXPECT_EQ((*last)->payload, (Bytes{3}));
+    };
+    {
+        SCOPED_TRACE("pipe");
+        Pipe p;
+        ASSERT_TRUE(p.open());
+        std::thread writer([&] {
+            write_three(p.write, true);
+            p.close_write();
+        });
+        read_three(p.read);
+        writer.join();
+    }
+    {
+        SCOPED_TRACE("file");
+        FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        write_three(fileno(file), false);
+        ASSERT_EQ(::lseek(fileno(file), 0, SEEK_SET), 0);
+        read_three(fileno(file));
+        std::fclose(file);
+    }
+}
+
+// The pipe holds a lent block's pages, so the writer lends again, and its owner may change the block, only
+// once the reader has emptied the pipe; until then a block is copied.
+TEST(Frame, ABlockIsLentAgainOnlyOnceTheReaderEmptiedThePipe) {
+    Pipe p;
+    ASSERT_TRUE(p.open());
+    ASSERT_GE(::fcntl(p.write, F_SETPIPE_SZ, 1 << 20), 1 << 20);
+    Bytes first(100'000, 0x11);
+    Bytes second(100'000, 0x22);
+    FdWriter w(p.write);
+    EXPECT_TRUE(w.lent_taken());
+    auto lent = write_frame_lent(w, 100, 1, first);
+    ASSERT_TRUE(lent);
+    EXPECT_TRUE(*lent);
+    EXPECT_FALSE(w.lent_taken());
+    auto copied = write_frame_lent(w, 100, 2, second);
+    ASSERT_TRUE(copied);
+    EXPECT_FALSE(*copied);
+    // The copied block is the writer's no longer: changing it does not reach the reader.
+    std::fill(second.begin(), second.end(), 0x33);
+
+    FdReader r(p.read);
+    auto one = read_frame(r, kFrameCap);
+    ASSERT_TRUE(one && *one);
+    EXPECT_FALSE(w.lent_taken());  // the second frame is still in the pipe
+    auto two = read_frame(r, kFrameCap);
+    ASSERT_TRUE(two && *two);
+    EXPECT_EQ((*one)->payload, first);
+    EXPECT_EQ((*two)->payload, Bytes(100'000, 0x22));
+    EXPECT_TRUE(w.lent_taken());
+    auto again = write_frame_lent(w, 100, 3, second);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(*again);
+    auto three = read_frame(r, kFrameCap);
+    ASSERT_TRUE(three && *three);
+    EXPECT_EQ((*three)->payload, second);
+}
+
 TEST(Frame, APayloadCutInALaterSliceFailsToFill) {
     Bytes wire = frame_bytes(100, 1, Bytes(700'000, 0x3c));
     wire.resize(wire.size() - 1);
@@ -251,6 +339,11 @@ TEST(Frame, WritingToAClosedPipeIsABrokenPipe) {
     auto t = write_frame(w, 1, 2, big);  // a payload that bypasses the buffer
     ASSERT_FALSE(t);
     EXPECT_EQ(t.error().kind, ErrorKind::BrokenPipe);
+    auto lent = write_frame_lent(w, 1, 3, big);
+    ASSERT_FALSE(lent);
+    EXPECT_EQ(lent.error().kind, ErrorKind::BrokenPipe);
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE));
 }
 
 TEST(Frame, WorkerOutputLeavesSigpipeInForce) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -53,22 +54,31 @@ class SigpipeHold {
     bool raised_ = false;
 };
 
-// Writes the pieces in order, as few system calls as the descriptor takes.
-vorn::Status write_loop(int fd, iovec* pieces, int count, SigpipeHold* hold) {
+// Writes the pieces in order, as few system calls as the descriptor takes. With `refused` given, the pieces
+// are lent to a pipe instead (vmsplice); a descriptor that is no pipe takes nothing and sets it, so that the
+// caller can write them.
+vorn::Status write_loop(int fd, iovec* pieces, int count, SigpipeHold* hold, bool* refused = nullptr) {
+    bool taken = false;
     while (count > 0) {
         if (pieces->iov_len == 0) {
             ++pieces;
             --count;
             continue;
         }
-        ssize_t w = ::writev(fd, pieces, count);
+        ssize_t w = refused ? ::vmsplice(fd, pieces, static_cast<unsigned long>(count), 0)
+                            : ::writev(fd, pieces, count);
         if (w < 0) {
             if (errno == EINTR) continue;
             int code = errno;
+            if (refused && !taken && (code == EBADF || code == EINVAL)) {
+                *refused = true;
+                return {};
+            }
             if (code == EPIPE && hold) hold->raised();
             return vorn::fail_errno(code);
         }
         if (w == 0) return vorn::fail(vorn::ErrorKind::WriteZero, "failed to write whole buffer");
+        taken = true;
         auto left = static_cast<std::size_t>(w);
         while (count > 0 && left >= pieces->iov_len) {
             left -= pieces->iov_len;
@@ -94,6 +104,11 @@ vorn::Status raw_write_all(int fd, std::span<const std::uint8_t> first, std::spa
 }
 
 }  // namespace
+
+vorn::Result<bool> Writer::write_lent(const std::uint8_t* src, std::size_t n) {
+    if (auto w = write_all(src, n); !w) return vorn::fail(std::move(w.error()));
+    return false;
+}
 
 vorn::Status Reader::read_exact(std::uint8_t* dst, std::size_t n) {
     while (n > 0) {
@@ -171,6 +186,40 @@ vorn::Status FdWriter::flush() {
     // What reached the descriptor is gone either way; a failed writer is not used again.
     buf_.clear();
     return r;
+}
+
+bool FdWriter::lent_taken() {
+    if (!lent_out_) return true;
+    int queued = 0;
+    if (::ioctl(fd_, FIONREAD, &queued) != 0 || queued != 0) return false;
+    lent_out_ = false;
+    return true;
+}
+
+vorn::Result<bool> FdWriter::write_lent(const std::uint8_t* src, std::size_t n) {
+    // A small block is cheaper copied; one in front of an unread lent block would change pages the pipe
+    // still holds (the set-aside head).
+    if (!lends_ || n < capacity_ || !lent_taken()) return Writer::write_lent(src, n);
+    lent_head_.assign(buf_.begin(), buf_.end());
+    buf_.clear();
+    iovec pieces[2] = {{lent_head_.data(), lent_head_.size()}, {const_cast<std::uint8_t*>(src), n}};
+    bool refused = false;
+    vorn::Status lent;
+    // Marked before the call: a lend cut short by an error may have left pages in the pipe.
+    lent_out_ = true;
+    if (sigpipe_ == Sigpipe::Default) {
+        lent = write_loop(fd_, pieces, 2, nullptr, &refused);
+    } else {
+        SigpipeHold hold;
+        lent = write_loop(fd_, pieces, 2, &hold, &refused);
+    }
+    if (!lent) return vorn::fail(std::move(lent.error()));
+    if (!refused) return true;
+    lends_ = false;
+    lent_out_ = false;
+    if (auto w = raw_write_all(fd_, lent_head_, {src, n}, sigpipe_); !w)
+        return vorn::fail(std::move(w.error()));
+    return false;
 }
 
 vorn::Result<std::size_t> SliceReader::read(std::uint8_t* dst, std::size_t n) {

@@ -30,6 +30,12 @@ class Writer {
     virtual ~Writer() = default;
     virtual vorn::Status write_all(const std::uint8_t* src, std::size_t n) = 0;
     virtual vorn::Status flush() = 0;
+
+    // `write_all` for a block that the writer may hand on by reference instead of copying it. Gives whether
+    // it did: a lent block must then stay allocated and unchanged until `lent_taken` answers true.
+    virtual vorn::Result<bool> write_lent(const std::uint8_t* src, std::size_t n);
+    // Whether no lent block waits to be read any more.
+    virtual bool lent_taken() { return true; }
 };
 
 inline constexpr std::size_t kBufferSize = 8192;
@@ -61,13 +67,19 @@ enum class Sigpipe {
 };
 
 // Buffered writer over a descriptor it does not own. A write of at least the buffer's size goes out at once,
-// in one system call with what is buffered in front of it.
+// in one system call with what is buffered in front of it. A lent block goes into a pipe by reference
+// (vmsplice), together with what is buffered in front of it, which the writer sets aside for as long as the
+// pipe may hold it; a block is lent only once the pipe has been read empty since the last one, so the
+// reader never sees a lent page change. Any other descriptor takes it as a plain write.
 class FdWriter final : public Writer {
   public:
     explicit FdWriter(int fd, std::size_t capacity = kBufferSize) : FdWriter(fd, Sigpipe::Hold, capacity) {}
     FdWriter(int fd, Sigpipe sigpipe, std::size_t capacity = kBufferSize);
     vorn::Status write_all(const std::uint8_t* src, std::size_t n) override;
     vorn::Status flush() override;
+    vorn::Result<bool> write_lent(const std::uint8_t* src, std::size_t n) override;
+    // True once the pipe holds no byte at all (FIONREAD), so none of a lent block either.
+    bool lent_taken() override;
     int fd() const { return fd_; }
 
   private:
@@ -75,6 +87,11 @@ class FdWriter final : public Writer {
     Sigpipe sigpipe_;
     std::size_t capacity_;
     std::vector<std::uint8_t> buf_;
+    // What was buffered in front of the last lent block: the pipe may hold these bytes by reference too.
+    std::vector<std::uint8_t> lent_head_;
+    bool lent_out_ = false;
+    // Cleared once the descriptor refused a vmsplice (it is no pipe).
+    bool lends_ = true;
 };
 
 // A pipe whose two ends close on exec; a child's ends become its standard streams through dup2, which

@@ -118,14 +118,25 @@ void dispatch_request(const ffi::Office& office, std::uint8_t kind, std::uint64_
         reply_kind = client::kind_byte(client::ReplyKind::Error);
         reply = error_payload(result.error().message);
     }
-    auto written = vorn_ipc::write_frame(*out.writer, reply_kind, id, reply);
+    const bool tile = kind == client::kind_byte(client::RequestKind::Tile) && result;
+    bool lent = false;
+    vorn::Status written;
+    if (tile && tile_buffer_lendable(reply)) {
+        auto w = vorn_ipc::write_frame_lent(*out.writer, reply_kind, id, reply);
+        if (w)
+            lent = *w;
+        else
+            written = vorn::fail(std::move(w.error()));
+    } else {
+        written = vorn_ipc::write_frame(*out.writer, reply_kind, id, reply);
+    }
     if (!written && written.error().kind == vorn::ErrorKind::InvalidInput) {
         log::warn(kTarget, "lok-worker: request {}: {}", kind, written.error().message);
         written = vorn_ipc::write_frame(*out.writer, client::kind_byte(client::ReplyKind::Error), id,
                                         error_payload(written.error().message));
     }
     if (!written) write_failed(written.error());
-    if (kind == client::kind_byte(client::RequestKind::Tile) && result) keep_tile_buffer(std::move(reply));
+    if (tile) keep_tile_buffer(std::move(reply), lent);
 }
 
 }  // namespace vorn_lok::worker

@@ -11,6 +11,7 @@
 #include "vorn-lok/client/frames.hpp"
 #include "vorn-lok/events/store.hpp"
 #include "vorn-lok/worker/docs.hpp"
+#include "vorn-lok/worker/process.hpp"
 
 namespace vorn_lok::worker {
 
@@ -29,9 +30,23 @@ vorn::Error fails(std::string_view text) { return vorn::Error::other(std::string
 
 constexpr std::size_t kKeptTileMax = 8 + 2048 * 2048 * 4;
 
-Bytes& spare_tile_buffer() {
-    static Bytes spare;
+struct SpareTile {
+    Bytes buffer;
+    bool lent = false;  // its pixels went into the output by reference
+};
+
+SpareTile& spare_tile() {
+    static SpareTile spare;
     return spare;
+}
+
+// The spare buffer, unless the output may still hold its pixels; a new one is then painted into and the
+// spare stays where it is until the reader has taken them.
+Bytes take_spare_tile_buffer() {
+    SpareTile& spare = spare_tile();
+    if (spare.lent && !output().writer->lent_taken()) return {};
+    spare.lent = false;
+    return std::exchange(spare.buffer, {});
 }
 
 }  // namespace
@@ -100,7 +115,7 @@ Reply paint_tile(const ffi::Office&, Payload payload) {
     if (!pixels) return vorn::fail(vorn::ErrorKind::InvalidInput, "bad tile geometry");
     std::uint64_t invalidations = events::event_store().invalidation_count(request->doc);
     return with_document(request->doc, [&](const ffi::Document& d) -> Reply {
-        vorn_ipc::PayloadBuilder b(std::exchange(spare_tile_buffer(), {}));
+        vorn_ipc::PayloadBuilder b(take_spare_tile_buffer());
         b.reserve(8 + *pixels * 4);
         b.put_u64(invalidations);
         std::uint8_t* at = b.grow(*pixels * 4);
@@ -111,8 +126,13 @@ Reply paint_tile(const ffi::Office&, Payload payload) {
     });
 }
 
-void keep_tile_buffer(Bytes sent) {
-    if (sent.capacity() <= kKeptTileMax) spare_tile_buffer() = std::move(sent);
+bool tile_buffer_lendable(const Bytes& sent) {
+    const SpareTile& spare = spare_tile();
+    return sent.capacity() <= kKeptTileMax && spare.buffer.capacity() == 0 && !spare.lent;
+}
+
+void keep_tile_buffer(Bytes sent, bool lent) {
+    if (lent || tile_buffer_lendable(sent)) spare_tile() = SpareTile{std::move(sent), lent};
 }
 
 Reply paint_part_picture(const ffi::Office&, Payload payload) {

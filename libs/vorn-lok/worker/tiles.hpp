@@ -39,8 +39,13 @@ vorn::Result<LayerPiece> take_piece(std::uint64_t doc, std::uint64_t layer, std:
 Reply paint_tile(const ffi::Office& office, Payload payload);  // 12
 // Takes a tile reply's buffer once it is written, for the next tile to paint into: a 1024 px tile's 4 MiB
 // would otherwise be mapped fresh (and zeroed by the kernel) for each tile and unmapped after it, which costs
-// more than the paint. Buffers of tiles over 2048 px are let go. The dispatcher's thread only.
-void keep_tile_buffer(std::vector<std::uint8_t> sent);
+// more than the paint. Buffers of tiles over 2048 px are let go. `lent`: the output took the pixels by
+// reference (`Writer::write_lent`), so the buffer is painted into again, or let go, only once the output's
+// `lent_taken` says the reader has them. The dispatcher's thread only, under "the output lock".
+void keep_tile_buffer(std::vector<std::uint8_t> sent, bool lent);
+// Whether a tile reply's buffer may be lent to the output: keep_tile_buffer will keep it, so nothing frees
+// or reuses it while the pipe holds its pages.
+bool tile_buffer_lendable(const std::vector<std::uint8_t>& sent);
 Reply paint_part_picture(const ffi::Office& office, Payload payload);  // 31
 Reply serve_slide_layers(const ffi::Office& office, Payload payload);  // 32
 Reply take_layer_piece(const ffi::Office& office, Payload payload);    // 35

@@ -242,6 +242,7 @@ TEST_F(Profile, ATempFileInsteadOfAFolderIsUnreadable) {
 struct FakeDocument {
     static inline std::vector<std::string> calls;
     static inline std::size_t rects_size = 0;  // the page rectangles text is that many bytes, none when 0
+    static inline std::uint8_t ink = 0;        // what paintTile fills the tile with
     LibreOfficeKitDocumentClass cls{};
     LibreOfficeKitDocument doc{};
 
@@ -269,6 +270,8 @@ struct FakeDocument {
         cls.setClientVisibleArea = [](LibreOfficeKitDocument*, int x, int y, int width, int height) {
             calls.push_back(fmt::format("area {} {} {} {}", x, y, width, height));
         };
+        cls.paintTile = [](LibreOfficeKitDocument*, unsigned char* buffer, int width, int height, int, int,
+                           int, int) { std::memset(buffer, ink, std::size_t(width) * height * 4); };
         cls.getParts = [](LibreOfficeKitDocument*) { return 2; };
         cls.getPart = [](LibreOfficeKitDocument*) { return 1; };
         cls.getPartName = [](LibreOfficeKitDocument*, int part) {
@@ -289,6 +292,31 @@ struct FakeDocument {
     vorn_lok::ffi::Document handle() { return {&doc, 4}; }
 };
 
+// Keeps what is written, and takes a lent block as a pipe does: by reference, until the test says that the
+// reader has taken it.
+class LendingWriter final : public vorn_ipc::Writer {
+  public:
+    vorn::Status write_all(const std::uint8_t* src, std::size_t n) override {
+        bytes_.insert(bytes_.end(), src, src + n);
+        return {};
+    }
+    vorn::Status flush() override { return {}; }
+    vorn::Result<bool> write_lent(const std::uint8_t* src, std::size_t n) override {
+        bytes_.insert(bytes_.end(), src, src + n);
+        lent = std::span(src, n);
+        taken = false;
+        return true;
+    }
+    bool lent_taken() override { return taken; }
+    vorn_ipc::Bytes& bytes() { return bytes_; }
+
+    std::span<const std::uint8_t> lent;
+    bool taken = true;
+
+  private:
+    vorn_ipc::Bytes bytes_;
+};
+
 // An office that only takes options.
 struct FakeOffice {
     static inline std::vector<std::string> options;
@@ -306,7 +334,7 @@ struct FakeOffice {
 class Dispatcher : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        auto writer = std::make_unique<vorn_ipc::BytesWriter>();
+        auto writer = std::make_unique<LendingWriter>();
         out_ = writer.get();
         w::set_output(std::move(writer));
     }
@@ -338,7 +366,7 @@ class Dispatcher : public ::testing::Test {
         return id;
     }
 
-    static inline vorn_ipc::BytesWriter* out_ = nullptr;
+    static inline LendingWriter* out_ = nullptr;
     FakeOffice fake_office_;
     vorn_lok::ffi::Office office_{&fake_office_.kit, nullptr};
 };
@@ -512,6 +540,34 @@ TEST_F(Dispatcher, TheAuthorReachesEveryOpenDocumentsView) {
         (std::vector<std::string>{
             "setView 4", R"(initialize {".uno:Author":{"type":"string","value":"Ada \"Q\" Lovelace"}})"}));
     EXPECT_EQ(ask(27, AuthorRequest{std::string("a\0b", 3)}.encode()).error(), "the string holds a NUL");
+    ask(5, numbers({id}));
+}
+
+TEST_F(Dispatcher, ALentTilesPixelsStayAsSentUntilTheReaderHasTakenThem) {
+    FakeDocument fake;
+    std::uint64_t id = open_fake(fake);
+    const auto tile = TileRequest{id, 0, 0, 3840, 3840, 64, 64}.encode();
+    auto inked = [](std::span<const std::uint8_t> pixels, std::uint8_t ink) {
+        return pixels.size() == 64u * 64 * 4 &&
+               std::all_of(pixels.begin(), pixels.end(), [&](auto b) { return b == ink; });
+    };
+    FakeDocument::ink = 0x11;
+    ASSERT_EQ(ask(12, tile).kind, 100);
+    const std::span<const std::uint8_t> first = out_->lent;
+    ASSERT_EQ(first.size(), 8 + 64u * 64 * 4);
+    // The reader has not taken it yet: the next tile goes into another buffer, and is copied.
+    FakeDocument::ink = 0x22;
+    Answer second = ask(12, tile);
+    EXPECT_TRUE(inked(std::span(second.payload).subspan(8), 0x22));
+    EXPECT_EQ(out_->lent.data(), first.data());
+    EXPECT_TRUE(inked(first.subspan(8), 0x11));
+    // Taken: the first buffer is painted into and lent again.
+    out_->taken = true;
+    FakeDocument::ink = 0x33;
+    Answer third = ask(12, tile);
+    EXPECT_TRUE(inked(std::span(third.payload).subspan(8), 0x33));
+    EXPECT_EQ(out_->lent.data(), first.data());
+    out_->taken = true;
     ask(5, numbers({id}));
 }
 
