@@ -4,11 +4,12 @@
 # (labels unit, gui, dbus) are registered: LibreOffice is not instrumented.
 option(VORN_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(VORN_SANITIZE)
-  # Line tables are all a finding's stack needs; full debug information would triple the folder's size.
-  # Unoptimised: the instrumented code costs the optimiser three times what it costs unoptimised (87 s
-  # against 29 s of CPU for one unity batch), while the tests it runs take a third longer: the build is what
-  # a 2-core CI machine waits for.
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g1 -O0)
+  # What a 2-core CI machine waits for is this build, so it is made cheap: unoptimised (the instrumented code
+  # costs the optimiser three times what it costs unoptimised, 87 s against 29 s of CPU for one unity batch,
+  # while the tests take a third longer) and without debug information (a quarter less again). A finding
+  # still names its place: UBSan's reports carry the file and line built into each check, and ASan's stacks
+  # name the functions (frame pointers kept); a build with -g1 adds the lines of ASan's frames.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O0 -g0)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
