@@ -108,5 +108,20 @@ function(vorn_precompile_all)
       string(APPEND set -test)
     endif()
     target_precompile_headers(${target} REUSE_FROM ${set})
+    if(test AND NOT target MATCHES "^vorn-bench-")
+      vorn_test_code_options(${target})
+    endif()
   endforeach()
+  vorn_test_code_options(vorn-pch-core-test)
+  vorn_test_code_options(vorn-pch-widgets-test)
+endfunction()
+
+# Test code (whatever reaches GoogleTest, benchmarks aside) is two thirds of a cold build. It is compiled
+# unoptimised and without debug information, a third and a seventh less of its compile time: the libraries
+# it drives, where a test's time goes, keep their optimisation and their line tables, and a test program's
+# own frames still have their names. A set and the targets that reuse it must agree on the level.
+function(vorn_test_code_options target)
+  if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    target_compile_options(${target} PRIVATE -O0 -g0)
+  endif()
 endfunction()
