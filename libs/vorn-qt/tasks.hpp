@@ -11,11 +11,14 @@
 #include <QCoreApplication>
 #include <QFuture>
 #include <QFutureSynchronizer>
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QPromise>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <type_traits>
@@ -53,29 +56,36 @@ class Task {
   public:
     explicit Task(QFuture<T> future) : future_(std::move(future)) {}
 
-    // `continuation(context, value)` on the UI thread, or `dropped()` when the context is gone.
+    // `continuation(context, value)` on the UI thread, or `dropped()` when the context is gone; always
+    // through the UI thread's loop, never inside this call. A watcher and not QFuture::then: attached to work
+    // that is ending, Qt 6.4 runs a continuation inside then() or, when the two meet, twice.
     template <class C, class F, class D>
     QFuture<void> then(C* context, F&& continuation, D&& dropped) && {
         QPointer<C> guard(context);
-        QFuture<void> next;
-        if constexpr (std::is_void_v<T>) {
-            next = future_.then(QCoreApplication::instance(), [guard, c = std::forward<F>(continuation),
-                                                               d = std::forward<D>(dropped)]() mutable {
-                if (guard)
-                    c(guard.data());
-                else
-                    d();
-            });
-        } else {
-            next = future_.then(
-                QCoreApplication::instance(),
-                [guard, c = std::forward<F>(continuation), d = std::forward<D>(dropped)](T value) mutable {
-                    if (guard)
-                        c(guard.data(), std::move(value));
-                    else
-                        d();
-                });
-        }
+        // Finished by the continuation; when the work threw, or the watcher went with the application, it
+        // cancels itself as its last copy goes, so the synchronizer does not wait for it.
+        auto back = std::make_shared<QPromise<void>>();
+        back->start();
+        QFuture<void> next = back->future();
+        auto* watcher = new QFutureWatcher<T>;
+        watcher->moveToThread(QCoreApplication::instance()->thread());
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                         [watcher, guard, back, c = std::forward<F>(continuation),
+                          d = std::forward<D>(dropped)]() mutable {
+                             watcher->deleteLater();
+                             QFuture<T> done = watcher->future();
+                             if (done.isCanceled()) return;  // the work threw: no result to hand over
+                             if (!guard)
+                                 d();
+                             else if constexpr (std::is_void_v<T>)
+                                 c(guard.data());
+                             else if constexpr (std::is_copy_constructible_v<T>)
+                                 c(guard.data(), done.result());  // a shared future keeps its result
+                             else
+                                 c(guard.data(), done.takeResult());
+                             back->finish();
+                         });
+        watcher->setFuture(future_);
         synchronizer().add(next);
         return next;
     }

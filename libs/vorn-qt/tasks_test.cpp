@@ -49,6 +49,18 @@ TEST_F(Tasks, ResultForAGoneContextIsDropped) {
     EXPECT_FALSE(continued);
 }
 
+TEST_F(Tasks, WorkThatEndedBeforeItsContinuationWasAttachedStillComesBackThroughTheLoop) {
+    QObject view;
+    bool continued = false;
+    auto task = vorn_qt::spawn(vorn_qt::general_pool(), [] { return 3; });
+    while (!task.future().isFinished()) QThread::yieldCurrentThread();
+    std::move(task).then(
+        &view, [&](QObject*, int) { continued = true; }, [] { ADD_FAILURE() << "dropped"; });
+    // Not inside the spawner's own call: what it does after spawning comes first.
+    EXPECT_FALSE(continued);
+    ASSERT_TRUE(wait_until([&] { return continued; }));
+}
+
 TEST_F(Tasks, SerialPoolRunsOneJobAtATimeAndTheSynchronizerWaits) {
     vorn_qt::SerialPool pool("lok worker 1");
     EXPECT_EQ(pool.maxThreadCount(), 1);

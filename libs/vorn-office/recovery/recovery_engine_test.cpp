@@ -28,6 +28,15 @@ namespace {
 
 constexpr auto kDeadline = std::chrono::seconds(60);
 
+// How a child that should still run has ended, for the failure message.
+std::string how_it_ended(const QProcess& child) {
+    if (child.state() != QProcess::NotRunning) return "it still runs";
+    // On a crash QProcess keeps the signal number as the exit code.
+    if (child.exitStatus() == QProcess::CrashExit)
+        return fmt::format("it ended by signal {}", child.exitCode());
+    return fmt::format("it exited with status {}", child.exitCode());
+}
+
 class RecoveryOnEngine : public vorn_office::testing::OfficeOnEngine {
   protected:
     void SetUp() override {
@@ -205,7 +214,8 @@ TEST_F(RecoveryOnEngine, AfterTheHostIsKilledTheNextStartBringsItsTabBackFromThe
     ASSERT_TRUE(wait_until([&] { return child.canReadLine() || child.state() == QProcess::NotRunning; },
                            std::chrono::seconds(120)));
     const std::string line = child.readLine().trimmed().toStdString();
-    ASSERT_TRUE(line.starts_with("point ")) << line;
+    ASSERT_TRUE(line.starts_with("point "))
+        << "the child printed \"" << line << "\"; " << how_it_ended(child);
     const std::string slot = line.substr(6);
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
     ASSERT_TRUE(child.waitForFinished());
