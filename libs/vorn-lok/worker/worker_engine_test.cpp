@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -413,7 +414,9 @@ TEST_F(WorkerEngine, UnreadableInputEndsWithStatusOneAndNoReply) {
 TEST_F(WorkerEngine, FatalSignalPrintsTheNativeStack) {
     Worker w(profile_);
     ASSERT_TRUE(w.wait_for_log("lok-worker: up, profile")) << w.log();
-    ::kill(w.pid(), SIGSEGV);
+    // To the main thread, as a fault is taken by the thread that made it: sent to the process the signal can
+    // land on any thread, even one just made whose stack holds only libc's thread start.
+    ASSERT_EQ(::tgkill(w.pid(), w.pid(), SIGSEGV), 0) << std::strerror(errno);
     int status = w.wait_exit();
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
