@@ -38,9 +38,12 @@ float Animation::value() const { return easing_ ? easing_(progress()) : progress
 
 void Animation::tick(unsigned run) {
     if (run != run_ || !widget_) return;
-    if (on_frame_) on_frame_(value());
+    // The frame shown decides whether another follows: a frame that outlasts the whole animation (a loaded
+    // machine, or the 1 ms of reduced motion) must not be the last, or its value stays on screen.
+    const float p = progress();
+    if (on_frame_) on_frame_(easing_ ? easing_(p) : p);
     widget_->update();
-    if (progress() < 1.0f)
+    if (p < 1.0f)
         vorn_qt::clock().after(std::min<std::chrono::nanoseconds>(frame, length_), widget_,
                                [this, run] { tick(run); });
 }

@@ -1,8 +1,12 @@
 #include "vorn-widgets/motion/progress.hpp"
 
 #include <QAccessible>
+#include <QWidget>
+
+#include <vector>
 
 #include "vorn-widgets/kit_test.hpp"
+#include "vorn-widgets/motion/animation.hpp"
 
 namespace vorn_widgets::motion {
 namespace {
@@ -103,6 +107,32 @@ TEST_F(ProgressBarTest, underReducedMotionTheSweepStandsStillFrom35To65Percent) 
     const QColor track = theme::Theme::global().palette.border.qcolor();
     for (int x : {40, 50, 60}) EXPECT_EQ(img.pixelColor(x, 1).rgb(), fg.rgb()) << x;
     for (int x : {20, 30, 70, 80}) EXPECT_EQ(img.pixelColor(x, 1).rgb(), track.rgb()) << x;
+}
+
+class AnimationTest : public test::KitTest {};
+
+TEST_F(AnimationTest, aFirstFrameThatOutlastsTheAnimationIsFollowedByItsEnd) {
+    // On a loaded machine one frame can take longer than the whole animation, and reduced motion's 1 ms
+    // nearly always does: the value drawn must not be left on screen.
+    struct Case {
+        bool reduced_motion;
+        std::chrono::milliseconds frame_takes;
+    };
+    for (const Case& c : {Case{false, 300ms}, Case{true, 2ms}}) {
+        theme::Theme::global().reduced_motion = c.reduced_motion;
+        QWidget widget;
+        std::vector<float> frames;
+        Animation fade(&widget, 200ms, vorn_qt::motion::ease_out_cubic, [&](float p) {
+            frames.push_back(p);
+            if (frames.size() == 1) clock_.advance(c.frame_takes);
+        });
+        fade.start();
+        advance(16ms);
+        ASSERT_FALSE(frames.empty()) << c.reduced_motion;
+        EXPECT_FLOAT_EQ(frames.front(), 0.0f) << c.reduced_motion;
+        EXPECT_FLOAT_EQ(frames.back(), 1.0f) << c.reduced_motion;
+        EXPECT_FALSE(fade.running()) << c.reduced_motion;
+    }
 }
 
 }  // namespace
