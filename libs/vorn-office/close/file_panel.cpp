@@ -36,6 +36,12 @@ void desktop_open_panel(OfficeHost& host, bool folder_mode, std::function<void(C
         *answered = true;
         answer(std::vector<fs::path>{});
     });
+    // Without a window manager to hand it back, the keyboard stays with no window once the panel is gone
+    // (keys then reach the window only while the pointer is over it, the first ones before any widget has
+    // them): the window that asked takes it back, at the widget that had it.
+    QObject::connect(dialog, &QDialog::finished, dialog, [window = host.office().window] {
+        if (window) window->activateWindow();
+    });
     QObject::connect(dialog, &QObject::destroyed, [answer, answered] {
         if (!*answered) answer(std::string("the file panel went away without answering"));
     });
