@@ -47,7 +47,7 @@ class TypingInTheWindow : public RunningWindow {
     ::testing::AssertionResult window_up_without_a_document() {
         const bool up =
             wait_for([] { return xdotool("search --onlyvisible --name '^VornDoc$' >/dev/null") == 0; }, 120s);
-        if (!up) return ::testing::AssertionFailure() << "no window\n" << log();
+        if (!up) return ::testing::AssertionFailure() << "no window\n" << log() << program_->err_text();
         if (xdotool("mousemove " + at(450, 300)) != 0) return ::testing::AssertionFailure() << "no pointer";
         return ::testing::AssertionSuccess();
     }
