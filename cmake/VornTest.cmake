@@ -23,9 +23,18 @@ function(vorn_test)
   if(VORN_SANITIZE AND T_SCRIPT_HEAP)
     target_sources(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/sanitize/no_leak_check.cpp)
   endif()
+  # The discovered tests take one label through PROPERTIES (a list there would be read as the next property's
+  # name and value); a second label is set by a script ctest reads after the discovered tests.
+  list(GET T_LABELS 0 first_label)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     NO_PRETTY_VALUES
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+    PROPERTIES LABELS ${first_label} TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "VORN_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  list(LENGTH T_LABELS label_count)
+  if(label_count GREATER 1)
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake)
+    file(WRITE ${script} "set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+  endif()
 endfunction()
