@@ -11,7 +11,7 @@ namespace capture_log = vorn_platform::logging::capture_log;
 
 namespace {
 
-constexpr std::string_view kTarget = "vorn_files::crash";
+constexpr std::string_view kCrashTarget = "vorn_files::crash";
 
 struct SessionLock : ::testing::Test {
     TempDir dir;
@@ -107,14 +107,15 @@ TEST_F(SessionLock, TheCrashCheck) {
         auto last = crash_check(dir.path());
         ASSERT_TRUE(last) << last.error().message;
         EXPECT_EQ(*last, c.last) << c.text.value_or("(none)");
-        EXPECT_EQ(logged(kTarget, "recovery: the session lock is unreadable; treated as a crash"),
+        EXPECT_EQ(logged(kCrashTarget, "recovery: the session lock is unreadable; treated as a crash"),
                   c.unreadable)
             << c.text.value_or("(none)");
     }
     write_file(dir / "session.lock", "open " + self);
     capture_log::clear();
     (void)crash_check(dir.path());
-    EXPECT_TRUE(logged(kTarget, "recovery: process " + self + " of the session lock is another program now"));
+    EXPECT_TRUE(
+        logged(kCrashTarget, "recovery: process " + self + " of the session lock is another program now"));
 
     // Text that is not UTF-8 is an error, not a judgement.
     for (std::string bad :

@@ -18,7 +18,7 @@ namespace capture_log = vorn_platform::logging::capture_log;
 
 namespace {
 
-constexpr std::string_view kTarget = "vorn_files::key";
+constexpr std::string_view kKeyTarget = "vorn_files::key";
 const std::string kNewKeyLine = "recovery: a new recovery key in the system store";
 
 // A key store in memory, with the faults a real one can have.
@@ -95,7 +95,7 @@ TEST_F(Key, CreatedOnceThenReadBack) {
     EXPECT_EQ(store.sets, 1);
     EXPECT_EQ(store.item->size(), 32u);
     EXPECT_TRUE(std::equal(first->begin(), first->end(), store.item->begin()));
-    EXPECT_TRUE(logged(kTarget, kNewKeyLine));
+    EXPECT_TRUE(logged(kKeyTarget, kNewKeyLine));
     EXPECT_TRUE(fs::exists(folder / ".recovery-key.lock"));
     EXPECT_TRUE(store.inheritable.empty());
 
@@ -104,7 +104,7 @@ TEST_F(Key, CreatedOnceThenReadBack) {
     ASSERT_TRUE(second);
     EXPECT_EQ(*second, *first);
     EXPECT_EQ(store.sets, 1);
-    EXPECT_FALSE(logged(kTarget, kNewKeyLine));
+    EXPECT_FALSE(logged(kKeyTarget, kNewKeyLine));
     // The lock is released on every return.
     auto free = vorn_platform::settings::try_lock_file(folder / ".recovery-key.lock");
     ASSERT_TRUE(free);

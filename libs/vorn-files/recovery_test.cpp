@@ -12,7 +12,7 @@ namespace capture_log = vorn_platform::logging::capture_log;
 
 namespace {
 
-constexpr std::string_view kTarget = "vorn_files::recovery";
+constexpr std::string_view kRecoveryTarget = "vorn_files::recovery";
 
 KeyBytes test_key(std::uint8_t seed) {
     KeyBytes k{};
@@ -56,7 +56,7 @@ TEST_F(Recovery, PlainPointsRestoreTheirBytes) {
     EXPECT_EQ(path, tab / "points" / "1700000000123456789.bin");
     EXPECT_EQ(read_file(tab / "points" / "1700000000123456789.cursor"), "cursor at 3");
     EXPECT_EQ(mode_of(path), 0600u);
-    EXPECT_TRUE(logged(kTarget, "recovery: a point at " + path.string()));
+    EXPECT_TRUE(logged(kRecoveryTarget, "recovery: a point at " + path.string()));
     write_file(tab / "points" / "1700000000123456789.history", "h");
 
     auto points = list_points(plain).value();
@@ -70,7 +70,7 @@ TEST_F(Recovery, PlainPointsRestoreTheirBytes) {
     fs::path target = dir / "restored.odt";
     ASSERT_TRUE(restore_point(plain, points[0], target));
     EXPECT_TRUE(read_file(target) == content);
-    EXPECT_TRUE(logged(kTarget, "recovery: restored to " + target.string()));
+    EXPECT_TRUE(logged(kRecoveryTarget, "recovery: restored to " + target.string()));
 
     // Never over an existing file.
     write_file(target, "mine");
@@ -87,7 +87,7 @@ TEST_F(Recovery, SealedPointsNeedTheirKey) {
     EXPECT_EQ(path.extension(), ".enc");
     EXPECT_EQ(fs::file_size(path), content.size() + 4 + 33);
     EXPECT_TRUE(read_file(path).find(content.substr(0, 64)) == std::string::npos);
-    EXPECT_TRUE(logged(kTarget, "recovery: a sealed point at " + path.string()));
+    EXPECT_TRUE(logged(kRecoveryTarget, "recovery: a sealed point at " + path.string()));
 
     auto points = list_points(sealed).value();
     ASSERT_EQ(points.size(), 1u);
@@ -130,9 +130,9 @@ TEST_F(Recovery, ADamagedPointIsSkippedAndOlderOnesStay) {
     auto points = list_points(sealed).value();
     ASSERT_EQ(points.size(), 1u);
     EXPECT_EQ(points[0].time, now);
-    EXPECT_TRUE(logged(kTarget, "recovery: the point " + stem_text(stem_at(now + 1s)) + " in " +
-                                    (tab / "points").string() +
-                                    " is skipped: the sealed point is unreadable"));
+    EXPECT_TRUE(logged(kRecoveryTarget, "recovery: the point " + stem_text(stem_at(now + 1s)) + " in " +
+                                            (tab / "points").string() +
+                                            " is skipped: the sealed point is unreadable"));
     fs::path target = dir / "restored.odt";
     ASSERT_TRUE(restore_point(sealed, points[0], target));
     EXPECT_TRUE(read_file(target) == older);
@@ -237,7 +237,7 @@ TEST_F(Recovery, CapsRunningFlagTimeAndMarker) {
     auto busy = write_recovery_point(s, "x", std::nullopt, now + 2s);
     ASSERT_TRUE(busy);
     EXPECT_FALSE(*busy);
-    EXPECT_TRUE(logged(kTarget, "recovery: a task is already running for " + tab.string()));
+    EXPECT_TRUE(logged(kRecoveryTarget, "recovery: a task is already running for " + tab.string()));
 
     auto early = write_recovery_point(plain, "x", std::nullopt, at(-5));
     ASSERT_FALSE(early);

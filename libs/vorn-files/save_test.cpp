@@ -18,7 +18,7 @@ namespace seams = vorn_files::save::testing;
 
 namespace {
 
-constexpr std::string_view kTarget = "vorn_files::save";
+constexpr std::string_view kSaveTarget = "vorn_files::save";
 constexpr uid_t kNobody = 65534;
 
 std::vector<std::string> names_in(const fs::path& folder) {
@@ -91,7 +91,7 @@ TEST_F(Save, ModesOwnersAndLinksAreKept) {
     ASSERT_TRUE(stamp) << stamp.error().message;
     EXPECT_EQ(mode_of(fresh), 0600u);
     EXPECT_EQ(*stamp, disk_stamp(fresh).value());
-    EXPECT_TRUE(logged(kTarget, "files: saved revision 7 to " + fresh.string()));
+    EXPECT_TRUE(logged(kSaveTarget, "files: saved revision 7 to " + fresh.string()));
 
     struct Case {
         unsigned mode;
@@ -297,8 +297,8 @@ TEST_F(Save, NetworkVolumesBackUpToTheFirstFreeNameAndRemoveNoBackup) {
     EXPECT_EQ(*saved->backup, dir / "report.odt-2.bak");
     EXPECT_EQ(read_file(*saved->backup), "first");
     EXPECT_EQ(mode_of(*saved->backup), 0640u);
-    EXPECT_TRUE(logged(kTarget, "files: " + target.string() + " sits on a non-atomic volume"));
-    EXPECT_TRUE(logged(kTarget, "files: the previous file stays at " + saved->backup->string()));
+    EXPECT_TRUE(logged(kSaveTarget, "files: " + target.string() + " sits on a non-atomic volume"));
+    EXPECT_TRUE(logged(kSaveTarget, "files: the previous file stays at " + saved->backup->string()));
 
     auto again = save_plain(session, "third");
     ASSERT_TRUE(again);
@@ -371,7 +371,7 @@ TEST_F(Save, PlainSavesMeetExternalChanges) {
     EXPECT_EQ(refused.error().kind, SaveError::Kind::ExternalChange);
     EXPECT_EQ(read_file(target), "other program");
     EXPECT_EQ(session.status(), SessionStatus::ExternalModified);
-    EXPECT_TRUE(logged(kTarget, "files: save to " + target.string() + " meets an external change"));
+    EXPECT_TRUE(logged(kSaveTarget, "files: save to " + target.string() + " meets an external change"));
     // Another plain save is refused by the session itself now.
     auto again = save_plain(session, "mine");
     ASSERT_FALSE(again);
@@ -401,7 +401,7 @@ TEST_F(Save, PlainSavesMeetExternalChanges) {
     EXPECT_EQ(read_file(target), "back");
     EXPECT_EQ(read_file(dir / "moved.odt"), "mine");
     EXPECT_EQ(session.status(), SessionStatus::Saved);
-    EXPECT_TRUE(logged(kTarget, "files: " + target.string() + " is gone; the save writes it again"));
+    EXPECT_TRUE(logged(kSaveTarget, "files: " + target.string() + " is gone; the save writes it again"));
     fs::remove(target);
     session.note_edit();
     auto as_itself = save_as_path(session, target, "again");
@@ -436,7 +436,7 @@ TEST_F(Save, SaveAsToItselfOrElsewhere) {
     EXPECT_EQ(session.path(), fs::canonical(other));
     EXPECT_FALSE(session.conflict());
     EXPECT_EQ(session.status(), SessionStatus::Saved);
-    EXPECT_TRUE(logged(kTarget, "files: save as " + fs::canonical(other).string()));
+    EXPECT_TRUE(logged(kSaveTarget, "files: save as " + fs::canonical(other).string()));
     EXPECT_TRUE(logged("vorn_files::session", "session: keep-local overwrites the external change"));
 
     // An untitled document takes the canonical target, then saves there plainly.

@@ -11,7 +11,7 @@ namespace capture_log = vorn_platform::logging::capture_log;
 
 namespace {
 
-constexpr std::string_view kTarget = "vorn_files::session::registry";
+constexpr std::string_view kRegistryTarget = "vorn_files::session::registry";
 
 struct Registry : ::testing::Test {
     TempDir dir;
@@ -42,8 +42,8 @@ TEST_F(Registry, TheSameDocumentByAnyPath) {
     for (const fs::path& p : {dir / "link.odt", dir / "hard.odt", relative_twin}) {
         capture_log::clear();
         EXPECT_EQ(focused(p), id) << p;
-        EXPECT_TRUE(logged(
-            kTarget, "sessions: " + p.string() + " is open as " + std::to_string(id) + "; focusing it"));
+        EXPECT_TRUE(logged(kRegistryTarget, "sessions: " + p.string() + " is open as " + std::to_string(id) +
+                                                "; focusing it"));
     }
     // Moved on disk after it was opened: the old path is gone, the stored identity finds it.
     fs::rename(file, dir / "moved.odt");
@@ -56,8 +56,8 @@ TEST_F(Registry, ViewsMissingPathsRenameAndRemove) {
     auto view = registry_open_check(registry, file, true);
     ASSERT_TRUE(view && std::holds_alternative<View>(*view));
     EXPECT_GT(std::get<View>(*view).id, id);
-    EXPECT_TRUE(logged(kTarget, "sessions: " + file.string() + " also opens as read-only view " +
-                                    std::to_string(std::get<View>(*view).id)));
+    EXPECT_TRUE(logged(kRegistryTarget, "sessions: " + file.string() + " also opens as read-only view " +
+                                            std::to_string(std::get<View>(*view).id)));
     registry_remove(registry, std::get<View>(*view).id);
 
     auto missing = registry_open_check(registry, dir / "none.odt", false);

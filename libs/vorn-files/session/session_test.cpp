@@ -11,7 +11,7 @@ namespace capture_log = vorn_platform::logging::capture_log;
 
 namespace {
 
-constexpr std::string_view kTarget = "vorn_files::session";
+constexpr std::string_view kSessionTarget = "vorn_files::session";
 
 struct Session : ::testing::Test {
     TempDir dir;
@@ -60,7 +60,7 @@ TEST_F(Session, AnEditDuringASaveLeavesItDirty) {
     EXPECT_EQ(s.status(), SessionStatus::Dirty);
     EXPECT_EQ(s.saved_revision(), 1u);
     EXPECT_EQ(s.revision(), 2u);
-    EXPECT_TRUE(logged(kTarget, "session: saved revision 1 to " + file.string()));
+    EXPECT_TRUE(logged(kSessionTarget, "session: saved revision 1 to " + file.string()));
     // A save without edits since ends clean; the next ticket has the next id.
     auto second = s.begin_save(false);
     ASSERT_TRUE(second);
@@ -76,25 +76,25 @@ TEST_F(Session, RefusalsComeInTheirOrder) {
     t.set_loaded(false);
     t.set_read_only();
     EXPECT_EQ(t.begin_save(false).error(), SessionStatus::Loading);
-    EXPECT_TRUE(logged(kTarget, "session: a load is still running"));
+    EXPECT_TRUE(logged(kSessionTarget, "session: a load is still running"));
 
     FileSession u = open();
     auto first = u.begin_save(false);
     ASSERT_TRUE(first);
     EXPECT_EQ(u.begin_save(true).error(), SessionStatus::Saving);
     EXPECT_EQ(u.status(), SessionStatus::Saving);
-    EXPECT_TRUE(logged(kTarget, "session: a save is already running"));
+    EXPECT_TRUE(logged(kSessionTarget, "session: a save is already running"));
 
     FileSession v = open();
     v.set_loaded(false);
     v.set_read_only();
     EXPECT_EQ(v.begin_save(true).error(), SessionStatus::LoadFailed);
-    EXPECT_TRUE(logged(kTarget, "session: nothing loaded yet to save"));
+    EXPECT_TRUE(logged(kSessionTarget, "session: nothing loaded yet to save"));
 
     FileSession w = open();
     w.set_read_only();
     EXPECT_EQ(w.begin_save(true).error(), SessionStatus::ReadOnly);
-    EXPECT_TRUE(logged(kTarget, "session: a read-only view cannot save"));
+    EXPECT_TRUE(logged(kSessionTarget, "session: a read-only view cannot save"));
     w.note_external_change();  // a read-only view records no conflict
     EXPECT_FALSE(w.conflict());
 
@@ -102,11 +102,11 @@ TEST_F(Session, RefusalsComeInTheirOrder) {
     x.note_external_change();
     EXPECT_EQ(x.status(), SessionStatus::ExternalModified);
     EXPECT_EQ(x.begin_save(false).error(), SessionStatus::ExternalModified);
-    EXPECT_TRUE(logged(kTarget, "session: an unresolved conflict refuses a plain save"));
+    EXPECT_TRUE(logged(kSessionTarget, "session: an unresolved conflict refuses a plain save"));
     auto keep = x.begin_keep_local();
     ASSERT_TRUE(keep);
     EXPECT_FALSE(x.conflict());
-    EXPECT_TRUE(logged(kTarget, "session: keep-local overwrites the external change"));
+    EXPECT_TRUE(logged(kSessionTarget, "session: keep-local overwrites the external change"));
 }
 
 TEST_F(Session, ReportsThatDoNotBelongAreDropped) {
@@ -115,35 +115,35 @@ TEST_F(Session, ReportsThatDoNotBelongAreDropped) {
     EXPECT_FALSE(s.save_done(t0, file, disk_stamp(file).value()));
     // The ticket of a finished save.
     EXPECT_TRUE(s.save_done(t0, file, disk_stamp(file).value()));
-    EXPECT_TRUE(logged(kTarget, "session: no save is running for " + file.string()));
+    EXPECT_TRUE(logged(kSessionTarget, "session: no save is running for " + file.string()));
     EXPECT_TRUE(s.save_failed(t0));
-    EXPECT_TRUE(logged(kTarget, "session: a failure for an unknown save is dropped"));
+    EXPECT_TRUE(logged(kSessionTarget, "session: a failure for an unknown save is dropped"));
 
     auto t1 = s.begin_save(false).value();
     EXPECT_TRUE(s.save_done(SaveTicket{99, 0, 0}, file, {}));
-    EXPECT_TRUE(logged(kTarget, "session: an unknown ticket for " + file.string() + " is dropped"));
+    EXPECT_TRUE(logged(kSessionTarget, "session: an unknown ticket for " + file.string() + " is dropped"));
     EXPECT_TRUE(s.pending());
     // Matching id, other generation: the pending ticket goes, the status stays "saving".
     EXPECT_TRUE(s.save_done(SaveTicket{t1.id, 7, 0}, file, {}));
-    EXPECT_TRUE(logged(kTarget, "session: a stale ticket for " + file.string() + " is dropped"));
+    EXPECT_TRUE(logged(kSessionTarget, "session: a stale ticket for " + file.string() + " is dropped"));
     EXPECT_FALSE(s.pending());
     EXPECT_EQ(s.status(), SessionStatus::Saving);
 
     auto t2 = s.begin_save(false).value();
     EXPECT_TRUE(s.save_failed(SaveTicket{t2.id, 7, 0}));
-    EXPECT_TRUE(logged(kTarget, "session: a stale save failure is dropped"));
+    EXPECT_TRUE(logged(kSessionTarget, "session: a stale save failure is dropped"));
     auto t3 = s.begin_save(false).value();
     s.note_edit();
     EXPECT_FALSE(s.save_failed(t3));
     EXPECT_EQ(s.status(), SessionStatus::SaveFailed);
-    EXPECT_TRUE(logged(kTarget, "session: save failed at revision 1"));
+    EXPECT_TRUE(logged(kSessionTarget, "session: save failed at revision 1"));
 }
 
 TEST_F(Session, FailureBeforeWriteAndDiskSeen) {
     FileSession s = open();
     s.mark_save_failed_before_write();
     EXPECT_EQ(s.status(), SessionStatus::SaveFailed);
-    EXPECT_TRUE(logged(kTarget, "session: a save failed before writing"));
+    EXPECT_TRUE(logged(kSessionTarget, "session: a save failed before writing"));
 
     FileSession t = open();
     auto ticket = t.begin_save(false).value();
@@ -165,7 +165,7 @@ TEST_F(Session, FailureBeforeWriteAndDiskSeen) {
     EXPECT_EQ(u.status(), SessionStatus::Dirty);
     u.back_to_saved();
     EXPECT_EQ(u.status(), SessionStatus::Saved);
-    EXPECT_TRUE(logged(kTarget, "session: back to the saved content"));
+    EXPECT_TRUE(logged(kSessionTarget, "session: back to the saved content"));
 }
 
 TEST_F(Session, DiskChangedSeesSizeTimeAndIdentity) {
