@@ -6,22 +6,14 @@
 
 #include "vorn-platform/core_test_support.hpp"
 #include "vorn-platform/graphics.hpp"
+#include "vorn-platform/log_test_support.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace fs = std::filesystem;
 using vorn_platform::accessibility::reduce_motion_wanted;
 using vorn_platform::settings::Motion;
+using vorn_platform::testing::logged_messages;
 using namespace vorn_platform::logging;
-
-namespace {
-
-std::vector<std::string> messages() {
-    std::vector<std::string> out;
-    for (const auto& r : capture_log::records()) out.push_back(r.message);
-    return out;
-}
-
-}  // namespace
 
 TEST(ReduceMotion, SourcesInOrder) {
     fs::path dir = vorn_platform::testing::make_temp_dir();
@@ -74,7 +66,7 @@ TEST(ReduceMotion, SourcesInOrder) {
         env.set("VORN_REDUCE_MOTION", c.variable);
         capture_log::capture("debug");
         EXPECT_EQ(reduce_motion_wanted(c.motion), c.reduce);
-        EXPECT_EQ(messages(), c.logged);
+        EXPECT_EQ(logged_messages(), c.logged);
         // The desktop is asked every time, also when the variable or the setting decides.
         if (c.gsettings != no_gsettings) {
             std::ifstream in(asked);

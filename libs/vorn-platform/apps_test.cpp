@@ -9,11 +9,13 @@
 #include <thread>
 
 #include "support/files.hpp"
+#include "vorn-platform/log_test_support.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace fs = std::filesystem;
 using namespace vorn_platform::apps;
 using vorn::AppKind;
+using vorn_platform::testing::logged_messages;
 using vorn_test_support::make_temp_dir;
 
 namespace {
@@ -39,12 +41,6 @@ bool wait_for(F cond, std::chrono::milliseconds limit = std::chrono::seconds(5))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return cond();
-}
-
-std::vector<std::string> messages() {
-    std::vector<std::string> out;
-    for (const auto& r : vorn_platform::logging::capture_log::records()) out.push_back(r.message);
-    return out;
 }
 
 }  // namespace
@@ -95,7 +91,7 @@ TEST(LaunchSibling, NotInstalledAndStartedWithoutZombie) {
     write_script(sibling, "printf '%s\\n' \"$@\" > " + (dir / "args").string());
     ASSERT_TRUE(launch_sibling_app(AppKind::Agent, {"/tmp/a b.odt", "--x"}));
     ASSERT_TRUE(wait_for([&] { return fs::exists(dir / "args") && fs::file_size(dir / "args") > 0; }));
-    auto logged = messages();
+    auto logged = logged_messages();
     ASSERT_EQ(logged.size(), 1u);
     ASSERT_TRUE(logged[0].starts_with("apps: started VornAgent as "));
     int pid = std::stoi(logged[0].substr(std::string("apps: started VornAgent as ").size()));
@@ -120,11 +116,11 @@ TEST(OpenWithSystem, HandlerResults) {
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind, vorn::ErrorKind::Other);
     EXPECT_EQ(failed.error().message, "no method for /tmp/out.pdf");
-    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(logged_messages().empty());
 
     write_script(dir / "xdg-open", "exit 0");
     ASSERT_TRUE(open_with_system("/tmp/out.pdf"));
-    EXPECT_EQ(messages(), std::vector<std::string>{"apps: the system opened an output"});
+    EXPECT_EQ(logged_messages(), std::vector<std::string>{"apps: the system opened an output"});
 
     // No handler program at all: the start failure.
     fs::remove(dir / "xdg-open");

@@ -1,4 +1,4 @@
-// Runs against a real X server: the one in DISPLAY, or a private Xvfb started for this binary.
+// Runs against a real X server with a desktop application, which the program's main provides.
 #include "vorn-platform/clipboard.hpp"
 
 // Before Qt: its `emit` keyword macro would break the logger's header.
@@ -22,7 +22,6 @@
 
 #include "support/child.hpp"
 #include "support/files.hpp"
-#include "support/xvfb.hpp"
 #include "vorn-platform/apps.hpp"
 
 namespace fs = std::filesystem;
@@ -270,19 +269,4 @@ TEST(Clipboard, ImageSizeIsChecked) {
     QImage one = decoded(*png);
     ASSERT_EQ(one.size(), QSize(1, 1));
     EXPECT_EQ(one.pixelColor(0, 0), QColor(1, 2, 3, 255));
-}
-
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-    std::optional<vorn_test_support::Xvfb> server;
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) server.emplace();
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    int result;
-    {
-        QGuiApplication app(argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    return result;
 }

@@ -7,11 +7,10 @@ target_sources(vorn-platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/user.cpp)
 target_link_libraries(vorn-platform PUBLIC vorn-ipc)
 
-vorn_test(NAME vorn-platform-core-test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/env_test.cpp ${CMAKE_CURRENT_LIST_DIR}/storage_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/settings_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/user_test.cpp
-  LIBS vorn-platform vorn-test-support LABELS unit)
+target_sources(vorn-platform-unit-test PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/env_test.cpp ${CMAKE_CURRENT_LIST_DIR}/storage_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/user_test.cpp)
 
 # The fatal report; its dialog is the one QtWidgets piece of the platform services.
 target_sources(vorn-platform PRIVATE
@@ -21,11 +20,9 @@ target_link_libraries(vorn-platform PRIVATE Qt6::Widgets)
 
 add_executable(vorn-startup-child ${CMAKE_CURRENT_LIST_DIR}/startup_test_child.cpp)
 target_link_libraries(vorn-startup-child PRIVATE vorn-platform Qt6::Widgets Threads::Threads)
-vorn_test(NAME vorn-platform-startup-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_test.cpp
-          LIBS vorn-platform vorn-test-support LABELS unit)
-vorn_test(NAME vorn-platform-startup-dialog-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_dialog_test.cpp
-          LIBS vorn-platform vorn-test-support LABELS x11)
-foreach(t vorn-platform-startup-test vorn-platform-startup-dialog-test)
+target_sources(vorn-platform-unit-test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/startup_test.cpp)
+target_sources(vorn-platform-x11-test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/startup_dialog_test.cpp)
+foreach(t vorn-platform-unit-test vorn-platform-x11-test)
   target_compile_definitions(${t} PRIVATE VORN_STARTUP_CHILD="$<TARGET_FILE:vorn-startup-child>")
   add_dependencies(${t} vorn-startup-child)
 endforeach()

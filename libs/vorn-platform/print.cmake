@@ -15,12 +15,12 @@ target_sources(vorn-platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/print/linux/flatten.cpp
   ${CMAKE_CURRENT_LIST_DIR}/print/linux/sheets.cpp)
 
-vorn_test(NAME vorn-platform-print-sheets-test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/print/linux/sheets_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/print/linux/settings_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/print/linux/flatten_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/print/linux/test_pdf.cpp
-  LIBS vorn-platform vorn-test-support LABELS unit)
+target_sources(vorn-platform-unit-test PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/print/linux/sheets_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/print/linux/settings_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/print/linux/flatten_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/print/linux/test_pdf.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/print/job_test.cpp)
 
 qt6_wrap_cpp(vorn_print_moc ${CMAKE_CURRENT_LIST_DIR}/print/linux/portal.hpp)
 target_sources(vorn-platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/print/linux/portal.cpp ${vorn_print_moc})
@@ -31,7 +31,3 @@ vorn_test(NAME vorn-platform-print-portal-test
   LIBS vorn-platform vorn-test-support LABELS dbus)
 target_compile_definitions(vorn-platform-print-portal-test
   PRIVATE FAKE_PORTAL="${CMAKE_CURRENT_LIST_DIR}/print/linux/fake_portal.py")
-
-vorn_test(NAME vorn-platform-print-job-test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/print/job_test.cpp ${CMAKE_CURRENT_LIST_DIR}/print/linux/test_pdf.cpp
-  LIBS vorn-platform vorn-test-support LABELS unit)

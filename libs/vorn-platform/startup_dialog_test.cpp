@@ -10,17 +10,14 @@ namespace {
 
 using Outcome = vorn_test_support::Captured;
 
-// Under the X server that DISPLAY names, or a private one from xvfb-run when none is named.
+// On the X server that DISPLAY names (the program's main sees to one).
 Outcome run_child(const std::string& mode) {
     return vorn_test_support::run_captured([&] {
         ::unsetenv("VORN_NO_DIALOG");
         ::unsetenv("QT_QPA_PLATFORM");
         ::unsetenv("WAYLAND_DISPLAY");
         std::string child = VORN_STARTUP_CHILD, message = "the main window did not open\n<b>its</b> cause";
-        if (const char* display = std::getenv("DISPLAY"); display && *display)
-            ::execl(child.c_str(), child.c_str(), mode.c_str(), message.c_str(), nullptr);
-        else
-            ::execlp("xvfb-run", "xvfb-run", "-a", child.c_str(), mode.c_str(), message.c_str(), nullptr);
+        ::execl(child.c_str(), child.c_str(), mode.c_str(), message.c_str(), nullptr);
         return 127;
     });
 }

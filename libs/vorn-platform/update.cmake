@@ -11,7 +11,6 @@ set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/update.cpp PROPERTIES COMP
   "VORN_RELEASE_SERVER=\"${VORN_RELEASE_SERVER}\";VORN_RELEASE_OWNER=\"${VORN_RELEASE_OWNER}\"")
 target_link_libraries(vorn-platform PUBLIC nlohmann_json::nlohmann_json)
 
-vorn_test(NAME vorn-platform-update-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/update/update_test.cpp
-  LIBS vorn-platform vorn-test-support LABELS unit)
-target_compile_definitions(vorn-platform-update-test
+target_sources(vorn-platform-unit-test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/update/update_test.cpp)
+target_compile_definitions(vorn-platform-unit-test
   PRIVATE HTTP_SERVER="${CMAKE_CURRENT_LIST_DIR}/update/http_server.py")

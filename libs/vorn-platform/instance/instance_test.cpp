@@ -27,7 +27,6 @@ using Clock = std::chrono::steady_clock;
 using vorn_test_support::Child;
 using vorn_test_support::make_temp_dir;
 using vorn_test_support::read_file;
-using vorn_test_support::write_file;
 
 namespace {
 
@@ -54,7 +53,7 @@ struct Suite {
     void write_door(std::uint16_t port, std::uint32_t pid, const std::vector<std::uint8_t>& token) {
         std::string line = fmt::format("{} {} ", port, pid);
         for (auto b : token) line += fmt::format("{:02x}", b);
-        write_file(app / "instance.door", line + "\n");
+        vorn_test_support::write_file(app / "instance.door", line + "\n");
     }
 };
 
@@ -382,9 +381,9 @@ TEST(Instance, OneTakePerProcess) {
 TEST(Instance, SecondStartHandsOverAndExits) {
     Suite suite;
     fs::create_directories(suite.app);
-    write_file(suite.app / "instance.lock", "left by someone\n");
+    vorn_test_support::write_file(suite.app / "instance.lock", "left by someone\n");
     // A leftover from an earlier start with a wide mode and another owner's content.
-    write_file(suite.app / "instance.door.new", "junk");
+    vorn_test_support::write_file(suite.app / "instance.door.new", "junk");
     fs::permissions(suite.app / "instance.door.new", fs::perms::all);
 
     auto holder = suite.start();
