@@ -20,7 +20,7 @@ namespace builtin = vorn_widgets::i18n::builtin;
 
 namespace {
 
-std::string s(const QString& q) { return q.toStdString(); }
+std::string plain(const QString& q) { return q.toStdString(); }
 
 std::multiset<std::string> placeholders(std::string_view text) {
     std::multiset<std::string> names;
@@ -81,7 +81,7 @@ TEST(LocaleChoice, InitLogsTheChoiceAndInstallsBothCatalogs) {
     for (const auto& r : vorn_platform::logging::capture_log::records())
         logged |= r.message == "i18n: locale zh_TW -> zh-CN" && r.target == "vorn_ui::i18n";
     EXPECT_TRUE(logged);
-    EXPECT_EQ(s(i18n_text("menu.app.quit", {{"app", "VornDoc"}})), "退出 VornDoc");
+    EXPECT_EQ(plain(i18n_text("menu.app.quit", {{"app", "VornDoc"}})), "退出 VornDoc");
     vorn_widgets::i18n::uninstall();
 }
 
@@ -89,13 +89,16 @@ TEST(Plurals, OneTakesTheOneVariantAndEveryOtherCountTheKey) {
     install_catalogs("en-US");
     const std::tuple<long long, const char*, const char*> cases[] = {
         {0, "0", "0 words"}, {1, "1", "1 word"}, {2, "2", "2 words"}, {-1, "-1", "-1 words"}};
-    for (auto [count, n, text] : cases) EXPECT_EQ(s(i18n_plural("doc.count.word", count, {{"n", n}})), text);
-    EXPECT_EQ(s(i18n_plural("doc.count.selected", 1, {{"selected", "1"}, {"words", "1"}})), "1 of 1 word");
-    EXPECT_EQ(s(i18n_plural("doc.merge.done", 3, {{"n", "3"}, {"folder", "/tmp"}})), "Wrote 3 files to /tmp");
+    for (auto [count, n, text] : cases)
+        EXPECT_EQ(plain(i18n_plural("doc.count.word", count, {{"n", n}})), text);
+    EXPECT_EQ(plain(i18n_plural("doc.count.selected", 1, {{"selected", "1"}, {"words", "1"}})),
+              "1 of 1 word");
+    EXPECT_EQ(plain(i18n_plural("doc.merge.done", 3, {{"n", "3"}, {"folder", "/tmp"}})),
+              "Wrote 3 files to /tmp");
     // A text without placeholders ignores the arguments it is given.
-    EXPECT_EQ(s(i18n_text("toast.open", {{"n", "3"}})), "Open");
+    EXPECT_EQ(plain(i18n_text("toast.open", {{"n", "3"}})), "Open");
     install_catalogs("zh-CN");
-    EXPECT_EQ(s(i18n_plural("doc.count.word", 1, {{"n", "1"}})), "1 个字");
+    EXPECT_EQ(plain(i18n_plural("doc.count.word", 1, {{"n", "1"}})), "1 个字");
     vorn_widgets::i18n::uninstall();
 }
 
@@ -176,8 +179,8 @@ TEST(QtTexts, ComeFromQtsOwnTranslationsForChineseAndStayEnglishForEnglish) {
     std::optional<QCoreApplication> app;
     if (!QCoreApplication::instance()) app.emplace(argc, argv);
     ASSERT_TRUE(install_qt_translations("zh-CN"));
-    EXPECT_EQ(s(QCoreApplication::translate("QFileDialog", "Look in:")), "查找范围：");
-    EXPECT_EQ(s(QCoreApplication::translate("QPlatformTheme", "Cancel")), "取消");
+    EXPECT_EQ(plain(QCoreApplication::translate("QFileDialog", "Look in:")), "查找范围：");
+    EXPECT_EQ(plain(QCoreApplication::translate("QPlatformTheme", "Cancel")), "取消");
     ASSERT_TRUE(install_qt_translations("en-US"));
-    EXPECT_EQ(s(QCoreApplication::translate("QPlatformTheme", "Cancel")), "Cancel");
+    EXPECT_EQ(plain(QCoreApplication::translate("QPlatformTheme", "Cancel")), "Cancel");
 }

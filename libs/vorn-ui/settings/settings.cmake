@@ -24,11 +24,8 @@ set_target_properties(vorn-settings-window PROPERTIES AUTOMOC ON)
 add_executable(vorn-settings-child ${CMAKE_CURRENT_LIST_DIR}/settings_test_child.cpp)
 target_link_libraries(vorn-settings-child PRIVATE vorn-ui Threads::Threads)
 
-vorn_test(NAME vorn-ui-settings-unit-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_unit_test.cpp
-          LIBS vorn-ui LABELS unit)
-vorn_test(NAME vorn-ui-settings-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_test.cpp
-          LIBS vorn-ui vorn-qt-testing vorn-test-support LABELS gui)
-target_compile_definitions(vorn-ui-settings-test PRIVATE VORN_SETTINGS_CHILD="$<TARGET_FILE:vorn-settings-child>")
-add_dependencies(vorn-ui-settings-test vorn-settings-child)
-vorn_test(NAME vorn-ui-settings-window-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
-          LIBS vorn-settings-window vorn-qt-testing vorn-test-support Qt6::Test LABELS gui)
+target_sources(vorn-ui-unit-test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/settings_unit_test.cpp)
+target_sources(vorn-ui-gui-test PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/settings_test.cpp ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp)
+target_compile_definitions(vorn-ui-gui-test PRIVATE VORN_SETTINGS_CHILD="$<TARGET_FILE:vorn-settings-child>")
+add_dependencies(vorn-ui-gui-test vorn-settings-child)

@@ -17,8 +17,5 @@ target_link_libraries(vorn-shell PUBLIC vorn-ui vorn-widgets vorn-settings-windo
                       vorn-ui-updates vorn-platform)
 set_target_properties(vorn-shell PROPERTIES AUTOMOC ON)
 
-vorn_test(NAME vorn-shell-unit-test
-          SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_unit_test.cpp
-          LIBS vorn-shell LABELS unit)
-vorn_test(NAME vorn-shell-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_test.cpp
-          LIBS vorn-shell vorn-qt-testing vorn-test-support LABELS gui)
+target_sources(vorn-ui-unit-test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/shell_unit_test.cpp)
+target_sources(vorn-ui-gui-test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/shell_test.cpp)

@@ -28,7 +28,7 @@ using vorn_widgets::theme::ThemeMode;
 
 namespace {
 
-constexpr std::string_view kTarget = "vorn_ui::theme";
+constexpr std::string_view kThemeTarget = "vorn_ui::theme";
 constexpr std::string_view kWatch = "vorn_ui::theme::watch";
 
 // A window that paints itself in the theme's background, as every shell surface does.
@@ -117,7 +117,7 @@ TEST_F(ThemeTest, EnvironmentOverridesWinOverTheSettingsAndBadValuesAreIgnored) 
         ThemeSettings got = theme_env(settings);
         EXPECT_EQ(got.appearance, c.expect_appearance) << c.appearance.value_or("unset");
         EXPECT_EQ(got.omarchy_sync, c.expect_sync) << c.sync.value_or("unset");
-        if (c.warning) EXPECT_TRUE(was_logged(Level::Warn, kTarget, c.warning));
+        if (c.warning) EXPECT_TRUE(was_logged(Level::Warn, kThemeTarget, c.warning));
     }
     EXPECT_TRUE(
         was_logged(Level::Warn, "vorn_platform::env", "env: VORN_OMARCHY_SYNC=yes is not 0 or 1, ignored"));
@@ -130,7 +130,7 @@ TEST_F(ThemeTest, ALoadedOmarchyThemeShowsWhileTheAppearanceFollowsTheSystem) {
     settle();
     ASSERT_TRUE(omarchy_state().has_value());
     EXPECT_EQ(omarchy_state()->name, "Nightfall");
-    EXPECT_TRUE(was_logged(Level::Info, kTarget, "theme: omarchy Nightfall applied, Dark"));
+    EXPECT_TRUE(was_logged(Level::Info, kThemeTarget, "theme: omarchy Nightfall applied, Dark"));
     EXPECT_EQ(Theme::global().mode, ThemeMode::Dark);
     EXPECT_EQ(Theme::global().palette, omarchy_state()->palette);
     EXPECT_EQ(appearance_preference(), AppearancePreference::Dark);
@@ -157,7 +157,7 @@ TEST_F(ThemeTest, ALightThemeIsAppliedInLightModeFromItsMarker) {
     omarchy.use("daybreak", "  Daybreak  ");
     ASSERT_TRUE(watch::reload_omarchy_theme(omarchy.current()).has_value());
     settle();
-    EXPECT_TRUE(was_logged(Level::Info, kTarget, "theme: omarchy Daybreak applied, Light"));
+    EXPECT_TRUE(was_logged(Level::Info, kThemeTarget, "theme: omarchy Daybreak applied, Light"));
     EXPECT_EQ(Theme::global().mode, ThemeMode::Light);
     EXPECT_EQ(Theme::global().light_slot.owner, omarchy_state()->palette);
     EXPECT_FALSE(Theme::global().dark_slot.owner.has_value());
@@ -234,7 +234,7 @@ TEST_F(ThemeTest, AThemeSwitchOnDiskRecoloursTheRunningWindow) {
     // The burst of the switch (a symlink renamed, the name rewritten) gives one reload, and the reload's own
     // reading of the folder starts no other.
     run_for(std::chrono::milliseconds(1600), nullptr);
-    EXPECT_EQ(logged("theme: omarchy Nightfall applied, Dark", kTarget).size(), 1u);
+    EXPECT_EQ(logged("theme: omarchy Nightfall applied, Dark", kThemeTarget).size(), 1u);
 }
 
 TEST_F(ThemeTest, NoOmarchyFolderLeavesTheKitsColours) {
@@ -242,7 +242,7 @@ TEST_F(ThemeTest, NoOmarchyFolderLeavesTheKitsColours) {
     home.set("VORN_OMARCHY_DIR", std::nullopt)
         .set("HOME", vorn_test_support::make_temp_dir("vorn-home").string());
     init_theme({});
-    EXPECT_TRUE(was_logged(Level::Info, kTarget, "theme: no Omarchy on this machine"));
+    EXPECT_TRUE(was_logged(Level::Info, kThemeTarget, "theme: no Omarchy on this machine"));
     EXPECT_FALSE(omarchy_state().has_value());
 }
 

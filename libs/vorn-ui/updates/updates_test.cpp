@@ -25,7 +25,7 @@ using vorn_qt::testing::was_logged;
 
 namespace {
 
-constexpr std::string_view kTarget = "vorn_ui::updates";
+constexpr std::string_view kUpdatesTarget = "vorn_ui::updates";
 fs::path g_bundle;
 
 std::string sha256_hex(const std::string& data) {
@@ -93,7 +93,7 @@ class UpdatesTest : public vorn_widgets::test::KitTest {
 TEST_F(UpdatesTest, ACopyOutsideABundleMakesNoEntityAndNoCheck) {
     vorn_ui::updates::testing::bundle_dir = [] { return std::optional<fs::path>(); };
     EXPECT_EQ(start(), nullptr);
-    EXPECT_TRUE(was_logged(Level::Info, kTarget, "update: a dev build; no check"));
+    EXPECT_TRUE(was_logged(Level::Info, kUpdatesTarget, "update: a dev build; no check"));
     check_updates_now();  // nothing to check with
 }
 
@@ -102,7 +102,7 @@ TEST_F(UpdatesTest, TheFailureNoteOfTheLastInstallIsTakenOnceAndItsFileRemoved) 
         write_failure_note("installing updates is not built for this platform", data_.app()).has_value());
     Updates* u = start();
     ASSERT_NE(u, nullptr);
-    EXPECT_TRUE(was_logged(Level::Info, kTarget, "update: no check at launch; it is off in settings"));
+    EXPECT_TRUE(was_logged(Level::Info, kUpdatesTarget, "update: no check at launch; it is off in settings"));
     EXPECT_FALSE(fs::exists(data_.app() / "updates" / "failed.txt"));
     EXPECT_EQ(u->take_failure_note(), "installing updates is not built for this platform");
     EXPECT_EQ(u->take_failure_note(), std::nullopt);
@@ -135,7 +135,7 @@ TEST_F(UpdatesTest, AManifestWithoutThisPlatformsBuildFailsAtLaunchAndOnRequest)
     init_updates(vorn::AppKind::Doc, true);
     ASSERT_TRUE(wait_until([] {
         return !logged("update: the launch check failed: release 0.1.7 has no build for linux-x86_64",
-                       kTarget)
+                       kUpdatesTarget)
                     .empty();
     }));
     Updates* u = updates();
@@ -156,7 +156,7 @@ TEST_F(UpdatesTest, ADownloadIsVerifiedAndAWrongDigestReturnsTheOffer) {
     // A check asked for while the download runs starts no request and shows the banner again.
     u->dismiss();
     u->start_check(true);
-    EXPECT_TRUE(was_logged(Level::Info, kTarget, "update: a release is already on its way"));
+    EXPECT_TRUE(was_logged(Level::Info, kUpdatesTarget, "update: a release is already on its way"));
     EXPECT_FALSE(u->dismissed());
     ASSERT_TRUE(wait_until([&] { return !notices_.empty(); }));
     EXPECT_EQ(notices_[0], QString::fromStdString("the file has sha256 " + sha256_hex("the build") +
@@ -175,7 +175,7 @@ TEST_F(UpdatesTest, ADownloadIsVerifiedAndAWrongDigestReturnsTheOffer) {
     EXPECT_EQ(file, data_.app() / "updates" / "vorn-doc-0.2.1.bin");
     EXPECT_EQ(read(file), "the build");
     EXPECT_FALSE(fs::exists(data_.app() / "updates" / "old.bin"));
-    EXPECT_TRUE(was_logged(Level::Info, kTarget, "update: 0.2.1 is Fetched " + file.string()));
+    EXPECT_TRUE(was_logged(Level::Info, kUpdatesTarget, "update: 0.2.1 is Fetched " + file.string()));
     QWidget parent;
     auto* banner = static_cast<vorn_widgets::feedback::UpdateBanner*>(u->banner(&parent));
     ASSERT_NE(banner, nullptr);
@@ -194,9 +194,9 @@ TEST_F(UpdatesTest, RestartSetsTheInstallACancelledQuitDropsAndTheInstallerGetsI
     u->restart_to_install();
     EXPECT_EQ(u->install_on_quit(), file);
     quit_stopped();
-    EXPECT_TRUE(was_logged(Level::Info, kTarget, "update: the quit stopped; nothing installs"));
+    EXPECT_TRUE(was_logged(Level::Info, kUpdatesTarget, "update: the quit stopped; nothing installs"));
     u->start_installer();  // nothing pending: nothing starts
-    EXPECT_FALSE(was_logged(Level::Info, kTarget, "update: installs after this quit"));
+    EXPECT_FALSE(was_logged(Level::Info, kUpdatesTarget, "update: installs after this quit"));
 
     static fs::path script;
     script = dir_ / "installer.sh";
@@ -205,7 +205,7 @@ TEST_F(UpdatesTest, RestartSetsTheInstallACancelledQuitDropsAndTheInstallerGetsI
     vorn_ui::updates::testing::executable = [] { return std::optional(script); };
     u->restart_to_install();
     u->start_installer();
-    EXPECT_TRUE(was_logged(Level::Info, kTarget, "update: installs after this quit"));
+    EXPECT_TRUE(was_logged(Level::Info, kUpdatesTarget, "update: installs after this quit"));
     ASSERT_TRUE(wait_until([] { return read(script.string() + ".args").ends_with("\n"); }));
     EXPECT_EQ(read(script.string() + ".args"), "--vorn-install-update " + file.string() + " " +
                                                    g_bundle.string() + " " + std::to_string(getpid()) + "\n");
