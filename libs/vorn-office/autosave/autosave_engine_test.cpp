@@ -15,7 +15,7 @@ using vorn_files::session::SessionStatus;
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(60);
+using vorn_office::testing::kEngineDeadline;
 
 class AutosaveOnEngine : public vorn_office::testing::OfficeOnEngine {
   protected:
@@ -31,17 +31,18 @@ class AutosaveOnEngine : public vorn_office::testing::OfficeOnEngine {
     std::uint64_t open_tab(const fs::path& path) {
         const std::uint64_t id = host_->office().tab_counter;
         open::open_path(*host_, path, "");
-        EXPECT_TRUE(wait_until([&] { return idle(id); }, kDeadline)) << path;
+        EXPECT_TRUE(wait_until([&] { return idle(id); }, kEngineDeadline)) << path;
         return id;
     }
     void type(std::uint64_t id, std::string_view text) {
         tab(id)->view->type_text(text);
         ASSERT_TRUE(wait_until([&] { return idle(id) && tab(id)->session.status() == SessionStatus::Dirty; },
-                               kDeadline));
+                               kEngineDeadline));
     }
     bool saved(std::uint64_t id) {
         return wait_until(
-            [&] { return !tab(id)->saving && tab(id)->session.status() == SessionStatus::Saved; }, kDeadline);
+            [&] { return !tab(id)->saving && tab(id)->session.status() == SessionStatus::Saved; },
+            kEngineDeadline);
     }
     bool autosaving_logged(std::uint64_t id) {
         for (const auto& r : vorn_platform::logging::capture_log::records())
@@ -107,11 +108,11 @@ TEST_F(AutosaveOnEngine, OnlyPlainlyOpenedOdtAndDocxFilesOfTheirOwnAreCandidates
     const std::uint64_t risky = open_tab(make_document("risky.docx", "Risky"));
     open::open_copy_of(*host_, make_document("copy.docx", "Copy"));
     const std::uint64_t copy = host_->office().tab_counter - 1;
-    ASSERT_TRUE(wait_until([&] { return idle(copy); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return idle(copy); }, kEngineDeadline));
     for (std::uint64_t id : {upper, rtf, fodt, risky}) type(id, "x");
     // A work copy has no file of its own; its session never turns edited.
     tab(copy)->view->type_text("x");
-    ASSERT_TRUE(wait_until([&] { return idle(copy) && tab(copy)->engine_modified; }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return idle(copy) && tab(copy)->engine_modified; }, kEngineDeadline));
     tab(risky)->open_mode = OpenMode::Macros;
 
     auto candidates = autosave_candidates(host_->office());

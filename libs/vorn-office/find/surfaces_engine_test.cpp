@@ -18,7 +18,7 @@ using vorn_lok::view::LokView;
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(30);
+constexpr auto kSurfacesDeadline = std::chrono::seconds(30);
 // The worker's first load starts the engine's document machinery; on a busy machine that alone takes tens of
 // seconds.
 constexpr auto kLoadDeadline = std::chrono::seconds(120);
@@ -46,7 +46,7 @@ class SurfacesOnEngine : public vorn_office::testing::OfficeOnEngine {
         return finder().bar->status_text();
     }
     bool shows(const QString& text) {
-        return wait_until([&] { return host_->office().finder && status() == text; }, kDeadline);
+        return wait_until([&] { return host_->office().finder && status() == text; }, kSurfacesDeadline);
     }
     // The document's text as the engine writes it.
     std::string text_of(std::uint64_t id) {
@@ -69,7 +69,7 @@ TEST_F(SurfacesOnEngine, FindCountsStepsAndReplacesOnARealDocument) {
     ASSERT_TRUE(shows("3 found")) << status().toStdString();
 
     find::step_finder(*host_, true);
-    ASSERT_TRUE(wait_until([&] { return finder().current.has_value(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return finder().current.has_value(); }, kSurfacesDeadline));
     find::step_finder(*host_, true);
     ASSERT_TRUE(shows("2 of 3")) << status().toStdString();
 
@@ -77,12 +77,12 @@ TEST_F(SurfacesOnEngine, FindCountsStepsAndReplacesOnARealDocument) {
     finder().replacement->set_text("dog");
     find::run_replace(*host_, false);
     ASSERT_TRUE(shows("2 found")) << status().toStdString();
-    ASSERT_TRUE(wait_until([&] { return idle(id); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return idle(id); }, kSurfacesDeadline));
     EXPECT_NE(text_of(id).find("second dog"), std::string::npos) << text_of(id);
 
     find::run_replace(*host_, true);
     ASSERT_TRUE(shows("No results")) << status().toStdString();
-    ASSERT_TRUE(wait_until([&] { return idle(id); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return idle(id); }, kSurfacesDeadline));
     const std::string text = text_of(id);
     EXPECT_NE(text.find("A dog, a second dog and a third dog."), std::string::npos) << text;
 }
@@ -105,7 +105,7 @@ TEST_F(SurfacesOnEngine, AnEditMarksTheCountStaleAndEnterCountsAgain) {
         vorn_qt::testing::logged("vorn-doc: the text changed under the finder", "vorn_office::find").empty());
 
     // The count had selected every match, so the typing replaced them: count what the document holds now.
-    ASSERT_TRUE(wait_until([&] { return idle(id); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return idle(id); }, kSurfacesDeadline));
     const std::string text = text_of(id);
     std::size_t cats = 0;
     for (auto at = text.find("cat"); at != std::string::npos; at = text.find("cat", at + 1)) ++cats;
@@ -132,11 +132,11 @@ TEST_F(SurfacesOnEngine, ARightClickInATableOffersTheTableMenu) {
     ASSERT_TRUE(tab(id));
     host_->office().active_tab = id;
     LokView& view = *tab(id)->view;
-    ASSERT_TRUE(wait_until([&] { return view.cursor.has_value(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return view.cursor.has_value(); }, kSurfacesDeadline));
     const auto at = view.window_point_of(view.cursor->x + 200, view.cursor->y + view.cursor->height / 2);
     vorn_lok::view::on_mouse_down(view, at, Qt::RightButton, 1, {});
     vorn_lok::view::on_mouse_up(view, at, Qt::RightButton, 1, {});
-    ASSERT_TRUE(wait_until([&] { return host_->office().context_menu.menu.has_value(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return host_->office().context_menu.menu.has_value(); }, kSurfacesDeadline));
     const auto& slot = host_->office().context_menu;
     EXPECT_EQ(slot.menu->menu.kind, vorn_lok::values::MenuKind::Table);
     EXPECT_EQ(slot.menu->anchor, at);

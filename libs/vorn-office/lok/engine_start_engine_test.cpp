@@ -30,7 +30,7 @@ using namespace vorn_office;
 using vorn_lok::client::EngineClient;
 using vorn_qt::testing::logged;
 using Level = vorn_platform::logging::Level;
-constexpr auto kDeadline = std::chrono::seconds(60);
+using vorn_office::testing::kEngineDeadline;
 
 // A file with its folders.
 void put(const fs::path& path, std::string_view bytes) {
@@ -56,7 +56,7 @@ class EngineStart : public vorn_widgets::test::KitTest {
         EXPECT_TRUE(started) << started.error().message;
         if (!started) return false;
         engine_ = std::move(*started);
-        return wait_until([&] { return failure_ || author().has_value(); }, kDeadline) && !failure_;
+        return wait_until([&] { return failure_ || author().has_value(); }, kEngineDeadline) && !failure_;
     }
     std::optional<std::string> author() {
         return engine_->worker->with([](std::unique_ptr<EngineClient>& c) { return c->author(); });
@@ -100,7 +100,8 @@ TEST_F(EngineStart, TheAuthorFollowsTheSettingAndOtherChangesSendNothing) {
         store.current_mut().shared.author = name;
         Q_EMIT store.changed();
     }
-    ASSERT_TRUE(wait_until([&] { return author() == "Barbara"; }, kDeadline)) << author().value_or("(none)");
+    ASSERT_TRUE(wait_until([&] { return author() == "Barbara"; }, kEngineDeadline))
+        << author().value_or("(none)");
     EXPECT_LE(author_requests(), 4u);
 
     auto carried =
@@ -126,7 +127,7 @@ TEST_F(EngineStart, AWorkerThatFailsItsCheckEndsTheStartWithThePrefixedTextAndLa
                 return true;
         return false;
     };
-    ASSERT_TRUE(wait_until(not_set, kDeadline));
+    ASSERT_TRUE(wait_until(not_set, kEngineDeadline));
     auto carried =
         engine_->worker->with([](std::unique_ptr<EngineClient>& c) { return lok::carried_author(*c); });
     ASSERT_TRUE(carried) << carried.error().message;
@@ -150,7 +151,7 @@ TEST_F(EngineStart, ATabJobComesBackWithItsResultOrIsDroppedWhenTheWindowWentAwa
     };
     std::optional<std::pair<bool, std::uint64_t>> result;
     spawn_tab_job(*host, 4, job, [&](OfficeHost&, std::pair<bool, std::uint64_t> r) { result = r; });
-    ASSERT_TRUE(wait_until([&] { return result.has_value(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return result.has_value(); }, kEngineDeadline));
     EXPECT_EQ(*result, std::make_pair(false, doc));
 
     // The window entity goes while the job runs: its result is dropped and logged, nothing else happens.
@@ -164,7 +165,7 @@ TEST_F(EngineStart, ATabJobComesBackWithItsResultOrIsDroppedWhenTheWindowWentAwa
                 return true;
         return false;
     };
-    ASSERT_TRUE(wait_until(dropped, kDeadline));
+    ASSERT_TRUE(wait_until(dropped, kEngineDeadline));
     EXPECT_FALSE(continued);
 }
 

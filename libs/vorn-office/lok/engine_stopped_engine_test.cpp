@@ -42,7 +42,7 @@ using vorn_lok::client::EngineClient;
 using vorn_office::testing::flat_text;
 using vorn_qt::testing::logged;
 using Clock = std::chrono::steady_clock;
-constexpr auto kDeadline = std::chrono::seconds(60);
+using vorn_office::testing::kEngineDeadline;
 
 class RestartOnEngine : public vorn_widgets::test::KitTest {
   protected:
@@ -55,7 +55,7 @@ class RestartOnEngine : public vorn_widgets::test::KitTest {
         auto started = lok::start_engine(vorn::AppKind::Doc, [](const std::string& m) { FAIL() << m; });
         ASSERT_TRUE(started) << started.error().message;
         engine_ = std::move(*started);
-        ASSERT_TRUE(wait_until([&] { return client_author().has_value(); }, kDeadline));
+        ASSERT_TRUE(wait_until([&] { return client_author().has_value(); }, kEngineDeadline));
         host_ = std::make_unique<vorn_office::testing::OfficeTestHost>(engine_->worker, engine_->work_folder);
         host_->bind();
         auto store = recover::open_recovery_store_at(app_folder_, ::getpid());
@@ -91,7 +91,7 @@ class RestartOnEngine : public vorn_widgets::test::KitTest {
         return nullptr;
     }
     bool opens_settled() {
-        return wait_until([&] { return host_->office().pending_opens.empty(); }, kDeadline);
+        return wait_until([&] { return host_->office().pending_opens.empty(); }, kEngineDeadline);
     }
     DocumentTab* open_file(const fs::path& path) {
         open::open_path(*host_, path, "");
@@ -109,7 +109,7 @@ class RestartOnEngine : public vorn_widgets::test::KitTest {
                 auto* tab = find_tab(host_->office(), tab_id);
                 return tab && typed(*tab) && tab->engine_modified;
             },
-            kDeadline));
+            kEngineDeadline));
     }
     // A recovery tick, then the tab's point written.
     void take_point(std::uint64_t tab_id) {
@@ -120,12 +120,12 @@ class RestartOnEngine : public vorn_widgets::test::KitTest {
                 auto slot = table.find(tab_id);
                 return slot != table.end() && !slot->second.busy && slot->second.last_point_revision;
             },
-            kDeadline));
+            kEngineDeadline));
     }
     // The views' failure runs the check, and may run it before the killed process can be reaped; the window's
     // recovery tick runs it again, as here.
     bool stopped() {
-        for (auto end = Clock::now() + kDeadline; Clock::now() < end; lok::check_engine_stopped(*host_))
+        for (auto end = Clock::now() + kEngineDeadline; Clock::now() < end; lok::check_engine_stopped(*host_))
             if (wait_until([&] { return host_->office().engine_stopped.has_value(); },
                            std::chrono::milliseconds(200)))
                 return true;
@@ -146,7 +146,7 @@ class RestartOnEngine : public vorn_widgets::test::KitTest {
                 const OfficeState& state = host_->office();
                 return !state.restart_asked || !state.engine_stopped;
             },
-            kDeadline);
+            kEngineDeadline);
     }
     bool toasted(const QString& text) {
         for (const auto& toast : host_->toasts())
@@ -174,7 +174,7 @@ TEST_F(RestartOnEngine, AKilledWorkerShowsTheBannerAndReopenBringsTabsBackFromTh
     bool drained = false;
     spawn_engine_job(
         *host_, [](EngineClient&) { return 0; }, [&](OfficeHost&, int) { drained = true; });
-    ASSERT_TRUE(wait_until([&] { return drained; }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return drained; }, kEngineDeadline));
     EXPECT_FALSE(host_->office().engine_stopped);
     EXPECT_EQ(lok::stopped_banner(*host_, nullptr), nullptr);
 
@@ -201,7 +201,7 @@ TEST_F(RestartOnEngine, AKilledWorkerShowsTheBannerAndReopenBringsTabsBackFromTh
             return !host_->office().engine_stopped && host_->office().tabs.size() == 2 &&
                    host_->office().pending_opens.empty();
         },
-        kDeadline));
+        kEngineDeadline));
     EXPECT_EQ(lok::stopped_banner(*host_, nullptr), nullptr);
     // The saved tab opens again from its file, the edited one from its point; the untitled saved copy is
     // gone, and nothing counts as lost.
@@ -231,15 +231,15 @@ TEST_F(RestartOnEngine, KeysTypedAfterTheWorkersDeathAddNoNoticeBesideTheBanner)
     kill_worker();
     // Keys before the stop is known, then after the banner came, each a failed request to the ended worker.
     for (int i = 0; i < 4; ++i) view->type_text("k");
-    ASSERT_TRUE(wait_until(drained, kDeadline));
+    ASSERT_TRUE(wait_until(drained, kEngineDeadline));
     ASSERT_TRUE(stopped());
     view->type_text("later");
-    ASSERT_TRUE(wait_until(drained, kDeadline));
+    ASSERT_TRUE(wait_until(drained, kEngineDeadline));
     // The checks the failures started have answered once this job of the engine pool has.
     bool answered = false;
     spawn_engine_job(
         *host_, [](EngineClient&) { return 0; }, [&](OfficeHost&, int) { answered = true; });
-    ASSERT_TRUE(wait_until([&] { return answered; }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return answered; }, kEngineDeadline));
     for (const auto& toast : host_->toasts()) ADD_FAILURE() << toast.message.toStdString();
     EXPECT_NE(lok::stopped_banner(*host_, nullptr), nullptr);
 }
@@ -257,7 +257,7 @@ TEST_F(RestartOnEngine, AFailedRestartShowsItsErrorWithTheButtonAndTheNextPressR
     // The author changes while the engine is stopped: the ended client keeps the name it could not send.
     vorn_ui::settings::store().current_mut().shared.author = "Grace Hopper";
     ASSERT_TRUE(lok::author_changed("Grace Hopper", engine_->worker, engine_->author));
-    ASSERT_TRUE(wait_until([&] { return client_author() == "Grace Hopper"; }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return client_author() == "Grace Hopper"; }, kEngineDeadline));
 
     const std::string missing = (data_.path() / "no-engine").string();
     ::setenv("VORN_LOK_DIR", missing.c_str(), 1);
@@ -278,7 +278,7 @@ TEST_F(RestartOnEngine, AFailedRestartShowsItsErrorWithTheButtonAndTheNextPressR
         [&] {
             return !logged("vorn-doc: the engine is back, 1 tab(s) lost", "vorn_office::recover").empty();
         },
-        kDeadline));
+        kEngineDeadline));
     EXPECT_FALSE(host_->office().engine_stopped);
     EXPECT_TRUE(host_->office().tabs.empty());
     EXPECT_TRUE(toasted("Not reopened: Untitled 1. Their unsaved changes had no recovery point."));
@@ -297,7 +297,7 @@ TEST_F(RestartOnEngine, AWindowClosedDuringTheRestartKeepsItsTabsAndOnlyLogs) {
         [&] {
             return !logged("office: the engine restarted after its window", "vorn_office::stopped").empty();
         },
-        kDeadline));
+        kEngineDeadline));
     EXPECT_EQ(host_->office().tabs.size(), 1u);
     EXPECT_TRUE(host_->office().engine_stopped);
 }
@@ -326,7 +326,7 @@ TEST_F(RestartOnEngine, ThreeTabsAreBackAndTypingSoonAfterTheWorkersDeath) {
             return !host_->office().engine_stopped && tabs.size() == 3 &&
                    std::ranges::all_of(tabs, [](const DocumentTab& tab) { return typed(tab); });
         },
-        kDeadline));
+        kEngineDeadline));
     const auto back = Clock::now();
     auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
     std::printf("restart figure: worker death to 3 tabs back and typing: %lld ms (noticed after %lld ms)\n",

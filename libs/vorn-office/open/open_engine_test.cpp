@@ -8,24 +8,19 @@
 #include "vorn-office/files/copies.hpp"
 #include "vorn-office/open/open_flow.hpp"
 #include "vorn-office/tests/office_engine_test.hpp"
+#include "vorn-qt/testing/gui_test.hpp"
 
 namespace fs = std::filesystem;
 using namespace vorn_office;
 using namespace vorn_office::open;
 using namespace vorn_lok::client;
-namespace capture_log = vorn_platform::logging::capture_log;
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(60);
+using vorn_office::testing::kEngineDeadline;
 
 using vorn_office::testing::flat_text;
-
-bool logged(const std::string& line) {
-    for (const auto& r : capture_log::records())
-        if (r.message == line) return true;
-    return false;
-}
+using vorn_qt::testing::logged;
 
 class OpenOnEngine : public vorn_office::testing::OfficeOnEngine {
   protected:
@@ -35,7 +30,7 @@ class OpenOnEngine : public vorn_office::testing::OfficeOnEngine {
     }
 
     bool settled() {
-        return wait_until([&] { return host_->office().pending_opens.empty(); }, kDeadline);
+        return wait_until([&] { return host_->office().pending_opens.empty(); }, kEngineDeadline);
     }
 };
 
@@ -54,11 +49,11 @@ TEST_F(OpenOnEngine, ADocxOpensCleanAndTypingTurnsItsLabelDirty) {
     EXPECT_EQ(tab.work_folder, root_ / "work" / "doc-0");
     EXPECT_TRUE(fs::is_directory(tab.work_folder));
     EXPECT_EQ(tab_state_label(tab), "office.state.saved");
-    EXPECT_TRUE(logged("vorn-doc: opened report.docx as tab 0, risk None"));
+    EXPECT_FALSE(logged("vorn-doc: opened report.docx as tab 0, risk None").empty());
 
     tab.view->type_text("Hello ");
     ASSERT_TRUE(wait_until([&] { return tab.session.status() == vorn_files::session::SessionStatus::Dirty; },
-                           kDeadline));
+                           kEngineDeadline));
     EXPECT_EQ(tab_state_label(tab), "office.state.dirty");
     EXPECT_GE(tab.session.revision(), 1u);
 
@@ -101,7 +96,7 @@ TEST_F(OpenOnEngine, ALaunchOpensItsFilesInOrderOrElseABlankDocument) {
     const std::uint64_t last = pending[1].tab_id;
     EXPECT_EQ(host_->office().active_tab, last);
     auto& tabs = host_->office().tabs;
-    ASSERT_TRUE(wait_until([&] { return !tabs.empty(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return !tabs.empty(); }, kEngineDeadline));
     EXPECT_EQ(host_->office().active_tab, last);
     ASSERT_TRUE(settled());
     ASSERT_EQ(tabs.size(), 2u);
@@ -175,11 +170,12 @@ TEST_F(OpenOnEngine, AFileThatDoesNotOpenLeavesNoTabAndNothingLoaded) {
     }
     ASSERT_EQ(host_->toasts().size(), 4u);
     // The engine's own words are in the log only.
-    EXPECT_TRUE(logged("vorn-doc: " + broken.string() +
-                       " did not open: loadComponentFromURL returned an empty reference"));
+    EXPECT_FALSE(logged("vorn-doc: " + broken.string() +
+                        " did not open: loadComponentFromURL returned an empty reference")
+                     .empty());
     // The loaded text file is closed again in the engine.
-    EXPECT_TRUE(
-        wait_until([] { return logged("vorn-doc: the failed open's document is closed"); }, kDeadline));
+    EXPECT_TRUE(wait_until([] { return !logged("vorn-doc: the failed open's document is closed").empty(); },
+                           kEngineDeadline));
     // The registry let go of the failed file: a second try opens again rather than looking for a tab.
     open_path(*host_, notes, "");
     EXPECT_EQ(host_->office().pending_opens.size(), 1u);

@@ -22,7 +22,7 @@ namespace capture_log = vorn_platform::logging::capture_log;
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(60);
+using vorn_office::testing::kEngineDeadline;
 
 class PrintOnEngine : public vorn_office::testing::OfficeOnEngine {
   protected:
@@ -56,7 +56,7 @@ TEST_F(PrintOnEngine, TwoPrintsOfATabInFlightEachHandTheirOwnCopyToThePortal) {
     const fs::path path = root_ / "letter.fodt";
     vorn_test_support::write_file(path, vorn_office::testing::flat_text("Printed words"));
     open::open_path(*host_, path, "");
-    ASSERT_TRUE(wait_until([&] { return !host_->office().tabs.empty(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return !host_->office().tabs.empty(); }, kEngineDeadline));
     const std::uint64_t id = host_->office().tabs.front().id;
 
     // The portal answers slowly, so both copies wait for it at once.
@@ -85,10 +85,10 @@ TEST_F(PrintOnEngine, TwoPrintsOfATabInFlightEachHandTheirOwnCopyToThePortal) {
             return found.size() == 2 && fs::exists(found[0] / "print.pdf") &&
                    fs::exists(found[1] / "print.pdf");
         },
-        kDeadline));
-    ASSERT_TRUE(wait_until([&] { return prints_done() == 2 || !host_->toasts().empty(); }, kDeadline));
+        kEngineDeadline));
+    ASSERT_TRUE(wait_until([&] { return prints_done() == 2 || !host_->toasts().empty(); }, kEngineDeadline));
     ASSERT_TRUE(host_->toasts().empty()) << host_->toasts().front().message.toStdString();
-    ASSERT_TRUE(wait_until([&] { return prints_done() == 2; }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return prints_done() == 2; }, kEngineDeadline));
     EXPECT_TRUE(copies().empty());
     EXPECT_TRUE(host_->toasts().empty());
     EXPECT_TRUE(vorn_test_support::read_file(root_ / "received.pdf").starts_with("%PDF-"));

@@ -33,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vorn_office;
 using vorn_office::testing::flat_text;
-constexpr auto kDeadline = std::chrono::seconds(60);
+using vorn_office::testing::kEngineDeadline;
 constexpr const char* kDirVariable = "VORN_QUIT_TEST_DIR";
 
 class QuitOnEngine : public vorn_widgets::test::KitTest {
@@ -73,7 +73,7 @@ class QuitOnEngine : public vorn_widgets::test::KitTest {
         host.office().recovery = std::move(*store);
         quit::watch_quit(host);
         prepare(host);
-        QTimer::singleShot(kDeadline, qApp, [] { std::_Exit(12); });
+        QTimer::singleShot(kEngineDeadline, qApp, [] { std::_Exit(12); });
         const int status = QApplication::exec();
         std::_Exit(status);
     }
@@ -83,7 +83,7 @@ class QuitOnEngine : public vorn_widgets::test::KitTest {
         vorn_test_support::write_file(path, flat_text(name));
         open::open_path(host, path, "");
         if (!wait_until([&] { return host.office().pending_opens.empty() && !host.office().tabs.empty(); },
-                        kDeadline))
+                        kEngineDeadline))
             std::_Exit(13);
         return host.office().tabs.back().id;
     }
@@ -112,10 +112,11 @@ TEST_F(QuitOnEngine, AQuitPastTheCloseChainWithAnEditedTabKeepsTheLockAndTheTabs
             const auto id = open_file(host, "edited.fodt");
             auto& view = *find_tab(host.office(), id)->view;
             view.type_text("Unsaved ");
-            if (!wait_until([&] { return find_tab(host.office(), id)->engine_modified; }, kDeadline))
+            if (!wait_until([&] { return find_tab(host.office(), id)->engine_modified; }, kEngineDeadline))
                 std::_Exit(14);
             recover::recover_due_tabs(host);
-            if (!wait_until([&] { return host.office().recovery->last_point_time.has_value(); }, kDeadline))
+            if (!wait_until([&] { return host.office().recovery->last_point_time.has_value(); },
+                            kEngineDeadline))
                 std::_Exit(15);
             QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
         }),

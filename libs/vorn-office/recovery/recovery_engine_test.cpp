@@ -26,7 +26,7 @@ namespace capture_log = vorn_platform::logging::capture_log;
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(60);
+using vorn_office::testing::kEngineDeadline;
 
 // How a child that should still run has ended, for the failure message.
 std::string how_it_ended(const QProcess& child) {
@@ -66,12 +66,12 @@ class RecoveryOnEngine : public vorn_office::testing::OfficeOnEngine {
         EXPECT_TRUE(folder);
         vorn_test_support::write_file(*folder / "blank.fodt", vorn_office::testing::flat_text(""));
         open::start_open(*host_, id, open::CopyRequest{*folder / "blank.fodt"});
-        EXPECT_TRUE(wait_until([&] { return idle(id); }, kDeadline));
+        EXPECT_TRUE(wait_until([&] { return idle(id); }, kEngineDeadline));
         return id;
     }
     void type(std::uint64_t id, std::string_view text) {
         tab(id)->view->type_text(text);
-        ASSERT_TRUE(wait_until([&] { return idle(id) && !close::looks_saved(*tab(id)); }, kDeadline));
+        ASSERT_TRUE(wait_until([&] { return idle(id) && !close::looks_saved(*tab(id)); }, kEngineDeadline));
     }
     // One tick, and the wait for its point jobs.
     void tick() {
@@ -82,7 +82,7 @@ class RecoveryOnEngine : public vorn_office::testing::OfficeOnEngine {
                     if (slot.busy) return false;
                 return !store().index_write_running;
             },
-            kDeadline));
+            kEngineDeadline));
     }
     std::size_t points_of(const std::string& slot) {
         fs::path points = recovery_dir(store(), slot) / "points";
@@ -141,7 +141,7 @@ TEST_F(RecoveryOnEngine, ATabGetsAPointOnlyAfterAnEditAndOncePerRevision) {
     // A closed tab's points go with it, and the index forgets it.
     close::close_tab_now(*host_, id);
     EXPECT_FALSE(fs::exists(recovery_dir(store(), slot)));
-    ASSERT_TRUE(wait_until([&] { return !store().index_write_running; }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return !store().index_write_running; }, kEngineDeadline));
     EXPECT_EQ(vorn_test_support::read_file(recovery_dir(store(), "index.json")), "[]");
 }
 
@@ -172,18 +172,18 @@ TEST_F(RecoveryOnEngine, AfterSaveAsACrashBringsTheTextBackUnderTheNewName) {
     const fs::path path = make_document("ch1.docx", "Chapter");
     const std::uint64_t id = host_->office().tab_counter;
     open::open_path(*host_, path, "");
-    ASSERT_TRUE(wait_until([&] { return idle(id); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return idle(id); }, kEngineDeadline));
     type(id, "Before ");
     tick();
     const fs::path copy = root_ / "ch1-copy.docx";
     save::set_save_panel([&](OfficeHost&, const fs::path&, const std::string&, auto reply) { reply(copy); });
     save::ask_save_location(*host_, id, CloseScope::None);
-    ASSERT_TRUE(wait_until([&] { return fs::exists(copy) && !tab(id)->saving; }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return fs::exists(copy) && !tab(id)->saving; }, kEngineDeadline));
     save::set_save_panel({});
     EXPECT_EQ(store().open_tabs.at(id).entry.name, "ch1-copy.docx");
     type(id, "After ");
     tick();
-    ASSERT_TRUE(wait_until([&] { return !store().index_write_running; }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return !store().index_write_running; }, kEngineDeadline));
     EXPECT_NE(vorn_test_support::read_file(recovery_dir(store(), "index.json")).find("\"ch1-copy.docx\""),
               std::string::npos);
 
@@ -197,7 +197,7 @@ TEST_F(RecoveryOnEngine, AfterSaveAsACrashBringsTheTextBackUnderTheNewName) {
     EXPECT_EQ(next->last_run[0].name, "ch1-copy.docx");
     host_->office().recovery = std::move(*next);
     recover_due_tabs(*host_);
-    ASSERT_TRUE(wait_until([&] { return !host_->toasts().empty(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return !host_->toasts().empty(); }, kEngineDeadline));
     const std::string toast = host_->toasts().back().message.toStdString();
     EXPECT_TRUE(toast.starts_with("ch1-copy.docx: unsaved content from ")) << toast;
 }
@@ -232,7 +232,7 @@ TEST_F(RecoveryOnEngine, AfterTheHostIsKilledTheNextStartBringsItsTabBackFromThe
 
     recover_due_tabs(*host_);
     ASSERT_TRUE(wait_until([&] { return !host_->office().tabs.empty() && idle(host_->office().tabs[0].id); },
-                           kDeadline));
+                           kEngineDeadline));
     DocumentTab& back = host_->office().tabs[0];
     EXPECT_EQ(back.display_name, "Untitled 1");
     EXPECT_EQ(tab_state_label(back), "office.state.dirty");

@@ -11,11 +11,13 @@
 #include "support/files.hpp"
 #include "vorn-office/recovery/store.hpp"
 #include "vorn-platform/logging/logging.hpp"
+#include "vorn-qt/testing/gui_test.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace vorn_office::recover;
+using vorn_qt::testing::logged;
 using vorn_test_support::read_file;
 using vorn_test_support::TempDir;
 using vorn_test_support::write_file;
@@ -28,12 +30,6 @@ pid_t gone_pid() {
     if (pid == 0) ::_exit(0);
     ::waitpid(pid, nullptr, 0);
     return pid;
-}
-
-bool logged(std::string_view target, std::string_view message) {
-    for (const auto& r : capture_log::records())
-        if (r.target == target && r.message == message) return true;
-    return false;
 }
 
 std::vector<std::string> folder_names(const fs::path& folder) {
@@ -74,7 +70,7 @@ class RecoveryStoreAtStart : public ::testing::Test {
 TEST_F(RecoveryStoreAtStart, TheFirstStartReadsCleanAndWritesTheLockIntoANewAppFolder) {
     auto store = open_recovery_store_at(app(), kPid);
     ASSERT_TRUE(store) << store.error().message;
-    EXPECT_TRUE(logged("vorn_office::recover", "recovery: the last run ended Clean"));
+    EXPECT_FALSE(logged("recovery: the last run ended Clean", "vorn_office::recover").empty());
     EXPECT_TRUE(store->last_run.empty());
     EXPECT_EQ(store->lock_path, app() / "session.lock");
     EXPECT_EQ(read_file(app() / "session.lock"), "open 4242");
@@ -94,7 +90,7 @@ TEST_F(RecoveryStoreAtStart, AfterACleanOrDiscardedEndOnlyHeldEntriesAndTheirFol
         EXPECT_EQ(folder_names(recovery()), (std::vector<std::string>{"1-1", "index.json", "notes.txt"}));
         EXPECT_EQ(read_file(recovery() / "1-1" / "points" / "1.bin"), "x");
     }
-    EXPECT_TRUE(logged("vorn_office::recover", "recovery: the last run ended Discarded"));
+    EXPECT_FALSE(logged("recovery: the last run ended Discarded", "vorn_office::recover").empty());
 }
 
 TEST_F(RecoveryStoreAtStart, ACleanEndWithNothingHeldRemovesTheWholeRecoveryFolder) {
@@ -111,7 +107,7 @@ TEST_F(RecoveryStoreAtStart, AfterACrashEveryEntryStaysAndNothingIsRemoved) {
     write_file(app() / "session.lock", "open " + std::to_string(gone_pid()));
     auto store = open_recovery_store_at(app(), kPid);
     ASSERT_TRUE(store) << store.error().message;
-    EXPECT_TRUE(logged("vorn_office::recover", "recovery: the last run ended Crashed"));
+    EXPECT_FALSE(logged("recovery: the last run ended Crashed", "vorn_office::recover").empty());
     ASSERT_EQ(store->last_run.size(), 2u);
     EXPECT_EQ(store->last_run[1].slot, "1-2");
     EXPECT_FALSE(store->last_run[1].held);

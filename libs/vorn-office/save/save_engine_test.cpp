@@ -31,7 +31,7 @@ namespace capture_log = vorn_platform::logging::capture_log;
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(30);
+constexpr auto kSaveDeadline = std::chrono::seconds(30);
 
 using vorn_office::testing::flat_text;
 
@@ -66,7 +66,7 @@ class SaveOnEngine : public vorn_office::testing::OfficeOnEngine {
     std::uint64_t open_tab(const fs::path& path) {
         const std::uint64_t id = host_->office().tab_counter;
         open::open_path(*host_, path, "");
-        EXPECT_TRUE(wait_until([&] { return tab(id) && idle(id); }, kDeadline)) << path;
+        EXPECT_TRUE(wait_until([&] { return tab(id) && idle(id); }, kSaveDeadline)) << path;
         return id;
     }
 
@@ -77,10 +77,10 @@ class SaveOnEngine : public vorn_office::testing::OfficeOnEngine {
     }
     void type(std::uint64_t id, std::string_view text) {
         tab(id)->view->type_text(text);
-        ASSERT_TRUE(wait_until([&] { return idle(id); }, kDeadline));
+        ASSERT_TRUE(wait_until([&] { return idle(id); }, kSaveDeadline));
     }
     bool save_done(std::uint64_t id) {
-        return wait_until([&] { return !tab(id) || !tab(id)->saving; }, kDeadline);
+        return wait_until([&] { return !tab(id) || !tab(id)->saving; }, kSaveDeadline);
     }
     static bool logged_text(std::string_view part) {
         for (const auto& r : capture_log::records())
@@ -137,7 +137,7 @@ TEST_F(SaveOnEngine, AReadOnlyFileSaysSoKeepsItsBytesAndTheTypingGoesToSaveAs) {
     ASSERT_EQ(host_->toasts().size(), 2u);
     EXPECT_EQ(host_->toasts().back().message.toStdString(), "ch1.docx did not save: Read-only");
     EXPECT_EQ(suggested, "ch1.docx");
-    ASSERT_TRUE(wait_until([&] { return fs::exists(copy) && !tab(id)->saving; }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return fs::exists(copy) && !tab(id)->saving; }, kSaveDeadline));
     EXPECT_EQ(vorn_test_support::read_file(path), original);
     EXPECT_EQ(fs::status(path).permissions(), fs::perms(0444));
     EXPECT_NE(text_of(copy).find("Typed Chapter one"), std::string::npos) << text_of(copy);
@@ -185,7 +185,7 @@ TEST_F(SaveOnEngine, ASaveWritesWhatWasTypedAndTheClosedTabAsksNothing) {
 
     // The save recorded the new undo history, so the close needs no question.
     close::request_close_tab(*host_, id, CloseScope::Tab);
-    ASSERT_TRUE(wait_until([&] { return !tab(id); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return !tab(id); }, kSaveDeadline));
     EXPECT_TRUE(dialog_is<std::monostate>());
     EXPECT_TRUE(logged_text("office: closing tab 0 asked, then Tab"));
     EXPECT_TRUE(logged_text("office: closed letter.docx"));
@@ -200,7 +200,7 @@ TEST_F(SaveOnEngine, APasswordDocumentStaysLockedAndLeavesNoCopyInTheWorkFolder)
     const std::uint64_t id = host_->office().tab_counter;
     open::open_path(*host_, path, "secret");
     // A decrypting load is slow on a busy machine.
-    ASSERT_TRUE(wait_until([&] { return tab(id) && idle(id); }, 3 * kDeadline));
+    ASSERT_TRUE(wait_until([&] { return tab(id) && idle(id); }, 3 * kSaveDeadline));
     const fs::path work_folder = tab(id)->work_folder;
     type(id, "Typed ");
 
@@ -222,14 +222,14 @@ TEST_F(SaveOnEngine, APasswordDocumentStaysLockedAndLeavesNoCopyInTheWorkFolder)
     const fs::path copy = root_ / "open-copy.docx";
     save::set_save_panel([&](OfficeHost&, const fs::path&, const std::string&, auto reply) { reply(copy); });
     save::ask_save_location(*host_, id, CloseScope::None);
-    ASSERT_TRUE(wait_until([&] { return fs::exists(copy) && !tab(id)->saving; }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return fs::exists(copy) && !tab(id)->saving; }, kSaveDeadline));
     EXPECT_NE(text_of(copy).find("Typed Locked words"), std::string::npos) << text_of(copy);
     for (const auto& entry : fs::directory_iterator(work_folder))
         EXPECT_FALSE(entry.path().filename().string().starts_with("save.")) << entry.path();
     EXPECT_FALSE(tab(id)->sealed);
 
     close::request_close_tab(*host_, id, CloseScope::Tab);
-    ASSERT_TRUE(wait_until([&] { return !tab(id); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return !tab(id); }, kSaveDeadline));
     EXPECT_FALSE(fs::exists(work_folder));
 }
 
@@ -250,7 +250,7 @@ TEST_F(SaveOnEngine, ADocumentCloseThatFailsAfterItsWindowWentIsLogged) {
             return logged_text(
                 "office: closing a document failed after its window: a document of another lok worker");
         },
-        kDeadline));
+        kSaveDeadline));
 }
 
 TEST_F(SaveOnEngine, ASaveWaitsForQueuedTypingAndASecondSaveForTheRunningOne) {
@@ -260,7 +260,7 @@ TEST_F(SaveOnEngine, ASaveWaitsForQueuedTypingAndASecondSaveForTheRunningOne) {
     EXPECT_EQ(tab_state_label(*tab(id)), "office.state.dirty");
     save::save_tab(*host_, id, CloseScope::None);
     EXPECT_TRUE(logged_text("vorn-doc: tab " + std::to_string(id) + " waits for queued input"));
-    ASSERT_TRUE(wait_until([&] { return tab(id)->saving; }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return tab(id)->saving; }, kSaveDeadline));
     save::save_tab(*host_, id, CloseScope::None);
     EXPECT_TRUE(logged_text("office: a save of tab " + std::to_string(id) + " waits for the running one"));
     EXPECT_EQ(tab_state_label(*tab(id)), "office.state.saving");
@@ -270,7 +270,7 @@ TEST_F(SaveOnEngine, ASaveWaitsForQueuedTypingAndASecondSaveForTheRunningOne) {
             for (const auto& r : capture_log::records()) saved += r.message.starts_with("office: saved ");
             return saved == 2 && !tab(id)->saving;
         },
-        kDeadline));
+        kSaveDeadline));
     EXPECT_NE(text_of(path).find("Typed Body"), std::string::npos) << text_of(path);
 }
 
@@ -284,7 +284,7 @@ TEST_F(SaveOnEngine, ATabClosedWhileItsExportRunsWritesNothing) {
     close::close_tab_now(*host_, id);
     ASSERT_TRUE(wait_until(
         [&] { return logged_text("office: tab " + std::to_string(id) + " closed during its save"); },
-        kDeadline));
+        kSaveDeadline));
     wait_until([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_FALSE(logged_text("office: saved "));
     EXPECT_EQ(vorn_files::save::read_file_bytes(path), before);
@@ -341,7 +341,7 @@ TEST_F(SaveOnEngine, ReloadFromDiskClosesTheTabAndOpensItsFileAgain) {
     EXPECT_FALSE(tab(id));
     EXPECT_EQ(quit_stops_, 1);
     // The file comes back as a new tab with the disk's content; the local edit is gone.
-    ASSERT_TRUE(wait_until([&] { return tab(id + 1) && idle(id + 1); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return tab(id + 1) && idle(id + 1); }, kSaveDeadline));
     EXPECT_EQ(tab(id + 1)->display_name, "reload.docx");
     EXPECT_EQ(*tab(id + 1)->session.path(), fs::canonical(path));
     EXPECT_NE(text_of(path).find("Newer text"), std::string::npos);
@@ -422,7 +422,7 @@ TEST_F(SaveOnEngine, ClosingAnEditedTabAsksAndEachAnswerDoesWhatItSays) {
 
     // Quit: the first tab asks; Cancel stops the quit and keeps every tab.
     close::request_close_tab(*host_, a, CloseScope::Quit);
-    ASSERT_TRUE(wait_until([&] { return dialog_is<dialogs::Unsaved>(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return dialog_is<dialogs::Unsaved>(); }, kSaveDeadline));
     EXPECT_EQ(std::get<dialogs::Unsaved>(host_->office().dialog).tab_id, a);
     close::answer_unsaved_cancel(*host_);
     EXPECT_EQ(quit_stops_, 1);
@@ -431,7 +431,7 @@ TEST_F(SaveOnEngine, ClosingAnEditedTabAsksAndEachAnswerDoesWhatItSays) {
     // Window: Don't Save drops the first tab's edits; the second asks next, Save writes it and closes it;
     // the third, unchanged, closes without a question.
     close::request_close_tab(*host_, a, CloseScope::Window);
-    ASSERT_TRUE(wait_until([&] { return dialog_is<dialogs::Unsaved>(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return dialog_is<dialogs::Unsaved>(); }, kSaveDeadline));
     close::answer_unsaved_discard(*host_, a, CloseScope::Window);
     EXPECT_FALSE(tab(a));
     ASSERT_TRUE(wait_until(
@@ -439,9 +439,9 @@ TEST_F(SaveOnEngine, ClosingAnEditedTabAsksAndEachAnswerDoesWhatItSays) {
             return dialog_is<dialogs::Unsaved>() &&
                    std::get<dialogs::Unsaved>(host_->office().dialog).tab_id == b;
         },
-        kDeadline));
+        kSaveDeadline));
     close::answer_unsaved_save(*host_, b, CloseScope::Window);
-    ASSERT_TRUE(wait_until([&] { return host_->office().tabs.empty(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return host_->office().tabs.empty(); }, kSaveDeadline));
     EXPECT_TRUE(dialog_is<std::monostate>());
     EXPECT_EQ(text_of(first).find("Edited"), std::string::npos);
     EXPECT_NE(text_of(second).find("Kept Second"), std::string::npos);
@@ -460,7 +460,7 @@ TEST_F(SaveOnEngine, ASignedTabSavedAsANewFileReopensFromWhatWasWritten) {
     save::save_tab(*host_, id, CloseScope::None);
     ASSERT_TRUE(wait_until(
         [&] { return !tab(id) && !host_->office().tabs.empty() && idle(host_->office().tabs.back().id); },
-        kDeadline));
+        kSaveDeadline));
     EXPECT_TRUE(logged_text("office: tab " + std::to_string(id) + " reopens the file it wrote"));
     const DocumentTab& reopened = host_->office().tabs.back();
     EXPECT_EQ(reopened.display_name, "unsigned.docx");
@@ -493,7 +493,7 @@ TEST_F(SaveOnEngine, TheOpenPanelOpensTheChosenFileAndReportsACancelOrAFailure) 
 
     next = std::vector<fs::path>{path, root_ / "ignored.docx"};
     close::ask_for_path(*host_, false, close::finish_close_panel);
-    ASSERT_TRUE(wait_until([&] { return tab(0) && idle(0); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return tab(0) && idle(0); }, kSaveDeadline));
     EXPECT_EQ(tab(0)->display_name, "chosen.docx");
     EXPECT_EQ(host_->office().tabs.size(), 1u);
 }

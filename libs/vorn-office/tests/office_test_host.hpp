@@ -9,6 +9,7 @@
 //   EXPECT_EQ(host.toasts().size(), 1u);
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,6 +19,9 @@
 #include "vorn-widgets/feedback/toast.hpp"
 
 namespace vorn_office::testing {
+
+// How long a test on the real worker waits for an answer of the engine.
+inline constexpr auto kEngineDeadline = std::chrono::seconds(60);
 
 class OfficeTestHost : public OfficeHost {
   public:
