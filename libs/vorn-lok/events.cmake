@@ -11,13 +11,8 @@ function(vorn_lok_events_attach)
 endfunction()
 cmake_language(DEFER CALL vorn_lok_events_attach)
 
-function(vorn_lok_events_tests)
-  vorn_test(NAME vorn-lok-events-test
-            SOURCES ${vorn_lok_events_dir}/records_test.cpp ${vorn_lok_events_dir}/parse_test.cpp
-                    ${vorn_lok_events_dir}/store_test.cpp ${vorn_lok_events_dir}/writer_test.cpp
-            LIBS vorn-lok-worker-lib LABELS unit)
-  vorn_test(NAME vorn-lok-events-engine-test SOURCES ${vorn_lok_events_dir}/events_engine_test.cpp
-            LIBS vorn-lok-core vorn-test-support LABELS engine TIMEOUT 180)
-  add_dependencies(vorn-lok-events-engine-test vorn-lok-worker)
-endfunction()
-cmake_language(DEFER CALL vorn_lok_events_tests)
+target_sources(vorn-lok-unit-test PRIVATE
+  ${vorn_lok_events_dir}/records_test.cpp ${vorn_lok_events_dir}/parse_test.cpp
+  ${vorn_lok_events_dir}/store_test.cpp ${vorn_lok_events_dir}/writer_test.cpp)
+target_link_libraries(vorn-lok-unit-test PRIVATE vorn-lok-worker-lib)
+target_sources(vorn-lok-engine-test PRIVATE ${vorn_lok_events_dir}/events_engine_test.cpp)

@@ -3,7 +3,6 @@ target_sources(vorn-lok-core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/review.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/values.cpp)
-vorn_test(NAME vorn-lok-readers-test
-          SOURCES ${CMAKE_CURRENT_LIST_DIR}/review_test.cpp ${CMAKE_CURRENT_LIST_DIR}/sheet_test.cpp
-                  ${CMAKE_CURRENT_LIST_DIR}/values_test.cpp
-          LIBS vorn-lok-core LABELS unit)
+target_sources(vorn-lok-unit-test PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/review_test.cpp ${CMAKE_CURRENT_LIST_DIR}/sheet_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/values_test.cpp)

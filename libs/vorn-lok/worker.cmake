@@ -39,40 +39,23 @@ target_link_libraries(vorn-lok-worker PRIVATE vorn-lok-worker-lib)
 # Exported symbols let the fatal handler's native stack name the worker's own functions.
 set_target_properties(vorn-lok-worker PROPERTIES ENABLE_EXPORTS ON)
 
-vorn_test(NAME vorn-lok-worker-engine-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/worker_engine_test.cpp
-          LIBS vorn-lok-core vorn-test-support LABELS engine TIMEOUT 180)
-target_compile_definitions(vorn-lok-worker-engine-test PRIVATE
+target_sources(vorn-lok-unit-test PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/worker/worker_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/ops_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/load_url_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/languages_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/setup_mark_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/delimited_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/reads_test.cpp)
+target_link_libraries(vorn-lok-unit-test PRIVATE vorn-lok-worker-lib Qt6::Gui)
+
+# The request handlers against the installed engine: one worker per test process.
+target_sources(vorn-lok-engine-test PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/worker/worker_engine_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/named_engine_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/output_engine_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/delimited_engine_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/reads_engine_test.cpp)
+target_link_libraries(vorn-lok-engine-test PRIVATE Qt6::Gui)
+target_compile_definitions(vorn-lok-engine-test PRIVATE
   VORN_LOK_WORKER_TESTDATA="${CMAKE_CURRENT_LIST_DIR}/worker/testdata")
-add_dependencies(vorn-lok-worker-engine-test vorn-lok-worker)
-
-vorn_test(NAME vorn-lok-worker-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/worker_test.cpp
-          LIBS vorn-lok-worker-lib LABELS unit)
-target_compile_definitions(vorn-lok-worker-test PRIVATE VORN_LOK_WORKER_PATH="$<TARGET_FILE:vorn-lok-worker>")
-add_dependencies(vorn-lok-worker-test vorn-lok-worker)
-
-# The request handlers against the installed engine: one worker per test binary.
-vorn_test(NAME vorn-lok-worker-named-engine-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/named_engine_test.cpp
-          LIBS vorn-lok-core vorn-test-support Qt6::Gui LABELS engine TIMEOUT 180)
-add_dependencies(vorn-lok-worker-named-engine-test vorn-lok-worker)
-vorn_test(NAME vorn-lok-worker-output-engine-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/output_engine_test.cpp
-          LIBS vorn-lok-core vorn-test-support LABELS engine TIMEOUT 180)
-add_dependencies(vorn-lok-worker-output-engine-test vorn-lok-worker)
-vorn_test(NAME vorn-lok-worker-ops-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/ops_test.cpp
-          LIBS vorn-lok-worker-lib Qt6::Gui LABELS unit)
-vorn_test(NAME vorn-lok-worker-load-url-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/load_url_test.cpp
-          LIBS vorn-lok-worker-lib LABELS unit)
-vorn_test(NAME vorn-lok-worker-languages-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/languages_test.cpp
-          LIBS vorn-lok-worker-lib vorn-test-support LABELS unit)
-vorn_test(NAME vorn-lok-worker-setup-mark-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/setup_mark_test.cpp
-          LIBS vorn-lok-worker-lib vorn-test-support LABELS unit)
-vorn_test(NAME vorn-lok-worker-delimited-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/delimited_test.cpp
-          LIBS vorn-lok-worker-lib LABELS unit)
-vorn_test(NAME vorn-lok-worker-delimited-engine-test
-          SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/delimited_engine_test.cpp
-          LIBS vorn-lok-core vorn-test-support LABELS engine TIMEOUT 120)
-add_dependencies(vorn-lok-worker-delimited-engine-test vorn-lok-worker)
-vorn_test(NAME vorn-lok-worker-reads-engine-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/reads_engine_test.cpp
-          LIBS vorn-lok-core vorn-test-support LABELS engine TIMEOUT 180)
-add_dependencies(vorn-lok-worker-reads-engine-test vorn-lok-worker)
-vorn_test(NAME vorn-lok-worker-reads-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/worker/reads_test.cpp
-          LIBS vorn-lok-worker-lib LABELS unit)

@@ -73,9 +73,9 @@ int unread_input(pid_t worker) {
     return n;
 }
 
-class Environment : public ::testing::Environment {
-  public:
-    void SetUp() override {
+class RealWorker : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
         // The worker logs at debug too, so that its records show up relayed with their own level and target.
         ::setenv("VORN_LOG", "debug", 1);
         ::unsetenv("VORN_LOK_WORKER");
@@ -83,7 +83,6 @@ class Environment : public ::testing::Environment {
         logging::capture_log::capture("trace");
     }
 };
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new Environment);
 
 std::unique_ptr<EngineClient> start(const fs::path& profile) {
     if (std::string_view(VORN_LOK_WORKER_BUILT).empty()) return nullptr;
@@ -92,7 +91,7 @@ std::unique_ptr<EngineClient> start(const fs::path& profile) {
     return client ? std::move(*client) : nullptr;
 }
 
-TEST(RealWorker, ChecksOpensAndEndsCleanly) {
+TEST_F(RealWorker, ChecksOpensAndEndsCleanly) {
     TempDir dir;
     fs::path profile = dir.path() / "profile";
     auto client = start(profile);
@@ -142,7 +141,7 @@ TEST(RealWorker, ChecksOpensAndEndsCleanly) {
     EXPECT_TRUE(fs::exists(outside / "keep.txt"));
 }
 
-TEST(RealWorker, AFatalSignalShowsInTheLogAndTheFailure) {
+TEST_F(RealWorker, AFatalSignalShowsInTheLogAndTheFailure) {
     TempDir dir;
     auto client = start(dir.path() / "profile");
     if (std::string_view(VORN_LOK_WORKER_BUILT).empty()) GTEST_SKIP() << "this build makes no worker";
@@ -165,7 +164,7 @@ TEST(RealWorker, AFatalSignalShowsInTheLogAndTheFailure) {
     EXPECT_EQ(client->feed()->watch(1, 0, [] {}).error().message, "the lok worker is gone");
 }
 
-TEST(RealWorker, AWorkerKilledWhileARequestWaitsFailsThatRequest) {
+TEST_F(RealWorker, AWorkerKilledWhileARequestWaitsFailsThatRequest) {
     TempDir dir;
     auto client = start(dir.path() / "profile");
     if (std::string_view(VORN_LOK_WORKER_BUILT).empty()) GTEST_SKIP() << "this build makes no worker";
@@ -205,7 +204,7 @@ TEST(RealWorker, AWorkerKilledWhileARequestWaitsFailsThatRequest) {
     EXPECT_EQ(client->feed()->watch(1, 0, [] {}).error().message, "the lok worker is gone");
 }
 
-TEST(RealWorker, AWorkerKilledFromOutsideFailsTheNextRequest) {
+TEST_F(RealWorker, AWorkerKilledFromOutsideFailsTheNextRequest) {
     TempDir dir;
     auto client = start(dir.path() / "profile");
     if (std::string_view(VORN_LOK_WORKER_BUILT).empty()) GTEST_SKIP() << "this build makes no worker";

@@ -52,12 +52,6 @@ std::uint64_t number_reply(const vorn::Result<vorn_ipc::Bytes>& reply) {
     return v;
 }
 
-class Environment : public ::testing::Environment {
-  public:
-    void SetUp() override { logging::capture_log::capture("trace"); }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new Environment);
-
 TEST(FindWorker, FollowsTheVariableThenTheBuild) {
     TempDir dir;
     fs::path program = dir.path() / "worker";
@@ -166,6 +160,8 @@ TEST(StatusText, NamesExitsAndSignals) {
 // A client on the fake worker playing `script`.
 class FakeWorker : public ::testing::Test {
   protected:
+    // The tests read what the client logged.
+    void SetUp() override { logging::capture_log::capture("trace"); }
     std::unique_ptr<EngineClient> start(const std::string& script) {
         EnvGuard env("VORN_LOK_WORKER", VORN_FAKE_WORKER);
         auto client = spawn_worker(script, profile_.path() / "profile", false);

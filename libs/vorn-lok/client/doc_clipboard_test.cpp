@@ -5,18 +5,15 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <QGuiApplication>
-
 #include "vorn-platform/clipboard.hpp"
+#include "vorn-qt/testing/gui_test.hpp"
 
 using namespace vorn_lok::client;
 
 TEST(SystemClipboard, WritesAndReadsEachFlavour) {
+    // The program's one application, which the view's tests share.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int argc = 1;
-    char name[] = "vorn-lok-clipboard-test";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
+    vorn_qt::testing::ensure_app();
     SystemClipboard clipboard;
 
     ASSERT_TRUE(clipboard.write({ClipboardWrite::Kind::Html, "plain", "<b>rich</b>", ""}));

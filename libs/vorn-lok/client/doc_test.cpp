@@ -31,15 +31,6 @@ using vorn_ipc::Bytes;
 
 namespace {
 
-class Environment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        ::setenv("VORN_LOK_WORKER", VORN_DOC_FAKE_WORKER, 1);
-        logging::capture_log::capture("trace");
-    }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new Environment);
-
 using vorn_test_support::TempDir;
 
 std::string hex(const Bytes& bytes) { return fmt::format("{:02x}", fmt::join(bytes, "")); }
@@ -77,14 +68,15 @@ std::string ok_u64(unsigned kind, std::uint64_t v) {
     return fmt::format("{} ok {}", kind, hex(b.bytes()));
 }
 
-constexpr std::uint64_t kDoc = 7;
+constexpr std::uint64_t kScriptedDoc = 7;
 
 // A worker with its script and its record of requests.
 class Scripted {
   public:
     explicit Scripted(const std::vector<std::string>& lines) : script_(dir_.path() / "script") {
+        ::setenv("VORN_LOK_WORKER", VORN_DOC_FAKE_WORKER, 1);
         std::ofstream out(script_);
-        out << ok(2, OpenReply{kDoc, 0}) << '\n';
+        out << ok(2, OpenReply{kScriptedDoc, 0}) << '\n';
         for (const auto& line : lines) out << line << '\n';
         out.close();
         auto started = spawn_worker(script_, dir_.path() / "profile", false);
@@ -153,81 +145,85 @@ std::vector<Operation> operations() {
     return {
         {"document_size",
          [](auto& c, auto& h) { return status_of(h.document_size(c)); },
-         {sent_of(DocumentSizeRequest{kDoc})}},
+         {sent_of(DocumentSizeRequest{kScriptedDoc})}},
         {"size_and_zoom",
          [](auto& c, auto& h) { return status_of(h.size_and_zoom(c)); },
-         {sent_of(DocumentSizeRequest{kDoc})}},
+         {sent_of(DocumentSizeRequest{kScriptedDoc})}},
         {"save_as",
          [=](auto& c, auto& h) { return h.save_as(c, url, "writer8"); },
-         {sent_of(SaveAsRequest{kDoc, url, "writer8", ""})}},
+         {sent_of(SaveAsRequest{kScriptedDoc, url, "writer8", ""})}},
         {"save_owned",
          [=](auto& c, auto& h) { return h.save_owned(c, url, "MS Word 2007 XML"); },
-         {sent_of(SaveAsRequest{kDoc, url, "MS Word 2007 XML", "TakeOwnership"})}},
+         {sent_of(SaveAsRequest{kScriptedDoc, url, "MS Word 2007 XML", "TakeOwnership"})}},
         {"mouse",
          [](auto& c, auto& h) { return h.mouse(c, 2, 10, -20, 1, 1, 4096); },
-         {sent_of(MouseRequest{kDoc, 2, 10, -20, 1, 1, 4096})}},
+         {sent_of(MouseRequest{kScriptedDoc, 2, 10, -20, 1, 1, 4096})}},
         {"key",
          [](auto& c, auto& h) { return h.key(c, 0x10FFFF, -5); },
-         {sent_of(KeyRequest{kDoc, 0x10FFFF, -5})}},
+         {sent_of(KeyRequest{kScriptedDoc, 0x10FFFF, -5})}},
         {"paint_tile",
          [](auto& c, auto& h) { return status_of(h.paint_tile(c, 0, -3840, 3840, 3840, 256, 128)); },
-         {sent_of(TileRequest{kDoc, 0, -3840, 3840, 3840, 256, 128})}},
+         {sent_of(TileRequest{kScriptedDoc, 0, -3840, 3840, 3840, 256, 128})}},
         {"text_input end",
          [](auto& c, auto& h) { return h.text_input(c, true, "ab"); },
-         {sent_of(TextInputRequest{kDoc, 2, "ab"})}},
+         {sent_of(TextInputRequest{kScriptedDoc, 2, "ab"})}},
         {"text_input composing",
          [](auto& c, auto& h) { return h.text_input(c, false, ""); },
-         {sent_of(TextInputRequest{kDoc, 0, ""})}},
-        {"copy", [](auto& c, auto& h) { return status_of(h.copy(c)); }, {sent_of(CopyRequest{kDoc})}},
+         {sent_of(TextInputRequest{kScriptedDoc, 0, ""})}},
+        {"copy", [](auto& c, auto& h) { return status_of(h.copy(c)); }, {sent_of(CopyRequest{kScriptedDoc})}},
         {"paste",
          [](auto& c, auto& h) {
              return h.paste(c, "image/png", Bytes{1, 2, 3});
          },
-         {sent_of(PasteRequest{kDoc, "image/png", {1, 2, 3}})}},
-        {"cut", [](auto& c, auto& h) { return h.cut(c); }, {sent_of(CutRequest{kDoc})}},
+         {sent_of(PasteRequest{kScriptedDoc, "image/png", {1, 2, 3}})}},
+        {"cut", [](auto& c, auto& h) { return h.cut(c); }, {sent_of(CutRequest{kScriptedDoc})}},
         {"command_values",
          [](auto& c, auto& h) { return status_of(h.command_values(c, ".uno:Undo")); },
-         {sent_of(CommandValuesRequest{kDoc, ".uno:Undo"})}},
+         {sent_of(CommandValuesRequest{kScriptedDoc, ".uno:Undo"})}},
         {"page_rects",
          [](auto& c, auto& h) { return status_of(h.page_rects(c)); },
-         {sent_of(PageRectsRequest{kDoc})}},
+         {sent_of(PageRectsRequest{kScriptedDoc})}},
         {"drag_graphic",
          [](auto& c, auto& h) { return h.drag_graphic(c, 1, 2, -3, 4); },
-         {sent_of(GraphicSelectionRequest{kDoc, 0, 1, 2}), sent_of(GraphicSelectionRequest{kDoc, 1, -3, 4})}},
+         {sent_of(GraphicSelectionRequest{kScriptedDoc, 0, 1, 2}),
+          sent_of(GraphicSelectionRequest{kScriptedDoc, 1, -3, 4})}},
         {"export_pdf all",
          [=](auto& c, auto& h) { return h.export_pdf(c, url, std::nullopt, true, false, true); },
-         {sent_of(ExportPdfRequest{kDoc, url, 0, 0, true, false, 1})}},
+         {sent_of(ExportPdfRequest{kScriptedDoc, url, 0, 0, true, false, 1})}},
         {"export_pdf range",
          [=](auto& c, auto& h) {
              return h.export_pdf(c, url, PageRange{2, 5}, false, true, false);
          },
-         {sent_of(ExportPdfRequest{kDoc, url, 2, 5, false, true, 0})}},
-        {"set_part", [](auto& c, auto& h) { return h.set_part(c, 3); }, {sent_of(SetPartRequest{kDoc, 3})}},
+         {sent_of(ExportPdfRequest{kScriptedDoc, url, 2, 5, false, true, 0})}},
+        {"set_part",
+         [](auto& c, auto& h) { return h.set_part(c, 3); },
+         {sent_of(SetPartRequest{kScriptedDoc, 3})}},
         {"set_view_area",
          [](auto& c, auto& h) { return h.set_view_area(c, -100, 0, 12000, 8000, 256, 3840); },
-         {sent_of(ViewAreaRequest{kDoc, -100, 0, 12000, 8000, 256, 3840})}},
+         {sent_of(ViewAreaRequest{kScriptedDoc, -100, 0, 12000, 8000, 256, 3840})}},
         {"complete_function",
          [](auto& c, auto& h) { return h.complete_function(c, "SUM"); },
-         {sent_of(CompleteFunctionRequest{kDoc, "SUM"})}},
+         {sent_of(CompleteFunctionRequest{kScriptedDoc, "SUM"})}},
         {"revision",
          [](auto& c, auto& h) { return status_of(h.revision(c)); },
-         {sent_of(RevisionRequest{kDoc})}},
+         {sent_of(RevisionRequest{kScriptedDoc})}},
         {"step_part without key",
          [](auto& c, auto& h) { return status_of(h.step_part(c, -1, std::nullopt)); },
-         {sent_of(StepPartRequest{kDoc, -1, 0, 0})}},
+         {sent_of(StepPartRequest{kScriptedDoc, -1, 0, 0})}},
         {"step_part with key",
          [](auto& c, auto& h) {
              return status_of(h.step_part(c, 1, StepKey{9, 1282}));
          },
-         {sent_of(StepPartRequest{kDoc, 1, 9, 1282})}},
+         {sent_of(StepPartRequest{kScriptedDoc, 1, 9, 1282})}},
         {"run_command",
          [](auto& c, auto& h) { return h.run_command(c, "format.bold", {}); },
-         {sent_of(CommandRequest{kDoc, "format.bold", {}})}},
-        {"close", [](auto& c, auto& h) { return h.close(c); }, {sent_of(CloseRequest{kDoc})}},
+         {sent_of(CommandRequest{kScriptedDoc, "format.bold", {}})}},
+        {"close", [](auto& c, auto& h) { return h.close(c); }, {sent_of(CloseRequest{kScriptedDoc})}},
     };
 }
 
 TEST(DocHandle, EveryOperationSendsItsRequest) {
+    logging::capture_log::capture("trace");
     Scripted worker({});
     DocHandle h = worker.open();
     for (const Operation& op : operations()) {
@@ -252,8 +248,8 @@ TEST(DocHandle, AHandleOfAnotherWorkerIsRefusedBeforeAnythingIsSent) {
 TEST(DocHandle, OpensEnterTheFeed) {
     Scripted worker({ok(29, OpenReply{9, 1})});
     DocHandle h = worker.open();
-    EXPECT_EQ(h, (DocHandle{worker.client().worker_number(), kDoc, 0, 0}));
-    EXPECT_TRUE(in_feed(worker.client(), kDoc));
+    EXPECT_EQ(h, (DocHandle{worker.client().worker_number(), kScriptedDoc, 0, 0}));
+    EXPECT_TRUE(in_feed(worker.client(), kScriptedDoc));
 
     const std::uint64_t types[] = {1, 0, 5};
     auto sheet = worker.client().open_delimited("file:///tmp/a.csv", U';', std::nullopt, 3, types);
@@ -288,12 +284,13 @@ TEST(DocHandle, AFailedCloseKeepsTheDocumentInTheFeed) {
     Scripted worker({"5 err the document is busy"});
     DocHandle h = worker.open();
     EXPECT_EQ(h.close(worker.client()), vorn::fail(vorn::Error::other("the document is busy")));
-    EXPECT_TRUE(in_feed(worker.client(), kDoc));
+    EXPECT_TRUE(in_feed(worker.client(), kScriptedDoc));
     EXPECT_TRUE(h.close(worker.client()));
-    EXPECT_FALSE(in_feed(worker.client(), kDoc));
+    EXPECT_FALSE(in_feed(worker.client(), kScriptedDoc));
 }
 
 TEST(DocHandle, TheAuthorIsKeptEvenWhenRefused) {
+    logging::capture_log::capture("trace");
     Scripted worker({"27 err no author today"});
     EXPECT_EQ(worker.client().author(), std::nullopt);
     EXPECT_EQ(worker.client().set_author("Ann"), vorn::fail(vorn::Error::other("no author today")));
@@ -374,7 +371,7 @@ TEST(DocHandle, ADragStopsAtAFailedStart) {
     DocHandle h = worker.open();
     EXPECT_EQ(h.drag_graphic(worker.client(), 1, 2, 3, 4),
               vorn::fail(vorn::Error::other("no graphic is selected")));
-    EXPECT_EQ(worker.sent(), std::vector<Sent>{sent_of(GraphicSelectionRequest{kDoc, 0, 1, 2})});
+    EXPECT_EQ(worker.sent(), std::vector<Sent>{sent_of(GraphicSelectionRequest{kScriptedDoc, 0, 1, 2})});
 }
 
 // ---- Named commands ----
@@ -414,19 +411,21 @@ TEST(RunCommands, NumberedItemsAreCheckedAgainstTheRevisionFirst) {
     // Refused as stale: no command goes out.
     EXPECT_EQ(h.run_commands(worker.client(), calls),
               vorn::fail(vorn::Error::other("stale: document 7 is at 6, not 5")));
-    EXPECT_EQ(worker.sent(), std::vector<Sent>{sent_of(RequireRevisionRequest{kDoc, 5})});
+    EXPECT_EQ(worker.sent(), std::vector<Sent>{sent_of(RequireRevisionRequest{kScriptedDoc, 5})});
     // At the revision: the commands go out in order by their ids, up to the first that fails.
     EXPECT_EQ(h.run_commands(worker.client(), calls),
               vorn::fail(vorn::Error::other("the table has no border there")));
-    EXPECT_EQ(worker.sent(),
-              (std::vector<Sent>{sent_of(RequireRevisionRequest{kDoc, 5}),
-                                 sent_of(CommandRequest{kDoc, "format.bold", {}}),
-                                 sent_of(CommandRequest{kDoc, "table.border", {"row", "2", "-300"}})}));
+    EXPECT_EQ(
+        worker.sent(),
+        (std::vector<Sent>{sent_of(RequireRevisionRequest{kScriptedDoc, 5}),
+                           sent_of(CommandRequest{kScriptedDoc, "format.bold", {}}),
+                           sent_of(CommandRequest{kScriptedDoc, "table.border", {"row", "2", "-300"}})}));
     // Without a numbered item there is no revision check; "-1" names no item.
     const std::vector<CommandCall> unnumbered = {{"paragraph.tab", {"-1", "100", "false"}}};
     EXPECT_TRUE(h.run_commands(worker.client(), unnumbered));
-    EXPECT_EQ(worker.sent(),
-              std::vector<Sent>{sent_of(CommandRequest{kDoc, "paragraph.tab", {"-1", "100", "false"}})});
+    EXPECT_EQ(
+        worker.sent(),
+        std::vector<Sent>{sent_of(CommandRequest{kScriptedDoc, "paragraph.tab", {"-1", "100", "false"}})});
 }
 
 // ---- Clipboard ----
@@ -510,9 +509,11 @@ TEST(Clipboard, PasteSendsTheFlavourTheClipboardHolds) {
     };
     const Case cases[] = {
         {{Kind::Text, "", "plain", ""},
-         {sent_of(PasteRequest{kDoc, "text/plain;charset=utf-8", bytes_of("plain")})}},
-        {{Kind::Html, "<b>x</b>", "x", ""}, {sent_of(PasteRequest{kDoc, "text/html", bytes_of("<b>x</b>")})}},
-        {{Kind::Image, "", "", "\x89PNG"}, {sent_of(PasteRequest{kDoc, "image/png", bytes_of("\x89PNG")})}},
+         {sent_of(PasteRequest{kScriptedDoc, "text/plain;charset=utf-8", bytes_of("plain")})}},
+        {{Kind::Html, "<b>x</b>", "x", ""},
+         {sent_of(PasteRequest{kScriptedDoc, "text/html", bytes_of("<b>x</b>")})}},
+        {{Kind::Image, "", "", "\x89PNG"},
+         {sent_of(PasteRequest{kScriptedDoc, "image/png", bytes_of("\x89PNG")})}},
         {{Kind::Empty, "", "", ""}, {}},
     };
     Scripted worker({});
@@ -551,28 +552,30 @@ TEST(Clipboard, CopyWritesTheClipboardThenCuts) {
     EXPECT_EQ(clipboard.writes[0],
               (ClipboardWrite{ClipboardWrite::Kind::Html, "plain",
                               fmt::format("<p>plain</p><!--vorn-copy:{}-->", **id), ""}));
-    EXPECT_EQ(worker.sent(), (std::vector<Sent>{sent_of(CopyRequest{kDoc}), sent_of(CutRequest{kDoc})}));
+    EXPECT_EQ(worker.sent(),
+              (std::vector<Sent>{sent_of(CopyRequest{kScriptedDoc}), sent_of(CutRequest{kScriptedDoc})}));
 
     // Only flavours of other types: nothing is written, no cut is sent although asked for, no id.
     auto none = h.copy_to_clipboard(locked.lock, clipboard, true);
     ASSERT_TRUE(none) << none.error().message;
     EXPECT_EQ(*none, std::nullopt);
     EXPECT_EQ(clipboard.writes.size(), 1u);
-    EXPECT_EQ(worker.sent(), std::vector<Sent>{sent_of(CopyRequest{kDoc})});
+    EXPECT_EQ(worker.sent(), std::vector<Sent>{sent_of(CopyRequest{kScriptedDoc})});
 
     // A failed write is reported as the clipboard's text, and nothing is cut.
     clipboard.write_error =
         vorn::Error(vorn::ErrorKind::InvalidData, "the system clipboard opens: no display");
     EXPECT_EQ(h.copy_to_clipboard(locked.lock, clipboard, true).error(),
               vorn::Error::other("the system clipboard opens: no display"));
-    EXPECT_EQ(worker.sent(), std::vector<Sent>{sent_of(CopyRequest{kDoc})});
+    EXPECT_EQ(worker.sent(), std::vector<Sent>{sent_of(CopyRequest{kScriptedDoc})});
     clipboard.write_error.reset();
 
     // A failed cut is reported; the clipboard already holds the copy.
     EXPECT_EQ(h.copy_to_clipboard(locked.lock, clipboard, true).error(),
               vorn::Error::other("nothing is selected"));
     EXPECT_EQ(clipboard.writes.back(), (ClipboardWrite{ClipboardWrite::Kind::Text, "plain", "", ""}));
-    EXPECT_EQ(worker.sent(), (std::vector<Sent>{sent_of(CopyRequest{kDoc}), sent_of(CutRequest{kDoc})}));
+    EXPECT_EQ(worker.sent(),
+              (std::vector<Sent>{sent_of(CopyRequest{kScriptedDoc}), sent_of(CutRequest{kScriptedDoc})}));
 
     // A failed copy writes nothing.
     EXPECT_EQ(h.copy_to_clipboard(locked.lock, clipboard, false).error(),
@@ -682,9 +685,9 @@ TEST(ReadViewGeometry, TakesTheLockAndStopsAtTheFirstFailure) {
     EXPECT_EQ(read_view_geometry(locked.lock, h),
               (DocGeometry{{12240, 15840, 256, 3840}, {{284, 284, 12240, 15840}}}));
     EXPECT_EQ(read_view_geometry(locked.lock, h).error(), vorn::Error::other("no such document"));
-    EXPECT_EQ(worker.sent(),
-              (std::vector<Sent>{sent_of(DocumentSizeRequest{kDoc}), sent_of(PageRectsRequest{kDoc}),
-                                 sent_of(DocumentSizeRequest{kDoc})}));
+    EXPECT_EQ(worker.sent(), (std::vector<Sent>{sent_of(DocumentSizeRequest{kScriptedDoc}),
+                                                sent_of(PageRectsRequest{kScriptedDoc}),
+                                                sent_of(DocumentSizeRequest{kScriptedDoc})}));
 }
 
 TEST(ReadViewGeometry, NeedsARunningClient) {

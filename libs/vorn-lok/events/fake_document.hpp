@@ -3,6 +3,7 @@
 // callback call, and keeps the registered callback so that a test can call it as the engine would.
 #include <LibreOfficeKit/LibreOfficeKit.h>
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -10,6 +11,9 @@
 #include "vorn-lok/ffi.hpp"
 
 namespace vorn_lok::events::testing {
+
+// The id the event tests register their fake document under.
+inline constexpr std::uint64_t kDoc = 0x1234'0000'0001;
 
 class FakeDocument {
   public:

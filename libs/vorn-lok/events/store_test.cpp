@@ -19,9 +19,8 @@ using namespace vorn_lok::events;
 using namespace std::chrono_literals;
 using vorn_lok::client::StateChange;
 using vorn_lok::events::testing::FakeDocument;
+using vorn_lok::events::testing::kDoc;
 namespace capture_log = vorn_platform::logging::capture_log;
-
-constexpr std::uint64_t kDoc = 0x1234'0000'0001;
 
 class Store : public ::testing::Test {
   protected:

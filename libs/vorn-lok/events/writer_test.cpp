@@ -19,9 +19,9 @@ namespace {
 
 using namespace vorn_lok::events;
 using vorn_lok::events::testing::FakeDocument;
+using vorn_lok::events::testing::kDoc;
 using vorn_lok::worker::Output;
 
-constexpr std::uint64_t kDoc = 0x1234'0000'0001;
 constexpr std::uint64_t kOther = 0x1234'0000'0002;
 
 // A real pipe: the writer's output on one end, a frame reader on the other.

@@ -19,7 +19,7 @@ using vorn_platform::logging::Level;
 
 namespace {
 
-constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kFarRight = std::numeric_limits<std::int32_t>::max();
 
 // At zoom 1, no scroll and no margin, a window pixel is 15 twips.
 class PointerTest : public ScriptedViewTest {
@@ -239,7 +239,7 @@ TEST(TableBorders, MovesStayWithinTheirLimitsAndNeverAgainstThePointer) {
         {"middle right", free, BorderKind::ColumnMiddle, 0, 9000, 3460},
         {"middle left", free, BorderKind::ColumnMiddle, 0, -9000, -3500},
         {"right edge left", free, BorderKind::ColumnRight, 0, -9000, -4460},
-        {"right edge far right", free, BorderKind::ColumnRight, 0, kMax, kMax - 9000},
+        {"right edge far right", free, BorderKind::ColumnRight, 0, kFarRight, kFarRight - 9000},
         {"left edge right", free, BorderKind::ColumnLeft, 0, 9000, 4460},
         {"bounded left edge", bounded, BorderKind::ColumnLeft, 0, -9000, -500},
         {"bounded middle", bounded, BorderKind::ColumnMiddle, 0, 9000, 3500},

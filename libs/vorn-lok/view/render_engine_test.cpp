@@ -31,7 +31,7 @@ using namespace vorn_lok::client;
 namespace {
 
 // The clipboard of the test process: what a copy wrote, for reading the document's text back.
-class MemoryClipboard : public Clipboard {
+class RecordingClipboard : public Clipboard {
   public:
     vorn::Result<ClipboardContent> read() override { return ClipboardContent{}; }
     vorn::Status write(const ClipboardWrite& content) override {
@@ -41,7 +41,7 @@ class MemoryClipboard : public Clipboard {
     ClipboardWrite written;
 };
 
-std::string flat_text(std::string_view body) {
+std::string flat_text_with_images(std::string_view body) {
     return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
  xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
@@ -60,7 +60,7 @@ std::string pages_document() {
         body += "<text:p>Paragraph " + std::to_string(i) +
                 ": the quick brown fox jumps over the lazy dog and keeps running along the page.</text:p>";
     }
-    return flat_text(body);
+    return flat_text_with_images(body);
 }
 
 // A PNG of a few colour bands, base64.
@@ -98,7 +98,7 @@ std::string page_with_table_and_image() {
         body += "<text:p>Some more text after the picture, line " + std::to_string(i) +
                 ", long enough to wrap once across the width of the page and show the lines.</text:p>";
     }
-    return flat_text(body);
+    return flat_text_with_images(body);
 }
 
 class RealView : public vorn_widgets::test::KitTest {
@@ -135,7 +135,7 @@ class RealView : public vorn_widgets::test::KitTest {
         handle_ = *h;
         auto info = lock_->with([&](auto& client) { return read_document_info(*client, handle_); });
         ASSERT_TRUE(info) << info.error().message;
-        clipboard_ = std::make_shared<MemoryClipboard>();
+        clipboard_ = std::make_shared<RecordingClipboard>();
         view_ = std::make_unique<LokView>(handle_, std::move(*info), lock_, clipboard_);
         element_ = std::make_unique<ViewElement>(view_.get());
         element_->resize(width, height);
@@ -186,7 +186,7 @@ class RealView : public vorn_widgets::test::KitTest {
     static inline vorn_test_support::TempDir* dir_ = nullptr;
     static inline std::shared_ptr<WorkerLock> lock_;
     DocHandle handle_;
-    std::shared_ptr<MemoryClipboard> clipboard_;
+    std::shared_ptr<RecordingClipboard> clipboard_;
     std::unique_ptr<LokView> view_;
     std::unique_ptr<ViewElement> element_;
 };

@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Reply = WorkerReply;
 using namespace vorn_lok::client;
+// The protocol's tile request, not the document view's.
+using vorn_lok::client::TileRequest;
 
 class Output : public WorkerSuite {
   protected:

@@ -25,6 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace vorn_lok::client;
+// The protocol's tile request, not the document view's.
+using vorn_lok::client::TileRequest;
 using namespace std::chrono_literals;
 
 constexpr const char* kTestData = VORN_LOK_WORKER_TESTDATA;

@@ -546,7 +546,7 @@ TEST_F(Dispatcher, TheAuthorReachesEveryOpenDocumentsView) {
 TEST_F(Dispatcher, ALentTilesPixelsStayAsSentUntilTheReaderHasTakenThem) {
     FakeDocument fake;
     std::uint64_t id = open_fake(fake);
-    const auto tile = TileRequest{id, 0, 0, 3840, 3840, 64, 64}.encode();
+    const auto tile = vorn_lok::client::TileRequest{id, 0, 0, 3840, 3840, 64, 64}.encode();
     auto inked = [](std::span<const std::uint8_t> pixels, std::uint8_t ink) {
         return pixels.size() == 64u * 64 * 4 &&
                std::all_of(pixels.begin(), pixels.end(), [&](auto b) { return b == ink; });
