@@ -19,6 +19,7 @@
 #include "support/child.hpp"
 #include "support/files.hpp"
 #include "support/wait.hpp"
+#include "support/window_input.hpp"
 #include "support/xvfb.hpp"
 
 namespace fs = std::filesystem;
@@ -29,10 +30,6 @@ namespace {
 using vorn_test_support::read_file;
 using vorn_test_support::screenshot_dir;
 using vorn_test_support::TempDir;
-
-// The X server's screen: the 1100 × 720 window opens centred at (90, 40).
-constexpr const char* kScreen = "1280x800x24";
-constexpr int kWindowX = 90, kWindowY = 40;
 
 struct Outcome {
     int status = -1;
@@ -73,18 +70,12 @@ std::unique_ptr<vorn_test_support::Child> start_held(const fs::path& data,
 
 fs::path log_of(const fs::path& data) { return data / "VornOffice" / "vorn-doc" / "vorn.log"; }
 
-bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds deadline = 15s) {
+bool waited(const std::function<bool()>& done, std::chrono::milliseconds deadline = 15s) {
     return vorn_test_support::wait_for(done, deadline);
 }
 
 bool logs(const fs::path& data, const std::string& line) {
     return read_file(log_of(data)).find(line) != std::string::npos;
-}
-
-int xdotool(const std::vector<std::string>& args) {
-    std::string command = "xdotool";
-    for (const auto& a : args) command += " " + a;
-    return std::system(command.c_str());
 }
 
 TEST(VornDocProgram, ASmokeStartDrawsItsFirstFrameSaysReadyAndExitsZero) {
@@ -100,15 +91,16 @@ TEST(VornDocProgram, ASmokeStartDrawsItsFirstFrameSaysReadyAndExitsZero) {
 TEST(VornDocProgram, TheStallWatchdogReportsAHeldUiThreadOnceWithHowLongItWasHeld) {
     TempDir dir;
     auto first = start_held(dir.path(), {"VORN_STALLS=1"});
-    ASSERT_TRUE(wait_for([&] { return logs(dir.path(), "VornDoc window open\n"); })) << first->err_text();
+    ASSERT_TRUE(waited([&] { return logs(dir.path(), "VornDoc window open\n"); })) << first->err_text();
     // The whole process stands still for half a second, its UI thread with it.
     const auto stopped = std::chrono::steady_clock::now();
     ::kill(first->pid(), SIGSTOP);
     std::this_thread::sleep_for(500ms);
     ::kill(first->pid(), SIGCONT);
     const std::string line = "WARN vorn_ui::run] ui: the main thread was busy ";
-    ASSERT_TRUE(wait_for([&] { return logs(dir.path(), line); })) << read_file(log_of(dir.path()));
-    const auto seen = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped);
+    ASSERT_TRUE(waited([&] { return logs(dir.path(), line); })) << read_file(log_of(dir.path()));
+    const auto seen =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped);
     const std::string log = read_file(log_of(dir.path()));
     const auto at = log.find(line);
     const int ms = std::stoi(log.substr(at + line.size()));
@@ -123,7 +115,7 @@ TEST(VornDocProgram, TheStallWatchdogReportsAHeldUiThreadOnceWithHowLongItWasHel
 TEST(VornDocProgram, ASecondCopyHandsItsFileButNotQtsOptionsOverAndExitsZeroWithoutWritingTheLog) {
     TempDir dir;
     auto first = start_held(dir.path());
-    ASSERT_TRUE(wait_for([&] { return logs(dir.path(), "VornDoc window open\n"); })) << first->err_text();
+    ASSERT_TRUE(waited([&] { return logs(dir.path(), "VornDoc window open\n"); })) << first->err_text();
     const std::string before = read_file(log_of(dir.path()));
     vorn_test_support::write_file(dir.path() / "letter.fodt", "");
 
@@ -131,7 +123,7 @@ TEST(VornDocProgram, ASecondCopyHandsItsFileButNotQtsOptionsOverAndExitsZeroWith
     auto second = run_doc(dir.path(), dir.path(), {"-platform", "xcb", "letter.fodt", "-style=fusion"});
     EXPECT_TRUE(second.exited(0)) << second.status << "\n" << second.err;
     EXPECT_EQ(second.out, "");
-    EXPECT_TRUE(wait_for([&] { return logs(dir.path(), "instance: another copy handed over 1 files\n"); }))
+    EXPECT_TRUE(waited([&] { return logs(dir.path(), "instance: another copy handed over 1 files\n"); }))
         << read_file(log_of(dir.path()));
     // Every line after the first copy's own start is the first copy's.
     const std::string after = read_file(log_of(dir.path()));
@@ -159,21 +151,20 @@ TEST(VornDocProgram, QuitFromTheAppMenuEndsWithStatusZeroAndWritesNoPlaceItDoesN
     for (const auto& c : cases) {
         TempDir dir;
         auto first = start_held(dir.path(), c.env);
-        ASSERT_TRUE(wait_for([&] { return logs(dir.path(), "VornDoc window open\n"); })) << first->err_text();
+        ASSERT_TRUE(waited([&] { return logs(dir.path(), "VornDoc window open\n"); })) << first->err_text();
         // The start settles with its new blank document; a quit before that waits for the engine's start.
-        ASSERT_TRUE(wait_for([&] { return logs(dir.path(), "opened " + c.untitled + " as tab 0"); }, 120s))
+        ASSERT_TRUE(waited([&] { return logs(dir.path(), "opened " + c.untitled + " as tab 0"); }, 120s))
             << first->err_text();
         const fs::path shot = screenshot_dir() / c.shot;
         EXPECT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);
-        const auto at = [](int x, int y) {
-            return std::to_string(kWindowX + x) + " " + std::to_string(kWindowY + y);
-        };
         // The app menu's title, then its last row; a row click that came before the menu opened is tried
         // again.
         int status = -1;
         for (int attempt = 0; attempt < 3 && status < 0; ++attempt) {
-            ASSERT_EQ(
-                xdotool({"mousemove", at(42, 59), "click", "1", "mousemove", at(80, 130), "click", "1"}), 0);
+            ASSERT_EQ(vorn_test_support::xdotool("mousemove " + vorn_test_support::at(42, 59) +
+                                                 " click 1 mousemove " + vorn_test_support::at(80, 130) +
+                                                 " click 1"),
+                      0);
             status = first->wait(3s);
         }
         EXPECT_EQ(status, 0) << first->err_text();
@@ -220,8 +211,3 @@ TEST(VornDocProgram, AFailedStartIsReportedWithStatusOne) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    // Always a private server of a known size: the menu is clicked at fixed places.
-    return vorn_test_support::run_tests_on_private_x(argc, argv, kScreen);
-}

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "support/child.hpp"
 #include "support/files.hpp"
+#include "support/wait.hpp"
 #include "support/xvfb.hpp"
 
 namespace fs = std::filesystem;
@@ -18,8 +18,6 @@ using namespace std::chrono_literals;
 namespace {
 
 // The window opens centred on the 1280 × 800 screen: 1100 × 720 at (90, 40).
-constexpr const char* kScreen = "1280x800x24";
-
 // Whether a one-pixel strip across the middle of the window holds the colour `hex` ("#191A25").
 bool window_shows(const fs::path& shot, const std::string& hex) {
     if (std::system(("import -window root " + shot.string()).c_str()) != 0) return false;
@@ -49,15 +47,6 @@ void keep(const fs::path& shot, const std::string& name) {
     fs::copy_file(shot, dir / name, fs::copy_options::overwrite_existing);
 }
 
-bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 TEST(VornDocOmarchy, AThemeSwitchOnDiskRecoloursTheRunningWindow) {
     vorn_test_support::TempDir dir;
     const fs::path current = dir.path() / "omarchy" / "current",
@@ -67,24 +56,25 @@ TEST(VornDocOmarchy, AThemeSwitchOnDiskRecoloursTheRunningWindow) {
         {VORN_DOC_PROGRAM}, {"XDG_DATA_HOME=" + dir.path().string(), "VORN_NO_DIALOG=1", "VORN_SMOKE=hold",
                              "VORN_OMARCHY_DIR=" + current.string(), "VORN_APPEARANCE=system",
                              "VORN_OMARCHY_SYNC=1", "VORN_REDUCE_MOTION=1", "VORN_LOCALE=en-US"});
-    ASSERT_TRUE(wait_for(
+    ASSERT_TRUE(vorn_test_support::wait_for(
         [&] { return vorn_test_support::read_file(log).find("VornDoc window open\n") != std::string::npos; },
         20s))
         << doc.err_text();
     // The window has settled with its new blank document, so the engine's start takes no time from the
     // switch.
-    ASSERT_TRUE(wait_for(
+    ASSERT_TRUE(vorn_test_support::wait_for(
         [&] {
             return vorn_test_support::read_file(log).find("opened Untitled 1 as tab 0") != std::string::npos;
         },
         120s))
         << doc.err_text();
     const fs::path shot = dir.path() / "shot.png";
-    ASSERT_TRUE(wait_for([&] { return window_shows(shot, "#F6F4EF"); }, 30s));  // Daybreak's background
+    ASSERT_TRUE(vorn_test_support::wait_for([&] { return window_shows(shot, "#F6F4EF"); },
+                                            30s));  // Daybreak's background
     keep(shot, "vorn-doc-x11-omarchy-daybreak.png");
 
     use_theme(current, "nightfall", "Nightfall");
-    EXPECT_TRUE(wait_for([&] { return window_shows(shot, "#191A25"); }, 30s));
+    EXPECT_TRUE(vorn_test_support::wait_for([&] { return window_shows(shot, "#191A25"); }, 30s));
     keep(shot, "vorn-doc-x11-omarchy-nightfall.png");
     EXPECT_NE(vorn_test_support::read_file(log).find("theme: omarchy Nightfall applied, Dark"),
               std::string::npos);
@@ -92,5 +82,3 @@ TEST(VornDocOmarchy, AThemeSwitchOnDiskRecoloursTheRunningWindow) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) { return vorn_test_support::run_tests_on_private_x(argc, argv, kScreen); }

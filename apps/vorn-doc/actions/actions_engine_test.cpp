@@ -10,6 +10,7 @@
 #include "vorn-doc/actions/command_runner.hpp"
 #include "vorn-doc/actions/doc_actions.hpp"
 #include "vorn-doc/tests/docs_on_engine.hpp"
+#include "vorn-doc/tests/engine_kit.hpp"
 #include "vorn-office/files/copies.hpp"
 #include "vorn-office/open/open_flow.hpp"
 #include "vorn-ui/i18n/i18n.hpp"
@@ -17,25 +18,21 @@
 namespace vorn_doc::actions {
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(60);
-
-std::size_t count_of(const std::string& text, std::string_view part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
+using vorn_doc::testing::count_of;
+using vorn_doc::testing::kEngineDeadline;
 
 class RunnerOnEngine : public vorn_doc::testing::DocsOnEngine {
   protected:
     vorn_office::DocumentTab& open(const std::string& name, std::string_view text) {
         vorn_office::open::open_path(*docs_, make_document(name, text), "");
-        EXPECT_TRUE(wait_until([&] { return docs_->office().pending_opens.empty(); }, kDeadline));
+        EXPECT_TRUE(wait_until([&] { return docs_->office().pending_opens.empty(); }, kEngineDeadline));
         EXPECT_EQ(docs_->office().tabs.size(), 1u);
         return docs_->office().tabs.front();
     }
     // Every queued input of the tab has been applied in the engine.
     bool applied(vorn_office::DocumentTab& tab) {
-        return wait_until([&] { return tab.view->inputs_applied == tab.view->inputs_queued; }, kDeadline);
+        return wait_until([&] { return tab.view->inputs_applied == tab.view->inputs_queued; },
+                          kEngineDeadline);
     }
     // The window's engine jobs so far have come back: its pool runs them in order.
     bool window_jobs_done(std::uint64_t id) {
@@ -43,7 +40,7 @@ class RunnerOnEngine : public vorn_doc::testing::DocsOnEngine {
         vorn_office::spawn_tab_job(
             *docs_, id, [](auto&, const auto&) { return true; },
             [&back](vorn_office::OfficeHost&, bool) { back = true; });
-        return wait_until([&] { return back; }, kDeadline);
+        return wait_until([&] { return back; }, kEngineDeadline);
     }
     std::string flat_of(vorn_office::DocumentTab& tab) {
         auto bytes = lock_->with([&](auto& client) {

@@ -65,5 +65,3 @@ TEST_F(EditingInTheWindow, TheCommandPaletteRunsSaveAs) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) { return run_on_private_x(argc, argv); }

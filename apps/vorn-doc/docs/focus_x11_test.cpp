@@ -20,9 +20,6 @@ namespace {
 using namespace vorn_doc::testing;
 
 // Window positions of what the tests click or look at.
-struct Spot {
-    int x, y;
-};
 constexpr Spot kFileTitle{94, 59}, kToolsTitle{294, 59};
 constexpr Spot kFileMenuProbe{150, 93};  // inside the open File menu, beside its first row's text
 constexpr Spot kFindRow{415, 93};        // Tools ▸ Find and Replace, right of its text
@@ -30,9 +27,6 @@ constexpr Spot kBesidePalette{60, 600};  // the scrim over the navigator, outsid
 constexpr Spot kFirstLineEnd{700, 208};  // right of the first paragraph's end
 // The properties pane: the font and size boxes and the B toggle, or the table's Rows ▸ Insert Below.
 constexpr Spot kFontBox{995, 147}, kSizeBox{995, 175}, kBold{923, 203}, kInsertBelow{962, 181};
-
-int click(Spot s) { return xdotool("mousemove " + at(s.x, s.y) + " click 1"); }
-std::string pixel(Spot s) { return vorn_doc::testing::pixel(s.x, s.y); }
 
 std::size_t count(const std::string& text, const std::string& line) {
     std::size_t n = 0;
@@ -240,5 +234,3 @@ TEST_F(FocusInTheWindow, TypingGoesOnInThePageAfterAPropertiesPaneControl) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) { return run_on_private_x(argc, argv); }

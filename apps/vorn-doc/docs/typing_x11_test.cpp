@@ -204,5 +204,3 @@ TEST_F(TypingInTheWindow, AWordCopiedInOneTabPastesInsideAParagraphOfAnother) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) { return run_on_private_x(argc, argv); }

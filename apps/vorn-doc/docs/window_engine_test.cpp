@@ -13,6 +13,7 @@
 
 #include "vorn-doc/docs/docs.hpp"
 #include "vorn-doc/docs/window.hpp"
+#include "vorn-doc/tests/engine_kit.hpp"
 #include "vorn-lok/view/render.hpp"
 #include "vorn-office/close/close_flow.hpp"
 #include "vorn-office/lok/engine_start.hpp"
@@ -33,7 +34,7 @@ namespace {
 
 using vorn_qt::testing::find_by_id;
 
-constexpr auto kDeadline = std::chrono::seconds(60);
+using vorn_doc::testing::kEngineDeadline;
 
 class WindowOnEngine : public vorn_office::testing::OfficeOnEngine {
   protected:
@@ -73,9 +74,9 @@ class WindowOnEngine : public vorn_office::testing::OfficeOnEngine {
         const auto path = root_ / "quarterly.docx";
         std::filesystem::copy_file(std::filesystem::path(VORN_DOCS_FIXTURES) / "quarterly.docx", path);
         vorn_office::open::open_path(*docs_, path, "");
-        EXPECT_TRUE(wait_until([&] { return !docs_->office().tabs.empty(); }, kDeadline));
+        EXPECT_TRUE(wait_until([&] { return !docs_->office().tabs.empty(); }, kEngineDeadline));
         auto& tab = docs_->office().tabs.front();
-        EXPECT_TRUE(wait_until([&] { return tab.counts.has_value(); }, kDeadline));
+        EXPECT_TRUE(wait_until([&] { return tab.counts.has_value(); }, kEngineDeadline));
         return tab;
     }
     QString item_text(std::string_view id) { return find_by_id(view_, id)->accessibleName(); }
@@ -111,16 +112,17 @@ TEST_F(WindowOnEngine, AnOpenedDocxShowsItsTabTitleCountsAndZoom) {
 TEST_F(WindowOnEngine, ClosingAnEditedTabAsksAndCancelKeepsIt) {
     auto& tab = open_quarterly();
     tab.view->type_text("More ");
-    ASSERT_TRUE(wait_until([&] { return tab.view->inputs_applied == tab.view->inputs_queued; }, kDeadline));
+    ASSERT_TRUE(
+        wait_until([&] { return tab.view->inputs_applied == tab.view->inputs_queued; }, kEngineDeadline));
     vorn_office::close::request_close_tab(*docs_, tab.id, vorn_office::CloseScope::Tab);
-    ASSERT_TRUE(wait_until([&] { return view_->office_modal() != nullptr; }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return view_->office_modal() != nullptr; }, kEngineDeadline));
     EXPECT_EQ(view_->office_modal()->objectName().toStdString(), "office-unsaved");
     ASSERT_NE(find_by_id(view_->window(), "office-dialog-cancel"), nullptr);
     auto* cancel =
         qobject_cast<vorn_widgets::buttons::Button*>(find_by_id(view_->window(), "office-dialog-cancel"));
     ASSERT_NE(cancel, nullptr);
     Q_EMIT cancel->clicked();
-    EXPECT_TRUE(wait_until([&] { return view_->office_modal() == nullptr; }, kDeadline));
+    EXPECT_TRUE(wait_until([&] { return view_->office_modal() == nullptr; }, kEngineDeadline));
     EXPECT_EQ(docs_->office().tabs.size(), 1u);
 }
 
@@ -129,7 +131,8 @@ TEST_F(WindowOnEngine, AWrongPasswordIsSaidAboveTheEmptyPromptThatAsksAgain) {
     std::filesystem::copy_file(std::filesystem::path(VORN_TESTDATA) / "secret.odt", path);
     // The label the prompt shows above its field, once the prompt of the open is up.
     auto shown_label = [&]() -> std::string {
-        if (!wait_until([&] { return view_->office_modal() != nullptr; }, kDeadline)) return "(no prompt)";
+        if (!wait_until([&] { return view_->office_modal() != nullptr; }, kEngineDeadline))
+            return "(no prompt)";
         auto* modal = view_->office_modal();
         EXPECT_EQ(modal->objectName().toStdString(), "office-locked");
         auto* prompt = dynamic_cast<vorn_widgets::overlays::PromptDialog*>(modal);
@@ -152,7 +155,7 @@ TEST_F(WindowOnEngine, AWrongPasswordIsSaidAboveTheEmptyPromptThatAsksAgain) {
             auto* asked = std::get_if<vorn_office::dialogs::Password>(&docs_->office().dialog);
             return asked && asked->password_failed;
         },
-        kDeadline));
+        kEngineDeadline));
     EXPECT_EQ(shown_label(), "That password did not open it. Password");
     EXPECT_TRUE(docs_->office().tabs.empty());
 }
@@ -173,7 +176,7 @@ class WindowOwnEngine : public vorn_widgets::test::KitTest {
         // The start's own check of the engine is done once the author is set.
         ASSERT_TRUE(wait_until(
             [&] { return engine_->worker->with([](auto& client) { return client->author(); }).has_value(); },
-            kDeadline));
+            kEngineDeadline));
         window_ = std::make_unique<QWidget>();
         docs_ =
             new Docs(vorn_office::setup_office_for_app(engine_->worker, engine_->work_folder), window_.get());
@@ -218,18 +221,18 @@ TEST_F(WindowOwnEngine, AnEngineThatEndsWithNoTabOpenShowsReopenAndTheNewEngineO
             vorn_office::recover::recover_due_tabs(*docs_);
             return docs_->office().engine_stopped.has_value();
         },
-        kDeadline));
-    ASSERT_TRUE(wait_until([&] { return reopen_button() != nullptr; }, kDeadline));
+        kEngineDeadline));
+    ASSERT_TRUE(wait_until([&] { return reopen_button() != nullptr; }, kEngineDeadline));
     EXPECT_TRUE(find_by_id(view_, "doc-empty")->isVisibleTo(view_));
     vorn_qt::testing::click(reopen_button());
-    ASSERT_TRUE(wait_until([&] { return !docs_->office().engine_stopped; }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return !docs_->office().engine_stopped; }, kEngineDeadline));
 
     const auto path = data_.path() / "after.fodt";
     vorn_test_support::write_file(path, vorn_office::testing::flat_text("After the restart"));
     vorn_office::open::open_path(*docs_, path, "");
     ASSERT_TRUE(
         wait_until([&] { return docs_->office().pending_opens.empty() && docs_->office().tabs.size() == 1; },
-                   kDeadline));
+                   kEngineDeadline));
     EXPECT_EQ(docs_->office().tabs.front().display_name, "after.fodt");
 }
 

@@ -399,5 +399,3 @@ TEST_F(VornDocWindow, CtrlQAsksInFrontOfTheSettingsAndEscapeClosesThem) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) { return run_on_private_x(argc, argv); }

@@ -19,6 +19,7 @@
 #include "vorn-doc/props/props_pane.hpp"
 #include "vorn-doc/refs/dialog_reads.hpp"
 #include "vorn-doc/templates/templates.hpp"
+#include "vorn-doc/tests/engine_kit.hpp"
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-office/files/copies.hpp"
 #include "vorn-office/open/open_flow.hpp"
@@ -34,7 +35,9 @@ using vorn_qt::testing::logged;
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(60);
+using vorn_doc::testing::count_of;
+using vorn_doc::testing::holds;
+using vorn_doc::testing::kEngineDeadline;
 
 class InsertOnEngine : public vorn_office::testing::OfficeOnEngine {
   protected:
@@ -67,7 +70,7 @@ class InsertOnEngine : public vorn_office::testing::OfficeOnEngine {
     // A new report (a title and two headings) as the active tab.
     std::uint64_t open_report() {
         templates::new_document_from_template(*docs_, 1);
-        EXPECT_TRUE(wait_until([&] { return docs_->office().pending_opens.empty(); }, kDeadline));
+        EXPECT_TRUE(wait_until([&] { return docs_->office().pending_opens.empty(); }, kEngineDeadline));
         EXPECT_FALSE(docs_->office().tabs.empty());
         return docs_->office().tabs.back().id;
     }
@@ -78,12 +81,12 @@ class InsertOnEngine : public vorn_office::testing::OfficeOnEngine {
         vorn_office::spawn_tab_job(
             *docs_, id, [](auto&, const auto&) { return true; },
             [&back](vorn_office::OfficeHost&, bool) { back = true; });
-        ASSERT_TRUE(wait_until([&] { return back; }, kDeadline));
+        ASSERT_TRUE(wait_until([&] { return back; }, kEngineDeadline));
         // A job that is already done when its continuation is attached comes back at once, ahead of the
         // answers of earlier jobs still queued for the UI thread: those are delivered now.
         for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents();
         ASSERT_TRUE(wait_until([&] { return tab(id).view->inputs_applied == tab(id).view->inputs_queued; },
-                               kDeadline));
+                               kEngineDeadline));
     }
     // The document as the engine writes it in flat ODF.
     std::string flat(std::uint64_t id) {
@@ -117,14 +120,6 @@ class InsertOnEngine : public vorn_office::testing::OfficeOnEngine {
     std::unique_ptr<insert::testing::DialogTestWindow> window_;
 };
 
-bool holds(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
-
-std::size_t count_of(const std::string& text, std::string_view part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
-
 TEST_F(InsertOnEngine, TheTableDialogInsertsTheColumnsAndRowsItHolds) {
     const auto id = open_report();
     insert::open_table_dialog(*docs_);
@@ -143,26 +138,26 @@ TEST_F(InsertOnEngine, ASectionBreakStartsAPageOfANewPageStyleCopiedFromThisOne)
     // The properties pane shown beside the document lists the new page style once the engine made it.
     std::unique_ptr<QWidget> pane(props::draw_props_pane(*docs_));
     auto& model = static_cast<props::PropsPane*>(pane.get())->props();
-    ASSERT_TRUE(wait_until([&] { return !model.styles().page.empty(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return !model.styles().page.empty(); }, kEngineDeadline));
     insert::open_section_dialog(*docs_);
     insert::insert_section_break(*docs_);
     EXPECT_TRUE(slot_is(docs::kNoDialog));
-    ASSERT_TRUE(
-        wait_until([&] { return !logged("doc: a new section", "vorn_doc::insert").empty(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return !logged("doc: a new section", "vorn_doc::insert").empty(); },
+                           kEngineDeadline));
     const std::string doc = flat(id);
     EXPECT_TRUE(holds(doc, "style:display-name=\"Section 2\"")) << doc;
     EXPECT_TRUE(holds(doc, "style:master-page-name=\"Section_20_2\"")) << doc;
     EXPECT_TRUE(toasts().empty()) << toasts().front();
     const auto& pages = model.styles().page;
     EXPECT_TRUE(
-        wait_until([&] { return std::ranges::count(pages, std::string("Section 2")) == 1; }, kDeadline))
+        wait_until([&] { return std::ranges::count(pages, std::string("Section 2")) == 1; }, kEngineDeadline))
         << pages.size();
 }
 
 TEST_F(InsertOnEngine, ABookmarkIsInsertedTrimmedAndItsNameIsThenTaken) {
     const auto id = open_report();
     refs::insert_bookmark(*docs_);
-    ASSERT_TRUE(wait_until([&] { return slot_is(3); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return slot_is(3); }, kEngineDeadline));
     auto& ask = std::get<docs::dialog::Ask>(docs_->dialog);
     EXPECT_TRUE(std::get<docs::AskBookmark>(ask.kind).taken.empty());
     type_into(ask.input.get(), "  Intro  ");
@@ -170,7 +165,7 @@ TEST_F(InsertOnEngine, ABookmarkIsInsertedTrimmedAndItsNameIsThenTaken) {
     EXPECT_TRUE(holds(flat(id), "<text:bookmark text:name=\"Intro\"/>"));
 
     refs::insert_bookmark(*docs_);
-    ASSERT_TRUE(wait_until([&] { return slot_is(3); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return slot_is(3); }, kEngineDeadline));
     const auto& kind = std::get<docs::dialog::Ask>(docs_->dialog).kind;
     EXPECT_EQ(std::get<docs::AskBookmark>(kind).taken, std::vector<std::string>{"Intro"});
     EXPECT_EQ(insert::ask_reason(kind, " Intro "), "doc.bookmark.taken");
@@ -196,7 +191,7 @@ TEST_F(InsertOnEngine, AHyperlinkWithoutTextShowsItsAddress) {
 TEST_F(InsertOnEngine, ACrossReferenceShowsTheBookmarkAsPageAndAsText) {
     open_report();
     refs::insert_reference(*docs_);
-    ASSERT_TRUE(wait_until([&] { return !toasts().empty(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return !toasts().empty(); }, kEngineDeadline));
     EXPECT_EQ(toasts().back(), "Cross-references point to bookmarks. Insert a bookmark first.");
     EXPECT_TRUE(slot_is(docs::kNoDialog));
 
@@ -207,12 +202,12 @@ TEST_F(InsertOnEngine, ACrossReferenceShowsTheBookmarkAsPageAndAsText) {
         vorn_office::testing::flat_text(
             R"(<text:bookmark-start text:name="Summary"/>Findings<text:bookmark-end text:name="Summary"/>)"));
     vorn_office::open::open_copy_of(*docs_, marked);
-    ASSERT_TRUE(wait_until([&] { return docs_->office().pending_opens.empty(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return docs_->office().pending_opens.empty(); }, kEngineDeadline));
     const auto marked_id = docs_->office().tabs.back().id;
     ASSERT_EQ(docs_->office().active_tab, marked_id);
     for (std::string_view show : {"0", "2"}) {
         refs::insert_reference(*docs_);
-        ASSERT_TRUE(wait_until([&] { return slot_is(5); }, kDeadline));
+        ASSERT_TRUE(wait_until([&] { return slot_is(5); }, kEngineDeadline));
         auto& reference = std::get<docs::dialog::Reference>(docs_->dialog);
         EXPECT_EQ(reference.targets, std::vector<std::string>{"Summary"});
         EXPECT_EQ(reference.selected, "Summary");
@@ -269,7 +264,7 @@ TEST_F(InsertOnEngine, ACaptionGoesBelowTheImageOrIntoTheTableAndIsNumberedPerCa
     actions::run_doc_command(*docs_, "paragraph.new", {});
     const std::string image_args[] = {vorn_ipc::file_url(png)};
     actions::run_doc_command(*docs_, "image.insert", image_args);
-    ASSERT_TRUE(wait_until([&] { return report.view->graphic_selection.has_value(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return report.view->graphic_selection.has_value(); }, kEngineDeadline));
     insert::insert_caption(*docs_);
     ASSERT_TRUE(slot_is(3));
     auto& ask = std::get<docs::dialog::Ask>(docs_->dialog);
@@ -292,7 +287,7 @@ TEST_F(InsertOnEngine, ACaptionGoesBelowTheImageOrIntoTheTableAndIsNumberedPerCa
             const std::string* in_table = report.view->command_state(".uno:DeleteTable");
             return in_table && *in_table == "enabled";
         },
-        kDeadline));
+        kEngineDeadline));
     insert::insert_caption(*docs_);
     ASSERT_TRUE(slot_is(3));
     EXPECT_EQ(std::get<docs::AskCaption>(std::get<docs::dialog::Ask>(docs_->dialog).kind).category, "Table");
@@ -313,7 +308,7 @@ TEST_F(InsertOnEngine, LateAnswersOpenNoDialog) {
         refs::insert_bookmark(*docs_);
         refs::insert_bookmark(*docs_);
     });
-    ASSERT_TRUE(wait_until([&] { return slot_is(3); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return slot_is(3); }, kEngineDeadline));
     settle(first);
     EXPECT_EQ(logged(lapsed, "vorn_doc::refs").size(), 1u);
     insert::close_doc_dialog(*docs_);

@@ -4,4 +4,4 @@ target_sources(vorn-doc-app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/engine_jobs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/queued_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/state_text.cpp)
-vorn_test(NAME vorn-doc-jobs-test SOURCES ${CMAKE_CURRENT_LIST_DIR}/jobs_test.cpp LIBS vorn-doc-app LABELS unit)
+list(APPEND vorn_doc_unit_tests ${CMAKE_CURRENT_LIST_DIR}/jobs_test.cpp)

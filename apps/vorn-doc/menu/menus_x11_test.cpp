@@ -20,9 +20,6 @@ namespace {
 using namespace vorn_doc::testing;
 
 // Window positions of what the tests click: the menu titles, the rows of an open menu, the page.
-struct Spot {
-    int x, y;
-};
 constexpr Spot kInsertTitle{185, 59}, kReviewTitle{240, 59};
 constexpr Spot kFirstRow{215, 93};    // Table… / Comment…
 constexpr Spot kFourthRow{227, 158};  // Page Break / Track Changes, after one separator
@@ -30,10 +27,6 @@ constexpr Spot kDialogGo{714, 424};   // the table dialog's Insert
 constexpr Spot kPage{450, 300};
 constexpr Spot kFirstWord{340, 208};
 constexpr Spot kSecondSuggestion{388, 253};  // "Hello", in the context menu opened on kFirstWord
-
-int click(Spot s, int button = 1) {
-    return xdotool("mousemove " + at(s.x, s.y) + " click " + std::to_string(button));
-}
 
 // The suggestion counts of the context menus offered so far ("doc: {n} suggestions"), oldest first.
 std::vector<int> suggestion_counts(const std::string& log) {
@@ -192,5 +185,3 @@ TEST_F(MenusInTheWindow, ChoosingASpellingSuggestionInTheContextMenuReplacesTheM
 }
 
 }  // namespace
-
-int main(int argc, char** argv) { return run_on_private_x(argc, argv); }

@@ -20,7 +20,7 @@ using vorn_lok::view::LokView;
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(30);
+constexpr auto kSpellingDeadline = std::chrono::seconds(30);
 // The worker's first load starts the engine's document machinery; on a busy machine that alone takes tens of
 // seconds.
 constexpr auto kLoadDeadline = std::chrono::seconds(120);
@@ -73,7 +73,8 @@ TEST_F(SpellingOnEngine, ARightClickOnAMisspeltWordOffersSuggestionsAndOneReplac
     docs_->office().active_tab = id;
     LokView& view = *doc_tab(id)->view;
     // Spelling is checked as one types: the view shows the engine's own switch.
-    ASSERT_TRUE(wait_until([&] { return view.command_state(".uno:SpellOnline") != nullptr; }, kDeadline));
+    ASSERT_TRUE(
+        wait_until([&] { return view.command_state(".uno:SpellOnline") != nullptr; }, kSpellingDeadline));
     EXPECT_EQ(*view.command_state(".uno:SpellOnline"), "true");
     ASSERT_TRUE(view.cursor);
     // Inside the first word, on the caret's line.
@@ -81,7 +82,7 @@ TEST_F(SpellingOnEngine, ARightClickOnAMisspeltWordOffersSuggestionsAndOneReplac
     vorn_lok::view::on_mouse_down(view, at, Qt::RightButton, 1, {});
     vorn_lok::view::on_mouse_up(view, at, Qt::RightButton, 1, {});
     auto& slot = docs_->offered_menu();
-    ASSERT_TRUE(wait_until([&] { return slot.menu.has_value(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return slot.menu.has_value(); }, kSpellingDeadline));
     ASSERT_TRUE(slot.menu->menu.suggestions) << "the engine offered its plain text menu over a misspelt word";
     const auto& suggestions = *slot.menu->menu.suggestions;
     ASSERT_FALSE(suggestions.empty());
@@ -94,7 +95,7 @@ TEST_F(SpellingOnEngine, ARightClickOnAMisspeltWordOffersSuggestionsAndOneReplac
     ASSERT_TRUE(row);
     ASSERT_EQ(row->label, "Hello");
     (*row->handler)(nullptr);
-    ASSERT_TRUE(wait_until([&] { return doc_idle(id); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return doc_idle(id); }, kSpellingDeadline));
     const std::string text = document_text(id);
     EXPECT_NE(text.find("Hello world"), std::string::npos) << text;
     EXPECT_EQ(text.find("Helol"), std::string::npos) << text;

@@ -14,6 +14,7 @@
 #include "vorn-doc/insert/dialog_test_window.hpp"
 #include "vorn-doc/merge/merge_pane.hpp"
 #include "vorn-doc/output/output_checks.hpp"
+#include "vorn-doc/tests/engine_kit.hpp"
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-office/close/file_panel.hpp"
 #include "vorn-office/open/open_flow.hpp"
@@ -28,7 +29,8 @@ using namespace vorn_doc;
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(90);
+using vorn_doc::testing::holds;
+using vorn_doc::testing::kPaneDeadline;
 
 // Three records; the second's city holds a quoted comma.
 constexpr std::string_view kPeople = "Name,City\nAnn,Oslo\nBo,\"Rome, Italy\"\nCy,Lima\n";
@@ -89,27 +91,27 @@ class MergePaneOnEngine : public vorn_office::testing::OfficeOnEngine {
                     if (t == text) return true;
                 return false;
             },
-            kDeadline);
+            kPaneDeadline);
     }
 
     std::uint64_t open_template() {
         vorn_office::open::open_path(*docs_, make_document("letter.odt", ": the letter."), "");
-        EXPECT_TRUE(wait_until([&] { return docs_->office().pending_opens.empty(); }, kDeadline));
+        EXPECT_TRUE(wait_until([&] { return docs_->office().pending_opens.empty(); }, kPaneDeadline));
         EXPECT_FALSE(docs_->office().tabs.empty());
         return docs_->office().tabs.back().id;
     }
     // Every queued input of the tab applied and every engine job queued so far back.
     void settle(std::uint64_t id) {
         ASSERT_TRUE(
-            wait_until([&] { return vorn_office::find_tab(docs_->office(), id) != nullptr; }, kDeadline));
+            wait_until([&] { return vorn_office::find_tab(docs_->office(), id) != nullptr; }, kPaneDeadline));
         bool back = false;
         vorn_office::spawn_tab_job(
             *docs_, id, [](auto&, const auto&) { return true; },
             [&back](vorn_office::OfficeHost&, bool) { back = true; });
-        ASSERT_TRUE(wait_until([&] { return back; }, kDeadline));
+        ASSERT_TRUE(wait_until([&] { return back; }, kPaneDeadline));
         for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents();
         auto* view = vorn_office::find_tab(docs_->office(), id)->view.get();
-        ASSERT_TRUE(wait_until([&] { return view->inputs_applied == view->inputs_queued; }, kDeadline));
+        ASSERT_TRUE(wait_until([&] { return view->inputs_applied == view->inputs_queued; }, kPaneDeadline));
     }
     // The tab's document as plain text, as the engine writes it.
     std::string text_in(std::uint64_t id) {
@@ -141,8 +143,6 @@ class MergePaneOnEngine : public vorn_office::testing::OfficeOnEngine {
     std::vector<bool> asked_folder_;
 };
 
-bool holds(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
-
 TEST_F(MergePaneOnEngine, ChipsTypeFieldsAPreviewShowsRecordTwoAndGenerateWritesEveryRecordAsPdfAndDocx) {
     const std::uint64_t letter = open_template();
     // A fresh pane only offers the data file.
@@ -152,7 +152,7 @@ TEST_F(MergePaneOnEngine, ChipsTypeFieldsAPreviewShowsRecordTwoAndGenerateWrites
 
     answers_ = {people()};
     click("doc-merge-choose");
-    ASSERT_TRUE(wait_until([&] { return find("doc-merge-field[1]") != nullptr; }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return find("doc-merge-field[1]") != nullptr; }, kPaneDeadline));
     EXPECT_EQ(asked_folder_, std::vector<bool>{false});
     EXPECT_NE(find("doc-merge-scroll"), nullptr);
     EXPECT_EQ(template_row(), "letter.odt");
@@ -176,7 +176,7 @@ TEST_F(MergePaneOnEngine, ChipsTypeFieldsAPreviewShowsRecordTwoAndGenerateWrites
                 if (tab.display_name == "letter.odt record 2") preview = &tab;
             return preview != nullptr;
         },
-        kDeadline));
+        kPaneDeadline));
     EXPECT_TRUE(holds(text_in(preview->id), "Bo of Rome, Italy: the letter.")) << text_in(preview->id);
     EXPECT_TRUE(holds(text_in(letter), "«Name» of «City»: the letter."));
 
@@ -218,7 +218,7 @@ TEST_F(MergePaneOnEngine, ChipsTypeFieldsAPreviewShowsRecordTwoAndGenerateWrites
                                   "Dr,Ann,Berg,Storgata 1,0155,Oslo,Norway\n");
     answers_ = {root_ / "contacts.csv"};
     click("doc-merge-choose");
-    ASSERT_TRUE(wait_until([&] { return merge::merge_of(*docs_).record == 1; }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return merge::merge_of(*docs_).record == 1; }, kPaneDeadline));
     EXPECT_TRUE(merge::merge_of(*docs_).pdf);
 
     // Light and dark in English, then dark in Chinese, the rows drawn anew from the same data.
@@ -233,7 +233,7 @@ TEST_F(MergePaneOnEngine, ChipsTypeFieldsAPreviewShowsRecordTwoAndGenerateWrites
             answers_ = {root_ / "contacts.csv"};
             click("doc-merge-choose");
             ASSERT_TRUE(
-                wait_until([&] { return merge::merge_of(*docs_).data_generation > before; }, kDeadline));
+                wait_until([&] { return merge::merge_of(*docs_).data_generation > before; }, kPaneDeadline));
         }
         vorn_widgets::theme::Theme::global().set_mode_now(dark ? vorn_widgets::theme::ThemeMode::Dark
                                                                : vorn_widgets::theme::ThemeMode::Light);
@@ -252,7 +252,7 @@ TEST_F(MergePaneOnEngine, ChipsTypeFieldsAPreviewShowsRecordTwoAndGenerateWrites
                 return last->isVisible() && pane->rect().contains(chip) && pane->rect().contains(button) &&
                        button.top() > chip.bottom();
             },
-            kDeadline));
+            kPaneDeadline));
         const fs::path png =
             vorn_qt::testing::screenshot_dir() /
             (std::string("vorn-doc-merge-pane-") + locale + (dark ? "-dark.png" : "-light.png"));
@@ -265,7 +265,7 @@ TEST_F(MergePaneOnEngine, AClosedTemplateIsNamedGoneAndItsFieldsPreviewAndGenera
     const std::uint64_t letter = open_template();
     answers_ = {people()};
     click("doc-merge-choose");
-    ASSERT_TRUE(wait_until([&] { return find("doc-merge-field[0]") != nullptr; }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return find("doc-merge-field[0]") != nullptr; }, kPaneDeadline));
     close_documents(docs_->office());
     docs_->notify();
     EXPECT_EQ(template_row(), "The template is closed. Choose the data again.");
@@ -281,7 +281,7 @@ TEST_F(MergePaneOnEngine, AnUnreadableFileIsToldAndTheDataShownStays) {
     open_template();
     answers_ = {people()};
     click("doc-merge-choose");
-    ASSERT_TRUE(wait_until([&] { return find("doc-merge-field[0]") != nullptr; }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return find("doc-merge-field[0]") != nullptr; }, kPaneDeadline));
     vorn_test_support::write_file(root_ / "bad.csv", "Name,,City\n1,2,3\n");
     answers_ = {root_ / "bad.csv"};
     click("doc-merge-choose");

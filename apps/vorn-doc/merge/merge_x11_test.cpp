@@ -136,5 +136,3 @@ TEST_F(MergeInTheWindow, ThePaneWithItsDataDrawsInTheDark) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) { return run_on_private_x(argc, argv); }

@@ -19,6 +19,7 @@
 #include "vorn-doc/navigate/navigator.hpp"
 #include "vorn-doc/navigate/navigator_pane.hpp"
 #include "vorn-doc/navigate/navigator_view.hpp"
+#include "vorn-doc/tests/engine_kit.hpp"
 #include "vorn-lok/view/off.hpp"
 #include "vorn-office/open/open_flow.hpp"
 #include "vorn-office/tests/office_engine_test.hpp"
@@ -39,7 +40,7 @@ using vorn_widgets::lists::outline::Outline;
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(90);
+using vorn_doc::testing::kPaneDeadline;
 
 class NavigatorInTheWindow : public vorn_office::testing::OfficeOnEngine {
   protected:
@@ -71,10 +72,10 @@ class NavigatorInTheWindow : public vorn_office::testing::OfficeOnEngine {
         vorn_office::open::open_copy_of(*docs_, root_ / "guide.fodt");
         ASSERT_TRUE(
             wait_until([&] { return docs_->office().pending_opens.empty() && !docs_->office().tabs.empty(); },
-                       kDeadline));
+                       kPaneDeadline));
         draw();
-        ASSERT_TRUE(wait_until([&] { return outline() && outline()->row_count() == 4; }, kDeadline));
-        ASSERT_TRUE(wait_until([&] { return view().cursor.has_value(); }, kDeadline));
+        ASSERT_TRUE(wait_until([&] { return outline() && outline()->row_count() == 4; }, kPaneDeadline));
+        ASSERT_TRUE(wait_until([&] { return view().cursor.has_value(); }, kPaneDeadline));
     }
     void draw() {
         QWidget* pane = navigate::draw_navigator_pane(*docs_);
@@ -184,30 +185,30 @@ TEST_F(NavigatorInTheWindow, HeadingsAreIndentedByLevelAPickJumpsThereAndBackRet
     document->show();
     window_->window()->activateWindow();
     document->setFocus();
-    ASSERT_TRUE(wait_until([&] { return document->hasFocus(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return document->hasFocus(); }, kPaneDeadline));
     // As the window system delivers it, so that the click may move the keyboard focus.
     QTest::mouseClick(outline()->row(2), Qt::LeftButton);
     EXPECT_TRUE(document->hasFocus()) << vorn_qt::ids::debug_id(QApplication::focusWidget()).toStdString();
     ASSERT_EQ(docs_->back.size(), 1u);
     EXPECT_EQ(docs_->back.back().position, start);
     EXPECT_TRUE(back_enabled());
-    ASSERT_TRUE(wait_until([&] { return cursor_at(detail); }, kDeadline))
+    ASSERT_TRUE(wait_until([&] { return cursor_at(detail); }, kPaneDeadline))
         << view().cursor->y << " for " << detail.y;
     // The current heading follows the cursor.
-    ASSERT_TRUE(wait_until([&] { return outline()->row(2)->active(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return outline()->row(2)->active(); }, kPaneDeadline));
 
     vorn_qt::testing::click(back());
     EXPECT_TRUE(docs_->back.empty());
-    ASSERT_TRUE(wait_until([&] { return cursor_at(start); }, kDeadline))
+    ASSERT_TRUE(wait_until([&] { return cursor_at(start); }, kPaneDeadline))
         << view().cursor->y << " for " << start.y;
-    ASSERT_TRUE(wait_until([&] { return outline()->row(0)->active(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return outline()->row(0)->active(); }, kPaneDeadline));
     EXPECT_FALSE(back_enabled());
 }
 
 TEST_F(NavigatorInTheWindow, PagesAreListedAndAPageRowMovesTheCursorToItsPage) {
     open_window("en-US");
     choose_tab(1);
-    ASSERT_TRUE(wait_until([&] { return rows("doc-nav-page").size() == 3; }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return rows("doc-nav-page").size() == 3; }, kPaneDeadline));
     std::vector<QString> labels;
     for (auto* row : rows("doc-nav-page")) labels.push_back(row->label());
     EXPECT_EQ(labels, (std::vector<QString>{"Page 1", "Page 2", "Page 3"}));
@@ -215,8 +216,8 @@ TEST_F(NavigatorInTheWindow, PagesAreListedAndAPageRowMovesTheCursorToItsPage) {
 
     rows("doc-nav-page")[2]->press();
     ASSERT_EQ(docs_->back.size(), 1u);
-    ASSERT_TRUE(wait_until([&] { return nav().cursor_page() == 2u; }, kDeadline));
-    ASSERT_TRUE(wait_until([&] { return rows("doc-nav-page")[2]->is_selected(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return nav().cursor_page() == 2u; }, kPaneDeadline));
+    ASSERT_TRUE(wait_until([&] { return rows("doc-nav-page")[2]->is_selected(); }, kPaneDeadline));
     EXPECT_FALSE(rows("doc-nav-page")[0]->is_selected());
     shot("navigator-pages-en-US-light.png");
 }
@@ -225,7 +226,7 @@ TEST_F(NavigatorInTheWindow, BookmarksAreListedJumpedToAndStayTheChosenTabForThe
     open_window("zh-CN");
     vorn_widgets::theme::Theme::global().set_mode_now(vorn_widgets::theme::ThemeMode::Dark);
     choose_tab(2);
-    ASSERT_TRUE(wait_until([&] { return rows("doc-nav-mark").size() == 2; }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return rows("doc-nav-mark").size() == 2; }, kPaneDeadline));
     EXPECT_EQ(rows("doc-nav-mark")[0]->label(), "start");
     EXPECT_EQ(rows("doc-nav-mark")[1]->label(), "end");
     shot("navigator-marks-zh-CN-dark.png");
@@ -233,10 +234,10 @@ TEST_F(NavigatorInTheWindow, BookmarksAreListedJumpedToAndStayTheChosenTabForThe
     const TwipRect mark = nav().mark_jump(1);
     rows("doc-nav-mark")[1]->press();
     ASSERT_EQ(docs_->back.size(), 1u);
-    ASSERT_TRUE(wait_until([&] { return cursor_at(mark); }, kDeadline))
+    ASSERT_TRUE(wait_until([&] { return cursor_at(mark); }, kPaneDeadline))
         << view().cursor->y << " for " << mark.y;
     choose_tab(0);
-    ASSERT_TRUE(wait_until([&] { return outline() != nullptr; }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return outline() != nullptr; }, kPaneDeadline));
     shot("navigator-outline-zh-CN-dark.png");
 
     choose_tab(2);
@@ -245,10 +246,10 @@ TEST_F(NavigatorInTheWindow, BookmarksAreListedJumpedToAndStayTheChosenTabForThe
         root_ / "other.fodt",
         vorn_office::testing::flat_text(R"(Elsewhere <text:bookmark text:name="other"/>.)"));
     vorn_office::open::open_copy_of(*docs_, root_ / "other.fodt");
-    ASSERT_TRUE(wait_until([&] { return docs_->office().tabs.size() == 2; }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return docs_->office().tabs.size() == 2; }, kPaneDeadline));
     ASSERT_TRUE(wait_until(
         [&] { return rows("doc-nav-mark").size() == 1 && rows("doc-nav-mark")[0]->label() == "other"; },
-        kDeadline));
+        kPaneDeadline));
     EXPECT_EQ(nav().tab(), navigate::NavigatorTab::Marks);
 }
 

@@ -59,5 +59,3 @@ TEST_F(NavigatorInTheProgram, AClickedHeadingTakesTheCursorThereAndBackReturnsIt
 }
 
 }  // namespace
-
-int main(int argc, char** argv) { return run_on_private_x(argc, argv); }

@@ -26,7 +26,7 @@ class PrintInTheWindow : public RunningWindow {
   protected:
     static void SetUpTestSuite() {
         RunningWindow::SetUpTestSuite();
-        vorn_test_support::core_app("vorn-doc-print-x11-test");
+        vorn_test_support::core_app("vorn-doc-x11-dbus-test");
         vorn_test_support::private_bus();  // the program inherits the bus address
     }
     void TearDown() override {
@@ -60,5 +60,3 @@ TEST_F(PrintInTheWindow, CtrlPPrintsTheTypedTextInTheCopiesThePortalAsked) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) { return run_on_private_x(argc, argv); }

@@ -15,6 +15,7 @@
 #include "vorn-doc/props/editors.hpp"
 #include "vorn-doc/props/page_section.hpp"
 #include "vorn-doc/props/props.hpp"
+#include "vorn-doc/props/scripted_replies.hpp"
 #include "vorn-doc/props/table_section.hpp"
 #include "vorn-lok/client/scripted_worker.hpp"
 #include "vorn-lok/view/scripted_view_test.hpp"
@@ -92,7 +93,7 @@ TEST(EditorValues, AHeaderIsOnByItsSwitchStateOrElseByItsPageStyleInTheInsertSta
             << c.switch_state.value_or("-") << " " << c.insert_state.value_or("-");
 }
 
-const std::string kFonts = ScriptedWorker::values_reply(R"({"commandValues": {"DejaVu Sans": []}})");
+using vorn_doc::props::testing::kFonts;
 const std::string kStyles = ScriptedWorker::values_reply(
     R"({"commandValues": {"ParagraphStyles": ["Standard", "Heading 1"], "CharacterStyles": [],
         "PageStyles": ["Default Page Style"]}})");

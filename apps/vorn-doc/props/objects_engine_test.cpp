@@ -17,30 +17,25 @@ namespace {
 
 namespace input = vorn_lok::view::input;
 using namespace std::chrono;
-using testing::kDeadline;
+using testing::kPaneDeadline;
+using vorn_doc::testing::count_of;
 using vorn_widgets::buttons::Pressable;
 
 // The cursor starts in the table's first cell.
-constexpr const char* kTable =
+constexpr const char* kTableAtStart =
     "<table:table table:name=\"T1\"><table:table-column table:number-columns-repeated=\"2\"/>"
     "<table:table-row><table:table-cell><text:p>a</text:p></table:table-cell>"
     "<table:table-cell><text:p>b</text:p></table:table-cell></table:table-row>"
     "</table:table><text:p>After.</text:p>";
 
 // A 4 cm by 2 cm picture at the start of the first paragraph, as a character.
-constexpr const char* kImage =
+constexpr const char* kPictureAtStart =
     "<text:p><draw:frame xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\""
     " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\""
     " draw:name=\"Picture\" text:anchor-type=\"as-char\""
     " svg:width=\"4cm\" svg:height=\"2cm\"><draw:image><office:binary-data>"
     "iVBORw0KGgoAAAANSUhEUgAAAAgAAAAECAIAAAA8r+mnAAAAEklEQVR4nGP4z8CAFWEXJUsCAFpeH+EeQoQoAAAAAElFTkSuQmCC"
     "</office:binary-data></draw:image></draw:frame>Beside the picture.</text:p>";
-
-std::size_t count(const std::string& text, std::string_view part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 class ObjectsOnEngine : public testing::PaneOnEngine {
   protected:
@@ -66,8 +61,8 @@ class ObjectsOnEngine : public testing::PaneOnEngine {
 };
 
 TEST_F(ObjectsOnEngine, TheTableSectionInsertsARowAndMergesTheSelectedCells) {
-    auto& tab = open("table.fodt", kTable);
-    ASSERT_TRUE(wait_until([&] { return find("table.row_below") != nullptr; }, kDeadline))
+    auto& tab = open("table.fodt", kTableAtStart);
+    ASSERT_TRUE(wait_until([&] { return find("table.row_below") != nullptr; }, kPaneDeadline))
         << pane_->props().state(".uno:DeleteTable").value_or("none");
     // One cell: nothing to merge.
     EXPECT_TRUE(wait_until([&] { return find("table.merge-why") != nullptr; }, seconds(30)));
@@ -82,7 +77,7 @@ TEST_F(ObjectsOnEngine, TheTableSectionInsertsARowAndMergesTheSelectedCells) {
 
     click("table.row_below");
     ASSERT_TRUE(applied(tab));
-    EXPECT_EQ(count(flat_of(tab), "<table:table-row"), 2u);
+    EXPECT_EQ(count_of(flat_of(tab), "<table:table-row"), 2u);
 
     ASSERT_TRUE(tab.view->run_command("table.select", {}));  // the whole table, as a drag over it would
     ASSERT_TRUE(applied(tab));
@@ -90,20 +85,21 @@ TEST_F(ObjectsOnEngine, TheTableSectionInsertsARowAndMergesTheSelectedCells) {
     ASSERT_TRUE(applied(tab));
     const std::string flat = flat_of(tab);
     // The four cells are one now: fewer cells, or one spanning the others.
-    EXPECT_TRUE(count(flat, "<table:table-cell") == 1 || count(flat, "number-columns-spanned=\"2\"") == 1)
+    EXPECT_TRUE(count_of(flat, "<table:table-cell") == 1 ||
+                count_of(flat, "number-columns-spanned=\"2\"") == 1)
         << flat;
     EXPECT_TRUE(toaster_->toasts().empty()) << toasts();
 }
 
 TEST_F(ObjectsOnEngine, ASelectedImageShowsItsSizeAndTakesAnotherWrapFromTheImageSection) {
-    auto& tab = open("image.fodt", kImage);
+    auto& tab = open("image.fodt", kPictureAtStart);
     const auto page = tab.view->pages.at(0);
     const std::int32_t x = page.x + 1134 + 600;  // inside the picture at the body's top left corner
     const std::int32_t y = page.y + 1134 + 300;
     tab.view->push_input(input::Mouse{0, x, y, 1, 1, 0});
     tab.view->push_input(input::Mouse{1, x, y, 1, 1, 0});
     ASSERT_TRUE(wait_until([&] { return pane_->shown_sections() == std::vector<Section>{Section::Image}; },
-                           kDeadline));
+                           kPaneDeadline));
     auto width = [&] { return find<vorn_widgets::forms::NumberInput>("doc-props-extent-false"); };
     ASSERT_TRUE(wait_until([&] { return width() && width()->text_input()->text() == "4.00"; }, seconds(30)));
     if (insert::engine_is_7_4()) {

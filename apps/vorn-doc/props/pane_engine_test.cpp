@@ -17,14 +17,14 @@ namespace {
 
 using namespace std::chrono;
 using testing::holds;
-using testing::kDeadline;
+using testing::kPaneDeadline;
 using testing::PaneOnEngine;
 // The engine's key codes and modifiers.
 constexpr std::int32_t kDown = 1024, kRight = 1027, kHome = 1028, kShift = 0x1000, kCtrl = 0x2000;
 
 TEST_F(PaneOnEngine, AWordGetsTheFontSizeBoldColourAndHighlightSetInThePane) {
     auto& tab = open("word.fodt", "<text:p>Word and more.</text:p>");
-    ASSERT_TRUE(wait_until([&] { return !pane_->props().fonts().empty(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return !pane_->props().fonts().empty(); }, kPaneDeadline));
     key(tab, kRight | kShift | kCtrl);  // the first word and its space
 
     auto* font = find<vorn_widgets::forms::Combobox>("doc-props-font");
@@ -115,7 +115,7 @@ TEST_F(PaneOnEngine, TheSectionsFollowTheCursorIntoATableAndOut) {
 
 TEST_F(PaneOnEngine, ANewParagraphStyleIsRefusedUnderATakenNameAndCreatedTrimmed) {
     auto& tab = open("styles.fodt", "<text:p>Styled.</text:p>");
-    ASSERT_TRUE(wait_until([&] { return !pane_->props().styles().paragraph.empty(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return !pane_->props().styles().paragraph.empty(); }, kPaneDeadline));
     vorn_qt::testing::click(find("doc-props-new-style-2"));
     ASSERT_TRUE(wait_until([&] { return pane_->style_dialog() != nullptr; }, seconds(5)));
     auto* dialog = pane_->style_dialog();
@@ -130,8 +130,8 @@ TEST_F(PaneOnEngine, ANewParagraphStyleIsRefusedUnderATakenNameAndCreatedTrimmed
     dialog->submit();
     EXPECT_FALSE(pane_->props().new_style_family.has_value());
     const auto& names = pane_->props().styles().paragraph;
-    ASSERT_TRUE(
-        wait_until([&] { return std::find(names.begin(), names.end(), "Mine") != names.end(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return std::find(names.begin(), names.end(), "Mine") != names.end(); },
+                           kPaneDeadline));
     EXPECT_EQ(pane_->style_dialog(), nullptr);
     EXPECT_TRUE(holds(flat_of(tab), "style:name=\"Mine\""));
     EXPECT_TRUE(toaster_->toasts().empty());

@@ -16,6 +16,7 @@
 #include "vorn-doc/docs/docs.hpp"
 #include "vorn-doc/props/layout.hpp"
 #include "vorn-doc/props/props_pane.hpp"
+#include "vorn-doc/tests/engine_kit.hpp"
 #include "vorn-lok/view/input.hpp"
 #include "vorn-office/files/copies.hpp"
 #include "vorn-office/open/open_flow.hpp"
@@ -29,7 +30,8 @@
 
 namespace vorn_doc::props::testing {
 
-inline constexpr auto kDeadline = std::chrono::seconds(90);
+using vorn_doc::testing::holds;
+using vorn_doc::testing::kPaneDeadline;
 
 // A flat text document of these paragraphs and tables.
 inline std::string flat_document(std::string_view body) {
@@ -40,10 +42,6 @@ inline std::string flat_document(std::string_view body) {
                        R"( office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">)"
                        R"(<office:body><office:text>)") +
            std::string(body) + "</office:text></office:body></office:document>";
-}
-
-inline bool holds(const std::string& text, std::string_view part) {
-    return text.find(part) != std::string::npos;
 }
 
 class PaneOnEngine : public vorn_office::testing::OfficeOnEngine {
@@ -81,13 +79,13 @@ class PaneOnEngine : public vorn_office::testing::OfficeOnEngine {
         const std::filesystem::path path = root_ / name;
         vorn_test_support::write_file(path, flat_document(body));
         vorn_office::open::open_path(*docs_, path, "");
-        EXPECT_TRUE(wait_until([&] { return docs_->office().pending_opens.empty(); }, kDeadline));
+        EXPECT_TRUE(wait_until([&] { return docs_->office().pending_opens.empty(); }, kPaneDeadline));
         EXPECT_EQ(docs_->office().tabs.size(), 1u);
         auto& tab = docs_->office().tabs.front();
         tab.view->viewport = {0, 0, 800, 600};
         tab.view->push_input(
             vorn_lok::view::input::ViewArea{0, 0, 12000, 9000, 256, vorn_lok::view::kTileTwips});
-        EXPECT_TRUE(wait_until([&] { return tab.view->cursor.has_value() && applied(tab); }, kDeadline));
+        EXPECT_TRUE(wait_until([&] { return tab.view->cursor.has_value() && applied(tab); }, kPaneDeadline));
         pane_ = dynamic_cast<PropsPane*>(draw_props_pane(*docs_));
         pane_->setParent(window_.get());
         pane_->setGeometry(0, 0, 320, 1100);
@@ -95,7 +93,7 @@ class PaneOnEngine : public vorn_office::testing::OfficeOnEngine {
         return tab;
     }
     bool applied(vorn_office::DocumentTab& tab) {
-        return wait_until([&] { return tab.view->inputs_applied == tab.view->inputs_queued; }, kDeadline);
+        return wait_until([&] { return tab.view->inputs_applied == tab.view->inputs_queued; }, kPaneDeadline);
     }
     void key(vorn_office::DocumentTab& tab, std::int32_t code) {
         tab.view->push_input(vorn_lok::view::input::Key{0, code});

@@ -13,6 +13,7 @@
 #include "support/files.hpp"
 #include "vorn-doc/props/props.hpp"
 #include "vorn-doc/props/units.hpp"
+#include "vorn-doc/tests/engine_kit.hpp"
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/client/client.hpp"
 #include "vorn-lok/client/engine_test_support.hpp"
@@ -30,15 +31,11 @@ namespace input = vorn_lok::view::input;
 
 namespace {
 
-// Generous: a loaded machine runs several engines at once.
-constexpr auto kDeadline = std::chrono::seconds(60);
-constexpr std::int32_t kKeyDown = 1024;
+using vorn_doc::testing::count_of;
+using vorn_doc::testing::kEngineDeadline;
+using vorn_doc::testing::NoClipboard;
 
-class NoClipboard : public Clipboard {
-  public:
-    vorn::Result<ClipboardContent> read() override { return ClipboardContent{}; }
-    vorn::Status write(const ClipboardWrite&) override { return {}; }
-};
+constexpr std::int32_t kKeyDown = 1024;
 
 std::string flat_text(std::string_view body) {
     return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>)"
@@ -111,7 +108,7 @@ class PropsOnEngine : public vorn_qt::testing::GuiTest {
                          [this](const std::string& t) { notices_.push_back(t); });
         view_->viewport = {0, 0, 800, 600};
         view_->push_input(input::ViewArea{0, 0, 12000, 9000, 256, vorn_lok::view::kTileTwips});
-        ASSERT_TRUE(wait_until([&] { return view_->cursor.has_value() && idle(); }, kDeadline));
+        ASSERT_TRUE(wait_until([&] { return view_->cursor.has_value() && idle(); }, kEngineDeadline));
         props_->refresh_lists(Props::ActiveView{view_.get(), doc_});
     }
     bool idle() const { return view_->inputs_applied == view_->inputs_queued; }
@@ -119,12 +116,12 @@ class PropsOnEngine : public vorn_qt::testing::GuiTest {
     bool run(std::string_view id, std::vector<std::string> args) {
         const std::size_t before = notices_.size();
         props_->run(id, std::move(args));
-        EXPECT_TRUE(wait_until([&] { return idle(); }, kDeadline)) << id;
+        EXPECT_TRUE(wait_until([&] { return idle(); }, kEngineDeadline)) << id;
         return notices_.size() == before;
     }
     void key(std::int32_t code) {
         view_->push_input(input::Key{0, code});
-        ASSERT_TRUE(wait_until([&] { return idle(); }, kDeadline));
+        ASSERT_TRUE(wait_until([&] { return idle(); }, kEngineDeadline));
     }
     // The document as the engine writes it as flat XML now.
     std::string saved() {
@@ -152,7 +149,7 @@ class PropsOnEngine : public vorn_qt::testing::GuiTest {
 TEST_F(PropsOnEngine, TheFontAndStyleListsAreReadFromTheEngineOffTheUiThread) {
     ASSERT_NO_FATAL_FAILURE(open("lists.fodt", "<text:p>Styles and fonts.</text:p>"));
     ASSERT_TRUE(wait_until([&] { return !props_->fonts().empty() && !props_->styles().paragraph.empty(); },
-                           kDeadline));
+                           kEngineDeadline));
     const auto& styles = props_->styles();
     const auto has = [](const std::vector<std::string>& list, const char* name) {
         return std::find(list.begin(), list.end(), name) != list.end();
@@ -185,17 +182,10 @@ double hmm_of(const std::string& xml, std::string_view attribute) {
     return std::stod(xml.substr(at + key.size())) * 2540;
 }
 
-// How often `needle` stands in `text`.
-std::size_t count_of(const std::string& text, std::string_view needle) {
-    std::size_t n = 0;
-    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) n += 1;
-    return n;
-}
-
 TEST_F(PropsOnEngine, OnThisEngineTheTextParagraphAndListCommandsComeBackAsTheirStates) {
     ASSERT_NO_FATAL_FAILURE(open("text.fodt", "<text:p>Word and more.</text:p>"));
     view_->push_input(input::Key{0, 1027 | 0x1000 | 0x2000});  // shift+ctrl+right: the first word
-    ASSERT_TRUE(wait_until([&] { return idle() && !view_->selection_rects.empty(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return idle() && !view_->selection_rects.empty(); }, kEngineDeadline));
     struct Case {
         const char* id;
         std::vector<std::string> args;
@@ -233,10 +223,10 @@ TEST_F(PropsOnEngine, OnThisEngineTheTableSectionInsertsARowAndMergesCells) {
                              [](const std::string& n) { return n.starts_with("table."); });
     };
     props_->run("table.row_below", {});
-    ASSERT_TRUE(wait_until([&] { return idle(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return idle(); }, kEngineDeadline));
     EXPECT_EQ(count_of(saved(), "<table:table-row>"), 3u);
     props_->run_all(std::vector<vorn_lok::commands::CommandCall>{{"table.select", {}}, {"table.merge", {}}});
-    ASSERT_TRUE(wait_until([&] { return idle(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return idle(); }, kEngineDeadline));
     EXPECT_EQ(count_of(saved(), "<table:table-cell "), 1u);
     EXPECT_EQ(table_failures(), 0);
 }
@@ -286,7 +276,7 @@ TEST_F(PropsOnEngine, OnThisEngineThePageCommandsChangeTheDocumentWhileMostOfThe
 
     ASSERT_NO_FATAL_FAILURE(key(kKeyDown));  // into the table
     props_->run("table.repeat_heading", {});
-    ASSERT_TRUE(wait_until([&] { return idle(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return idle(); }, kEngineDeadline));
     EXPECT_NE(saved().find("<table:table-header-rows>"), std::string::npos);
     EXPECT_EQ(props_->state(".uno:HeadingRowsRepeat"), std::nullopt);
     EXPECT_TRUE(failures_.empty());
@@ -299,7 +289,7 @@ TEST_F(PropsOnEngine, OnThisEngineASelectedImageReportsItsSizeAndTakesSizeAnchor
     const std::int32_t y = page.y + 1134 + 300;
     view_->push_input(input::Mouse{0, x, y, 1, 1, 0});
     view_->push_input(input::Mouse{1, x, y, 1, 1, 0});
-    ASSERT_TRUE(wait_until([&] { return view_->graphic_selection.has_value() && idle(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return view_->graphic_selection.has_value() && idle(); }, kEngineDeadline));
     ASSERT_TRUE(state_reads(".uno:Size", "4001 x 2000"));
 
     props_->image_size(false, 5);

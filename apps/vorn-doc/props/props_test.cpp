@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vorn-doc/props/props.hpp"
+#include "vorn-doc/props/scripted_replies.hpp"
 #include "vorn-doc/props/units.hpp"
 #include "vorn-lok/client/scripted_worker.hpp"
 #include "vorn-lok/view/scripted_view_test.hpp"
@@ -23,7 +24,8 @@ using vorn_lok::view::testing::ScriptedEngine;
 
 namespace {
 
-const std::string kFonts = ScriptedWorker::values_reply(R"({"commandValues": {"DejaVu Sans": []}})");
+using vorn_doc::props::testing::kFonts;
+
 std::string styles_reply(const char* paragraph) {
     return ScriptedWorker::values_reply(fmt::format(
         R"({{"commandValues": {{"ParagraphStyles": ["{}"], "CharacterStyles": [], "PageStyles": []}}}})",

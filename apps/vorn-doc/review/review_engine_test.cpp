@@ -14,6 +14,7 @@
 
 #include "support/files.hpp"
 #include "vorn-doc/review/review.hpp"
+#include "vorn-doc/tests/engine_kit.hpp"
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/client/engine_test_support.hpp"
 #include "vorn-platform/logging/logging.hpp"
@@ -26,7 +27,7 @@ namespace off = vorn_lok::view::off;
 using vorn_lok::client::EngineClient;
 
 // Replies are the comments that follow another at the same place.
-constexpr std::string_view kDocument =
+constexpr std::string_view kCommentedDocument =
     R"(<?xml version="1.0" encoding="UTF-8"?>)"
     R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
     R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:dc="http://purl.org/dc/elements/1.1/")"
@@ -52,8 +53,8 @@ constexpr std::string_view kDocument =
     R"(<dc:creator>Dan Example</dc:creator><dc:date>2024-05-01T09:30:00</dc:date><text:p>Fixed</text:p>)"
     R"(</office:annotation>End.</text:p></office:text></office:body></office:document>)";
 
-// A loaded machine runs several engines at once.
-constexpr auto kDeadline = std::chrono::seconds(60);
+using vorn_doc::testing::kEngineDeadline;
+using vorn_doc::testing::NoClipboard;
 
 class ReviewOnTheEngine : public vorn_qt::testing::GuiTest {
   protected:
@@ -81,7 +82,7 @@ class ReviewOnTheEngine : public vorn_qt::testing::GuiTest {
     }
 
     DocHandle open(const std::string& name) {
-        vorn_test_support::write_file(*dir_ / name, kDocument);
+        vorn_test_support::write_file(*dir_ / name, kCommentedDocument);
         auto doc = with_engine([&](EngineClient& c) { return c.open(vorn_ipc::file_url(*dir_ / name)); });
         EXPECT_TRUE(doc) << doc.error().message;
         return doc.value_or(DocHandle{});
@@ -136,15 +137,6 @@ TEST_F(ReviewOnTheEngine, ADocumentsCommentsAndChangesBecomeThePanesThreadsAndRo
     EXPECT_TRUE(with_engine([&](EngineClient& c) { return doc.close(c); }));
 }
 
-// The clipboard the view needs; these tests never copy.
-class NoClipboard : public vorn_lok::client::Clipboard {
-  public:
-    vorn::Result<vorn_lok::client::ClipboardContent> read() override {
-        return vorn_lok::client::ClipboardContent{};
-    }
-    vorn::Status write(const vorn_lok::client::ClipboardWrite&) override { return {}; }
-};
-
 TEST_F(ReviewOnTheEngine, ABoundPaneRepliesAndAcceptsOnItsViewAndReadsTheResultBack) {
     const DocHandle doc = open("bound.fodt");
     ASSERT_NE(doc.doc, 0u);
@@ -165,19 +157,19 @@ TEST_F(ReviewOnTheEngine, ABoundPaneRepliesAndAcceptsOnItsViewAndReadsTheResultB
             Qt::QueuedConnection);
     });
     review->set_view(view.get(), doc);
-    ASSERT_TRUE(
-        wait_until([&] { return review->threads().size() == 3 && !review->read_in_flight(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return review->threads().size() == 3 && !review->read_in_flight(); },
+                           kEngineDeadline));
 
     // A reply leaves the engine editing the comment, where a change command does nothing; so first the
     // change.
     ASSERT_TRUE(review->run("track.accept", {std::to_string(review->changes()[0].index)}));
-    ASSERT_TRUE(wait_until([&] { return review->changes().size() == 1; }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return review->changes().size() == 1; }, kEngineDeadline));
     EXPECT_EQ(review->changes()[0].author, "Bob Example");
 
     const std::string answered = review->raw_comments()[3].id;  // Eve's, alone in its thread
     review->select(answered);
     ASSERT_TRUE(review->reply("Yes, shorter"));
-    ASSERT_TRUE(wait_until([&] { return review->raw_comments().size() == 6; }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return review->raw_comments().size() == 6; }, kEngineDeadline));
     const auto& comments = review->raw_comments();
     const auto reply = std::find_if(comments.begin(), comments.end(),
                                     [](const CommentEntry& c) { return c.text == "Yes, shorter"; });

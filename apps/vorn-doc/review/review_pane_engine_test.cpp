@@ -14,6 +14,7 @@
 #include "vorn-doc/docs/docs.hpp"
 #include "vorn-doc/review/review_pane.hpp"
 #include "vorn-doc/review/review_view.hpp"
+#include "vorn-doc/tests/engine_kit.hpp"
 #include "vorn-lok/view/input.hpp"
 #include "vorn-office/files/copies.hpp"
 #include "vorn-office/open/open_flow.hpp"
@@ -33,11 +34,12 @@ using namespace vorn_doc;
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(90);
+using vorn_doc::testing::holds;
+using vorn_doc::testing::kPaneDeadline;
 
 // Replies are the comments that follow another at the same place. The changes: "inserted" and "added" were
 // inserted, "gone" and "dropped" deleted.
-constexpr std::string_view kDocument =
+constexpr std::string_view kReviewedDocument =
     R"(<?xml version="1.0" encoding="UTF-8"?>)"
     R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
     R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:dc="http://purl.org/dc/elements/1.1/")"
@@ -68,8 +70,6 @@ constexpr std::string_view kDocument =
     R"( and <text:change text:change-id="ct2"/>kept, <text:change-start text:change-id="ct3"/>added)"
     R"(<text:change-end text:change-id="ct3"/> and <text:change text:change-id="ct4"/>left.</text:p>)"
     R"(</office:text></office:body></office:document>)";
-
-bool holds(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 class ReviewPaneOnEngine : public vorn_office::testing::OfficeOnEngine {
   protected:
@@ -115,7 +115,7 @@ class ReviewPaneOnEngine : public vorn_office::testing::OfficeOnEngine {
         window_->show();
 
         const fs::path flat = root_ / "reviewed.fodt";
-        vorn_test_support::write_file(flat, kDocument);
+        vorn_test_support::write_file(flat, kReviewedDocument);
         const fs::path file = root_ / "reviewed.odt";
         auto written = lock_->with([&](auto& client) -> vorn::Status {
             auto handle = client->open(vorn_ipc::file_url(flat));
@@ -128,19 +128,19 @@ class ReviewPaneOnEngine : public vorn_office::testing::OfficeOnEngine {
         });
         ASSERT_TRUE(written) << written.error().message;
         vorn_office::open::open_path(*docs_, file, "");
-        ASSERT_TRUE(wait_until([&] { return pane() != nullptr; }, kDeadline));
+        ASSERT_TRUE(wait_until([&] { return pane() != nullptr; }, kPaneDeadline));
         // The document view's area, as the window's view gives it: the engine then pushes its states.
         auto* view = docs_->office().tabs.at(0).view.get();
         view->viewport = {0, 0, 800, 600};
         view->push_input(vorn_lok::view::input::ViewArea{0, 0, 12000, 9000, 256, vorn_lok::view::kTileTwips});
         ASSERT_TRUE(
-            wait_until([&] { return view->command_state(".uno:TrackChanges") != nullptr; }, kDeadline));
+            wait_until([&] { return view->command_state(".uno:TrackChanges") != nullptr; }, kPaneDeadline));
         ASSERT_TRUE(wait_until(
             [&] {
                 return pane()->review().threads().size() == 3 && pane()->review().changes().size() == 4 &&
                        !pane()->review().read_in_flight();
             },
-            kDeadline));
+            kPaneDeadline));
     }
     review::ReviewView* pane() const {
         return docs_ ? dynamic_cast<review::ReviewView*>(docs_->review.data()) : nullptr;
@@ -162,7 +162,7 @@ class ReviewPaneOnEngine : public vorn_office::testing::OfficeOnEngine {
                 w = vorn_qt::ids::find(pane(), path);
                 return w && w->isVisible();
             },
-            kDeadline))
+            kPaneDeadline))
             << path;
         vorn_qt::testing::click(w);
     }
@@ -175,7 +175,7 @@ class ReviewPaneOnEngine : public vorn_office::testing::OfficeOnEngine {
     // The document as the engine writes it in flat ODF, once every queued input was applied.
     std::string flat() {
         auto* view = docs_->office().tabs.at(0).view.get();
-        EXPECT_TRUE(wait_until([&] { return view->inputs_applied == view->inputs_queued; }, kDeadline));
+        EXPECT_TRUE(wait_until([&] { return view->inputs_applied == view->inputs_queued; }, kPaneDeadline));
         auto bytes = lock_->with([&](auto& client) {
             return vorn_office::files::files_copy_write(*client, view->handle(), root_, "fodt");
         });
@@ -216,7 +216,8 @@ TEST_F(
     auto* view = docs_->office().tabs.at(0).view.get();
     for (const char* state : {"false", "true"}) {
         ASSERT_NO_FATAL_FAILURE(click("doc-review-track"));
-        ASSERT_TRUE(wait_until([&] { return *view->command_state(".uno:TrackChanges") == state; }, kDeadline))
+        ASSERT_TRUE(
+            wait_until([&] { return *view->command_state(".uno:TrackChanges") == state; }, kPaneDeadline))
             << state;
         EXPECT_EQ(track->on(), std::string_view(state) == "true");
     }
@@ -229,16 +230,16 @@ TEST_F(
     ASSERT_EQ(changes[1].author, "Bob Example");
     const std::uint64_t inserted = changes[0].index, gone = changes[1].index;
     ASSERT_NO_FATAL_FAILURE(click("doc-review-scroll/track.reject[" + std::to_string(inserted) + "]"));
-    ASSERT_TRUE(wait_until([&] { return model().changes().size() == 3; }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return model().changes().size() == 3; }, kPaneDeadline));
     ASSERT_NO_FATAL_FAILURE(click("doc-review-scroll/track.accept[" + std::to_string(gone) + "]"));
-    ASSERT_TRUE(wait_until([&] { return model().changes().size() == 2; }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return model().changes().size() == 2; }, kPaneDeadline));
     std::string document = flat();
     EXPECT_FALSE(holds(document, ">inserted")) << document;
     EXPECT_FALSE(holds(document, ">gone")) << document;
     EXPECT_TRUE(holds(document, "added")) << document;
 
     ASSERT_NO_FATAL_FAILURE(click("track.accept_all"));
-    ASSERT_TRUE(wait_until([&] { return model().changes().empty(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return model().changes().empty(); }, kPaneDeadline));
     EXPECT_TRUE(at("doc-review-none")->isVisible());
     document = flat();
     EXPECT_FALSE(holds(document, "<text:changed-region")) << document;
@@ -255,7 +256,7 @@ TEST_F(
     box->set_text("  Yes, shorter ");
     vorn_qt::testing::send_keys(box, "enter");
     EXPECT_EQ(box->text(), "");
-    ASSERT_TRUE(wait_until([&] { return model().raw_comments().size() == 6; }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return model().raw_comments().size() == 6; }, kPaneDeadline));
     ASSERT_EQ(model().threads().size(), 3u);
     ASSERT_EQ(model().threads()[1].comments.size(), 2u);
     EXPECT_EQ(model().threads()[1].comments[1].body, "Yes, shorter");
@@ -272,7 +273,7 @@ TEST_F(
             return model().threads().size() == 3 && model().threads()[2].resolved &&
                    !model().read_in_flight();
         },
-        kDeadline));
+        kPaneDeadline));
     EXPECT_FALSE(model().threads()[0].resolved);
     EXPECT_FALSE(model().threads()[1].resolved);
     EXPECT_EQ(model().threads()[2].id.toStdString(), cite);

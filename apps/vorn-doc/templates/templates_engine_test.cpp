@@ -12,6 +12,7 @@
 #include "vorn-doc/templates/template_choice.hpp"
 #include "vorn-doc/templates/template_picker.hpp"
 #include "vorn-doc/templates/templates.hpp"
+#include "vorn-doc/tests/engine_kit.hpp"
 #include "vorn-office/close/file_panel.hpp"
 #include "vorn-office/files/copies.hpp"
 #include "vorn-office/tests/office_engine_test.hpp"
@@ -23,7 +24,7 @@ using namespace vorn_office;
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(60);
+using vorn_doc::testing::kEngineDeadline;
 
 class TemplatesOnEngine : public vorn_office::testing::OfficeOnEngine {
   protected:
@@ -38,7 +39,7 @@ class TemplatesOnEngine : public vorn_office::testing::OfficeOnEngine {
     }
 
     bool settled() {
-        return wait_until([&] { return host_->office().pending_opens.empty(); }, kDeadline);
+        return wait_until([&] { return host_->office().pending_opens.empty(); }, kEngineDeadline);
     }
     // The tab's document as plain text, written by the engine.
     std::string tab_text(const DocumentTab& tab) {
@@ -110,7 +111,7 @@ TEST_F(TemplatesOnEngine, AChoiceInTheNewDocumentDialogClosesItAndOpensTheTempla
     docs.dialog = vorn_doc::docs::dialog::Templates{};
     apply_template_choice(docs, 2);
     EXPECT_EQ(vorn_doc::docs::dialog_tag(docs.dialog), vorn_doc::docs::kNoDialog);
-    ASSERT_TRUE(wait_until([&] { return docs.office().pending_opens.empty(); }, kDeadline));
+    ASSERT_TRUE(wait_until([&] { return docs.office().pending_opens.empty(); }, kEngineDeadline));
     ASSERT_EQ(docs.office().tabs.size(), 1u);
     EXPECT_TRUE(fs::exists(root_ / "window" / "doc-0" / "letter.fodt"));
     lock_->with([&](auto& client) { return docs.office().tabs.front().view->handle().close(*client); });
@@ -132,7 +133,7 @@ TEST_F(TemplatesOnEngine, ATemplateFileOpensAsAnUntitledCopyAndIsNeverWritten) {
     ASSERT_NE(button, nullptr);
     vorn_qt::testing::click(button);
     ASSERT_TRUE(wait_until([&] { return docs.office().pending_opens.empty() && !docs.office().tabs.empty(); },
-                           kDeadline));
+                           kEngineDeadline));
     close::set_open_panel({});
 
     const DocumentTab& tab = docs.office().tabs.front();

@@ -4,8 +4,8 @@
 //
 //   class InTheWindow : public vorn_doc::testing::RunningWindow {};
 //   TEST_F(InTheWindow, ...) { start_with(make_document("a.docx", "Hello")); xdotool("key ctrl+b"); }
-//   int main(int argc, char** argv) { return vorn_doc::testing::run_on_private_x(argc, argv); }
-// The test program needs VORN_DOC_PROGRAM and VORN_LOK_WORKER_PATH defined.
+// The test program needs VORN_DOC_PROGRAM and VORN_LOK_WORKER_PATH defined, and tests/x11_main.cpp as its
+// main.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -38,10 +38,6 @@ using vorn_test_support::at;
 using vorn_test_support::kWindowX;
 using vorn_test_support::kWindowY;
 using vorn_test_support::xdotool;
-
-inline int run_on_private_x(int argc, char** argv) {
-    return vorn_test_support::run_tests_on_private_x(argc, argv, vorn_test_support::kWindowScreen);
-}
 
 // Most waits are on the engine, which answers in seconds on a loaded machine.
 inline bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds deadline = 30s) {
@@ -97,6 +93,15 @@ inline std::string pixel(int x, int y) {
                                       std::to_string(kWindowY + y) + " txt:- 2>/dev/null");
     return text.substr(text.find('\n') + 1);
 }
+
+// A point inside the window, and the mouse's click there (button 1: the left one) or its colour there.
+struct Spot {
+    int x, y;
+};
+inline int click(Spot s, int button = 1) {
+    return xdotool("mousemove " + at(s.x, s.y) + " click " + std::to_string(button));
+}
+inline std::string pixel(Spot s) { return pixel(s.x, s.y); }
 
 // The first tab's title, at the strip's left end, shows as dark text on the light strip.
 inline bool first_tab_labelled(const fs::path& shot) { return greys(shot, 12, 80, 80, 14).darkest < 0.5; }
