@@ -20,6 +20,7 @@
 using namespace vorn_widgets;
 using test::hover;
 using test::option;
+using test::th;
 using namespace vorn_widgets::buttons;
 using theme::Density;
 using Icon = primitives::IconName;
@@ -27,8 +28,6 @@ using Icon = primitives::IconName;
 namespace {
 
 class Buttons : public test::KitTest {};
-
-theme::Theme& th() { return theme::Theme::global(); }
 
 QAccessibleInterface* a11y(QWidget* w) { return QAccessible::queryAccessibleInterface(w); }
 

@@ -13,12 +13,12 @@
 using namespace vorn_widgets;
 using test::hover;
 using test::option;
+using test::th;
 using namespace vorn_widgets::buttons;
 using Icon = primitives::IconName;
 
 namespace {
 class Toggles : public test::KitTest {};
-theme::Theme& th() { return theme::Theme::global(); }
 }  // namespace
 
 TEST_F(Toggles, ClicksAskForTheNegationOfTheShownValueAndLogIt) {

@@ -21,7 +21,7 @@ using Avatar = data_display::avatar::Avatar;
 
 namespace {
 class CommentsTest : public test::KitTest {};
-constexpr const char* target = "vorn_widgets::collab::comments";
+constexpr const char* kCommentsTarget = "vorn_widgets::collab::comments";
 
 Comment comment(QString author, QString body, std::vector<Reaction> reactions = {}) {
     Comment c;
@@ -43,10 +43,10 @@ CommentThreadData thread(bool resolved) {
     return t;
 }
 
-struct Shown {
+struct ShownCard {
     QWidget window;
     CommentThread* card;
-    explicit Shown(CommentThreadData data) {
+    explicit ShownCard(CommentThreadData data) {
         auto* column = new QVBoxLayout(&window);
         card = new CommentThread("thread-7", std::move(data), &window);
         column->addWidget(card);
@@ -67,7 +67,7 @@ TEST_F(CommentsTest, TheResolveButtonOffersTheOppositeStateAndAResolvedThreadTak
     const Case cases[] = {{false, "Resolve", primitives::IconName::Check, true},
                           {true, "Reopen", primitives::IconName::RotateCcw, false}};
     for (const auto& c : cases) {
-        Shown s(thread(c.resolved));
+        ShownCard s(thread(c.resolved));
         forms::text::TextInput input;
         std::vector<bool> asked;
         s.card->on_resolve([&](bool state) { asked.push_back(state); });
@@ -77,7 +77,7 @@ TEST_F(CommentsTest, TheResolveButtonOffersTheOppositeStateAndAResolvedThreadTak
         EXPECT_EQ(s.card->reply() != nullptr, c.reply) << c.label;
         QTest::mouseClick(s.card->resolve_button(), Qt::LeftButton);
         EXPECT_EQ(asked, std::vector<bool>{!c.resolved}) << c.label;
-        EXPECT_TRUE(was_logged(Level::Info, target,
+        EXPECT_TRUE(was_logged(Level::Info, kCommentsTarget,
                                std::string("comment thread: resolved ") + (c.resolved ? "false" : "true")));
         delete s.card;  // before the input it borrowed
     }
@@ -86,7 +86,7 @@ TEST_F(CommentsTest, TheResolveButtonOffersTheOppositeStateAndAResolvedThreadTak
 TEST_F(CommentsTest, WithoutAResolveHandlerThereIsNoButtonButTheHeaderStays) {
     CommentThreadData t = thread(false);
     t.quote.reset();
-    Shown s(std::move(t));
+    ShownCard s(std::move(t));
     EXPECT_EQ(s.card->resolve_button(), nullptr);
     EXPECT_EQ(s.card->reply(), nullptr) << "no reply pair, no reply box";
     auto* avatar = static_cast<Avatar*>(find_by_id(s.card, "author-0"));
@@ -97,13 +97,13 @@ TEST_F(CommentsTest, AuthorPicturesAtWebAddressesAreNeverFetched) {
     CommentThreadData t = thread(false);
     t.comments[0].author.image = "https://example.org/ada.png";
     t.comments[1].author.image = "http://example.org/alan.png";
-    Shown s(std::move(t));
+    ShownCard s(std::move(t));
     for (const char* id : {"author-0", "author-1"})
         EXPECT_EQ(static_cast<Avatar*>(find_by_id(s.card, id))->shows(), Avatar::Shows::Initials) << id;
 }
 
 TEST_F(CommentsTest, ReactionRowsShowForReactionsOrAReactHandlerAndReportTheCommentsIndex) {
-    Shown s(thread(false));
+    ShownCard s(thread(false));
     EXPECT_EQ(s.card->reactions(0), nullptr) << "no reactions and no handler: no row";
     ASSERT_NE(s.card->reactions(2), nullptr);
     EXPECT_EQ(s.card->reactions(2)->picker(), nullptr) << "without a handler the row only shows";
@@ -143,7 +143,7 @@ TEST_F(CommentsTest, TheReplyBoxSendsOnlyTextThatIsNotBlankOnceTrimmed) {
         send_keys(input, "enter");
         EXPECT_EQ(sent, c.sends ? 1 : 0) << c.text;
         if (c.sends) EXPECT_EQ(read, c.text) << "the owner reads the untrimmed text";
-        EXPECT_EQ(logged("reply: sent", target).size(), c.sends ? 1u : 0u) << c.text;
+        EXPECT_EQ(logged("reply: sent", kCommentsTarget).size(), c.sends ? 1u : 0u) << c.text;
         EXPECT_TRUE(logged("text input: submitted").empty()) << "Enter never reaches the input: " << c.text;
         QTest::mouseClick(reply->send_button(), Qt::LeftButton);
         EXPECT_EQ(sent, c.sends ? 2 : 0) << c.text;

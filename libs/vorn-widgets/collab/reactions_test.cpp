@@ -28,11 +28,11 @@ const QString heart = QStringLiteral("\u2764\uFE0F");
 
 std::vector<Reaction> some() { return {{thumbs, 3, true}, {heart, 0, false}}; }
 
-struct Shown {
+struct ShownRow {
     QWidget window;
     Reactions* row;
     std::vector<QString> toggles;
-    Shown(std::vector<Reaction> reactions, bool handler, int width = 300) {
+    ShownRow(std::vector<Reaction> reactions, bool handler, int width = 300) {
         auto* column = new QVBoxLayout(&window);
         row = new Reactions("reactions-0", std::move(reactions), &window);
         if (handler) row->on_toggle([this](const QString& e) { toggles.push_back(e); });
@@ -46,7 +46,7 @@ struct Shown {
 }  // namespace
 
 TEST_F(ReactionsTest, ClickingAChipReportsItsEmojiEveryTime) {
-    Shown s(some(), true);
+    ShownRow s(some(), true);
     QTest::mouseClick(s.row->chip(1), Qt::LeftButton);
     QTest::mouseClick(s.row->chip(1), Qt::LeftButton);
     EXPECT_EQ(s.toggles, (std::vector<QString>{heart, heart})) << "adding or removing is the owner's choice";
@@ -56,7 +56,7 @@ TEST_F(ReactionsTest, ClickingAChipReportsItsEmojiEveryTime) {
 }
 
 TEST_F(ReactionsTest, ChipsShowEveryCountAndTheirOrderAndMarkTheUsersOwn) {
-    Shown s(some(), false);
+    ShownRow s(some(), false);
     ASSERT_EQ(s.row->chip_count(), 2u);
     EXPECT_EQ(s.row->chip(0)->objectName(), "reaction-" + thumbs);
     EXPECT_EQ(s.row->chip(0)->count_text(), "3");
@@ -75,7 +75,7 @@ TEST_F(ReactionsTest, TheAddButtonShowsOnlyWithAToggleHandler) {
     };
     const Case cases[] = {{true, {}, true}, {false, {}, false}, {true, some(), true}, {false, some(), false}};
     for (const auto& c : cases) {
-        Shown s(c.reactions, c.handler);
+        ShownRow s(c.reactions, c.handler);
         EXPECT_EQ(s.row->picker() != nullptr, c.picker) << c.handler << " " << c.reactions.size();
         if (!c.handler) {
             if (s.row->chip_count()) QTest::mouseClick(s.row->chip(0), Qt::LeftButton);
@@ -85,7 +85,7 @@ TEST_F(ReactionsTest, TheAddButtonShowsOnlyWithAToggleHandler) {
 }
 
 TEST_F(ReactionsTest, TheQuickSetPicksTheSameTextAsTheChipsAndLeavesThePopoverOpen) {
-    Shown s({}, true);
+    ShownRow s({}, true);
     auto* pop = s.row->picker();
     EXPECT_TRUE(static_cast<buttons::Button*>(pop->trigger())->label().isEmpty());
     Q_EMIT static_cast<buttons::Button*>(pop->trigger())->clicked();
@@ -102,7 +102,7 @@ TEST_F(ReactionsTest, ManyChipsWrapOntoNewLines) {
     std::vector<Reaction> many;
     for (const QString& e : quick_set) many.push_back({e, 12, false});
     for (const QString& e : quick_set) many.push_back({e + e, 7, false});
-    Shown s(many, true, 160);
+    ShownRow s(many, true, 160);
     const int first_line = s.row->chip(0)->y();
     EXPECT_GT(s.row->chip(many.size() - 1)->y(), first_line);
     for (std::size_t i = 0; i < many.size(); ++i)
@@ -111,7 +111,7 @@ TEST_F(ReactionsTest, ManyChipsWrapOntoNewLines) {
 }
 
 TEST_F(ReactionsTest, AnEmojiFoundInTheFullPickerIsReportedAsAToggle) {
-    Shown s({}, true);
+    ShownRow s({}, true);
     auto* pop = s.row->picker();
     pop->toggle();
     ASSERT_TRUE(pop->is_open());

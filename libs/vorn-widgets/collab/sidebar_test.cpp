@@ -21,7 +21,7 @@ using vorn_qt::testing::was_logged;
 
 namespace {
 class SidebarTest : public test::KitTest {};
-constexpr const char* target = "vorn_widgets::collab::sidebar";
+constexpr const char* kSidebarTarget = "vorn_widgets::collab::sidebar";
 
 CommentThreadData thread(QString id, bool resolved, QString author = "Ada", QString body = "Check this") {
     CommentThreadData t;
@@ -41,11 +41,11 @@ std::vector<CommentThreadData> three() {
             thread("c", false, "Grace", "Third")};
 }
 
-struct Shown {
+struct ShownSidebar {
     QWidget window;
     CommentSidebar* list;
     std::vector<QString> selected;
-    explicit Shown(std::vector<CommentThreadData> threads) {
+    explicit ShownSidebar(std::vector<CommentThreadData> threads) {
         auto* column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
         list = new CommentSidebar("doc-review-comments", std::move(threads), &window);
@@ -69,7 +69,7 @@ using Ids = std::vector<QString>;
 }  // namespace
 
 TEST_F(SidebarTest, WithoutAResolveHandlerEveryThreadIsListedAndThereIsNoFilter) {
-    Shown s(three());
+    ShownSidebar s(three());
     EXPECT_EQ(s.list->filter(), nullptr);
     EXPECT_EQ(s.listed(), (Ids{"a", "b", "c"}));
     s.list->set_threads({});
@@ -78,7 +78,7 @@ TEST_F(SidebarTest, WithoutAResolveHandlerEveryThreadIsListedAndThereIsNoFilter)
 }
 
 TEST_F(SidebarTest, TheFilterCountsAllThreadsAndListsOneSide) {
-    Shown s(three());
+    ShownSidebar s(three());
     s.list->on_resolve([](const QString&, bool) {});
     ASSERT_NE(s.list->filter(), nullptr);
     EXPECT_EQ(s.label(0), "Open 2");
@@ -108,7 +108,7 @@ TEST_F(SidebarTest, EachEmptyListSaysWhatIsMissing) {
         {{}, false, false, "No comments", nullptr},
     };
     for (const auto& c : cases) {
-        Shown s(c.threads);
+        ShownSidebar s(c.threads);
         if (c.resolve_handler) s.list->on_resolve([](const QString&, bool) {});
         if (c.show_resolved) QTest::mouseClick(s.list->filter()->segment(1), Qt::LeftButton);
         EXPECT_TRUE(s.listed().empty()) << c.title;
@@ -120,7 +120,7 @@ TEST_F(SidebarTest, EachEmptyListSaysWhatIsMissing) {
 TEST_F(SidebarTest, InANarrowPaneTheFilterAndTheEmptyStateFitAndTheLabelsShowWhole) {
     // The review pane at the window's default size leaves the list about 280 px.
     for (bool show_resolved : {false, true}) {
-        Shown s({});
+        ShownSidebar s({});
         s.list->on_resolve([](const QString&, bool) {});
         if (show_resolved) QTest::mouseClick(s.list->filter()->segment(1), Qt::LeftButton);
         s.window.resize(280, 600);
@@ -138,19 +138,19 @@ TEST_F(SidebarTest, InANarrowPaneTheFilterAndTheEmptyStateFitAndTheLabelsShowWho
 }
 
 TEST_F(SidebarTest, AClickSelectsAnotherThreadButNotTheActiveOne) {
-    Shown s(three());
+    ShownSidebar s(three());
     s.selecting();
     s.list->set_active("a");
     QTest::mouseClick(s.list->entries()[0], Qt::LeftButton);
     EXPECT_TRUE(s.selected.empty()) << "selecting the selected thread again does nothing";
     QTest::mouseClick(s.list->entries()[2], Qt::LeftButton);
     EXPECT_EQ(s.selected, (Ids{"c"}));
-    EXPECT_EQ(logged("comment sidebar: c", target).size(), 1u);
-    EXPECT_TRUE(was_logged(Level::Info, target, "comment sidebar: c"));
+    EXPECT_EQ(logged("comment sidebar: c", kSidebarTarget).size(), 1u);
+    EXPECT_TRUE(was_logged(Level::Info, kSidebarTarget, "comment sidebar: c"));
 }
 
 TEST_F(SidebarTest, ResolvingInsideAnEntryDoesNotAlsoSelectIt) {
-    Shown s(three());
+    ShownSidebar s(three());
     s.selecting();
     std::vector<std::pair<QString, bool>> resolved;
     s.list->on_resolve([&](const QString& id, bool state) { resolved.emplace_back(id, state); });
@@ -171,7 +171,7 @@ TEST_F(SidebarTest, PlainEnterOrSpaceOnAFocusedEntrySelectsIt) {
                           {"ctrl-space", false},
                           {"alt-enter", false}};
     for (const auto& c : cases) {
-        Shown s(three());
+        ShownSidebar s(three());
         s.selecting();
         s.list->set_active("a");
         send_keys(s.list->entries()[1], c.keys);
@@ -183,7 +183,7 @@ TEST_F(SidebarTest, PlainEnterOrSpaceOnAFocusedEntrySelectsIt) {
 }
 
 TEST_F(SidebarTest, OnlyTheActiveThreadHasTheReplyBox) {
-    Shown s(three());
+    ShownSidebar s(three());
     forms::text::TextInput input;
     s.list->set_reply(&input, [] {});
     s.list->set_active("c");
@@ -197,26 +197,26 @@ TEST_F(SidebarTest, OnlyTheActiveThreadHasTheReplyBox) {
 }
 
 TEST_F(SidebarTest, AGoneActiveThreadIsLoggedOnceAndNothingIsActive) {
-    Shown s(three());
+    ShownSidebar s(three());
     forms::text::TextInput input;
     s.list->set_reply(&input, [] {});
     s.list->set_active("z");
     s.list->set_threads(three());
     s.list->on_select([](const QString&) {});
     const char* line = "comment sidebar: thread z is gone; none active";
-    EXPECT_EQ(logged(line, target).size(), 1u) << "once per missing id, not per rebuild";
-    EXPECT_TRUE(was_logged(Level::Error, target, line));
+    EXPECT_EQ(logged(line, kSidebarTarget).size(), 1u) << "once per missing id, not per rebuild";
+    EXPECT_TRUE(was_logged(Level::Error, kSidebarTarget, line));
     for (auto* e : s.list->entries()) {
         EXPECT_FALSE(e->card()->active());
         EXPECT_EQ(e->card()->reply(), nullptr);
     }
     s.list->set_active("y");
-    EXPECT_EQ(logged("comment sidebar: thread y is gone; none active", target).size(), 1u);
+    EXPECT_EQ(logged("comment sidebar: thread y is gone; none active", kSidebarTarget).size(), 1u);
     delete s.list;
 }
 
 TEST_F(SidebarTest, AssistiveTechnologyReadsAListOfNamedSelectableItems) {
-    Shown s(three());
+    ShownSidebar s(three());
     s.list->set_active("b");
     auto* list = QAccessible::queryAccessibleInterface(s.list);
     EXPECT_EQ(list->role(), QAccessible::List);
@@ -245,19 +245,19 @@ TEST_F(SidebarTest, ListingAThreadWithoutCommentsStops) {
 }
 
 TEST_F(SidebarTest, AnEntryKeepsTheKeyboardWhenTheOwnerSelectsItsThread) {
-    Shown s(three());
+    ShownSidebar s(three());
     s.list->on_select([&](const QString& id) { s.list->set_active(id); });
     s.list->set_active("a");
     send_keys(s.list->entries()[2], "enter");
     ASSERT_TRUE(s.list->entries()[2]->card()->active());
     EXPECT_TRUE(s.list->entries()[2]->hasFocus()) << "the rebuilt entry of the same thread has the focus";
     send_keys(s.list->entries()[2], "enter");
-    EXPECT_EQ(logged("comment sidebar: c", target).size(), 1u)
+    EXPECT_EQ(logged("comment sidebar: c", kSidebarTarget).size(), 1u)
         << "Enter on the now active entry does nothing";
 }
 
 TEST_F(SidebarTest, TheReplyInputKeepsTheKeyboardWhenTheOwnerPassesNewThreads) {
-    Shown s(three());
+    ShownSidebar s(three());
     forms::text::TextInput input;
     s.list->set_active("a");
     s.list->set_reply(&input, [&] {

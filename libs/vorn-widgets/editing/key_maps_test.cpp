@@ -4,6 +4,7 @@
 
 #include <map>
 #include <set>
+#include <string_view>
 
 #include "vorn-qt/actions.hpp"
 #include "vorn-widgets/editing/action_sets.hpp"
@@ -54,8 +55,11 @@ class KeyMaps : public test::KitTest {
 TEST_F(KeyMaps, EveryMapIsInstalledWithItsBindingsPerContext) {
     std::map<std::string, int> per_context;
     std::set<std::pair<std::string, std::string>> seen;
+    // Other tests of the program bind actions of their own into the same key map; the kit binds only these.
+    std::set<std::string_view> kit(editing::action_names().begin(), editing::action_names().end());
+    kit.insert({"vorn::FocusNext", "vorn::FocusPrev"});
     for (const auto& b : actions::keymap().bindings()) {
-        if (b.context_text == "VornFocus") continue;
+        if (b.context_text == "VornFocus" || !kit.contains(b.action)) continue;
         std::string keys;
         for (const auto& k : b.keys) keys += k.text();
         EXPECT_TRUE(seen.emplace(keys, b.context_text).second) << keys << " twice in " << b.context_text;

@@ -17,13 +17,13 @@
 using namespace vorn_widgets;
 using test::hover;
 using test::option;
+using test::th;
 using namespace vorn_widgets::forms;
 using namespace std::chrono_literals;
 using vorn_qt::testing::logged;
 
 namespace {
 class Choices : public test::KitTest {};
-theme::Theme& th() { return theme::Theme::global(); }
 std::vector<SelectOption> abc() { return {option("a", "Alpha"), option("b", "Beta"), option("c", "Gamma")}; }
 }  // namespace
 

@@ -26,13 +26,13 @@ std::vector<SelectOption> fonts() {
 }
 
 // A window with the font box (value Arial) and another field; an owner that stores every pick.
-struct Form {
+struct FontBoxForm {
     QWidget window;
     text::TextInput* input = new text::TextInput();
     Combobox* box = new Combobox("props-font", input, &window);
     text::TextInput* other = new text::TextInput(&window);
     std::vector<QString> picks;
-    explicit Form(std::vector<SelectOption> options = fonts(),
+    explicit FontBoxForm(std::vector<SelectOption> options = fonts(),
                   std::optional<QString> value = QString("Arial")) {
         window.resize(400, 400);
         box->setGeometry(10, 10, 200, 24);
@@ -73,7 +73,7 @@ struct Form {
 }  // namespace
 
 TEST_F(ComboboxTest, showsTheChoiceAndOpensWithEveryOptionAndTheChoiceCheckedAndHighlighted) {
-    Form f;
+    FontBoxForm f;
     EXPECT_EQ(f.text(), "Arial");
     EXPECT_FALSE(f.box->open());
     f.focus();
@@ -113,7 +113,7 @@ TEST(ComboboxFilter, matchesTheTrimmedCaseFreeTextInTheLabelOrDetailButNeverTheV
 }
 
 TEST_F(ComboboxTest, typingFiltersTheOpenListAndHighlightsTheFirstMatch) {
-    Form f;
+    FontBoxForm f;
     f.type("  COUR ");
     ASSERT_TRUE(f.box->open());
     EXPECT_EQ(f.labels(), QStringList{"Courier New"});
@@ -122,7 +122,7 @@ TEST_F(ComboboxTest, typingFiltersTheOpenListAndHighlightsTheFirstMatch) {
 }
 
 TEST_F(ComboboxTest, upAndDownMoveTheHighlightWrappingAndEnterPicksIt) {
-    Form f;
+    FontBoxForm f;
     f.focus();
     send_keys(f.input, "up");
     EXPECT_EQ(f.active_label(), "Courier New") << "up from the first wraps to the last";
@@ -139,7 +139,7 @@ TEST_F(ComboboxTest, upAndDownMoveTheHighlightWrappingAndEnterPicksIt) {
 }
 
 TEST_F(ComboboxTest, afterAPickTheListStaysClosedUntilTheTextIsEditedOrDownIsPressed) {
-    Form f;
+    FontBoxForm f;
     f.focus();
     f.box->pick(2);
     EXPECT_EQ(f.picks.size(), 1u);
@@ -154,7 +154,7 @@ TEST_F(ComboboxTest, afterAPickTheListStaysClosedUntilTheTextIsEditedOrDownIsPre
 }
 
 TEST_F(ComboboxTest, escapeClosesTheListKeepingTheTypedTextAndDownReopensItWithTheSameFilter) {
-    Form f;
+    FontBoxForm f;
     f.type("ari");
     ASSERT_TRUE(f.box->open());
     send_keys(f.input, "escape");
@@ -166,7 +166,7 @@ TEST_F(ComboboxTest, escapeClosesTheListKeepingTheTypedTextAndDownReopensItWithT
 }
 
 TEST_F(ComboboxTest, textThatMatchesNothingClosesTheListAndLetsTheKeysThroughToTheInput) {
-    Form f;
+    FontBoxForm f;
     f.type("xyz");
     EXPECT_FALSE(f.box->open());
     int submitted = 0;
@@ -183,14 +183,14 @@ TEST_F(ComboboxTest, textThatMatchesNothingClosesTheListAndLetsTheKeysThroughToT
 
 TEST_F(ComboboxTest, leavingPutsTheChoiceBackUnlessFreeTextIsAllowed) {
     {
-        Form f;
+        FontBoxForm f;
         f.type("xyz");
         f.blur();
         EXPECT_EQ(f.text(), "Arial");
         EXPECT_TRUE(was_logged(Level::Info, "vorn_widgets::forms::combobox", "combobox: kept Arial"));
     }
     {
-        Form f;
+        FontBoxForm f;
         f.box->set_free_text(true);
         f.type("xyz");
         f.blur();
@@ -199,10 +199,10 @@ TEST_F(ComboboxTest, leavingPutsTheChoiceBackUnlessFreeTextIsAllowed) {
 }
 
 TEST_F(ComboboxTest, aValueThatMatchesNoOptionEmptiesTheFieldUnlessFreeTextIsAllowed) {
-    Form f;
+    FontBoxForm f;
     f.box->set_value(QString("Wingdings"));
     EXPECT_EQ(f.text(), "");
-    Form g;
+    FontBoxForm g;
     g.box->set_free_text(true);
     g.box->set_value(QString("Wingdings"));
     EXPECT_EQ(g.text(), "Arial");
@@ -210,7 +210,7 @@ TEST_F(ComboboxTest, aValueThatMatchesNoOptionEmptiesTheFieldUnlessFreeTextIsAll
 
 TEST_F(ComboboxTest, withEveryOptionDisabledTheHighlightStaysAndEnterPicksNothingNorReachesTheInput) {
     std::vector<SelectOption> off = {test::option("a", "Alpha", true), test::option("b", "Beta", true)};
-    Form f(off, std::nullopt);
+    FontBoxForm f(off, std::nullopt);
     int submitted = 0;
     QObject::connect(f.input, &text::TextInput::input_event, [&](text::TextInputEvent e) {
         if (e == text::TextInputEvent::Submitted) ++submitted;
@@ -226,7 +226,7 @@ TEST_F(ComboboxTest, withEveryOptionDisabledTheHighlightStaysAndEnterPicksNothin
 }
 
 TEST_F(ComboboxTest, aPressOnARowPicksItAndLeavesTheFocusInTheField) {
-    Form f;
+    FontBoxForm f;
     f.focus();
     ASSERT_NE(f.box->list(), nullptr);
     QTest::mouseClick(f.box->list()->row(2), Qt::LeftButton, {}, QPoint(10, 5));
@@ -236,7 +236,7 @@ TEST_F(ComboboxTest, aPressOnARowPicksItAndLeavesTheFocusInTheField) {
 }
 
 TEST_F(ComboboxTest, aValueChangedWhileFocusedIsShownOnlyAtTheNextChangeAfterFocusLeft) {
-    Form f;
+    FontBoxForm f;
     f.type("Cou");
     f.box->set_value(QString("Arial Black"));
     EXPECT_EQ(f.text(), "Cou");

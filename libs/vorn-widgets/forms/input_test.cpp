@@ -12,14 +12,13 @@
 
 using namespace vorn_widgets;
 using namespace vorn_widgets::forms;
+using test::th;
 using buttons::Size;
 using theme::Density;
 
 namespace {
 
 class TextField : public test::KitTest {};
-
-theme::Theme& th() { return theme::Theme::global(); }
 
 // A shown window with a field and a second focus target.
 struct Window {

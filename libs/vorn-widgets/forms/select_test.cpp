@@ -15,6 +15,7 @@
 using namespace vorn_widgets;
 using test::hover;
 using test::option;
+using test::th;
 using namespace vorn_widgets::forms;
 using namespace std::chrono_literals;
 using vorn_qt::testing::logged;
@@ -23,8 +24,6 @@ using vorn_qt::testing::send_keys;
 namespace {
 
 class Options : public test::KitTest {};
-
-theme::Theme& th() { return theme::Theme::global(); }
 
 std::vector<SelectOption> letters(int n) {
     std::vector<SelectOption> out;

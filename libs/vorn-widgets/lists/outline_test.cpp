@@ -18,10 +18,10 @@ using vorn_qt::testing::was_logged;
 namespace {
 class OutlineTest : public test::KitTest {};
 
-struct Shown {
+struct ShownOutline {
     QWidget window;
     Outline* outline;
-    Shown() {
+    ShownOutline() {
         auto* column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
         outline = new Outline("doc-nav-outline", &window);
@@ -45,7 +45,7 @@ QRect marker_at(const Outline& o) {
 }  // namespace
 
 TEST_F(OutlineTest, EachLevelIndentsItsTitleSixteenPixelsMore) {
-    Shown s;
+    ShownOutline s;
     const qreal flush = s.outline->row(0)->title_left();
     EXPECT_EQ(flush, 12) << "level 1 clears the rail by 12 px";
     EXPECT_EQ(s.outline->row(1)->title_left() - flush, 16);
@@ -53,7 +53,7 @@ TEST_F(OutlineTest, EachLevelIndentsItsTitleSixteenPixelsMore) {
 }
 
 TEST_F(OutlineTest, WithoutAnActiveKeyOnlyTheRailIsDrawn) {
-    Shown s;
+    ShownOutline s;
     EXPECT_EQ(s.outline->marker(), nullptr);
     s.outline->set_active("nowhere");
     EXPECT_EQ(s.outline->marker(), nullptr) << "a key that is not among the entries marks nothing";
@@ -79,7 +79,7 @@ TEST_F(OutlineTest, WithoutAnActiveKeyOnlyTheRailIsDrawn) {
 }
 
 TEST_F(OutlineTest, TheMarkerSpringsFromTheFirstToTheFifthHeadingAndOvershoots) {
-    Shown s;
+    ShownOutline s;
     s.outline->set_active("intro");
     advance(400ms);
     const QRect first = s.outline->row(0)->geometry(), fifth = s.outline->row(4)->geometry();
@@ -101,7 +101,7 @@ TEST_F(OutlineTest, TheMarkerSpringsFromTheFirstToTheFifthHeadingAndOvershoots) 
 }
 
 TEST_F(OutlineTest, UnderReducedMotionTheMarkerJumpsWithinAMillisecond) {
-    Shown s;
+    ShownOutline s;
     s.outline->set_active("intro");
     advance(400ms);
     theme::Theme::global().reduced_motion = true;
@@ -112,7 +112,7 @@ TEST_F(OutlineTest, UnderReducedMotionTheMarkerJumpsWithinAMillisecond) {
 }
 
 TEST_F(OutlineTest, AClickLogsAndReportsTheKeyEvenForTheActiveHeading) {
-    Shown s;
+    ShownOutline s;
     s.outline->set_active("scope");
     QSignalSpy picks(s.outline, &Outline::selected);
     QTest::mouseClick(s.outline->row(1), Qt::LeftButton);
@@ -127,7 +127,7 @@ TEST_F(OutlineTest, AClickLogsAndReportsTheKeyEvenForTheActiveHeading) {
 }
 
 TEST_F(OutlineTest, AssistiveTechnologyReadsAListOfHeadingsWithTheActiveOneSelected) {
-    Shown s;
+    ShownOutline s;
     s.outline->set_active("terms");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(s.outline)->role(), QAccessible::List);
     for (std::size_t i = 0; i < s.outline->row_count(); ++i) {

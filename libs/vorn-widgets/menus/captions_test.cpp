@@ -12,7 +12,7 @@ namespace {
 
 namespace actions = vorn_qt::actions;
 
-class KeyCaptions : public test::KitTest {
+class KeyCaptions : public vorn_widgets::test::KitTest {
   protected:
     void SetUp() override {
         KitTest::SetUp();

@@ -12,7 +12,7 @@ namespace {
 
 namespace actions = vorn_qt::actions;
 
-class RowAction : public test::KitTest {};
+class RowAction : public vorn_widgets::test::KitTest {};
 
 TEST_F(RowAction, AChosenRowDispatchesItsActionFromTheFocusHandedBack) {
     actions::declare("rowaction::Go");

@@ -3,9 +3,5 @@
 target_sources(vorn-widgets PRIVATE
   documents/render.cpp documents/render/boxes.cpp documents/render/blocks.cpp documents/render/table.cpp
   documents/render/text.cpp documents/render/math_text.cpp documents/render/code.cpp)
-vorn_test(NAME vorn-widgets-render-gui-test
-          SOURCES documents/render_gui_test.cpp
-          LIBS vorn-widgets vorn-qt-testing LABELS gui SCRIPT_HEAP)
-vorn_test(NAME vorn-widgets-render-unit-test
-          SOURCES documents/render/code_test.cpp documents/render/math_text_test.cpp
-          LIBS vorn-widgets LABELS unit)
+list(APPEND script_gui_tests documents/render_gui_test.cpp)
+list(APPEND unit_tests documents/render/code_test.cpp documents/render/math_text_test.cpp)

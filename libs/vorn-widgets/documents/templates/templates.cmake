@@ -1,8 +1,4 @@
 # The template picker: the picking state and its filter rules, and the picker widget with its preview.
 target_sources(vorn-widgets PRIVATE ${CMAKE_CURRENT_LIST_DIR}/picking.cpp ${CMAKE_CURRENT_LIST_DIR}/picker.cpp)
-vorn_test(NAME vorn-widgets-templates-unit-test
-          SOURCES ${CMAKE_CURRENT_LIST_DIR}/picking_test.cpp
-          LIBS vorn-widgets LABELS unit)
-vorn_test(NAME vorn-widgets-templates-gui-test
-          SOURCES ${CMAKE_CURRENT_LIST_DIR}/picker_test.cpp
-          LIBS vorn-widgets vorn-qt-testing Qt6::Test LABELS gui SCRIPT_HEAP)
+list(APPEND unit_tests ${CMAKE_CURRENT_LIST_DIR}/picking_test.cpp)
+list(APPEND script_gui_tests ${CMAKE_CURRENT_LIST_DIR}/picker_test.cpp)
