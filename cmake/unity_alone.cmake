@@ -1,80 +1,15 @@
 set(VORN_UNITY_ALONE
-  apps/vorn-doc/props/object_section.cpp
   libs/vorn-files/crash_test.cpp
   libs/vorn-files/recovery_test.cpp
   libs/vorn-files/save_test.cpp
   libs/vorn-files/session/registry_test.cpp
-  libs/vorn-lok/client/spawn.cpp
-  libs/vorn-lok/events/callback.cpp
   libs/vorn-lok/events/writer_test.cpp
-  libs/vorn-lok/view/scroll.cpp
-  libs/vorn-lok/view/zoom.cpp
-  libs/vorn-lok/worker/clipboard.cpp
-  libs/vorn-lok/worker/languages.cpp
-  libs/vorn-lok/worker/reads.cpp
-  libs/vorn-lok/worker/tiles.cpp
-  libs/vorn-office/open/view_notices.cpp
-  libs/vorn-office/panel/font_fields.cpp
-  libs/vorn-office/recovery/index.cpp
   libs/vorn-office/recovery/index_test.cpp
-  libs/vorn-office/recovery/points.cpp
-  libs/vorn-office/recovery/reopen.cpp
   libs/vorn-office/recovery/reopen_flow_test.cpp
-  libs/vorn-office/recovery/store.cpp
-  libs/vorn-office/save/save_as.cpp
-  libs/vorn-platform/print/linux/flatten.cpp
-  libs/vorn-platform/print/linux/portal.cpp
-  libs/vorn-platform/print/linux/sheets.cpp
-  libs/vorn-ui/settings/diagnostics_section.cpp
-  libs/vorn-ui/settings/git.cpp
-  libs/vorn-ui/settings/rows.cpp
-  libs/vorn-ui/settings/storage_section.cpp
-  libs/vorn-ui/settings/watch.cpp
-  libs/vorn-widgets/buttons/group.cpp
   libs/vorn-widgets/buttons/group_test.cpp
-  libs/vorn-widgets/buttons/icon_button.cpp
-  libs/vorn-widgets/buttons/segmented.cpp
   libs/vorn-widgets/collab/comments_test.cpp
   libs/vorn-widgets/collab/reactions_test.cpp
   libs/vorn-widgets/collab/sidebar_test.cpp
-  libs/vorn-widgets/documents/render/math_text.cpp
-  libs/vorn-widgets/documents/render/table.cpp
-  libs/vorn-widgets/documents/render/text.cpp
-  libs/vorn-widgets/documents/tree/blocks.cpp
-  libs/vorn-widgets/documents/tree/html_block.cpp
-  libs/vorn-widgets/editor/completion.cpp
-  libs/vorn-widgets/feedback/messages.cpp
-  libs/vorn-widgets/feedback/states.cpp
-  libs/vorn-widgets/feedback/update_banner.cpp
-  libs/vorn-widgets/forms/chips.cpp
   libs/vorn-widgets/forms/choice_test.cpp
-  libs/vorn-widgets/forms/combobox.cpp
-  libs/vorn-widgets/forms/number_input.cpp
-  libs/vorn-widgets/forms/options.cpp
-  libs/vorn-widgets/forms/select.cpp
   libs/vorn-widgets/forms/select_test.cpp
-  libs/vorn-widgets/forms/text/ime.cpp
-  libs/vorn-widgets/gallery/chrome_scene.cpp
-  libs/vorn-widgets/gallery/controls_scene.cpp
-  libs/vorn-widgets/gallery/dialog_full_scene.cpp
-  libs/vorn-widgets/gallery/emoji_scene.cpp
-  libs/vorn-widgets/gallery/feedback_scene.cpp
-  libs/vorn-widgets/gallery/find_scene.cpp
-  libs/vorn-widgets/gallery/forms_scene.cpp
-  libs/vorn-widgets/gallery/hints_scene.cpp
-  libs/vorn-widgets/gallery/lists_scene.cpp
-  libs/vorn-widgets/gallery/markdown_scene.cpp
-  libs/vorn-widgets/gallery/menus_scene.cpp
-  libs/vorn-widgets/gallery/overlays_scene.cpp
-  libs/vorn-widgets/gallery/palette_scene.cpp
-  libs/vorn-widgets/gallery/prompt_scene.cpp
-  libs/vorn-widgets/gallery/review_scene.cpp
-  libs/vorn-widgets/gallery/settings_scene.cpp
-  libs/vorn-widgets/gallery/tabs_scene.cpp
-  libs/vorn-widgets/gallery/templates_scene.cpp
-  libs/vorn-widgets/gallery/text_input_scene.cpp
-  libs/vorn-widgets/gallery/toasts_scene.cpp
-  libs/vorn-widgets/gallery/tooltip_scene.cpp
-  libs/vorn-widgets/menus/panel.cpp
-  libs/vorn-widgets/overlays/popover.cpp
 )

@@ -10,6 +10,7 @@
 
 #include "vorn-doc/insert/insert_dialogs.hpp"
 #include "vorn-doc/props/section.hpp"
+#include "vorn-office/panel/command_widgets.hpp"
 #include "vorn-qt/actions.hpp"
 #include "vorn-qt/ids.hpp"
 #include "vorn-widgets/data_display/records.hpp"
@@ -66,6 +67,11 @@ QWidget* stacked_lines(std::initializer_list<QWidget*> lines) {
     column->setSpacing(4);
     for (QWidget* line : lines) column->addWidget(line);
     return stack;
+}
+
+vorn_office::panel::CommandButton* command_button(Props& props, const char* id, const char* label,
+                                                  const char* reason) {
+    return new vorn_office::panel::CommandButton(props, id, label, std::string(reason));
 }
 
 PropsPane::PropsPane(docs::Docs& docs, QWidget* parent)

@@ -33,10 +33,6 @@ std::vector<panel::CommandToggle*> toggles(Props& props, std::initializer_list<C
     return made;
 }
 
-panel::CommandButton* command_button(Props& props, const char* id, const char* label) {
-    return new panel::CommandButton(props, id, label, std::string("doc.why.selection"));
-}
-
 }  // namespace
 
 void add_image_section(SectionContext& c) {

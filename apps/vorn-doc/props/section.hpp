@@ -23,6 +23,10 @@
 #include "vorn-doc/props/props.hpp"
 #include "vorn-widgets/data_display/records.hpp"
 
+namespace vorn_office::panel {
+class CommandButton;
+}
+
 namespace vorn_doc::props {
 
 struct SectionContext {
@@ -39,6 +43,10 @@ struct SectionContext {
 // A side pane is narrow: a row of controls that does not fit on one line stands as these lines, one above
 // the other.
 QWidget* stacked_lines(std::initializer_list<QWidget*> lines);
+
+// A button that runs the command `id` on the selection; `reason` is why it is off when it is.
+vorn_office::panel::CommandButton* command_button(Props& props, const char* id, const char* label,
+                                                  const char* reason = "doc.why.selection");
 
 // The sections, each in its own file.
 void add_table_section(SectionContext& c);

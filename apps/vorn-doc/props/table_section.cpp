@@ -26,11 +26,6 @@ namespace {
 constexpr const char* kAutomatic = "office.props.automatic";
 constexpr const char* kShading = ".uno:TableCellBackgroundColor";
 
-panel::CommandButton* command_button(Props& props, const char* id, const char* label,
-                                     const char* reason = "doc.why.selection") {
-    return new panel::CommandButton(props, id, label, std::string(reason));
-}
-
 }  // namespace
 
 Button* table_button(Props& props, std::string_view id, std::string_view label_key,

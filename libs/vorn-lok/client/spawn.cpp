@@ -25,7 +25,7 @@ namespace logging = vorn_platform::logging;
 
 namespace {
 
-constexpr std::string_view kTarget = "vorn_lok::client";
+constexpr std::string_view kSpawnTarget = "vorn_lok::client";
 constexpr std::string_view kWorkerName = "vorn-lok-worker";
 // The build-tree fallbacks: the worker this build made and the engine it was configured against. A build for
 // users may leave them empty, which skips them.
@@ -187,7 +187,7 @@ vorn::Result<std::unique_ptr<EngineClient>> spawn_worker(const fs::path& lok_dir
     if (auto made = make_dirs(profile); !made) return vorn::fail(made.error());
     auto worker = find_worker();
     if (!worker) return vorn::fail(worker.error());
-    logging::info(kTarget, "lok: worker from {}", worker->string());
+    logging::info(kSpawnTarget, "lok: worker from {}", worker->string());
 
     std::vector<std::string> args = {lok_dir.string(), profile.string()};
     if (dev) args.emplace_back("--dev");

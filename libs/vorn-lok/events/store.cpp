@@ -8,7 +8,7 @@ namespace vorn_lok::events {
 
 namespace {
 
-constexpr int kA11yFocusChanged = 62;
+constexpr int kA11yFocusChangedType = 62;
 
 using Clock = std::chrono::steady_clock;
 
@@ -84,7 +84,7 @@ std::pair<std::int32_t, std::int32_t> EventStore::read_tile_zoom(std::uint64_t i
 
 void EventStore::seed_focus_paragraph(std::uint64_t id, std::string_view text) {
     with_entry(id, [&](DocEntry& e) {
-        parse::apply_a11y_payload(kA11yFocusChanged, text, e.state);
+        parse::apply_a11y_payload(kA11yFocusChangedType, text, e.state);
         ++e.state.events;
     });
     wake_all();

@@ -7,6 +7,7 @@
 #include "vorn-lok/commands.hpp"
 #include "vorn-lok/view/borders.hpp"
 #include "vorn-lok/view/lok_view.hpp"
+#include "vorn-lok/view/scroll.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_lok::view {
@@ -20,7 +21,6 @@ constexpr std::int32_t kMinimumCell = 40;  // twips a border keeps from its neig
 constexpr std::int64_t kMin32 = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kMax32 = std::numeric_limits<std::int32_t>::max();
 
-std::int32_t saturate(std::int64_t v) { return static_cast<std::int32_t>(std::clamp(v, kMin32, kMax32)); }
 // An axis position plus the table's offset; wraps at 32 bits rather than overflow on what the engine sends.
 std::int32_t at(std::int32_t offset, std::int32_t position) {
     return static_cast<std::int32_t>(std::int64_t(offset) + position);
@@ -119,11 +119,11 @@ std::int32_t clamp_border_move(const client::TableSelection& layout, BorderKind 
     }
     // Limits that contradict each other allow no move rather than one past what the engine accepts.
     if (lo > hi) return 0;
-    const std::int64_t target = saturate(base + requested);
+    const std::int64_t target = saturate32(base + requested);
     const std::int64_t clamped = target < lo ? lo : (target < hi ? target : hi);
     const std::int64_t moved = clamped - base;
     const auto sign = [](std::int64_t v) { return (v > 0) - (v < 0); };
-    return sign(moved) == sign(requested) ? saturate(moved) : 0;
+    return sign(moved) == sign(requested) ? saturate32(moved) : 0;
 }
 
 std::optional<TableBorder> hit_table_border(const LokView& view, ViewPoint at) {
@@ -162,7 +162,7 @@ bool press_table_border(LokView& view, ViewPoint at) {
                                   bound,
                                   border->kind,
                                   border->index,
-                                  saturate(std::int64_t(across) - border->position),
+                                  saturate32(std::int64_t(across) - border->position),
                                   border->position,
                                   border->position};
     Q_EMIT view.repaint_requested();
@@ -181,9 +181,9 @@ bool track_table_border(LokView& view, ViewPoint at) {
     auto& drag = *view.border_drag;
     const auto [x, y] = view.view_point_at(at);
     const std::int64_t across = is_column_border(drag.kind) ? x : y;
-    const std::int32_t requested = saturate(across - drag.start - drag.grab_offset);
+    const std::int32_t requested = saturate32(across - drag.start - drag.grab_offset);
     drag.current =
-        saturate(std::int64_t(drag.start) + clamp_border_move(drag.layout, drag.kind, drag.index, requested));
+        saturate32(std::int64_t(drag.start) + clamp_border_move(drag.layout, drag.kind, drag.index, requested));
     return true;
 }
 

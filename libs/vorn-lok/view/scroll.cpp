@@ -14,11 +14,9 @@ namespace {
 constexpr std::int64_t kI32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kI32Max = std::numeric_limits<std::int32_t>::max();
 
-std::int32_t saturate(std::int64_t v) { return static_cast<std::int32_t>(std::clamp(v, kI32Min, kI32Max)); }
-
 std::int32_t clamped(std::int32_t scroll, std::int32_t extent, std::int32_t visible) {
     if (scroll < 0) return 0;
-    return saturate(
+    return saturate32(
         std::min<std::int64_t>(scroll, std::max<std::int64_t>(0, std::int64_t{extent} - visible)));
 }
 
@@ -28,10 +26,12 @@ std::int32_t reveal_axis(std::int32_t scroll, std::int32_t start, std::int32_t l
     if (start < 0) return scroll;
     std::int64_t a = start;
     std::int64_t b = std::int64_t{start} + length - visible;
-    return saturate(std::max(std::min(a, b), std::min<std::int64_t>(scroll, std::max(a, b))));
+    return saturate32(std::max(std::min(a, b), std::min<std::int64_t>(scroll, std::max(a, b))));
 }
 
 }  // namespace
+
+std::int32_t saturate32(std::int64_t v) { return static_cast<std::int32_t>(std::clamp(v, kI32Min, kI32Max)); }
 
 std::int32_t round_saturated(float value) {
     if (std::isnan(value)) return 0;
@@ -69,7 +69,7 @@ void ViewPlace::clamp_scroll() {
 std::pair<std::int32_t, std::int32_t> ViewPlace::view_point_at(ViewPoint point) const {
     auto axis = [&](float p, float origin, float margin, std::int32_t scroll) {
         std::int32_t t = pixels_to_twips(p - origin - margin, geometry.zoom);
-        return t >= 0 ? saturate(std::int64_t{t} + scroll) : t;
+        return t >= 0 ? saturate32(std::int64_t{t} + scroll) : t;
     };
     return {axis(point.x, geometry.origin_x, geometry.centring_x, geometry.scroll_x),
             axis(point.y, geometry.origin_y, geometry.centring_y, geometry.scroll_y)};
@@ -117,7 +117,7 @@ void LokView::scroll_into_view(const client::TwipRect& rect) {
 void LokView::reveal(const client::TwipRect& rect) {
     scroll_into_view(rect);
     vorn_platform::logging::info("vorn_lok::view", "lok: reveal at {},{}", rect.x, rect.y);
-    std::int32_t y = saturate(std::int64_t{rect.y} + rect.height / 2);
+    std::int32_t y = saturate32(std::int64_t{rect.y} + rect.height / 2);
     push_input(input::Mouse{0, rect.x, y, 1, 1, 0});
     push_input(input::Mouse{1, rect.x, y, 1, 1, 0});
 }

@@ -14,6 +14,8 @@ namespace vorn_lok::view {
 
 inline constexpr float kTwipsPerPixel = 15;
 
+// A 64-bit value clamped to the 32-bit range.
+std::int32_t saturate32(std::int64_t v);
 // A value to the nearest whole number (halves away from zero), saturated to 32 bits; not-a-number is 0.
 std::int32_t round_saturated(float value);
 // Window pixels at `zoom` as twips, rounded and saturated: every pixel-to-twip conversion of the view.

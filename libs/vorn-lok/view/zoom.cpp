@@ -11,10 +11,6 @@ namespace vorn_lok::view {
 
 namespace {
 
-std::int32_t saturate(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
 
 }  // namespace
 
@@ -46,8 +42,8 @@ bool zoom_about(ViewPlace& place, std::optional<ViewPoint> anchor, float zoom,
     bool changed = std::abs(z - g.zoom) > 0.0001f;
     if (changed) g.zoom = z;
     g.centring_x = place.margin_x_at(g.zoom);
-    g.scroll_x = saturate(ax - pixels_to_twips(p.x - g.centring_x, g.zoom));
-    g.scroll_y = saturate(ay - pixels_to_twips(p.y, g.zoom));
+    g.scroll_x = saturate32(ax - pixels_to_twips(p.x - g.centring_x, g.zoom));
+    g.scroll_y = saturate32(ay - pixels_to_twips(p.y, g.zoom));
     if (!anchor && !pages.empty()) g.scroll_x = std::min(g.scroll_x, pages.front().x);
     place.clamp_scroll();
     return changed;

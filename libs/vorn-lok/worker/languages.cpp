@@ -15,7 +15,7 @@ namespace log = vorn_platform::logging;
 
 namespace {
 
-constexpr std::string_view kTarget = "vorn_lok::worker::languages";
+constexpr std::string_view kLanguagesTarget = "vorn_lok::worker::languages";
 constexpr const char* kAllowlist = "LOK_ALLOWLIST_LANGUAGES";
 
 // "en" of "en_US", "de" of "de_DE_frami", "ast" of "ast"; nothing for names that are no language code
@@ -58,16 +58,16 @@ std::string dictionary_languages(const std::vector<fs::path>& folders) {
 
 void allow_dictionary_languages() {
     if (const char* set = std::getenv(kAllowlist); set && *set) {
-        log::info(kTarget, "lok-worker: languages allowed by the environment: {}", set);
+        log::info(kLanguagesTarget, "lok-worker: languages allowed by the environment: {}", set);
         return;
     }
     const std::string languages = dictionary_languages(dictionary_folders(std::getenv("DICPATH")));
     if (languages.empty()) {
-        log::info(kTarget, "lok-worker: no spelling dictionaries installed; spelling is off");
+        log::info(kLanguagesTarget, "lok-worker: no spelling dictionaries installed; spelling is off");
         return;
     }
     ::setenv(kAllowlist, languages.c_str(), 1);
-    log::info(kTarget, "lok-worker: languages allowed: {}", languages);
+    log::info(kLanguagesTarget, "lok-worker: languages allowed: {}", languages);
 }
 
 }  // namespace vorn_lok::worker

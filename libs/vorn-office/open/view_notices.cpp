@@ -20,7 +20,7 @@ using vorn_files::session::SessionStatus;
 using vorn_lok::view::LokView;
 
 namespace {
-constexpr std::string_view kTarget = "vorn_office::open";
+constexpr std::string_view kNoticesTarget = "vorn_office::open";
 constexpr std::string_view kStale = "stale: ";
 // The view's own notice when its event watch found the worker gone.
 constexpr std::string_view kStopped = "the document engine stopped: ";
@@ -73,13 +73,13 @@ QString shown_engine_error(const std::string& error) {
 
 void view_error(OfficeHost& host, std::uint64_t tab_id, const std::string& error) {
     if (!find_tab(host.office(), tab_id)) {
-        log::info(kTarget, "office: tab {} failed after it closed", tab_id);
+        log::info(kNoticesTarget, "office: tab {} failed after it closed", tab_id);
         return;
     }
     // The failure may be the worker's end: then the engine-stopped banner is the one notice of it, and
     // every later failure of the ended worker (a key typed before the reopen) is only logged.
     if (host.office().engine_stopped || error.starts_with(kStopped)) {
-        log::info(kTarget, "office: tab {} failed with the engine stopped: {}", tab_id, error);
+        log::info(kNoticesTarget, "office: tab {} failed with the engine stopped: {}", tab_id, error);
         lok::check_engine_stopped(host);
         return;
     }

@@ -35,7 +35,7 @@ std::vector<SelectOption> options_of(const std::vector<std::string>& texts) {
     return options;
 }
 
-QHBoxLayout* tight_row(QWidget* owner) {
+QHBoxLayout* flush_row(QWidget* owner) {
     auto* layout = new QHBoxLayout(owner);
     layout->setContentsMargins(0, 0, 0, 0);
     return layout;
@@ -74,7 +74,7 @@ FontNameField::FontNameField(PanelContext& pane, std::string id, QWidget* parent
       pane_(pane),
       combobox_(new vorn_widgets::forms::Combobox(id, new vorn_widgets::forms::text::TextInput(), this)) {
     vorn_qt::ids::set_id(combobox_->text_input(), id + "-input");
-    tight_row(this)->addWidget(combobox_);
+    flush_row(this)->addWidget(combobox_);
     connect(combobox_, &vorn_widgets::forms::Combobox::changed, this,
             [this](const SelectOption& picked) { pane_.run("format.font", {picked.value.toStdString()}); });
     refresh();
@@ -99,7 +99,7 @@ FontSizeField::FontSizeField(PanelContext& pane, std::string id, QWidget* parent
     : QWidget(parent), pane_(pane) {
     const CommandState state = pane_.state(".uno:FontHeight");
     select_ = new vorn_widgets::forms::Select(id, options_of(sort_sizes(state)), this);
-    tight_row(this)->addWidget(select_);
+    flush_row(this)->addWidget(select_);
     connect(select_, &vorn_widgets::forms::Select::changed, this,
             [this](const SelectOption& picked) { pane_.run("format.size", {picked.value.toStdString()}); });
     refresh();

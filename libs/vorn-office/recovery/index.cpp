@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace log = vorn_platform::logging;
 
 namespace {
-constexpr std::string_view kTarget = "vorn_office::recover";
+constexpr std::string_view kIndexTarget = "vorn_office::recover";
 
 void index_write_done(OfficeHost& host, const vorn::Status& written) {
     auto& store = host.office().recovery;
@@ -39,7 +39,7 @@ vorn::Status write_index_in_order(IndexGate& gate, std::uint64_t number, const f
                                   std::string_view bytes) {
     std::lock_guard hold(gate.mutex);
     if (number < gate.landed) {
-        log::info(kTarget, "recovery: index write {} comes after write {}; dropped", number, gate.landed);
+        log::info(kIndexTarget, "recovery: index write {} comes after write {}; dropped", number, gate.landed);
         return {};
     }
     if (auto written = write_index_file(path, bytes); !written) return written;
@@ -108,13 +108,13 @@ void mark_clean_quit(RecoveryStore& store) {
     auto lock = std::exchange(store.lock_path, std::nullopt);
     if (!lock) return;
     if (auto removed = vorn_files::crash::remove_session_lock(*lock); !removed)
-        log::error(kTarget, "recovery: the clean-quit mark failed: {}", removed.error().message);
+        log::error(kIndexTarget, "recovery: the clean-quit mark failed: {}", removed.error().message);
 }
 
 void report_index_failure(OfficeHost& host, const std::string& text) {
     auto& store = host.office().recovery;
     if (!store || store->last_index_failure == text) return;
-    log::error(kTarget, "recovery: the index is not saved: {}", text);
+    log::error(kIndexTarget, "recovery: the index is not saved: {}", text);
     store->last_index_failure = text;
     show_office_toast(host, office_text("office.recovery.index", {{"error", text}}), ToastKind::Error);
 }

@@ -12,7 +12,7 @@
 namespace vorn_office::recover {
 
 namespace {
-constexpr std::string_view kTarget = "vorn_office::recover";
+constexpr std::string_view kKeptTarget = "vorn_office::recover";
 constexpr std::array<std::string_view, 6> kFormats = {"odt", "docx", "doc", "rtf", "txt", "fodt"};
 
 bool all_digits(std::string_view text) {
@@ -176,7 +176,7 @@ vorn::Result<std::vector<Kept>> read_index(std::string_view bytes) {
     std::vector<Kept> sound;
     for (Kept& entry : reader.entries) {
         if (auto fault = kept_fault(entry)) {
-            vorn_platform::logging::error(kTarget, "recovery: an index entry is skipped: {}", *fault);
+            vorn_platform::logging::error(kKeptTarget, "recovery: an index entry is skipped: {}", *fault);
             continue;
         }
         sound.push_back(std::move(entry));

@@ -27,7 +27,7 @@ using vorn_lok::client::DocHandle;
 using vorn_lok::client::EngineClient;
 
 namespace {
-constexpr std::string_view kTarget = "vorn_office::recover";
+constexpr std::string_view kPointsTarget = "vorn_office::recover";
 
 void point_done(OfficeHost& host, std::uint64_t tab_id, std::uint64_t revision, const vorn::Status& taken) {
     auto& store = host.office().recovery;
@@ -44,7 +44,7 @@ void point_done(OfficeHost& host, std::uint64_t tab_id, std::uint64_t revision, 
         return;
     }
     const vorn::Error& error = taken.error();
-    log::error(kTarget, "recovery: tab {} point failed ({})", tab_id, vorn::kind_name(error.kind));
+    log::error(kPointsTarget, "recovery: tab {} point failed ({})", tab_id, vorn::kind_name(error.kind));
     // The byte cap refuses a point as invalid input: this revision is given up, the next change tries again.
     if (error.kind == vorn::ErrorKind::InvalidInput) slot.last_point_revision = revision;
     if (slot.last_failure == error.message) return;

@@ -25,12 +25,12 @@ namespace log = vorn_platform::logging;
 namespace rec = vorn_files::recovery;
 
 namespace {
-constexpr std::string_view kTarget = "vorn_office::recover";
+constexpr std::string_view kReopenTarget = "vorn_office::recover";
 constexpr std::string_view kNoKey = "the recovery key is not in the key store";
 
 // Why a point did not come back, in the person's language; the detail is in the log.
 std::string lost_cause(const std::string& name, const vorn::Error& error) {
-    log::warn(kTarget, "recovery: {} does not come back: {}", name, error.message);
+    log::warn(kReopenTarget, "recovery: {} does not come back: {}", name, error.message);
     return office_text(error.message == kNoKey ? "office.recovery.why.key" : "office.recovery.why.unreadable")
         .toStdString();
 }
@@ -50,7 +50,7 @@ bool reported_before(const fs::path& slot_folder) {
     if (int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600); fd >= 0)
         ::close(fd);
     else
-        log::warn(kTarget, "recovery: {} is not marked as reported: {}", slot_folder.string(),
+        log::warn(kReopenTarget, "recovery: {} is not marked as reported: {}", slot_folder.string(),
                   vorn::Error::from_errno(errno).message);
     return false;
 }
@@ -79,7 +79,7 @@ void finish_reopen(OfficeHost& host, const std::vector<ReopenJob>& jobs, std::ve
             store->carried.push_back(job.kept);
             failed.emplace_back(&job, f);
             if (after_restart) {
-                log::error(kTarget, "office: a point does not open ({})", vorn::kind_name(f->error.kind));
+                log::error(kReopenTarget, "office: a point does not open ({})", vorn::kind_name(f->error.kind));
                 lost.push_back(
                     fmt::format("{} ({})", job.display_name, lost_cause(job.display_name, f->error)));
             }
@@ -96,7 +96,7 @@ void finish_reopen(OfficeHost& host, const std::vector<ReopenJob>& jobs, std::ve
     if (!after_restart) {
         for (const auto& [job, failure] : failed) {
             const vorn::Error& error = failure->error;
-            log::error(kTarget, "recovery: a crashed copy cannot open ({})", vorn::kind_name(error.kind));
+            log::error(kReopenTarget, "recovery: a crashed copy cannot open ({})", vorn::kind_name(error.kind));
             if (failure->reported) continue;
             show_office_toast(
                 host,
@@ -106,7 +106,7 @@ void finish_reopen(OfficeHost& host, const std::vector<ReopenJob>& jobs, std::ve
         }
         return;
     }
-    log::info(kTarget, "{}: the engine is back, {} tab(s) lost", host.app_id(), lost.size());
+    log::info(kReopenTarget, "{}: the engine is back, {} tab(s) lost", host.app_id(), lost.size());
     if (!lost.empty())
         show_office_toast(
             host, office_text("office.stopped.lost", {{"names", fmt::format("{}", fmt::join(lost, ", "))}}),
@@ -142,12 +142,12 @@ vorn::Result<std::optional<Restored>> restore_for_reopen(const Kept& kept, const
         auto restored = rec::restore_point(settings, point, copy);
         if (restored) {
             if (newest_error)
-                log::warn(kTarget,
+                log::warn(kReopenTarget,
                           "recovery: slot {} comes back from an older point; the newest does not open: {}",
                           kept.slot, newest_error->message);
             return Restored{copy, point.time};
         }
-        log::warn(kTarget, "recovery: point {} does not restore: {}", point.path.filename().string(),
+        log::warn(kReopenTarget, "recovery: point {} does not restore: {}", point.path.filename().string(),
                   restored.error().message);
         if (!newest_error) newest_error = restored.error();
         std::error_code ec;

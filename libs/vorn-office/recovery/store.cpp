@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace log = vorn_platform::logging;
 
 namespace {
-constexpr std::string_view kTarget = "vorn_office::recover";
+constexpr std::string_view kStoreTarget = "vorn_office::recover";
 
 vorn::Error fs_error(const std::error_code& ec, const fs::path& path) {
     return vorn::Error::from_errno(ec.value(), path.string());
@@ -54,7 +54,7 @@ vorn::Status set_aside(const fs::path& index, const vorn::Error& why) {
     std::error_code ec;
     fs::rename(index, aside, ec);
     if (ec) return vorn::fail(fs_error(ec, index).context(why.message));
-    log::error(kTarget, "recovery: the index is damaged ({}); it is kept as {} and the run reads as crashed",
+    log::error(kStoreTarget, "recovery: the index is damaged ({}); it is kept as {} and the run reads as crashed",
                why.message, aside.string());
     return {};
 }
@@ -92,7 +92,7 @@ vorn::Result<RecoveryStore> open_recovery_store(vorn::AppKind app) {
 vorn::Result<RecoveryStore> open_recovery_store_at(const fs::path& app_folder, pid_t pid) {
     auto last = vorn_files::crash::crash_check(app_folder);
     if (!last) return vorn::fail(last.error());
-    log::info(kTarget, "recovery: the last run ended {}", last_run_text(*last));
+    log::info(kStoreTarget, "recovery: the last run ended {}", last_run_text(*last));
 
     const fs::path recovery = app_folder / "recovery";
     const fs::path index = recovery / "index.json";

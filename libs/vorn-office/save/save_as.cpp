@@ -22,7 +22,7 @@ namespace vorn_office::save {
 namespace log = vorn_platform::logging;
 namespace fs = std::filesystem;
 
-constexpr std::string_view kTarget = "vorn_office::save";
+constexpr std::string_view kSaveAsTarget = "vorn_office::save";
 constexpr std::string_view kSuggestedFormat = "docx";
 
 namespace {
@@ -90,7 +90,7 @@ void ask_save_location(OfficeHost& host, std::uint64_t tab_id, CloseScope scope)
     // Like every other stop of a close chain, this one tells the shell that the quit stopped.
     if (!folder)
         return refuse(host, office_text("office.error.panel", {{"error", "no documents folder"}}), scope);
-    log::info(kTarget, "office: asks where to save tab {}", tab_id);
+    log::info(kSaveAsTarget, "office: asks where to save tab {}", tab_id);
     const std::string suggested = suggested_save_name(tab->display_name, kSuggestedFormat);
     QPointer<OfficeHost> weak(&host);
     save_panel()(host, *folder, suggested, [weak, tab_id, scope](PanelAnswer answer) {
@@ -102,7 +102,7 @@ void save_panel_continuation(OfficeHost& host, std::uint64_t tab_id, CloseScope 
     if (auto* error = std::get_if<std::string>(&answer)) {
         refuse(host, office_text("office.error.panel", {{"error", *error}}), scope);
     } else if (std::holds_alternative<PanelCancelled>(answer)) {
-        log::info(kTarget, "office: the save panel was cancelled");
+        log::info(kSaveAsTarget, "office: the save panel was cancelled");
         if (scope != CloseScope::None) close::quit_stopped();
     } else {
         office_save_as(host, tab_id, std::get<fs::path>(answer), scope);
@@ -125,7 +125,7 @@ void office_save_as(OfficeHost& host, std::uint64_t tab_id, const fs::path& path
     }
     DocumentTab* tab = find_tab(state, tab_id);
     if (!tab) {
-        log::info(kTarget, "office: tab {} closed before its save", tab_id);
+        log::info(kSaveAsTarget, "office: tab {} closed before its save", tab_id);
         return;
     }
     auto holder = same_file_check(host, *target);
@@ -178,10 +178,10 @@ void reopen_written_file(OfficeHost& host, std::uint64_t tab_id) {
     if (!tab || !tab->reopen_after_save) return;
     if (!tab->engine_modified && tab->session.status() == vorn_files::session::SessionStatus::Saved &&
         tab->view->inputs_applied >= tab->view->last_editing_input && !tab->saving) {
-        log::info(kTarget, "office: tab {} reopens the file it wrote", tab_id);
+        log::info(kSaveAsTarget, "office: tab {} reopens the file it wrote", tab_id);
         reload_from_disk(host, tab_id);
     } else {
-        log::info(kTarget, "office: tab {} has edits since; it reopens after its next save", tab_id);
+        log::info(kSaveAsTarget, "office: tab {} has edits since; it reopens after its next save", tab_id);
     }
 }
 

@@ -14,7 +14,7 @@ namespace vorn_ui::settings::autosave {
 
 namespace {
 
-constexpr std::string_view kTarget = "vorn_ui::settings::autosave";
+constexpr std::string_view kAutosaveTarget = "vorn_ui::settings::autosave";
 
 std::unique_ptr<Autosave>& the_autosave() {
     static std::unique_ptr<Autosave> a;
@@ -42,7 +42,7 @@ void load_autosave(vorn::AppKind app) {
     if (value) {
         state->enabled = *value;
     } else {
-        vorn_platform::logging::error(kTarget, "settings: autosave unreadable: {}", value.error().message);
+        vorn_platform::logging::error(kAutosaveTarget, "settings: autosave unreadable: {}", value.error().message);
         mark_unreadable("autosave", value.error().message);
     }
     the_autosave() = std::move(state);
@@ -76,7 +76,7 @@ void set_autosave(bool enabled) {
                     &now,
                     [](Autosave*, vorn::Status r) {
                         if (!r) {
-                            vorn_platform::logging::error(kTarget, "settings: autosave not saved: {}",
+                            vorn_platform::logging::error(kAutosaveTarget, "settings: autosave not saved: {}",
                                                           r.error().message);
                             update_current("autosave", r.error().message);
                             return;

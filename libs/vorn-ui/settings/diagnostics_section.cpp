@@ -129,11 +129,8 @@ namespace vorn_ui::settings::window {
 
 namespace {
 
-constexpr std::string_view kTarget = "vorn_ui::settings::diagnostics";
+constexpr std::string_view kDiagnosticsSectionTarget = "vorn_ui::settings::diagnostics";
 
-QString tx(std::string_view key, vorn_widgets::i18n::Args args = {}) {
-    return vorn_widgets::i18n::tr(key, args);
-}
 namespace pd = vorn_platform::diagnostics;
 namespace dg = vorn_ui::settings::diagnostics;
 
@@ -203,12 +200,12 @@ void SettingsView::export_diagnostics() {
         this, start_folder(), QString::fromStdString(name),
         dg::answer_once([self, parts = std::move(parts), redacting, app = app](dg::SavePanelAnswer answer) {
             if (!answer) {
-                vorn_platform::logging::error(kTarget, "settings: the save panel failed: {}",
+                vorn_platform::logging::error(kDiagnosticsSectionTarget, "settings: the save panel failed: {}",
                                               answer.error().message);
                 return;
             }
             if (!*answer) {
-                vorn_platform::logging::info(kTarget, "settings: diagnostics export cancelled");
+                vorn_platform::logging::info(kDiagnosticsSectionTarget, "settings: diagnostics export cancelled");
                 return;
             }
             const fs::path path = **answer;
@@ -220,7 +217,7 @@ void SettingsView::export_diagnostics() {
                 self.data(),
                 [path, redacting](SettingsView* view, vorn::Status done) {
                     if (done) {
-                        vorn_platform::logging::info(kTarget, "settings: diagnostics exported, redacted {}",
+                        vorn_platform::logging::info(kDiagnosticsSectionTarget, "settings: diagnostics exported, redacted {}",
                                                      redacting ? "true" : "false");
                         view->export_notice =
                             ExportNotice{vorn_widgets::feedback::MessageKind::Success,

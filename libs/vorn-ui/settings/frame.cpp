@@ -19,7 +19,7 @@ namespace vorn_ui::settings::frame {
 
 namespace {
 
-constexpr std::string_view kTarget = "vorn_ui::settings::frame";
+constexpr std::string_view kFrameTarget = "vorn_ui::settings::frame";
 
 // Every tracked window's Frame, kept for the life of the process (each is a child of the application).
 std::vector<QPointer<Frame>>& frames() {
@@ -40,7 +40,7 @@ const char* mode_name(WindowMode mode) {
 }
 
 std::optional<WindowPlace> window_place_unreadable(const std::string& error) {
-    vorn_platform::logging::error(kTarget, "settings: the window place is unreadable: {}", error);
+    vorn_platform::logging::error(kFrameTarget, "settings: the window place is unreadable: {}", error);
     mark_unreadable("window", error);
     return std::nullopt;
 }
@@ -71,7 +71,7 @@ void window_place_saved(Frame* frame, std::uint64_t revision, const vorn::Status
         update_current("window", std::nullopt);
         return;
     }
-    vorn_platform::logging::error(kTarget, "settings: the window place is not saved: {}",
+    vorn_platform::logging::error(kFrameTarget, "settings: the window place is not saved: {}",
                                   result.error().message);
     update_current("window", result.error().message);
 }
@@ -93,7 +93,7 @@ void save_window_place(Frame* frame) {
         frame->saved = frame->revision;
         return;
     }
-    vorn_platform::logging::error(kTarget, "settings: the window place is not saved at quit: {}",
+    vorn_platform::logging::error(kFrameTarget, "settings: the window place is not saved at quit: {}",
                                   result.error().message);
 }
 

@@ -20,11 +20,8 @@ namespace vorn_ui::settings::window {
 
 namespace {
 
-constexpr std::string_view kTarget = "vorn_ui::settings::window";
+constexpr std::string_view kGitTarget = "vorn_ui::settings::window";
 
-QString tx(std::string_view key, vorn_widgets::i18n::Args args = {}) {
-    return vorn_widgets::i18n::tr(key, args);
-}
 namespace ps = vorn_platform::settings;
 
 }  // namespace
@@ -56,7 +53,7 @@ void SettingsView::make_git_field() {
     if (auto stored = read_git_setting()) {
         git_field->set_text(*stored);
     } else {
-        vorn_platform::logging::error(kTarget, "settings: the Git setting is unreadable: {}",
+        vorn_platform::logging::error(kGitTarget, "settings: the Git setting is unreadable: {}",
                                       stored.error().message);
         git_message = tx("settings.unreadable", {{"error", stored.error().message}});
     }
@@ -120,11 +117,11 @@ void SettingsView::commit_git_path() {
 void SettingsView::git_setting_result(const std::string& value, std::uint64_t ticket,
                                       vorn::Result<bool> result) {
     if (git_ticket->load() != ticket) {
-        vorn_platform::logging::info(kTarget, "settings: Git check {} was overtaken", ticket);
+        vorn_platform::logging::info(kGitTarget, "settings: Git check {} was overtaken", ticket);
         return;
     }
     if (!result) {
-        vorn_platform::logging::warn(kTarget, "settings: Git setting refused: {}", result.error().message);
+        vorn_platform::logging::warn(kGitTarget, "settings: Git setting refused: {}", result.error().message);
         git_message = tx("settings.git.bad", {{"path", value}, {"error", result.error().message}});
     } else {
         git_message.reset();

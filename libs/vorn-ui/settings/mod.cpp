@@ -16,7 +16,7 @@ namespace vorn_ui::settings {
 
 namespace {
 
-constexpr std::string_view kTarget = "vorn_ui::settings";
+constexpr std::string_view kModTarget = "vorn_ui::settings";
 
 std::unique_ptr<Store>& the_store() {
     static std::unique_ptr<Store> s;
@@ -51,13 +51,13 @@ void load_settings(vorn::AppKind app) {
 
     auto path = vorn_platform::settings::shared_settings_path();
     if (!path) {
-        vorn_platform::logging::error(kTarget, "settings: changes from other apps are not followed: {}",
+        vorn_platform::logging::error(kModTarget, "settings: changes from other apps are not followed: {}",
                                       path.error().message);
         return;
     }
     auto watch = Watch::start(*path);
     if (!watch) {
-        vorn_platform::logging::error(kTarget, "settings: changes from other apps are not followed: {}",
+        vorn_platform::logging::error(kModTarget, "settings: changes from other apps are not followed: {}",
                                       watch.error().message);
         return;
     }
@@ -67,7 +67,7 @@ void load_settings(vorn::AppKind app) {
 std::pair<SharedSettings, std::optional<SettingsNotice>> load_shared_settings() {
     auto read = vorn_platform::settings::read_shared_settings();
     if (read) return {std::move(*read), std::nullopt};
-    vorn_platform::logging::error(kTarget, "settings: unreadable, defaults in force: {}",
+    vorn_platform::logging::error(kModTarget, "settings: unreadable, defaults in force: {}",
                                   read.error().message);
     return {SharedSettings{}, read.error().message};
 }
@@ -102,7 +102,7 @@ QFuture<bool> set_shared_setting(std::string key, Json value, std::optional<Save
             [key, finish](Store*, SharedWrite out) {
                 settings_changed_on_disk(std::move(out.reread.first), std::move(out.reread.second));
                 if (!out.written) {
-                    vorn_platform::logging::error(kTarget, "settings: {} not saved: {}", key,
+                    vorn_platform::logging::error(kModTarget, "settings: {} not saved: {}", key,
                                                   out.written.error().message);
                     update_current("shared", out.written.error().message);
                     finish(false);
@@ -119,7 +119,7 @@ void settings_changed_on_disk(SharedSettings shared, std::optional<SettingsNotic
     Store& s = store();
     Current& c = s.current_mut();
     if (c.shared == shared && c.shared_problem == problem) return;
-    vorn_platform::logging::info(kTarget, "settings: changed on disk");
+    vorn_platform::logging::info(kModTarget, "settings: changed on disk");
     c.shared = std::move(shared);
     c.shared_problem = std::move(problem);
     Q_EMIT s.shared_changed();

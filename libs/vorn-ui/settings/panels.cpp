@@ -19,7 +19,7 @@ namespace vorn_ui::settings::panels {
 
 namespace {
 
-constexpr std::string_view kTarget = "vorn_ui::settings::panels";
+constexpr std::string_view kPanelsTarget = "vorn_ui::settings::panels";
 
 std::unique_ptr<Panels>& the_panels() {
     static std::unique_ptr<Panels> p;
@@ -60,7 +60,7 @@ void panel_widths_saved(std::uint64_t revision, const vorn::Status& result) {
         update_current("panels", std::nullopt);
         return;
     }
-    vorn_platform::logging::error(kTarget, "settings: panel widths not saved: {}", result.error().message);
+    vorn_platform::logging::error(kPanelsTarget, "settings: panel widths not saved: {}", result.error().message);
     update_current("panels", result.error().message);
 }
 
@@ -99,7 +99,7 @@ void load_panel_widths(vorn::AppKind app) {
         state->left = widths->first;
         state->right = widths->second;
     } else {
-        vorn_platform::logging::error(kTarget, "settings: panel widths unreadable: {}",
+        vorn_platform::logging::error(kPanelsTarget, "settings: panel widths unreadable: {}",
                                       widths.error().message);
         mark_unreadable("panels", widths.error().message);
     }

@@ -19,9 +19,6 @@ namespace vorn_ui::settings::window {
 
 namespace {
 
-QString tx(std::string_view key, vorn_widgets::i18n::Args args = {}) {
-    return vorn_widgets::i18n::tr(key, args);
-}
 using vorn_widgets::settings::appearance::ThemeChoice;
 using vorn_widgets::settings::section::SettingsRow;
 using vorn_widgets::settings::section::SettingsSection;

@@ -21,7 +21,7 @@
 namespace vorn_ui::settings::storage {
 
 namespace {
-constexpr std::string_view kTarget = "vorn_ui::settings::storage";
+constexpr std::string_view kStorageSectionTarget = "vorn_ui::settings::storage";
 }
 
 Limiting& limiting() {
@@ -67,17 +67,14 @@ namespace {
 
 using vorn_widgets::feedback::Banner;
 using vorn_widgets::feedback::MessageKind;
-QString tx(std::string_view key, vorn_widgets::i18n::Args args = {}) {
-    return vorn_widgets::i18n::tr(key, args);
-}
 namespace st = vorn_ui::settings::storage;
-namespace ps = vorn_platform::storage;
+namespace pstore = vorn_platform::storage;
 
 QString title_of(StorageKind kind) {
     return tx(kind == StorageKind::Recovery ? "settings.storage.recovery" : "settings.storage.log");
 }
 
-std::string kind_name(StorageKind kind) { return std::string(ps::display_name(kind)); }
+std::string kind_name(StorageKind kind) { return std::string(pstore::display_name(kind)); }
 
 struct Measured {
     Loaded<std::vector<StorageUsage>> storage;
@@ -86,12 +83,12 @@ struct Measured {
 
 Measured measure(vorn::AppKind app) {
     Measured out{{}, RecoveryLimits{}};
-    if (auto usage = ps::storage_usage(app); !usage) {
+    if (auto usage = pstore::storage_usage(app); !usage) {
         out.storage = Unreadable{usage.error().message};
     } else {
         std::vector<StorageUsage> rows;
         for (auto [kind, size] : *usage) {
-            auto pending = ps::clear_pending(app, kind);
+            auto pending = pstore::clear_pending(app, kind);
             if (!pending) {
                 out.storage = Unreadable{pending.error().message};
                 break;
@@ -100,7 +97,7 @@ Measured measure(vorn::AppKind app) {
         }
         if (std::holds_alternative<std::monostate>(out.storage)) out.storage = std::move(rows);
     }
-    out.limits = ps::read_recovery_limits(app);
+    out.limits = pstore::read_recovery_limits(app);
     return out;
 }
 
@@ -170,7 +167,7 @@ void SettingsView::dismiss_clear() {
 }
 
 void SettingsView::storage_section_clear(StorageKind kind) {
-    vorn_qt::spawn(vorn_qt::general_pool(), [app = app, kind] { return ps::clear_storage(app, kind); })
+    vorn_qt::spawn(vorn_qt::general_pool(), [app = app, kind] { return pstore::clear_storage(app, kind); })
         .then(
             this,
             [](SettingsView* view, vorn::Status done) {
@@ -259,7 +256,7 @@ QWidget* SettingsView::storage_section() {
                         const std::string text = value.toStdString();
                         auto number = st::option_number(text);
                         if (!number) {
-                            vorn_platform::logging::error(st::kTarget, "settings: {} offered {}", id, text);
+                            vorn_platform::logging::error(st::kStorageSectionTarget, "settings: {} offered {}", id, text);
                             return;
                         }
                         set_recovery_limit(change, *number);

@@ -20,7 +20,7 @@ namespace vorn_ui::settings {
 
 namespace {
 
-constexpr std::string_view kTarget = "vorn_ui::settings";
+constexpr std::string_view kWatchTarget = "vorn_ui::settings";
 
 }  // namespace
 
@@ -87,7 +87,7 @@ void Watch::run() {
     WatchRetry retry;
     // A failure is logged and watching goes on after a pause.
     auto failed = [&](int code) {
-        vorn_platform::logging::warn(kTarget, "settings: watching failed: {}",
+        vorn_platform::logging::warn(kWatchTarget, "settings: watching failed: {}",
                                      vorn::Error::from_errno(code).message);
         return retry.pause_until_stopped(stop_fd_);
     };
@@ -112,13 +112,13 @@ void Watch::run() {
             p += sizeof(inotify_event) + ev->len;
             if (ev->mask & IN_Q_OVERFLOW) {
                 // Events were lost, a change of the file among them perhaps: read it once more.
-                vorn_platform::logging::warn(kTarget,
+                vorn_platform::logging::warn(kWatchTarget,
                                              "settings: watching failed: the event queue overflowed");
                 wanted = true;
                 continue;
             }
             if (ev->mask & IN_IGNORED) {
-                vorn_platform::logging::warn(kTarget,
+                vorn_platform::logging::warn(kWatchTarget,
                                              "settings: watching failed: the folder is no longer watched");
                 continue;
             }

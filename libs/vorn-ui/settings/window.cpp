@@ -27,13 +27,10 @@ namespace vorn_ui::settings::window {
 
 namespace {
 
-constexpr std::string_view kTarget = "vorn_ui::settings::window";
+constexpr std::string_view kWindowTarget = "vorn_ui::settings::window";
 
 using vorn_widgets::feedback::Banner;
 using vorn_widgets::feedback::MessageKind;
-QString tx(std::string_view key, vorn_widgets::i18n::Args args = {}) {
-    return vorn_widgets::i18n::tr(key, args);
-}
 using vorn_widgets::primitives::IconName;
 using TextInputEvent = vorn_widgets::forms::text::TextInputEvent;
 
@@ -69,7 +66,7 @@ SettingsView::SettingsView(vorn::AppKind app_kind) : app(app_kind) {
     if (auto name = vorn_platform::user::full_user_name())
         author_field->set_placeholder(*name);
     else
-        vorn_platform::logging::warn(kTarget, "settings: no account name: {}", name.error().message);
+        vorn_platform::logging::warn(kWindowTarget, "settings: no account name: {}", name.error().message);
     committed_author = current_settings().shared.author;
     author_field->set_text(committed_author);
     author_frame_ = new vorn_widgets::forms::Input(author_field, this);

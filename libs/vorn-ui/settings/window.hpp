@@ -22,6 +22,7 @@
 #include "vorn-platform/diagnostics.hpp"
 #include "vorn-platform/storage.hpp"
 #include "vorn-widgets/feedback/message_kind.hpp"
+#include "vorn-widgets/i18n/i18n.hpp"
 #include "vorn-widgets/overlays/dialogs.hpp"
 
 namespace vorn_widgets::buttons {
@@ -40,6 +41,11 @@ class SettingsLayout;
 class QVBoxLayout;
 
 namespace vorn_ui::settings::window {
+
+// A text of the window in the interface language.
+inline QString tx(std::string_view key, vorn_widgets::i18n::Args args = {}) {
+    return vorn_widgets::i18n::tr(key, args);
+}
 
 using vorn_platform::storage::RecoveryLimits;
 using vorn_platform::storage::StorageKind;

@@ -15,14 +15,11 @@ namespace vorn_widgets::buttons {
 
 namespace {
 
-theme::Theme& th() { return theme::Theme::global(); }
-constexpr qreal gap = 6;
 constexpr qreal caption_padding = 4;
 const theme::Hsla transparent{};
 
 QFont label_font(Size size) { return ui_font(text_px(size), QFont::Medium); }
 QFont caption_font(Size size) { return ui_font(text_px(size), QFont::Normal); }
-qreal icon_side(Size size) { return primitives::icon_px(icon_size(size)) * th().text_scale; }
 
 }  // namespace
 

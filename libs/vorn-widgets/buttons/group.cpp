@@ -14,8 +14,6 @@
 namespace vorn_widgets::buttons {
 
 namespace {
-theme::Theme& th() { return theme::Theme::global(); }
-constexpr qreal gap = 6;
 QFont toggle_font(Size size) { return ui_font(text_px(size), QFont::Medium); }
 }  // namespace
 

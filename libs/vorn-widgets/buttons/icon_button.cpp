@@ -10,10 +10,6 @@
 
 namespace vorn_widgets::buttons {
 
-namespace {
-theme::Theme& th() { return theme::Theme::global(); }
-}  // namespace
-
 IconButton::IconButton(std::string_view id, primitives::IconName icon, QWidget* parent)
     : Pressable(parent), icon_(icon) {
     vorn_qt::ids::set_id(this, id);

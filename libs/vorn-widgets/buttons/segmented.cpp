@@ -19,11 +19,8 @@
 namespace vorn_widgets::buttons {
 
 namespace {
-theme::Theme& th() { return theme::Theme::global(); }
-constexpr qreal gap = 6;
 // The container's padding and border on each side.
 constexpr int frame = 2 + 1;
-qreal icon_side(Size size) { return primitives::icon_px(icon_size(size)) * th().text_scale; }
 }  // namespace
 
 // The row of segments, with the thumb painted underneath them. The segments share it as flex items that

@@ -20,6 +20,8 @@ float text_px(Size size) { return 12.0f + static_cast<float>(size); }
 
 primitives::IconSize icon_size(Size size) { return static_cast<primitives::IconSize>(size); }
 
+qreal icon_side(Size size) { return primitives::icon_px(icon_size(size)) * th().text_scale; }
+
 QFont ui_font(float px, QFont::Weight weight) {
     const auto& theme = theme::Theme::global();
     QFont f(QString::fromStdString(theme.ui_font));

@@ -20,6 +20,10 @@ int side_padding(Size size, theme::Density density);
 float text_px(Size size);
 // The icon step of the same index: Small, Medium, Large.
 primitives::IconSize icon_size(Size size);
+// That icon's side in px × the text scale.
+qreal icon_side(Size size);
+// The space between a control's icon, label and trailing icon.
+inline constexpr qreal gap = 6;
 
 // The theme's UI font at `px` × the text scale and the given weight.
 QFont ui_font(float px, QFont::Weight weight);

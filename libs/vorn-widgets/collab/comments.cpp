@@ -24,7 +24,6 @@ namespace vorn_widgets::collab::comments {
 namespace {
 
 constexpr const char* target = "vorn_widgets::collab::comments";
-theme::Theme& th() { return theme::Theme::global(); }
 using primitives::ToneLabel;
 using Tone = theme::Hsla theme::Palette::*;
 

@@ -21,7 +21,6 @@ namespace vorn_widgets::collab::reactions {
 
 namespace {
 
-theme::Theme& th() { return theme::Theme::global(); }
 constexpr qreal chip_pad_y = 2, chip_pad_x = 6, chip_gap = 4, quick_pad = 4;
 constexpr int row_gap = 4;
 

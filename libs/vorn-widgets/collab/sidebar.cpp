@@ -23,7 +23,6 @@ namespace vorn_widgets::collab::sidebar {
 namespace {
 
 constexpr const char* target = "vorn_widgets::collab::sidebar";
-theme::Theme& th() { return theme::Theme::global(); }
 
 bool plain(const QKeyEvent* e) {
     const auto mods = e->modifiers() & ~Qt::KeypadModifier;

@@ -17,7 +17,6 @@ namespace vorn_widgets::data_display::avatar {
 
 namespace {
 
-theme::Theme& th() { return theme::Theme::global(); }
 
 float initials_px(AvatarSize size) {
     constexpr float px[] = {11, 11, 12, 14, 16};

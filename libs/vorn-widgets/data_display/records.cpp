@@ -21,7 +21,6 @@ namespace {
 
 constexpr const char* target = "vorn_widgets::data_display::records";
 
-const theme::Theme& th() { return theme::Theme::global(); }
 
 // How a label and its value share a row: side by side while both fit (the label at its width, the value
 // at least at its minimum), else the value on a line of its own under the label.

@@ -29,20 +29,19 @@ namespace {
 namespace log = vorn_platform::logging;
 constexpr std::string_view target = "vorn_widgets::editor::hints";
 
-theme::Theme& th() { return theme::Theme::global(); }
 
-constexpr qreal text_px = 12;  // 0.75 rem
+constexpr qreal completion_text_px = 12;  // 0.75 rem
 constexpr qreal row_pad_x = 8;
 constexpr qreal row_pad_y = 2;
 constexpr qreal row_gap = 8;
 
-QFont code_font() {
+QFont completion_code_font() {
     QFont f(QString::fromStdString(th().code_font));
-    f.setPixelSize(std::max(1, static_cast<int>(std::lround(text_px * th().text_scale))));
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(completion_text_px * th().text_scale))));
     return f;
 }
 
-QFont text_font() { return buttons::ui_font(text_px, QFont::Normal); }
+QFont text_font() { return buttons::ui_font(completion_text_px, QFont::Normal); }
 
 int icon_side() {
     return static_cast<int>(std::lround(primitives::icon_px(primitives::IconSize::Medium) * th().text_scale));
@@ -124,7 +123,7 @@ class CompletionMenu::RowView : public QWidget {
     }
 
     QSize sizeHint() const override {
-        const int line = std::max(icon_side(), QFontMetrics(code_font()).height());
+        const int line = std::max(icon_side(), QFontMetrics(completion_code_font()).height());
         return {list_width - 8, line + static_cast<int>(2 * row_pad_y)};
     }
 
@@ -153,7 +152,7 @@ class CompletionMenu::RowView : public QWidget {
                                              devicePixelRatioF(), kind_color(r.item.kind, pal).qcolor()));
         left += side + row_gap;
         // The label keeps its whole width; the detail takes what is left.
-        p.setFont(code_font());
+        p.setFont(completion_code_font());
         const QString label = QString::fromStdString(r.item.label);
         const qreal label_width = QFontMetricsF(p.font()).horizontalAdvance(label);
         typography::paint_highlighted_label(p, QRectF(left, box.top(), label_width + 1, box.height()),
@@ -282,7 +281,7 @@ void CompletionMenu::refresh() {
     documentation_panel_->setVisible(item && item->documentation);
     if (item && item->documentation) {
         documentation_detail_->setVisible(item->detail.has_value());
-        documentation_detail_->set_text_font(code_font());
+        documentation_detail_->set_text_font(completion_code_font());
         documentation_detail_->set_text(item->detail.value_or(""));
         documentation_text_->set_text_font(text_font());
         documentation_text_->set_text(*item->documentation);

@@ -29,7 +29,6 @@ constexpr const char* target = "vorn_widgets::editor::find";
 using i18n::tr;
 using primitives::IconName;
 
-theme::Theme& th() { return theme::Theme::global(); }
 QFont bar_font() { return buttons::ui_font(11, QFont::Normal); }
 
 // The counter box: 5 rem wide, its text centred in the status colour. A longer text (a note, a counter in

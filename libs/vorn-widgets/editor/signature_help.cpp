@@ -17,7 +17,6 @@ namespace vorn_widgets::editor::hints {
 
 namespace {
 
-theme::Theme& th() { return theme::Theme::global(); }
 
 qreal text_px() { return 12 * th().text_scale; }
 

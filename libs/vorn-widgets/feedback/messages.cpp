@@ -17,7 +17,6 @@
 namespace vorn_widgets::feedback {
 
 namespace {
-theme::Theme& th() { return theme::Theme::global(); }
 
 primitives::Icon* kind_icon(MessageKind kind, primitives::IconSize size) {
     auto* icon = new primitives::Icon(kind_style(kind).icon);

@@ -16,7 +16,6 @@ namespace vorn_widgets::feedback {
 
 namespace {
 
-theme::Theme& th() { return theme::Theme::global(); }
 
 // The width a wrapping label asks for: its longest line, up to the text limit.
 int natural_width(const QLabel* label) {

@@ -19,7 +19,6 @@
 namespace vorn_widgets::feedback {
 
 namespace {
-theme::Theme& th() { return theme::Theme::global(); }
 
 // A button may be the one being clicked right now: hide it at once, free it once its click is over.
 void retire(QWidget*& w) {

@@ -17,11 +17,10 @@
 namespace vorn_widgets::forms {
 
 namespace {
-theme::Theme& th() { return theme::Theme::global(); }
-constexpr qreal gap = 6, side = 12;
+constexpr qreal chip_gap = 6, side = 12;
 constexpr int spacing = 8;
 QFont chip_font() { return buttons::ui_font(12, QFont::Normal); }
-qreal icon_side() { return primitives::icon_px(primitives::IconSize::Small) * th().text_scale; }
+qreal chip_icon_side() { return primitives::icon_px(primitives::IconSize::Small) * th().text_scale; }
 int chip_height() { return 20 + 4 * static_cast<int>(th().density); }
 
 std::string debug_list(const QStringList& values) {
@@ -77,8 +76,8 @@ theme::Hsla Chip::text_color() const {
 
 QSize Chip::sizeHint() const {
     qreal w = QFontMetricsF(chip_font()).horizontalAdvance(option_.label);
-    if (check_) w += icon_side() + gap;
-    if (option_.icon) w += icon_side() + gap;
+    if (check_) w += chip_icon_side() + chip_gap;
+    if (option_.icon) w += chip_icon_side() + chip_gap;
     return {static_cast<int>(std::ceil(w + 2 * (side + 1))), chip_height()};
 }
 
@@ -93,11 +92,11 @@ void Chip::paintEvent(QPaintEvent*) {
     // Icons and the check keep the selected or unselected colour even on a disabled chip.
     const QColor mark = (selected_ ? th().palette.on_accent : th().palette.fg_muted).qcolor();
     qreal x = side + 1;
-    const int px = static_cast<int>(std::lround(icon_side()));
+    const int px = static_cast<int>(std::lround(chip_icon_side()));
     auto draw_icon = [&](primitives::IconName icon) {
         p.drawPixmap(QPointF(x, std::round((height() - px) / 2.0)),
                      primitives::icon_pixmap(primitives::icon_path(icon), px, devicePixelRatioF(), mark));
-        x += px + gap;
+        x += px + chip_gap;
     };
     if (check_) draw_icon(primitives::IconName::Check);
     if (option_.icon) draw_icon(*option_.icon);

@@ -16,7 +16,7 @@ namespace vorn_widgets::forms {
 
 namespace {
 
-constexpr const char* target = "vorn_widgets::forms::combobox";
+constexpr const char* combobox_target = "vorn_widgets::forms::combobox";
 
 QString text_of(const text::TextInput* input) { return QString::fromStdString(input->text()); }
 
@@ -157,7 +157,7 @@ void Combobox::refresh() {
                                                : free_text_ ? std::nullopt
                                                             : std::optional(QString());
         if (to_show && !focused() && text_of(input_) != *to_show) {
-            vorn_platform::logging::info(target, "combobox {}: shows {}", debug_id(this),
+            vorn_platform::logging::info(combobox_target, "combobox {}: shows {}", debug_id(this),
                                          to_show->toStdString());
             input_->set_text(to_show->toStdString());
         }
@@ -210,7 +210,7 @@ void Combobox::refresh() {
 void Combobox::on_blur() {
     chosen_ = false;
     if (shown_ && *shown_ != text_of(input_)) {
-        vorn_platform::logging::info(target, "combobox: kept {}", shown_->toStdString());
+        vorn_platform::logging::info(combobox_target, "combobox: kept {}", shown_->toStdString());
         refreshing_ = true;
         input_->set_text(shown_->toStdString());
         refreshing_ = false;
@@ -225,7 +225,7 @@ void Combobox::move_highlight(std::string_view key) {
 void Combobox::pick(std::size_t index) {
     const SelectOption option = filtered_.at(index);
     if (option.disabled) return;
-    vorn_platform::logging::info(target, "combobox {}: {}", debug_id(this), option.value.toStdString());
+    vorn_platform::logging::info(combobox_target, "combobox {}: {}", debug_id(this), option.value.toStdString());
     refreshing_ = true;
     input_->set_text(option.label.toStdString());
     refreshing_ = false;

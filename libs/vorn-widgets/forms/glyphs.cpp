@@ -17,7 +17,6 @@ namespace vorn_widgets::forms::glyphs {
 
 namespace {
 
-theme::Theme& th() { return theme::Theme::global(); }
 
 bool matches_query(const emoji::Entry& e, const QString& query) {
     if (query.isEmpty()) return true;

@@ -28,7 +28,6 @@ constexpr const char* target = "vorn_widgets::forms::number";
 constexpr qreal scrub_px = 0.375 * 16;
 constexpr int stepper_width = 20;
 
-const theme::Theme& th() { return theme::Theme::global(); }
 
 int label_min_width(theme::Density d) { return 24 + 4 * (static_cast<int>(d)); }
 

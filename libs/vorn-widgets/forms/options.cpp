@@ -24,13 +24,12 @@ namespace vorn_widgets::forms {
 
 namespace {
 
-theme::Theme& th() { return theme::Theme::global(); }
 constexpr qreal row_gap = 8, row_pad_x = 8, row_pad_y = 4;
 constexpr int panel_pad = 4, max_height = 280, min_width = 256;
 QFont list_font() { return buttons::ui_font(12, QFont::Normal); }
-qreal icon_side() { return primitives::icon_px(primitives::IconSize::Medium) * th().text_scale; }
+qreal option_icon_side() { return primitives::icon_px(primitives::IconSize::Medium) * th().text_scale; }
 qreal check_side() { return 14 * th().text_scale; }
-constexpr int avatar_side = 20;
+constexpr int option_avatar_side = 20;
 
 // The popup surface's two shadows per appearance: (offset y, blur, alpha).
 std::vector<theme::BoxShadow> panel_shadows() {
@@ -133,8 +132,8 @@ qreal OptionRow::label_left() const {
     qreal x = row_pad_x;
     if (check_ != Check::None) x += check_side() + row_gap;
     if (option_.indent > 0) x += 16.0 * static_cast<qreal>(option_.indent) + row_gap;
-    if (option_.icon) x += icon_side() + row_gap;
-    if (option_.avatar) x += avatar_side + row_gap;
+    if (option_.icon) x += option_icon_side() + row_gap;
+    if (option_.avatar) x += option_avatar_side + row_gap;
     return x;
 }
 
@@ -142,14 +141,14 @@ QSize OptionRow::sizeHint() const {
     QFontMetricsF m(list_font());
     qreal w = label_left() + m.horizontalAdvance(option_.label) + row_pad_x;
     if (option_.detail) w += row_gap + m.horizontalAdvance(*option_.detail);
-    const qreal content = std::max({m.height(), option_.avatar ? qreal(avatar_side) : 0.0, icon_side()});
+    const qreal content = std::max({m.height(), option_.avatar ? qreal(option_avatar_side) : 0.0, option_icon_side()});
     return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(content + 2 * row_pad_y))};
 }
 
 void OptionRow::resizeEvent(QResizeEvent*) {
     if (avatar_) {
-        const qreal x = label_left() - row_gap - avatar_side;
-        avatar_->setGeometry(static_cast<int>(x), (height() - avatar_side) / 2, avatar_side, avatar_side);
+        const qreal x = label_left() - row_gap - option_avatar_side;
+        avatar_->setGeometry(static_cast<int>(x), (height() - option_avatar_side) / 2, option_avatar_side, option_avatar_side);
     }
 }
 
@@ -162,7 +161,7 @@ void OptionRow::paintEvent(QPaintEvent*) {
     const qreal mid = height() / 2.0;
     qreal x = row_pad_x;
     auto draw_icon = [&](primitives::IconName icon, const QColor& color) {
-        const int px = static_cast<int>(std::lround(icon_side()));
+        const int px = static_cast<int>(std::lround(option_icon_side()));
         p.drawPixmap(QPointF(std::round(x), std::round(mid - px / 2.0)),
                      primitives::icon_pixmap(primitives::icon_path(icon), px, devicePixelRatioF(), color));
     };
@@ -173,9 +172,9 @@ void OptionRow::paintEvent(QPaintEvent*) {
     if (option_.indent > 0) x += 16.0 * static_cast<qreal>(option_.indent) + row_gap;
     if (option_.icon) {
         draw_icon(*option_.icon, pal.fg_muted.qcolor());
-        x += icon_side() + row_gap;
+        x += option_icon_side() + row_gap;
     }
-    if (option_.avatar) x += avatar_side + row_gap;
+    if (option_.avatar) x += option_avatar_side + row_gap;
     const QFont font = list_font();
     QFontMetricsF m(font);
     p.setFont(font);

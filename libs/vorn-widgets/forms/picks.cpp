@@ -27,7 +27,6 @@ namespace vorn_widgets::forms::picks {
 
 namespace {
 
-theme::Theme& th() { return theme::Theme::global(); }
 constexpr qreal rem = 16, grid_height = 280;
 
 std::size_t row_of(std::span<const GridRow> rows, std::size_t cursor) {

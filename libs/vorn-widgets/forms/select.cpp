@@ -17,10 +17,9 @@
 namespace vorn_widgets::forms {
 
 namespace {
-theme::Theme& th() { return theme::Theme::global(); }
 constexpr const char* target = "vorn_widgets::forms::select";
-constexpr qreal gap = 8;
-constexpr int avatar_side = 20;
+constexpr qreal select_gap = 8;
+constexpr int select_avatar_side = 20;
 qreal medium_icon() { return primitives::icon_px(primitives::IconSize::Medium) * th().text_scale; }
 qreal chevron_side() { return primitives::icon_px(primitives::IconSize::Small) * th().text_scale; }
 
@@ -160,10 +159,10 @@ QFont Select::font() const { return buttons::ui_font(buttons::text_px(size_), QF
 
 QSize Select::sizeHint() const {
     const int pad = buttons::side_padding(size_, th().density) + 1;
-    qreal w = 2 * pad + chevron_side() + gap;
+    qreal w = 2 * pad + chevron_side() + select_gap;
     const SelectOption* m = matched();
-    if (m && m->icon) w += medium_icon() + gap;
-    if (m && m->avatar) w += avatar_side + gap;
+    if (m && m->icon) w += medium_icon() + select_gap;
+    if (m && m->avatar) w += select_avatar_side + select_gap;
     w += QFontMetricsF(font()).horizontalAdvance(shown_text());
     return {static_cast<int>(std::ceil(w)), buttons::control_height(size_, th().density)};
 }
@@ -178,8 +177,8 @@ void Select::resizeEvent(QResizeEvent*) {
     if (!avatar_) return;
     const SelectOption* m = matched();
     qreal x = buttons::side_padding(size_, th().density) + 1;
-    if (m && m->icon) x += medium_icon() + gap;
-    avatar_->setGeometry(static_cast<int>(x), (height() - avatar_side) / 2, avatar_side, avatar_side);
+    if (m && m->icon) x += medium_icon() + select_gap;
+    avatar_->setGeometry(static_cast<int>(x), (height() - select_avatar_side) / 2, select_avatar_side, select_avatar_side);
 }
 
 void Select::paintEvent(QPaintEvent*) {
@@ -202,14 +201,14 @@ void Select::paintEvent(QPaintEvent*) {
     };
     if (m && m->icon) {
         draw_icon(*m->icon, medium_icon(), x, pal.fg_muted.qcolor());
-        x += medium_icon() + gap;
+        x += medium_icon() + select_gap;
     }
-    if (m && m->avatar) x += avatar_side + gap;
+    if (m && m->avatar) x += select_avatar_side + select_gap;
     const qreal chevron_x = width() - pad - chevron_side();
     const QFont f = font();
     p.setFont(f);
     p.setPen(text_color().qcolor());
-    const qreal room = std::max(0.0, chevron_x - gap - x);
+    const qreal room = std::max(0.0, chevron_x - select_gap - x);
     p.drawText(QRectF(x, 0, room + 1, height()), Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetricsF(f).elidedText(shown_text(), Qt::ElideRight, room));
     draw_icon(primitives::IconName::ChevronsUpDown, chevron_side(), chevron_x, pal.fg_subtle.qcolor());

@@ -15,7 +15,6 @@
 namespace vorn_widgets::forms {
 
 namespace {
-theme::Theme& th() { return theme::Theme::global(); }
 constexpr qreal track_w = 32, track_h = 18, pad = 2, travel = 14, gap = 8;
 QFont label_font() { return buttons::ui_font(13, QFont::Normal); }
 

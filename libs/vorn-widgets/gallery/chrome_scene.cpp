@@ -75,7 +75,7 @@ std::unique_ptr<QWidget> build_chrome() {
     return window;
 }
 
-const bool registered = register_scene({"chrome", build_chrome});
+const bool chrome_registered = register_scene({"chrome", build_chrome});
 
 }  // namespace
 }  // namespace vorn_widgets::gallery

@@ -285,7 +285,7 @@ std::unique_ptr<QWidget> build_controls() {
     return page;
 }
 
-const bool registered = register_scene({"controls", build_controls, 160ms});
+const bool controls_registered = register_scene({"controls", build_controls, 160ms});
 
 }  // namespace
 }  // namespace vorn_widgets::gallery

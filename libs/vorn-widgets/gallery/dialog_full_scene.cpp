@@ -59,7 +59,7 @@ std::unique_ptr<QWidget> build_dialog_full() {
     return page;
 }
 
-const bool registered = register_scene({"dialog-full", build_dialog_full, 400ms});
+const bool dialog_full_registered = register_scene({"dialog-full", build_dialog_full, 400ms});
 
 }  // namespace
 }  // namespace vorn_widgets::gallery

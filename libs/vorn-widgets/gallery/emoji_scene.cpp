@@ -39,7 +39,7 @@ std::unique_ptr<QWidget> build_emoji() {
     return page;
 }
 
-const bool registered = register_scene({"emoji-picker", build_emoji, 200ms});
+const bool emoji_registered = register_scene({"emoji-picker", build_emoji, 200ms});
 
 }  // namespace
 }  // namespace vorn_widgets::gallery

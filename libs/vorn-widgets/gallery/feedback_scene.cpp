@@ -123,7 +123,7 @@ std::unique_ptr<QWidget> build_feedback() {
     return page;
 }
 
-const bool registered = register_scene({"feedback", build_feedback, 400ms});
+const bool feedback_registered = register_scene({"feedback", build_feedback, 400ms});
 
 }  // namespace
 }  // namespace vorn_widgets::gallery

@@ -29,7 +29,7 @@ std::unique_ptr<QWidget> build_find() {
     return page;
 }
 
-const bool registered = register_scene({"find", build_find, std::chrono::milliseconds(100)});
+const bool find_registered = register_scene({"find", build_find, std::chrono::milliseconds(100)});
 
 }  // namespace
 }  // namespace vorn_widgets::gallery

@@ -175,7 +175,7 @@ std::unique_ptr<QWidget> build_forms() {
     return page;
 }
 
-const bool registered = register_scene({"forms", build_forms, 300ms});
+const bool forms_registered = register_scene({"forms", build_forms, 300ms});
 
 }  // namespace
 }  // namespace vorn_widgets::gallery

@@ -42,7 +42,7 @@ std::unique_ptr<QWidget> build_hints() {
     return page;
 }
 
-const bool registered = register_scene({"hints", build_hints, std::chrono::milliseconds(100)});
+const bool hints_registered = register_scene({"hints", build_hints, std::chrono::milliseconds(100)});
 
 }  // namespace
 }  // namespace vorn_widgets::gallery

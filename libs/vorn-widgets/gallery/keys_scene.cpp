@@ -19,7 +19,7 @@ std::unique_ptr<QWidget> build_keys() {
     return page;
 }
 
-const bool registered = register_scene({"keys", build_keys});
+const bool keys_registered = register_scene({"keys", build_keys});
 
 }  // namespace
 }  // namespace vorn_widgets::gallery

@@ -82,7 +82,7 @@ std::unique_ptr<QWidget> build_lists() {
     return page;
 }
 
-const bool registered = register_scene({"lists", build_lists});
+const bool lists_registered = register_scene({"lists", build_lists});
 
 }  // namespace
 }  // namespace vorn_widgets::gallery

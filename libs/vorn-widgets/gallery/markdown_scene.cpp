@@ -85,7 +85,7 @@ std::unique_ptr<QWidget> build_markdown() {
     return page;
 }
 
-const bool registered = register_scene({"markdown", build_markdown});
+const bool markdown_registered = register_scene({"markdown", build_markdown});
 
 }  // namespace
 }  // namespace vorn_widgets::gallery

@@ -76,7 +76,7 @@ std::unique_ptr<QWidget> build_menus() {
     return page;
 }
 
-const bool registered = register_scene({"menus", build_menus, 400ms});
+const bool menus_registered = register_scene({"menus", build_menus, 400ms});
 
 }  // namespace
 }  // namespace vorn_widgets::gallery

@@ -43,7 +43,7 @@ std::unique_ptr<QWidget> build_overlays() {
     return page;
 }
 
-const bool registered = register_scene({"overlays", build_overlays, 400ms});
+const bool overlays_registered = register_scene({"overlays", build_overlays, 400ms});
 
 }  // namespace
 }  // namespace vorn_widgets::gallery

@@ -29,7 +29,7 @@ std::unique_ptr<QWidget> build_palette() {
     return page;
 }
 
-const bool registered = register_scene({"palette", build_palette, std::chrono::milliseconds(300)});
+const bool palette_registered = register_scene({"palette", build_palette, std::chrono::milliseconds(300)});
 
 }  // namespace
 }  // namespace vorn_widgets::gallery

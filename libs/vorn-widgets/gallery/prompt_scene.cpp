@@ -29,7 +29,7 @@ std::unique_ptr<QWidget> build_prompt() {
     return page;
 }
 
-const bool registered = register_scene({"prompt", build_prompt, std::chrono::milliseconds(400)});
+const bool prompt_registered = register_scene({"prompt", build_prompt, std::chrono::milliseconds(400)});
 
 }  // namespace
 }  // namespace vorn_widgets::gallery

@@ -101,7 +101,7 @@ std::unique_ptr<QWidget> build_review() {
     return page;
 }
 
-const bool registered = register_scene({"review", build_review, 400ms});
+const bool review_registered = register_scene({"review", build_review, 400ms});
 
 }  // namespace
 }  // namespace vorn_widgets::gallery

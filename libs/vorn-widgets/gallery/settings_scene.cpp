@@ -40,7 +40,7 @@ std::unique_ptr<QWidget> build_settings() {
     return page;
 }
 
-const bool registered = register_scene({"settings-layout", build_settings});
+const bool settings_registered = register_scene({"settings-layout", build_settings});
 
 }  // namespace
 }  // namespace vorn_widgets::gallery

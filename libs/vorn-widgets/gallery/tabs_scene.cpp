@@ -42,7 +42,7 @@ std::unique_ptr<QWidget> build_tabs() {
     return page;
 }
 
-const bool registered = register_scene({"tabs", build_tabs, std::chrono::milliseconds(2000)});
+const bool tabs_registered = register_scene({"tabs", build_tabs, std::chrono::milliseconds(2000)});
 
 }  // namespace
 }  // namespace vorn_widgets::gallery

@@ -61,7 +61,7 @@ std::unique_ptr<QWidget> build_templates() {
     return page;
 }
 
-const bool registered = register_scene({"templates", build_templates});
+const bool templates_registered = register_scene({"templates", build_templates});
 
 }  // namespace
 }  // namespace vorn_widgets::gallery

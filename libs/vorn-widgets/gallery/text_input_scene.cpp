@@ -63,7 +63,7 @@ std::unique_ptr<QWidget> build_text_input() {
     return page;
 }
 
-const bool registered = register_scene({"text-input", build_text_input});
+const bool text_input_registered = register_scene({"text-input", build_text_input});
 
 }  // namespace
 }  // namespace vorn_widgets::gallery

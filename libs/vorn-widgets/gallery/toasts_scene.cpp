@@ -38,7 +38,7 @@ std::unique_ptr<QWidget> build_toasts() {
     return page;
 }
 
-const bool registered = register_scene({"toasts", build_toasts, 1500ms});
+const bool toasts_registered = register_scene({"toasts", build_toasts, 1500ms});
 
 }  // namespace
 }  // namespace vorn_widgets::gallery

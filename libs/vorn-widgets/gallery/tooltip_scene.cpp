@@ -37,7 +37,7 @@ std::unique_ptr<QWidget> build_tooltip() {
     return page;
 }
 
-const bool registered = register_scene({"tooltip", build_tooltip, 400ms});
+const bool tooltip_registered = register_scene({"tooltip", build_tooltip, 400ms});
 
 }  // namespace
 }  // namespace vorn_widgets::gallery

@@ -21,7 +21,6 @@ namespace vorn_widgets::lists::item {
 
 namespace {
 
-theme::Theme& th() { return theme::Theme::global(); }
 
 // The row reports selection and availability, and offers the press action, through QAccessible.
 class ItemAccessible : public QAccessibleWidget {

@@ -18,7 +18,6 @@ namespace vorn_widgets::lists::outline {
 
 namespace {
 
-theme::Theme& th() { return theme::Theme::global(); }
 constexpr qreal pad_y = 4, pad_left = 12, indent = 16;
 constexpr int marker_width = 2;
 

@@ -21,7 +21,6 @@ namespace vorn_widgets::menus::bar {
 
 namespace {
 
-theme::Theme& th() { return theme::Theme::global(); }
 
 menu::Bounds bounds_of(const QWidget* w) {
     const QPoint at = w->mapTo(w->window(), QPoint(0, 0));

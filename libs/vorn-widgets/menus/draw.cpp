@@ -26,7 +26,6 @@ namespace vorn_widgets::menus::draw {
 
 namespace {
 
-theme::Theme& th() { return theme::Theme::global(); }
 const theme::Palette& pal() { return th().palette; }
 
 constexpr qreal padding_x = 8;  // 0.5 rem left and right of a row

@@ -29,7 +29,6 @@ namespace {
 
 constexpr const char* target = "vorn_widgets::menus::menu";
 namespace log = vorn_platform::logging;
-theme::Theme& th() { return theme::Theme::global(); }
 
 constexpr int shadow_room = 16;  // room around a level for its shadows
 constexpr int drop_gap = 4;      // between a title and the menu under it

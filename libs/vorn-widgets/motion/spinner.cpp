@@ -17,7 +17,6 @@ namespace vorn_widgets::motion {
 namespace {
 
 constexpr float pi = std::numbers::pi_v<float>;
-theme::Theme& th() { return theme::Theme::global(); }
 
 float wave(float x) { return (1 - std::cos(2 * pi * x)) / 2; }
 

@@ -34,7 +34,6 @@ namespace log = vorn_platform::logging;
 constexpr const char* target = "vorn_widgets::navigation::editor_tabs";
 using primitives::IconName;
 
-theme::Theme& th() { return theme::Theme::global(); }
 int density() { return static_cast<int>(th().density); }
 int tab_height() { return 28 + 4 * density(); }       // 1.75, 2.0, 2.25 rem
 int slot_side() { return 20 + 4 * density(); }        // 1.25 rem + 0.25 rem per density step

@@ -16,7 +16,6 @@ namespace vorn_widgets::navigation::overflow {
 namespace {
 namespace log = vorn_platform::logging;
 constexpr std::string_view target = "vorn_widgets::navigation::overflow";
-theme::Theme& th() { return theme::Theme::global(); }
 }  // namespace
 
 TabOverflowMenu::TabOverflowMenu(std::string_view id, std::vector<OverflowEntry> entries, QWidget* parent)

@@ -36,7 +36,6 @@ namespace vorn_widgets::overlays {
 
 namespace {
 
-theme::Theme& th() { return theme::Theme::global(); }
 
 constexpr int rem = 16;
 // The window's title bar: the panel keeps this much room above and below it, the full-window layout starts

@@ -18,9 +18,8 @@ namespace vorn_widgets::overlays {
 
 namespace {
 
-constexpr const char* target = "vorn_widgets::overlays::popover";
+constexpr const char* popover_target = "vorn_widgets::overlays::popover";
 namespace log = vorn_platform::logging;
-theme::Theme& th() { return theme::Theme::global(); }
 
 // The panel's surface: the popup look with 0.75 rem padding around the content.
 class Surface : public QWidget {
@@ -100,7 +99,7 @@ void Popover::set_size(buttons::Size size) { own_button("a size")->set_size(size
 
 void Popover::toggle() {
     if (open_) return close();
-    log::info(target, "popover: open");
+    log::info(popover_target, "popover: open");
     open();
 }
 
@@ -130,13 +129,13 @@ void Popover::open() {
     qApp->installEventFilter(this);
     focus_watch_ = connect(qApp, &QApplication::focusChanged, this, [this, scope](QWidget*, QWidget* now) {
         if (!open_ || !now || now == scope || scope->isAncestorOf(now)) return;
-        log::info(target, "popover {}: focus left", id_);
+        log::info(popover_target, "popover {}: focus left", id_);
         close();
     });
 }
 
 void Popover::close() {
-    log::info(target, "popover: closed");
+    log::info(popover_target, "popover: closed");
     if (!open_) return;
     open_ = false;
     qApp->removeEventFilter(this);

@@ -13,7 +13,6 @@
 namespace vorn_widgets::primitives {
 
 namespace {
-theme::Theme& th() { return theme::Theme::global(); }
 constexpr std::array<theme::ShadowLayer, 2> light_shadows = {{{1, 2, 0.04f}, {6, 16, 0.08f}}};
 constexpr std::array<theme::ShadowLayer, 2> dark_shadows = {{{2, 4, 0.30f}, {8, 24, 0.45f}}};
 }  // namespace

@@ -14,7 +14,6 @@ namespace vorn_widgets::settings::section {
 
 namespace {
 constexpr int min_column = 160, max_list = 200, page_gap = 24, row_gap = 16;
-theme::Theme& th() { return theme::Theme::global(); }
 
 QLabel* text(const QString& s, float px, QFont::Weight weight, theme::Hsla color) {
     auto* l = new QLabel(s);

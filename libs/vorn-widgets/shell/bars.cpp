@@ -15,7 +15,6 @@
 namespace vorn_widgets::shell::bars {
 
 namespace {
-theme::Theme& th() { return theme::Theme::global(); }
 int density_step() { return static_cast<int>(th().density); }
 
 QHBoxLayout* group(QWidget* w, int gap, Qt::Alignment align) {

@@ -19,7 +19,6 @@ namespace vorn_widgets::shell::chrome {
 namespace {
 constexpr auto target = "vorn_widgets::shell::chrome";
 constexpr int bar_height = 38, gap = 8;
-theme::Theme& th() { return theme::Theme::global(); }
 
 // One window control in its look; a press is taken here so it never arms the title bar's move.
 class ControlButton : public QWidget {

@@ -18,7 +18,6 @@ namespace vorn_widgets::shell::frame {
 namespace {
 constexpr std::array<theme::ShadowLayer, 2> light{{{2, 4, 0.04f}, {16, 40, 0.14f}}};
 constexpr std::array<theme::ShadowLayer, 2> dark{{{4, 8, 0.30f}, {20, 48, 0.55f}}};
-theme::Theme& th() { return theme::Theme::global(); }
 qreal radius() { return 8 * th().radius_scale; }
 
 // The window's content: it keeps the arrow cursor and takes pointer moves, so the border only follows the

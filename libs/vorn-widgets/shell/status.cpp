@@ -19,7 +19,6 @@ namespace vorn_widgets::shell::status {
 
 namespace {
 constexpr auto rem_property = "vorn-rem-size";
-theme::Theme& th() { return theme::Theme::global(); }
 int density_step() { return static_cast<int>(th().density); }
 
 // The percent pill: a click resets the zoom.

@@ -77,3 +77,8 @@ class Theme : public QObject {
 };
 
 }  // namespace vorn_widgets::theme
+
+namespace vorn_widgets {
+// The installed theme, as the kit's widgets read it while they lay out and paint.
+inline theme::Theme& th() { return theme::Theme::global(); }
+}  // namespace vorn_widgets

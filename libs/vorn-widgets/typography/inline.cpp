@@ -14,7 +14,6 @@
 namespace vorn_widgets::typography {
 
 namespace {
-theme::Theme& th() { return theme::Theme::global(); }
 
 // The "+" between two caps, in `fg_subtle` read at every paint so that a theme change recolours it.
 class Plus : public QLabel {

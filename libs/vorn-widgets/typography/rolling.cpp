@@ -16,7 +16,6 @@ namespace vorn_widgets::typography {
 
 namespace {
 
-theme::Theme& th() { return theme::Theme::global(); }
 constexpr std::string_view minus = "\u2212";
 
 std::u32string chars(std::string_view utf8) {

@@ -10,10 +10,6 @@
 
 namespace vorn_widgets::typography {
 
-namespace {
-theme::Theme& th() { return theme::Theme::global(); }
-}  // namespace
-
 QTextCharFormat char_format(const HighlightStyle& style) {
     QTextCharFormat f;
     if (style.color) {

@@ -15,9 +15,8 @@ using vorn::ErrorKind;
 
 constexpr long long kHidden = 2, kPrint = 4, kNoRotate = 16;
 
-Error bad(std::string m) { return Error(ErrorKind::InvalidData, std::move(m)); }
 
-Error missing_key(const char* key) { return bad(fmt::format("the dictionary has no {}", key)); }
+Error missing_key(const char* key) { return Error::invalid_data(fmt::format("the dictionary has no {}", key)); }
 
 // A resolved array of direct numbers.
 vorn::Result<std::vector<double>> numbers_of(QPDFObjectHandle value) {
@@ -34,14 +33,14 @@ vorn::Result<std::vector<double>> four_numbers(QPDFObjectHandle dict, const char
     if (!dict.hasKey(key)) return vorn::fail(missing_key(key));
     auto n = numbers_of(dict.getKey(key));
     if (!n) return vorn::fail(n.error());
-    if (n->size() != 4) return vorn::fail(bad("an annotation's box is not four numbers"));
+    if (n->size() != 4) return vorn::fail(Error::invalid_data("an annotation's box is not four numbers"));
     return n;
 }
 
 // The appearance to draw when the subtype has none: links and pop-ups are skipped, others fail.
 vorn::Result<std::optional<QPDFObjGen>> no_appearance(const std::string& subtype) {
     if (subtype == "/Link" || subtype == "/Popup") return std::optional<QPDFObjGen>();
-    return vorn::fail(bad(fmt::format("a printable {} annotation has no appearance", subtype.substr(1))));
+    return vorn::fail(Error::invalid_data(fmt::format("a printable {} annotation has no appearance", subtype.substr(1))));
 }
 
 }  // namespace
@@ -96,7 +95,7 @@ vorn::Result<std::vector<AnnotationDraw>> flatten_annotations(QPDF& pdf, QPDFObj
         if (dict.hasKey("/Matrix")) {
             auto m = numbers_of(dict.getKey("/Matrix"));
             if (!m) return vorn::fail(m.error());
-            if (m->size() != 6) return vorn::fail(bad("an appearance matrix is not six numbers"));
+            if (m->size() != 6) return vorn::fail(Error::invalid_data("an appearance matrix is not six numbers"));
             form = {(*m)[0], (*m)[1], (*m)[2], (*m)[3], (*m)[4], (*m)[5]};
         }
 

@@ -23,7 +23,6 @@ namespace vorn_widgets::documents::render {
 
 namespace {
 
-const theme::Theme& th() { return theme::Theme::global(); }
 
 // Plain text in the inherited font and colour.
 QWidget* plain_text(const std::string& text) {

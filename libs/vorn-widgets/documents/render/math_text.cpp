@@ -20,7 +20,7 @@ namespace vorn_widgets::documents::render {
 
 namespace {
 
-constexpr std::string_view target = "vorn_widgets::documents::render::math_text";
+constexpr std::string_view math_text_target = "vorn_widgets::documents::render::math_text";
 constexpr std::string_view nbsp = "\u00A0";
 
 struct Formula {
@@ -99,7 +99,7 @@ void MathText::lay_out_formulas() {
     states_ = std::move(states);
     for (const Piece& piece : pieces)
         if (piece.error)
-            vorn_platform::logging::warn(target, "markdown: an inline formula shows as TeX, unset");
+            vorn_platform::logging::warn(math_text_target, "markdown: an inline formula shows as TeX, unset");
 
     // The drawn text, with every replacement in place, in source order.
     std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
@@ -177,7 +177,7 @@ void MathText::paintEvent(QPaintEvent* event) {
                             origin.y() + (line_height - placement.size.height()) / 2, placement.size.width(),
                             placement.size.height());
         if (placement.image.isNull()) {
-            vorn_platform::logging::error(target, "markdown: an inline formula did not paint: {}",
+            vorn_platform::logging::error(math_text_target, "markdown: an inline formula did not paint: {}",
                                           "no picture");
             continue;
         }

@@ -11,7 +11,6 @@ namespace vorn_widgets::documents::render {
 
 namespace {
 
-const theme::Theme& th() { return theme::Theme::global(); }
 
 QWidget* marker(const tree::List& list, const tree::Item& item, std::size_t index, std::uint32_t depth) {
     const theme::Palette& p = th().palette;

@@ -36,7 +36,6 @@ constexpr qreal rem = 16;
 // The row: 0.5 rem padding and gap; the name at the kit's body size, the about line at 11 px.
 constexpr qreal row_pad = 0.5 * rem, row_gap = 0.5 * rem, name_px = 13, about_px = 11;
 
-theme::Theme& th() { return theme::Theme::global(); }
 
 QFont name_font() { return buttons::ui_font(name_px, QFont::Medium); }
 QFont about_font() { return buttons::ui_font(about_px, QFont::Normal); }

@@ -12,8 +12,6 @@ namespace vorn_widgets::documents::tree {
 
 namespace {
 
-bool is_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -107,7 +105,7 @@ const NamedReference* legacy_named(std::string_view name) {
 
 std::optional<Decoded> decode_named(std::string_view text, bool in_attribute) {
     std::size_t end = 1;
-    while (end < text.size() && (is_letter(text[end]) || is_digit(text[end]))) ++end;
+    while (end < text.size() && (is_ascii_letter(text[end]) || is_digit(text[end]))) ++end;
     const std::string_view name = text.substr(1, end - 1);
     const bool semicolon = end < text.size() && text[end] == ';';
     if (!name.empty() && name.size() <= 32 && semicolon)
@@ -130,8 +128,8 @@ std::optional<Decoded> decode_reference(std::string_view text, bool in_attribute
 }
 
 std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+    while (!s.empty() && is_html_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_html_space(s.back())) s.remove_suffix(1);
     return s;
 }
 
@@ -193,7 +191,7 @@ std::optional<std::size_t> find_tag_end(std::string_view text) {
             continue;
         }
         if (c == '>') return i + 1;
-        if (!is_space(c)) last = c;
+        if (!is_html_space(c)) last = c;
     }
     return std::nullopt;
 }
@@ -208,26 +206,26 @@ std::optional<Tag> parse_tag(std::string_view text) {
         tag.closing = true;
         ++i;
     }
-    if (i >= inner.size() || !is_letter(inner[i])) return std::nullopt;
+    if (i >= inner.size() || !is_ascii_letter(inner[i])) return std::nullopt;
     const std::size_t name_start = i;
-    while (i < inner.size() && !is_space(inner[i]) && inner[i] != '/') ++i;
+    while (i < inner.size() && !is_html_space(inner[i]) && inner[i] != '/') ++i;
     tag.name = lowered(inner.substr(name_start, i - name_start));
     for (;;) {
-        while (i < inner.size() && is_space(inner[i])) ++i;
+        while (i < inner.size() && is_html_space(inner[i])) ++i;
         if (i >= inner.size()) break;
         if (inner[i] == '/') {
             ++i;
             continue;
         }
         const std::size_t a = i;
-        while (i < inner.size() && !is_space(inner[i]) && inner[i] != '/' && inner[i] != '=') ++i;
+        while (i < inner.size() && !is_html_space(inner[i]) && inner[i] != '/' && inner[i] != '=') ++i;
         if (i == a) break;
         std::string name = lowered(inner.substr(a, i - a));
-        while (i < inner.size() && is_space(inner[i])) ++i;
+        while (i < inner.size() && is_html_space(inner[i])) ++i;
         std::string_view value;
         if (i < inner.size() && inner[i] == '=') {
             ++i;
-            while (i < inner.size() && is_space(inner[i])) ++i;
+            while (i < inner.size() && is_html_space(inner[i])) ++i;
             if (i < inner.size() && (inner[i] == '"' || inner[i] == '\'')) {
                 const char quote = inner[i++];
                 const std::size_t close = inner.find(quote, i);
@@ -236,7 +234,7 @@ std::optional<Tag> parse_tag(std::string_view text) {
                 i = close == std::string_view::npos ? inner.size() : close + 1;
             } else {
                 const std::size_t v = i;
-                while (i < inner.size() && !is_space(inner[i])) ++i;
+                while (i < inner.size() && !is_html_space(inner[i])) ++i;
                 value = inner.substr(v, i - v);
             }
         }

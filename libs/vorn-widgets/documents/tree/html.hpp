@@ -11,6 +11,10 @@
 
 namespace vorn_widgets::documents::tree {
 
+// HTML's white space: tab, line feed, form feed, carriage return and space.
+inline bool is_html_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+inline bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 struct Tag {
     std::string name;  // lower-cased
     std::vector<std::pair<std::string, std::string>> attributes;

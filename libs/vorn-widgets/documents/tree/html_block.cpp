@@ -13,8 +13,6 @@ namespace {
 namespace log = vorn_platform::logging;
 constexpr const char* target = "vorn_widgets::documents::tree::html_block";
 
-bool is_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 struct Line {
@@ -58,7 +56,7 @@ void append_html_text(InlineBuilder& b, std::string_view raw) {
     std::string text = decode_references(raw, false);
     if (!b.in_autolink && b.count("code") == 0) text = replace_shortcodes(b.scan, text);
     for (char c : text) {
-        if (is_space(c)) {
+        if (is_html_space(c)) {
             if (b.separator || b.text.text.empty() || ends_with_newline(b)) continue;
             b.separator = ' ';
             b.separator_from = b.stack.size();
@@ -74,7 +72,7 @@ void append_html_piece(InlineBuilder& b, std::string_view value, std::size_t fro
     const std::string_view piece = value.substr(from, to - from);
     bool blank = true;
     for (char c : piece)
-        if (!is_space(c)) blank = false;
+        if (!is_html_space(c)) blank = false;
     if (!blank) {
         const auto s = map_to_source(segments, from);
         const auto e = map_to_source(segments, to);
@@ -190,7 +188,7 @@ RichText read_html_block(std::string_view value, std::string_view source, std::s
             reset(b.scan);
             continue;
         }
-        if (rest.size() == 1 || !(is_letter(rest[1]) || rest[1] == '/' || rest[1] == '!' || rest[1] == '?')) {
+        if (rest.size() == 1 || !(is_ascii_letter(rest[1]) || rest[1] == '/' || rest[1] == '!' || rest[1] == '?')) {
             append_html_piece(b, value, lt, lt + 1, segments);
             i = lt + 1;
             continue;

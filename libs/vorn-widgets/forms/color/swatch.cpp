@@ -15,7 +15,6 @@
 namespace vorn_widgets::forms::color::swatch {
 
 namespace {
-theme::Theme& th() { return theme::Theme::global(); }
 constexpr int gap = 6;
 }  // namespace
 

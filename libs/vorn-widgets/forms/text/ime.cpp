@@ -10,7 +10,7 @@ namespace vorn_widgets::forms::text {
 
 namespace {
 
-constexpr std::string_view target = "vorn_widgets::forms::text::ime";
+constexpr std::string_view ime_target = "vorn_widgets::forms::text::ime";
 
 std::string range_text(std::optional<Range> r) {
     return r ? fmt::format("Some({}..{})", r->start, r->end) : std::string("None");
@@ -43,7 +43,7 @@ std::string TextModel::ime_text_in(Range16 r16, Range16* adjusted) const {
 }
 
 void TextModel::commit_text(std::optional<Range16> r16, std::string_view text) {
-    vorn_platform::logging::debug(target, "text input {}: replace {} marked {} selection {}..{} in {} bytes",
+    vorn_platform::logging::debug(ime_target, "text input {}: replace {} marked {} selection {}..{} in {} bytes",
                                   identity, range_text(r16), range_text(marked_range_), selection_.start,
                                   selection_.end, content_.size());
     const Range range = r16 ? to_utf8(*r16) : marked_range_ ? *marked_range_ : selection_;
@@ -53,7 +53,7 @@ void TextModel::commit_text(std::optional<Range16> r16, std::string_view text) {
 void TextModel::compose_text(std::optional<Range16> r16, std::string_view text,
                              std::optional<Range16> inner) {
     if (disabled) return;
-    vorn_platform::logging::debug(target, "text input {}: compose {} selecting {} marked {} selection {}..{}",
+    vorn_platform::logging::debug(ime_target, "text input {}: compose {} selecting {} marked {} selection {}..{}",
                                   identity, range_text(r16), range_text(inner), range_text(marked_range_),
                                   selection_.start, selection_.end);
     if (text.empty()) {

@@ -40,7 +40,6 @@ namespace log = vorn_platform::logging;
 constexpr const char* target = "vorn_widgets::navigation::palette";
 using vorn_qt::actions::Phase;
 
-theme::Theme& th() { return theme::Theme::global(); }
 constexpr std::array<theme::ShadowLayer, 2> light_shadows = {{{2, 4, 0.04f}, {16, 40, 0.14f}}};
 constexpr std::array<theme::ShadowLayer, 2> dark_shadows = {{{4, 8, 0.30f}, {20, 48, 0.55f}}};
 int row_height() { return 28 + 4 * static_cast<int>(th().density); }  // 1.75, 2.0, 2.25 rem
