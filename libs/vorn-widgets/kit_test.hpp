@@ -30,9 +30,6 @@ class KitTest : public vorn_qt::testing::GuiTest {
     }
 };
 
-// The theme the kit's widgets paint with, the one a KitTest installs fresh.
-inline theme::Theme& th() { return theme::Theme::global(); }
-
 // A test program never deletes its application, so nothing ends the background work before exit unloads
 // the libraries it runs in: the pool's jobs (which may wait for a script engine) and then the engines end
 // after the last test.

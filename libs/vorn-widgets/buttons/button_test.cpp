@@ -20,7 +20,6 @@
 using namespace vorn_widgets;
 using test::hover;
 using test::option;
-using test::th;
 using namespace vorn_widgets::buttons;
 using theme::Density;
 using Icon = primitives::IconName;

@@ -13,7 +13,6 @@
 using namespace vorn_widgets;
 using test::hover;
 using test::option;
-using test::th;
 using namespace vorn_widgets::buttons;
 using Icon = primitives::IconName;
 

@@ -12,7 +12,6 @@
 
 using namespace vorn_widgets;
 using namespace vorn_widgets::forms;
-using test::th;
 using buttons::Size;
 using theme::Density;
 

@@ -15,7 +15,6 @@
 using namespace vorn_widgets;
 using test::hover;
 using test::option;
-using test::th;
 using namespace vorn_widgets::forms;
 using namespace std::chrono_literals;
 using vorn_qt::testing::logged;
