@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,30 @@ extern char** environ;
 
 namespace vorn_test_support {
 
+namespace {
+
+// The display numbers a program tries: from a point of its own in 100..899 on, rather than from 0, which is
+// where every server left to choose starts. A server that is going away as the next one takes its number
+// can delete the newcomer's socket on its way out, and the newcomer's programs then find no display.
+constexpr int kFirstDisplay = 100, kDisplays = 800, kAttempts = 32;
+
+}  // namespace
+
 Xvfb::Xvfb(const std::string& screen) {
+    const int start = static_cast<int>(::getpid() % kDisplays);
+    for (int attempt = 0; attempt < kAttempts && display_.empty(); ++attempt)
+        start_on(":" + std::to_string(kFirstDisplay + (start + attempt) % kDisplays), screen);
+}
+
+void Xvfb::start_on(const std::string& display, const std::string& screen) {
     int fds[2];
     if (::pipe(fds) != 0) return;
     ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    const char* argv[] = {"Xvfb", "-displayfd",   "3",    "-nolisten", "tcp", "-screen",
-                          "0",    screen.c_str(), nullptr};
+    const char* argv[] = {"Xvfb", display.c_str(), "-displayfd", "3",            "-nolisten",
+                          "tcp",  "-screen",       "0",          screen.c_str(), nullptr};
     int rc = ::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
@@ -32,11 +48,16 @@ Xvfb::Xvfb(const std::string& screen) {
         pid_ = -1;
         return;
     }
+    // The server writes its number once it takes connections; a display in use ends it without a word.
     std::string number;
     char c;
     while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     ::close(fds[0]);
-    if (number.empty()) return;
+    if (number.empty()) {
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        return;
+    }
     display_ = ":" + number;
     ::setenv("DISPLAY", display_.c_str(), 1);
 }

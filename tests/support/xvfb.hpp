@@ -1,6 +1,6 @@
 #pragma once
-// A private X server for one test program: Xvfb picks a free display itself (-displayfd), so test programs
-// running in parallel never clash. DISPLAY names it while it runs.
+// A private X server for one test program, on a display no other server holds, so test programs running in
+// parallel never clash. DISPLAY names it while it runs.
 #include <sys/types.h>
 
 #include <filesystem>
@@ -19,6 +19,9 @@ class Xvfb {
     const std::string& display() const { return display_; }
 
   private:
+    // Starts the server on `display`; leaves `display_` empty when another server holds it.
+    void start_on(const std::string& display, const std::string& screen);
+
     pid_t pid_ = -1;
     std::string display_;
 };
