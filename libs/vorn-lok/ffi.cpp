@@ -394,8 +394,14 @@ vorn::Result<SlideRender> render_slide_layers_of(Doc* doc, int slide, const std:
                       doc->pClass->postSlideshowCleanup;
                   }) {
         if (!has_slide_renderer_of(doc)) return vorn::fail(not_available("createSlideRenderer"));
-        if (!doc->pClass->createSlideRenderer(doc, hash.c_str(), slide, &width, &height, true, true))
+        // 25.2's renderer takes no slide hash: it renders the slide by its number.
+        (void)hash;
+        unsigned w = width > 0 ? static_cast<unsigned>(width) : 0;
+        unsigned h = height > 0 ? static_cast<unsigned>(height) : 0;
+        if (!doc->pClass->createSlideRenderer(doc, slide, &w, &h, true, true))
             return vorn::fail(vorn::ErrorKind::Other, fmt::format("no slide renderer for slide {}", slide));
+        width = static_cast<int>(w);
+        height = static_cast<int>(h);
         SlideRender out{width, height, {}};
         std::uint64_t layer_bytes =
             static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4;
@@ -404,9 +410,8 @@ vorn::Result<SlideRender> render_slide_layers_of(Doc* doc, int slide, const std:
         while (true) {
             std::vector<std::uint8_t> buffer(layer_bytes, 0);
             bool is_bitmap = false;
-            double scale = 1.0;
             char* message = nullptr;
-            if (doc->pClass->renderNextSlideLayer(doc, buffer.data(), &is_bitmap, &scale, &message)) {
+            if (doc->pClass->renderNextSlideLayer(doc, buffer.data(), &is_bitmap, &message)) {
                 result = std::move(out);
                 break;
             }
