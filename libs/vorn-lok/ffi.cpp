@@ -197,6 +197,13 @@ void set_document_password(const Office& office, std::string_view url,
                                             password ? password->c_str() : nullptr);
 }
 
+vorn::Status send_dialog_event(const Office& office, std::uint64_t window, std::string_view event) {
+    auto c_event = c_string(event);
+    if (!c_event) return vorn::fail(c_event.error());
+    office.kit->pClass->sendDialogEvent(office.kit, window, c_event->c_str());
+    return {};
+}
+
 vorn::Status set_option(const Office& office, std::string_view name, std::string_view value) {
     auto c_name = c_string(name);
     if (!c_name) return vorn::fail(c_name.error());

@@ -52,6 +52,8 @@ void register_office_callback(const Office& office, LibreOfficeKitCallback callb
 void set_document_password(const Office& office, std::string_view url,
                            const std::optional<std::string>& password);
 vorn::Status set_option(const Office& office, std::string_view name, std::string_view value);
+// Sends a dialog event (JSON) to the engine's dialog window `window`.
+vorn::Status send_dialog_event(const Office& office, std::uint64_t window, std::string_view event);
 // Whether the engine joined its threads; none when this engine has no joinThreads.
 std::optional<bool> join_threads(const Office& office);
 // Registers the any-input callback; false when this engine has no registerAnyInputCallback.

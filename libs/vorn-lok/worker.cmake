@@ -25,7 +25,8 @@ add_library(vorn-lok-worker-lib
   ${CMAKE_CURRENT_LIST_DIR}/worker/flat_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/outline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/reads_view.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/worker/reads.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/worker/reads.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/load_dialog.cpp)
 target_compile_definitions(vorn-lok-worker-lib PUBLIC LOK_USE_UNSTABLE_API)
 target_link_libraries(vorn-lok-worker-lib PUBLIC vorn-lok-core vorn-logging ${CMAKE_DL_LIBS} Threads::Threads)
 # QtGui decodes pasted images only; the worker never starts a QGuiApplication.
@@ -46,7 +47,8 @@ target_sources(vorn-lok-unit-test PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/worker/languages_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/setup_mark_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/delimited_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/worker/reads_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/worker/reads_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/load_dialog_test.cpp)
 target_link_libraries(vorn-lok-unit-test PRIVATE vorn-lok-worker-lib Qt6::Gui)
 
 # The request handlers against the installed engine: one worker per test process.

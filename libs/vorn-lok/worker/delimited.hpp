@@ -1,6 +1,7 @@
 #pragma once
-// The delimited-text import for engines whose own import waits on its dialog (LibreOffice 7.4): the worker
-// reads the text itself, writes the cells as a flat spreadsheet into the profile's tmp folder and loads that.
+// The delimited-text import with the person's settings, which the engine's own import does not take from a
+// load's options: the worker reads the text itself, writes the cells as a flat spreadsheet into the
+// profile's tmp folder and loads that.
 #include <cstdint>
 #include <span>
 #include <string>

@@ -43,7 +43,7 @@ TEST_F(Delimited, ATextOpensAsASheetWithItsCells) {
                "\"Doe, Jane\",007,x,3\r\n"
                "\"say \"\"hi\"\"\",0.5,y,-2.5\r\n"
                "\"</text:p><text:p>injected\",\"two\nlines\",z,12%\r\n");
-    // On 7.4 the export quotes numbers: "3" is a number, 007 stayed text.
+    // The export quotes numbers: "3" is a number, 007 stayed text.
     EXPECT_EQ(round_trip(file("people.csv"), 0, {0, 1, 5, 0}),
               "name;code;count\n"
               "Doe, Jane;007;\"3\"\n"
@@ -78,12 +78,17 @@ TEST_F(Delimited, BadTextsAndOversizedSheetsAreRefused) {
     EXPECT_EQ(round_trip(file("wide.csv"), 0, {5, 5}), row(1024, ';'));
 }
 
-TEST_F(Delimited, APlainOpenOfDelimitedTextIsRefusedBeforeTheEngineWaitsOnItsDialog) {
-    write_file(file("plain.csv"), "a,b\n");
+TEST_F(Delimited, APlainOpenOfDelimitedTextOpensAsASheetWithTheSettingsTheEngineDetects) {
+    write_file(file("plain.csv"), "a;b\n1;2\n");
     Reply r = w().send(OpenRequest{vorn_ipc::file_url(file("plain.csv")), ""});
-    EXPECT_EQ(r.error(), "delimited text opens only with its import options on LibreOffice 7.4");
-    // The worker still serves.
-    EXPECT_TRUE(w().send(VersionInfoRequest{}).ok());
+    ASSERT_TRUE(r.ok()) << r.error();
+    auto open = OpenReply::decode(r.payload);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->doc_type, 1u);
+    fs::path out = file("plain-out.csv");
+    ASSERT_TRUE(w().send(ExportTextRequest{open->doc, vorn_ipc::file_url(out), ','}).ok());
+    EXPECT_EQ(read_file(out), "a,b\n\"1\",\"2\"\n");
+    EXPECT_TRUE(w().send(CloseRequest{open->doc}).ok());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <LibreOfficeKit/LibreOfficeKitEnums.h>
 
+#include <thread>
+
 #include "vorn-base/debug_text.hpp"
 #include "vorn-base/named_mutex.hpp"
 #include "vorn-ipc/payload.hpp"
@@ -11,6 +13,7 @@
 #include "vorn-lok/worker/docs.hpp"
 #include "vorn-lok/worker/event_hook.hpp"
 #include "vorn-lok/worker/handlers.hpp"
+#include "vorn-lok/worker/load_dialog.hpp"
 #include "vorn-lok/worker/load_url.hpp"
 #include "vorn-lok/worker/process.hpp"
 #include "vorn-lok/worker/revisions.hpp"
@@ -53,7 +56,29 @@ bool store_password(std::string_view url, std::optional<std::string> password) {
     });
 }
 
+namespace {
+
+// Answers a dialog the engine opened during a load. The answer goes from a thread of its own: the engine
+// calls back from inside the dialog's set-up and takes the answer only once its own loop runs the dialog.
+void answer_load_dialog(const char* payload) {
+    auto answer = choose_dialog_answer(payload);
+    if (!answer) return;
+    bool loading = password_slot().with([](const PasswordSlot& slot) { return !slot.url.empty(); });
+    if (!loading) return;
+    log::warn(kTarget, "lok-worker: the kernel asked during a load: {}; answered {}",
+              vorn::debug_text(answer->text), answer->button);
+    std::thread([answer = *answer] {
+        if (ffi::Office* office = kept_office())
+            if (auto sent = ffi::send_dialog_event(*office, answer.window, dialog_response_event(answer));
+                !sent)
+                log::warn(kTarget, "lok-worker: a load's dialog stays unanswered: {}", sent.error().message);
+    }).detach();
+}
+
+}  // namespace
+
 void password_callback(int type, const char* payload, void*) {
+    if (type == LOK_CALLBACK_JSDIALOG && payload) return answer_load_dialog(payload);
     if (type != LOK_CALLBACK_DOCUMENT_PASSWORD || !payload) return;
     std::string named = vorn_ipc::utf8_lossy(payload);
     auto [url, password] = password_slot().with([&](PasswordSlot& slot) {
@@ -125,10 +150,6 @@ Reply serve_version(const ffi::Office& office, Payload) {
 Reply serve_open(const ffi::Office& office, Payload payload) {
     auto request = client::OpenRequest::decode(payload);
     if (!request) return vorn::fail(request.error());
-    // 7.4 would wait for ever on the import dialog that its type detection opens for delimited text.
-    if (is_delimited_url(request->url) && is_engine_7_4(ffi::version_info(office)))
-        return vorn::fail(vorn::ErrorKind::InvalidInput,
-                          "delimited text opens only with its import options on LibreOffice 7.4");
     std::optional<std::string> password;
     if (!request->password.empty()) password = request->password;
     auto id = load_document(office, request->url, password, "");

@@ -153,18 +153,7 @@ TEST(SaveRules, OptionTexts) {
         R"({"ExportNotes":{"type":"boolean","value":"true"},"ExportNotesInMargin":{"type":"boolean","value":"true"},)"
         R"("ExportTrackedChanges":{"type":"boolean","value":"false"}})");
     EXPECT_EQ(w::pdf_options(0, 0, false, false, 0, true), w::pdf_options(0, 0, false, false, 0));
-    EXPECT_EQ(w::text_export_options(9, false),
-              "9,34,76,1,1/1,1033,false,false,true,false,false,0,false,false,false");
-    EXPECT_EQ(w::text_export_options(44, true), "44,34,76,1,1/1,1033,false,false,true,false,false");
-    std::vector<std::uint64_t> none;
-    EXPECT_EQ(w::delimited_load_options(44, 0, 0, none),
-              "FilterName=Text - txt - csv "
-              "(StarCalc),44,0,76,1,,1033,false,false,false,false,false,0,false,false,true");
-    std::vector<std::uint64_t> kinds{0, 1, 5};
-    EXPECT_EQ(w::delimited_load_options(9, 34, 8, kinds),
-              "FilterName=Text - txt - csv "
-              "(StarCalc),9,34,12,1,1/1/2/2/3/9,1033,false,false,false,false,false,0,false,"
-              "false,true");
+    EXPECT_EQ(w::text_export_options(44), "44,34,76,1,1/1,1033,false,false,true,false,false");
     EXPECT_EQ(w::quoted_char(U'\t'), "'\\t'");
     EXPECT_EQ(w::quoted_char(U','), "','");
     EXPECT_EQ(w::quoted_char(U'\''), "'\\''");

@@ -44,25 +44,10 @@ std::string pdf_options(std::uint64_t first_page, std::uint64_t last_page, bool 
     return options.dump();
 }
 
-std::string text_export_options(std::uint32_t separator, bool for_7_4) {
-    // 7.4 fails the whole export when the sheet piece (the twelfth) is there; without it, and without the
-    // three after it that only repeat the defaults, it writes the current sheet as asked.
-    if (for_7_4) return fmt::format("{},34,76,1,1/1,1033,false,false,true,false,false", separator);
-    return fmt::format("{},34,76,1,1/1,1033,false,false,true,false,false,0,false,false,false", separator);
-}
-
-std::string delimited_load_options(std::uint32_t separator, std::uint32_t quote, std::uint64_t encoding,
-                                   std::span<const std::uint64_t> column_kinds) {
-    constexpr std::array<int, 9> kCharsets = {76, 65535, 85, 68, 64, 79, 1, 34, 12};
-    constexpr std::array<int, 6> kFormats = {1, 2, 3, 4, 5, 9};
-    std::string columns;
-    for (std::size_t i = 0; i < column_kinds.size(); ++i) {
-        if (i > 0) columns += '/';
-        columns += fmt::format("{}/{}", i + 1, kFormats.at(column_kinds[i]));
-    }
-    std::string tokens = fmt::format("{},{},{},1,{},1033,false,false,false,false,false,0,false,false,true",
-                                     separator, quote, kCharsets.at(encoding), columns);
-    return "FilterName=Text - txt - csv (StarCalc)," + tokens;
+std::string text_export_options(std::uint32_t separator) {
+    // The engine (7.4 and 25.2 alike) fails the whole export when the sheet piece (the twelfth) is there;
+    // without it, and without the three after it that only repeat the defaults, it writes the current sheet.
+    return fmt::format("{},34,76,1,1/1,1033,false,false,true,false,false", separator);
 }
 
 bool is_engine_7_4(std::string_view version_info) {
@@ -162,10 +147,9 @@ Reply export_delimited_text(const ffi::Office& office, Payload payload) {
     if (!request) return vorn::fail(request.error());
     if (!is_scalar(request->separator)) return vorn::fail(vorn::ErrorKind::InvalidInput, "a bad separator");
     auto separator = static_cast<std::uint32_t>(request->separator);
-    bool for_7_4 = is_engine_7_4(ffi::version_info(office));
     auto saved = with_document(request->doc, [&](const ffi::Document& d) -> vorn::Status {
         if (auto settled = settle_input(request->doc, d); !settled) return settled;
-        return ffi::save_as(d, request->url, "csv", text_export_options(separator, for_7_4));
+        return ffi::save_as(d, request->url, "csv", text_export_options(separator));
     });
     if (!saved) return vorn::fail(saved.error());
     log::info(kTextTarget, "lok-worker: exported text split by {}", quoted_char(separator));
@@ -198,17 +182,10 @@ Reply open_delimited_text(const ffi::Office& office, Payload payload) {
         if (*kind > 5) return bad("column");
         columns.push_back(*kind);
     }
-    // 7.4 asks for the import options with its dialog whatever the load options say, and the load then
-    // waits on that dialog for ever: the worker reads the text itself and loads it as a flat sheet.
-    vorn::Result<std::uint64_t> id;
-    if (is_engine_7_4(ffi::version_info(office))) {
-        id = load_delimited_as_sheet(office, *url, static_cast<char32_t>(*separator),
-                                     static_cast<char32_t>(*quote), *encoding, columns);
-    } else {
-        std::string options = delimited_load_options(static_cast<std::uint32_t>(*separator),
-                                                     static_cast<std::uint32_t>(*quote), *encoding, columns);
-        id = load_document(office, *url, std::nullopt, options);
-    }
+    // The engine's own import takes nothing of a load's options: it opens its import dialog, whose detected
+    // settings a load without a person keeps. The worker reads the text itself and loads it as a flat sheet.
+    auto id = load_delimited_as_sheet(office, *url, static_cast<char32_t>(*separator), static_cast<char32_t>(*quote),
+                                      *encoding, columns);
     if (!id) return vorn::fail(id.error());
     auto type =
         with_document(*id, [](const ffi::Document& d) -> vorn::Result<int> { return ffi::document_type(d); });

@@ -18,11 +18,9 @@ inline constexpr std::string_view kTextTarget = "vorn_lok::worker::text";
 // cannot put comments in the margin; asked for, they go in as PDF annotations instead.
 std::string pdf_options(std::uint64_t first_page, std::uint64_t last_page, bool comments_in_margin,
                         bool tracked_changes, std::uint64_t handouts, bool for_7_4 = false);
-// The delimited-text export options for a separator code point (7.4 takes the first eleven pieces only).
-std::string text_export_options(std::uint32_t separator, bool for_7_4);
-// The load options of a delimited text; the caller has tested every value.
-std::string delimited_load_options(std::uint32_t separator, std::uint32_t quote, std::uint64_t encoding,
-                                   std::span<const std::uint64_t> column_kinds);
+// The delimited-text export options for a separator code point: the first eleven pieces, the only ones the
+// engine takes.
+std::string text_export_options(std::uint32_t separator);
 // Whether the version information names LibreOffice 7.4, whose import and export of delimited text
 // differ (see docs/engine-compat.md).
 bool is_engine_7_4(std::string_view version_info);

@@ -81,7 +81,7 @@ vorn::Status teardown() {
         for (auto& [id, doc] : docs) ffi::destroy_document(doc);
         docs.clear();
         if (auto office = take_office()) {
-            // 7.4 has no joinThreads: its threads are then reported as not joined.
+            // An engine without joinThreads reports its threads as not joined.
             bool joined = ffi::join_threads(*office).value_or(false);
             log::info(kTeardown, "lok-worker: threads joined={}", joined);
             ffi::destroy_office(*office);

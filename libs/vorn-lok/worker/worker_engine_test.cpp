@@ -196,7 +196,7 @@ TEST_F(WorkerEngine, ServesASessionAndCleansItsProfileAtShutdown) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::string log = w.log();
     for (std::string_view line :
-         {"lok-worker: threads joined=false", "lok: destroyed", "lok-worker: stale profile lock removed",
+         {"lok-worker: threads joined=true", "lok: destroyed", "lok-worker: stale profile lock removed",
           "lok-worker: torn down", "lok-worker: shutdown", "request 0 failed (Other)"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 

@@ -579,20 +579,24 @@ TEST_F(Dispatcher, TeardownDestroysEveryDocumentBeforeTheOffice) {
     LibreOfficeKitClass cls{};
     cls.nSize = sizeof cls;
     cls.destroy = [](LibreOfficeKit*) { FakeDocument::calls.push_back("office destroy"); };
+    cls.joinThreads = [](LibreOfficeKit*) {
+        FakeDocument::calls.push_back("join threads");
+        return 1;
+    };
     LibreOfficeKit kit{};
     kit.pClass = &cls;
     w::put_office(std::make_unique<vorn_lok::ffi::Office>(vorn_lok::ffi::Office{&kit, nullptr}));
 
     ASSERT_TRUE(w::teardown());
     EXPECT_EQ(FakeDocument::calls,
-              (std::vector<std::string>{"unregister", "unregister", "destroy", "destroy", "office destroy"}));
+              (std::vector<std::string>{"unregister", "unregister", "destroy", "destroy", "join threads", "office destroy"}));
     EXPECT_EQ(w::kept_office(), nullptr);
     EXPECT_FALSE(w::is_registered(a));
     EXPECT_FALSE(w::is_registered(b));
     EXPECT_TRUE(w::worker_docs().with([](const w::DocTable& docs) { return docs.empty(); }));
     std::vector<std::string> lines;
     for (const auto& r : capture_log::records()) lines.push_back(r.message);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "lok-worker: threads joined=false"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "lok-worker: threads joined=true"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "lok: destroyed"), lines.end());
     // The profile slot was never set here: no profile clean-up runs.
     EXPECT_EQ(std::find(lines.begin(), lines.end(), "lok-worker: torn down"), lines.end());
