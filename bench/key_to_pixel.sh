@@ -120,7 +120,8 @@ start() {
     pid=$(echo "$out" | awk '{ print $2 }')
     opened=$(echo "$out" | awk '{ print $4 }')
 }
-title_of() { if [ "$1" = vorn ]; then echo "^$(basename "$2")\$"; else echo "$(basename "$2") - LibreOffice"; fi; }
+# The window titles: VornDoc's is the file's name, the engine's "NAME — LibreOffice Writer".
+title_of() { if [ "$1" = vorn ]; then echo "^$(basename "$2")\$"; else echo "^$(basename "$2") .* LibreOffice"; fi; }
 
 # Figures: one file per figure and program, a value per line.
 note() { echo "$3" >> "$work/figures/$1.$2"; }
@@ -215,8 +216,13 @@ echo "key_to_pixel: $(uptime)" >&2
 
 median() { grep -v '^-1' "$1" 2>/dev/null | grep . | sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)]; else print "-" }'; }
 worst() { grep -v '^-1' "$1" 2>/dev/null | grep . | sort -g | tail -1 | grep . || echo -; }
-seen() { grep -c . "$1" 2>/dev/null || echo 0; }
-missed() { grep -c '^-1' "$1" 2>/dev/null || echo 0; }
+lines() {
+    local n
+    n=$(grep -c "$1" "$2" 2>/dev/null)
+    echo "${n:-0}"
+}
+seen() { lines . "$1"; }
+missed() { lines '^-1' "$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2fx", a / b }'; }
 row() {
     local label=$1 figure=$2 v l

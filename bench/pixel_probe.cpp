@@ -306,6 +306,11 @@ void run(Display* display, const std::string& command, int argc, char** argv) {
             }));
     } else if (command == "open" && argc >= 6 && std::strcmp(argv[4], "--") == 0) {
         const long dark = std::atol(argv[3]);
+        // The bare screen mid-grey, not the server's black, so that only the program's text counts.
+        const Window root = DefaultRootWindow(display);
+        XSetWindowBackground(display, root, 0x808080);
+        XClearWindow(display, root);
+        XSync(display, False);
         const double t0 = now_ms();
         const pid_t pid = fork();
         if (pid == 0) {
