@@ -35,15 +35,8 @@ vorn::Status make_request(EngineOps& ops, const ViewInput& input) {
             } else if constexpr (std::is_same_v<T, input::CompleteFunction>) {
                 return ops.complete_function(in.name);
             } else if constexpr (std::is_same_v<T, input::Theme>) {
-                // LibreOffice 7.4 has no colour-scheme command: its completion never comes, so sending it
-                // would hold the lane for the worker's whole check wait on every new tab.
-                static std::once_flag logged;
-                std::call_once(logged, [&] {
-                    logging::info(kLaneTarget,
-                                  "lok: the colour scheme {} is not available with LibreOffice 7.4",
-                                  in.scheme);
-                });
-                return {};
+                const client::CommandCall theme{"view.theme", {std::string(in.scheme)}};
+                return ops.run_commands(std::nullopt, std::span(&theme, 1));
             } else if constexpr (std::is_same_v<T, input::Commands>) {
                 return ops.run_commands(in.bound, in.calls);
             } else if constexpr (std::is_same_v<T, input::GraphicDrag>) {

@@ -212,21 +212,11 @@ TEST_F(ViewTest, ACopyKeepsTheLastTextItReturned) {
     EXPECT_EQ(sent(), (std::vector<std::string>{"copy 0", "copy 1"}));
 }
 
-TEST_F(ViewTest, TheColourSchemeIsNotSentToThisEngineAndSaysSoOnce) {
+TEST_F(ViewTest, TheColourSchemeGoesToTheEngineAsTheThemeCommand) {
     view_->push_input(input::Theme{"COLOR_SCHEME_VORN_LIGHT"});
-    view_->push_input(input::Theme{"COLOR_SCHEME_VORN_DARK"});
     ASSERT_TRUE(settled());
     EXPECT_TRUE(notices_.empty());
-    EXPECT_TRUE(sent().empty());
-    EXPECT_EQ(vorn_qt::testing::logged("lok: the colour scheme COLOR_SCHEME_VORN_LIGHT is not available with "
-                                       "LibreOffice 7.4",
-                                       "vorn_lok::view::lane")
-                  .size(),
-              1u);
-    EXPECT_TRUE(
-        vorn_qt::testing::logged("lok: the colour scheme COLOR_SCHEME_VORN_DARK is not available with "
-                                 "LibreOffice 7.4")
-            .empty());
+    EXPECT_EQ(sent(), (std::vector<std::string>{"commands view.theme(COLOR_SCHEME_VORN_LIGHT)"}));
 }
 
 TEST_F(ViewTest, ABatchOfTilesAndOneInputIsOneChange) {

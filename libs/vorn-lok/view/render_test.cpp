@@ -100,14 +100,15 @@ class ElementTest : public vorn_widgets::test::KitTest {
 TEST_F(ElementTest, TheFirstFrameQueuesTheColourSchemeOnceThenTheAreaThenTheTiles) {
     frame();
     frame();
-    // Two inputs: the colour scheme (which LibreOffice 7.4 cannot take: the lane skips it) and the area.
+    // Two inputs: the colour scheme and the area.
     EXPECT_EQ(view_->inputs_queued, 2u);
     EXPECT_EQ(logged("lok: paints with COLOR_SCHEME_VORN_LIGHT", "vorn_lok::view::render").size(), 1u);
-    ASSERT_TRUE(engine_->wait_for_calls(4));
+    ASSERT_TRUE(engine_->wait_for_calls(5));
     auto calls = calls_from(0);
-    EXPECT_EQ(calls[0], "area 0 0 15000 10500 256 3840");
-    EXPECT_EQ(calls[1], "tile 0 0 3840 3840 256 256");
-    EXPECT_EQ(calls[2], "tile 0 3840 3840 3840 256 256");
+    EXPECT_EQ(calls[0], "commands view.theme(COLOR_SCHEME_VORN_LIGHT)");
+    EXPECT_EQ(calls[1], "area 0 0 15000 10500 256 3840");
+    EXPECT_EQ(calls[2], "tile 0 0 3840 3840 256 256");
+    EXPECT_EQ(calls[3], "tile 0 3840 3840 3840 256 256");
     // 4 columns by 3 rows, each asked for once however many frames are drawn.
     ASSERT_TRUE(wait_until([&] { return view_->cache.tiles.size() == 12; }));
     frame();
