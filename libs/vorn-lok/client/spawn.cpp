@@ -118,7 +118,9 @@ vorn::Result<fs::path> find_lok_dir() {
 }
 
 std::vector<std::string> worker_environment(char** inherited, const fs::path& tmp_dir) {
-    // The engine runs its own main-loop thread: 7.4 with "unipoll" spins without ever serving the worker.
+    // The engine runs its own main-loop thread (no "unipoll"): under unipoll 25.2 delivers a request's
+    // callbacks only after the request returns to its loop, which the worker's command checks wait for inside
+    // it.
     std::vector<std::pair<std::string, std::string>> set = {
         {"SAL_FORCE_HIDPI_SCALING", "1"},           {"SAL_NOLOCK_PROFILE", "1"},  {"SAL_DISABLESKIA", "1"},
         {"SAL_LOK_OPTIONS", "sc_print_twips_msgs"}, {"TMPDIR", tmp_dir.string()},

@@ -22,7 +22,7 @@ namespace log = vorn_platform::logging;
 
 namespace {
 
-// Types past the installed 7.4 header's last one (56) keep their numbers from newer engines.
+// Callback types by the numbers the engine sends.
 enum Type : int {
     kInvalidateTiles = LOK_CALLBACK_INVALIDATE_TILES,
     kVisibleCursor = LOK_CALLBACK_INVALIDATE_VISIBLE_CURSOR,

@@ -6,8 +6,8 @@
 
 namespace vorn_lok::worker {
 
-// Gives a newly loaded document's view the author that kind 27 set, if any (7.4 keeps the redline author
-// per view and ignores the office option).
+// Gives a newly loaded document's view the author that kind 27 set, if any (the engine keeps the redline
+// author per view and ignores the office option).
 vorn::Status apply_author(const ffi::Document& doc);
 
 Reply serve_document_size(const ffi::Office& office, Payload payload);      // 3

@@ -31,7 +31,7 @@ constexpr int kSpreadsheet = LOK_DOCTYPE_SPREADSHEET;
 // The load that is running, as its password questions need it.
 struct PasswordSlot {
     // The engine files a question under the load's URL (`engine_load_url`), whatever the callback's
-    // payload says: 7.4's Word 97 filter names only the file.
+    // payload says: the Word 97 filter names only the file.
     std::string url;
     std::optional<std::string> password;  // taken by the first question
     bool asked = false;                   // the engine asked since the slot was stored
@@ -107,7 +107,7 @@ vorn::Result<std::uint64_t> load_document(const ffi::Office& office, std::string
     auto loaded = ffi::load_with_options(office, engine_url, options);
     bool asked = store_password("", std::nullopt);
     if (!loaded) {
-        // A wrong password fails the same way: most filters ask again and get no answer, but 7.4's Word 97
+        // A wrong password fails the same way: most filters ask again and get no answer, but the Word 97
         // filter asks once and then fails with its own text.
         if (asked) return vorn::fail(vorn::ErrorKind::Other, "the document needs its password");
         return vorn::fail(loaded.error());
@@ -116,7 +116,7 @@ vorn::Result<std::uint64_t> load_document(const ffi::Office& office, std::string
     std::uint64_t id = new_document();
     register_document(id, doc);
 
-    // 7.4 has no accessibility tracking; the focused paragraph is then not seeded.
+    // An engine without accessibility tracking (its table lacks the call) leaves the paragraph unseeded.
     if (ffi::has_a11y_focused_paragraph(doc)) {
         ffi::set_accessibility_state(doc, ffi::view_of(doc), true);
         auto paragraph = ffi::a11y_focused_paragraph(doc);

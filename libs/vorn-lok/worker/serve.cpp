@@ -70,7 +70,7 @@ vorn::Error serve(std::unique_ptr<ffi::Office> office) {
     const ffi::Office& kept = *office;
     put_office(std::move(office));
     ffi::register_office_callback(kept, password_callback);
-    // 7.4 has no any-input callback; it would only tell the engine that requests wait.
+    // Tells the engine whether requests wait.
     ffi::register_any_input_callback(
         kept, [](void* data) { return any_input_callback(data); }, &g_pending_input);
 
@@ -84,8 +84,9 @@ vorn::Error serve(std::unique_ptr<ffi::Office> office) {
 
     std::thread(stdin_reader, reader_end).detach();
     std::thread(events::event_writer).detach();
-    // 7.4 serves nothing through runLoop without "unipoll", and spins with it, so the engine keeps its own
-    // main-loop thread and this thread serves requests with an unlimited wait.
+    // The engine keeps its own main-loop thread and this thread serves requests with an unlimited wait:
+    // under runLoop with "unipoll", 25.2 delivers document callbacks (command results, states) only from its
+    // loop after the poll callback returns, so the checks that wait for them inside a request time out.
     while (true) poll_callback(&g_pending_input, -1);
 }
 

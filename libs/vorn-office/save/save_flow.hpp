@@ -45,7 +45,7 @@ vorn::Result<Exported> export_content(vorn_lok::client::EngineClient& client,
 
 // Why a sealed tab does not save in place: the engine writes no password.
 inline constexpr std::string_view kSealedSaveRefused =
-    "keeping the password is not available with LibreOffice 7.4; Save As writes a copy without it";
+    "keeping the password is not available with LibreOffice 25.2; Save As writes a copy without it";
 
 // Starts, queues or redirects a save of the tab.
 void save_tab(OfficeHost& host, std::uint64_t tab_id, CloseScope scope);
