@@ -6,12 +6,10 @@
 
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -91,38 +89,5 @@ vorn::Status write_door_frame(vorn_ipc::Writer& stream, std::uint8_t kind, std::
 // Starts the detached thread "instance door" that accepts callers for the life of the process and serves each
 // on its own thread "instance caller", logging failures at warn.
 vorn::Status start_door_listener(Door door, HandOverSink sink);
-
-// The app's opening channel behind the sink: callers queue their paths and wait up to the limit for the app
-// to take them; `wake` tells the app (from a caller's thread) that there is something to take.
-class HandOverQueue {
-  public:
-    explicit HandOverQueue(std::function<void()> wake,
-                           std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
-    HandOverQueue(const HandOverQueue&) = delete;
-    HandOverQueue& operator=(const HandOverQueue&) = delete;
-
-    // The hand-over sink. No when the app is quitting, or when it did not take the paths in time: they are
-    // then withdrawn first, so paths the caller is told were refused never open later.
-    bool hand_over_sink(std::vector<std::filesystem::path> paths);
-    // The app's side: every list queued so far, oldest first; each of their callers is told yes.
-    std::vector<std::vector<std::filesystem::path>> take();
-    // The app is quitting: queued lists are withdrawn and every later hand-over is refused.
-    void quit();
-    // A sink that forwards to this queue, which must outlive the door.
-    HandOverSink sink();
-
-  private:
-    enum class State { Queued, Taken, Withdrawn };
-    struct Entry {
-        std::vector<std::filesystem::path> paths;
-        State state = State::Queued;
-    };
-    std::function<void()> wake_;
-    std::chrono::milliseconds limit_;
-    std::mutex mutex_;
-    std::condition_variable settled_;
-    std::vector<std::shared_ptr<Entry>> queued_;
-    bool quitting_ = false;
-};
 
 }  // namespace vorn_platform::instance::door

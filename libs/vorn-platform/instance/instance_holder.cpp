@@ -6,14 +6,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
-#include <thread>
 
 #include "vorn-platform/instance/lock.hpp"
 #include "vorn-platform/logging/logging.hpp"
@@ -52,16 +50,8 @@ int main(int argc, char** argv) {
         if (!inherited.contains(fd) && flags >= 0 && !(flags & FD_CLOEXEC)) std::printf("leak %d\n", fd);
     }
 
-    std::mutex mutex;
-    std::condition_variable woken;
-    bool pending = false;
-    instance::door::HandOverQueue queue([&] {
-        std::lock_guard g(mutex);
-        pending = true;
-        woken.notify_one();
-    });
     const char* mode = std::getenv("VORN_TEST_HOLDER");
-    if (mode && std::strcmp(mode, "quitting") == 0) queue.quit();
+    const bool quitting = mode && std::strcmp(mode, "quitting") == 0;
     if (mode && std::strcmp(mode, "stuck") == 0) {
         // The door is open but nobody answers it: callers wait in the listener's backlog.
         std::printf("holding %d\n", static_cast<int>(::getpid()));
@@ -71,30 +61,25 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    if (auto listening = instance::door::start_door_listener(std::move(lock.door), queue.sink());
-        !listening) {
+    // Callers are served on threads of their own: each one's lines stay together.
+    std::mutex output;
+    auto sink = [&](std::vector<fs::path> paths) {
+        if (quitting) return false;
+        std::lock_guard g(output);
+        for (const auto& p : paths) std::printf("opened %s\n", p.c_str());
+        std::printf("list %zu\n", paths.size());
+        std::fflush(stdout);
+        return true;
+    };
+    if (auto listening = instance::door::start_door_listener(std::move(lock.door), sink); !listening) {
         std::fprintf(stderr, "%s\n", listening.error().message.c_str());
         return 1;
     }
     std::printf("holding %d\n", static_cast<int>(::getpid()));
     std::fflush(stdout);
 
-    std::thread([] {
-        char buf[64];
-        while (::read(STDIN_FILENO, buf, sizeof buf) > 0) {
-        }
-        std::_Exit(0);
-    }).detach();
-    for (;;) {
-        {
-            std::unique_lock g(mutex);
-            woken.wait(g, [&] { return pending; });
-            pending = false;
-        }
-        for (const auto& list : queue.take()) {
-            for (const auto& p : list) std::printf("opened %s\n", p.c_str());
-            std::printf("list %zu\n", list.size());
-        }
-        std::fflush(stdout);
+    char buf[64];
+    while (::read(STDIN_FILENO, buf, sizeof buf) > 0) {
     }
+    std::_Exit(0);
 }

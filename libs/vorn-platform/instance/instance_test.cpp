@@ -308,41 +308,6 @@ TEST(ServeDoorCaller, SilentCallerTimesOut) {
     EXPECT_GE(Clock::now() - start, 4900ms);
 }
 
-TEST(HandOverQueue, TakesRefusesAndWithdraws) {
-    std::atomic<int> wakes{0};
-    HandOverQueue queue([&] { ++wakes; }, 200ms);
-
-    // Taken while the caller waits: yes.
-    std::atomic<bool> answered{false}, answer{false};
-    std::thread caller([&] {
-        answer = queue.hand_over_sink({"/a", "/b"});
-        answered = true;
-    });
-    auto end = Clock::now() + 5s;
-    std::vector<std::vector<fs::path>> taken;
-    while (taken.empty() && Clock::now() < end) {
-        taken = queue.take();
-        std::this_thread::yield();
-    }
-    caller.join();
-    EXPECT_TRUE(answer);
-    EXPECT_EQ(taken, (std::vector<std::vector<fs::path>>{{"/a", "/b"}}));
-    EXPECT_EQ(wakes, 1);
-
-    // Not taken in time: no, and the paths are withdrawn so a late take never opens them.
-    EXPECT_FALSE(queue.hand_over_sink({"/late"}));
-    EXPECT_TRUE(queue.take().empty());
-
-    // Quitting withdraws what waits and refuses what comes.
-    std::thread waiting([&] { answer = queue.hand_over_sink({"/c"}); });
-    while (wakes < 3) std::this_thread::yield();
-    queue.quit();
-    waiting.join();
-    EXPECT_FALSE(answer);
-    EXPECT_FALSE(queue.hand_over_sink({"/d"}));
-    EXPECT_TRUE(queue.take().empty());
-}
-
 TEST(OpenDoor, FailureLeavesNoAnnouncement) {
     fs::path dir = make_temp_dir("vorn-instance");
     fs::create_directory(dir / "instance.door");  // a folder where the file belongs
