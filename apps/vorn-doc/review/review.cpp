@@ -21,7 +21,7 @@ std::optional<std::uint64_t> Review::shown_view_key() const {
 void Review::set_view(LokView* view, const DocHandle& doc) {
     if (!panes::rebinds(bound_, view)) return;
     bound_.reset();
-    read_revision_.reset();
+    reads_ = {};
     selected_.reset();
     raw_comments_.clear();
     threads_.clear();
@@ -34,12 +34,9 @@ void Review::set_view(LokView* view, const DocHandle& doc) {
 }
 
 void Review::reread() {
-    if (!bound_ || bound_->in_flight || !bound_->view()) return;
-    const std::uint64_t revision = bound_->view()->revision;
-    if (read_revision_ == revision) return;
-    read_revision_ = revision;
-    bound_->in_flight = true;
-    start_read_(engine_, bound_->doc, bound_->key);
+    if (!bound_ || !bound_->view()) return;
+    vorn_office::panel::review_view_changed(reads_, *bound_->view(),
+                                            [this] { start_read_(engine_, bound_->doc, bound_->key); });
 }
 
 void Review::apply_lists(std::vector<CommentEntry> comments, std::vector<RedlineEntry> changes) {
@@ -55,7 +52,7 @@ void Review::apply_lists(std::vector<CommentEntry> comments, std::vector<Redline
 
 void Review::apply_read(std::uint64_t key, vorn::Result<ReviewLists> lists) {
     if (!bound_ || bound_->key != key) return;
-    bound_->in_flight = false;
+    reads_.in_flight = false;
     if (lists)
         apply_lists(std::move(lists->comments), std::move(lists->redlines));
     else

@@ -22,6 +22,7 @@
 #include "vorn-lok/client/client.hpp"
 #include "vorn-lok/view/lok_view.hpp"
 #include "vorn-lok/view/off.hpp"
+#include "vorn-office/panel/pane_feed.hpp"
 
 namespace vorn_doc::review {
 
@@ -63,7 +64,7 @@ class Review : public QObject {
     std::optional<std::uint64_t> shown_view_key() const;
     // The view the pane follows; none without one or once it is gone.
     LokView* view() const { return bound_ ? bound_->view() : nullptr; }
-    bool read_in_flight() const { return bound_ && bound_->in_flight; }
+    bool read_in_flight() const { return bound_ && reads_.in_flight; }
     const std::vector<CommentEntry>& raw_comments() const { return raw_comments_; }
     const std::vector<CommentThreadData>& threads() const { return threads_; }
     const std::vector<TimeNote>& unreadable_times() const { return unreadable_times_; }
@@ -80,7 +81,7 @@ class Review : public QObject {
     void reread();
 
     std::optional<panes::BoundView> bound_;
-    std::optional<std::uint64_t> read_revision_;  // at the start of the bound view's last read
+    vorn_office::panel::ReviewReads reads_;  // of the bound view
     std::vector<CommentEntry> raw_comments_;
     std::vector<CommentThreadData> threads_;
     std::vector<TimeNote> unreadable_times_;
