@@ -20,6 +20,7 @@
 #include "vorn-ui/settings/mod.hpp"
 #include "vorn-ui/settings/panels.hpp"
 #include "vorn-ui/settings/watch.hpp"
+#include "vorn-ui/settings/watch_retry.hpp"
 
 extern char** environ;
 

@@ -28,19 +28,6 @@ namespace testing {
 std::atomic<int> poll_failures{0};
 }  // namespace testing
 
-namespace {
-
-int wait_for_events(pollfd (&fds)[2]) {
-    if (testing::poll_failures.load() > 0) {
-        --testing::poll_failures;
-        errno = ENOMEM;
-        return -1;
-    }
-    return ::poll(fds, 2, -1);
-}
-
-}  // namespace
-
 bool signals_reload(std::uint32_t mask, std::string_view name, std::string_view watched) {
     constexpr std::uint32_t kAccess = IN_ACCESS | IN_OPEN | IN_CLOSE_NOWRITE;
     const bool counts = (mask & ~kAccess & IN_ALL_EVENTS) != 0;

@@ -18,11 +18,6 @@ namespace vorn_ui::settings {
 
 inline constexpr std::chrono::milliseconds kReloadQuiet{150};
 
-namespace testing {
-// The watcher thread's next this many polls fail (ENOMEM) instead of waiting.
-extern std::atomic<int> poll_failures;
-}  // namespace testing
-
 // Whether an inotify event about `name` in the watched folder asks for a reload of the file `watched`:
 // access counts only as the close of a file open for writing; every other kind counts.
 bool signals_reload(std::uint32_t mask, std::string_view name, std::string_view watched);

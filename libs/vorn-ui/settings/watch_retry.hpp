@@ -5,11 +5,27 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <thread>
 
 namespace vorn_ui::settings {
+
+namespace testing {
+// The watcher threads' next this many polls fail (ENOMEM) instead of waiting.
+extern std::atomic<int> poll_failures;
+}  // namespace testing
+
+// A watcher thread's wait for its inotify descriptor and its stop descriptor: poll(2), or a test's failure.
+inline int wait_for_events(pollfd (&fds)[2]) {
+    if (testing::poll_failures.load() > 0) {
+        --testing::poll_failures;
+        errno = ENOMEM;
+        return -1;
+    }
+    return ::poll(fds, 2, -1);
+}
 
 class WatchRetry {
   public:

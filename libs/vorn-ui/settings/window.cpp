@@ -41,8 +41,6 @@ QPointer<SettingsView>& the_window() {
 
 bool lists_documents(vorn::AppKind app) { return static_cast<std::uint8_t>(app) <= 3; }
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
 // The path of named widgets from below `root` down to `w`, for finding its like after a rebuild.
 std::string id_path(const QWidget* root, const QWidget* w) {
     QStringList names;

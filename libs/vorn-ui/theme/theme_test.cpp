@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "vorn-platform/core_test_support.hpp"
+#include "vorn-ui/settings/watch_retry.hpp"
 #include "vorn-ui/theme/omarchy/colors.hpp"
 #include "vorn-ui/theme/theme.hpp"
 #include "vorn-ui/theme/watch.hpp"
@@ -91,8 +92,6 @@ class ThemeTest : public vorn_widgets::test::KitTest {
     EnvScope env_;
 };
 
-}  // namespace
-
 TEST_F(ThemeTest, EnvironmentOverridesWinOverTheSettingsAndBadValuesAreIgnored) {
     struct Case {
         std::optional<std::string> appearance, sync;
@@ -117,7 +116,9 @@ TEST_F(ThemeTest, EnvironmentOverridesWinOverTheSettingsAndBadValuesAreIgnored) 
         ThemeSettings got = theme_env(settings);
         EXPECT_EQ(got.appearance, c.expect_appearance) << c.appearance.value_or("unset");
         EXPECT_EQ(got.omarchy_sync, c.expect_sync) << c.sync.value_or("unset");
-        if (c.warning) EXPECT_TRUE(was_logged(Level::Warn, kThemeTarget, c.warning));
+        if (c.warning) {
+            EXPECT_TRUE(was_logged(Level::Warn, kThemeTarget, c.warning));
+        }
     }
     EXPECT_TRUE(
         was_logged(Level::Warn, "vorn_platform::env", "env: VORN_OMARCHY_SYNC=yes is not 0 or 1, ignored"));
@@ -257,6 +258,21 @@ TEST_F(ThemeTest, AFolderThatCannotBeWatchedIsReadOnceAndSaysSo) {
                                ": Not a directory (os error 20)"));
 }
 
+TEST_F(ThemeTest, AWatcherFailureIsLoggedAndTheWatchGoesOn) {
+    OmarchyFolder omarchy;
+    omarchy.use("daybreak", "Daybreak");
+    vorn_qt::set_clock(nullptr);  // the pauses after the failures and the quiet time pass in real time
+    vorn_ui::settings::testing::poll_failures = 3;
+    watch::watch_omarchy_folder(omarchy.current());
+    const std::string failure = "theme: watching failed: " + vorn::Error::from_errno(ENOMEM).message;
+    ASSERT_TRUE(wait_until([&] { return logged(failure, kWatch).size() == 3; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(was_logged(Level::Warn, kWatch, failure));
+
+    omarchy.use("nightfall", "Nightfall");
+    EXPECT_TRUE(wait_until([] { return omarchy_state() && omarchy_state()->name == "Nightfall"; },
+                           std::chrono::seconds(30)));
+}
+
 TEST_F(ThemeTest, WritesScreenshotsOfTheKitInOmarchyColours) {
     using vorn_widgets::buttons::Button;
     using vorn_widgets::buttons::ButtonVariant;
@@ -293,3 +309,5 @@ TEST_F(ThemeTest, WritesScreenshotsOfTheKitInOmarchyColours) {
             &window, vorn_qt::testing::screenshot_dir() / (std::string("omarchy-") + theme + ".png")));
     }
 }
+
+}  // namespace

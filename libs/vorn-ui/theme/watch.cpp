@@ -91,26 +91,33 @@ class FolderWatch : public QObject {
         thread_ = std::thread([this] { run(); });
     }
 
-    // A failure counts as an event too; one that keeps recurring is retried after a growing pause.
+    // A failure counts as an event too: it is logged, and watching goes on after a pause that grows while
+    // the failure recurs.
     void run() {
         alignas(inotify_event) char buf[16 * 1024];
         vorn_ui::settings::WatchRetry retry;
+        auto failed = [&](int code) {
+            vorn_platform::logging::warn(kTarget, "theme: watching failed: {}",
+                                         vorn::Error::from_errno(code).message);
+            event();
+            return retry.pause_until_stopped(stop_fd_);
+        };
         for (;;) {
             pollfd fds[2] = {{inotify_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0) {
+            if (vorn_ui::settings::wait_for_events(fds) < 0) {
                 if (errno == EINTR) continue;
-                event();
-                return;
+                if (failed(errno)) return;
+                continue;
             }
             if (fds[1].revents) return;
             const ssize_t n = ::read(inotify_fd_, buf, sizeof buf);
-            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            event();
-            if (n >= 0) {
-                retry.succeeded();
-            } else if (retry.pause_until_stopped(stop_fd_)) {
-                return;
+            if (n < 0) {
+                if (errno == EINTR || errno == EAGAIN) continue;
+                if (failed(errno)) return;
+                continue;
             }
+            retry.succeeded();
+            event();
         }
     }
 
