@@ -18,10 +18,13 @@ namespace vorn_widgets::feedback {
 
 namespace {
 
+// The kind's icon in the kind's colour of the theme in use.
 primitives::Icon* kind_icon(MessageKind kind, primitives::IconSize size) {
     auto* icon = new primitives::Icon(kind_style(kind).icon);
     icon->set_size(size);
-    icon->set_color(th().palette.*kind_style(kind).color);
+    auto recolour = [icon, kind] { icon->set_color(th().palette.*kind_style(kind).color); };
+    recolour();
+    QObject::connect(&th(), &theme::Theme::changed, icon, recolour);
     return icon;
 }
 // The banner's message: one line as long as it fits, wrapped in a narrower row.

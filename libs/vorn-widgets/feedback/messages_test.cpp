@@ -15,6 +15,7 @@
 #include "vorn-widgets/feedback/update_banner.hpp"
 #include "vorn-widgets/kit_test.hpp"
 #include "vorn-widgets/motion/progress.hpp"
+#include "vorn-widgets/primitives/icon.hpp"
 
 namespace vorn_widgets::feedback {
 namespace {
@@ -224,6 +225,37 @@ TEST_F(MessagesTest, aClickWhoseHandlerReplacesTheClickedButtonFinishesSafely) {
     EXPECT_EQ(downloads, 1);
     EXPECT_EQ(find(&b, "update-download"), nullptr);
     EXPECT_NE(find(&b, "update-progress"), nullptr);
+}
+
+// The kind icons of a banner and an inline message, and the empty state's badge icon, take the colours of
+// the theme switched to after they were made.
+TEST_F(MessagesTest, theirIconsFollowAThemeSwitch) {
+    Banner banner("b", "x", MessageKind::Warning);
+    InlineMessage message("x", MessageKind::Danger);
+    EmptyState empty("empty", primitives::IconName::Info, "Nothing here");
+    struct Case {
+        const char* what;
+        QWidget* widget;
+        theme::Hsla theme::Palette::*colour;
+    };
+    const Case cases[] = {{"banner", &banner, &theme::Palette::warning},
+                          {"inline message", &message, &theme::Palette::danger},
+                          {"empty state", &empty, &theme::Palette::fg_subtle}};
+    // Icon has no meta object of its own: found by its type, not by findChild's.
+    auto icon_of = [](QWidget* w) -> primitives::Icon* {
+        for (QWidget* c : w->findChildren<QWidget*>())
+            if (auto* icon = dynamic_cast<primitives::Icon*>(c)) return icon;
+        return nullptr;
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(icon_of(c.widget), nullptr) << c.what;
+        EXPECT_EQ(icon_of(c.widget)->drawn_color(), theme::Palette::light().*c.colour) << c.what;
+    }
+    theme::Theme::global().set_mode_now(theme::ThemeMode::Dark);
+    for (const Case& c : cases) {
+        EXPECT_EQ(icon_of(c.widget)->drawn_color(), theme::Palette::dark().*c.colour) << c.what;
+        EXPECT_NE(theme::Palette::dark().*c.colour, theme::Palette::light().*c.colour) << c.what;
+    }
 }
 
 }  // namespace

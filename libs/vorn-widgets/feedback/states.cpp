@@ -16,7 +16,6 @@ namespace vorn_widgets::feedback {
 
 namespace {
 
-
 // The width a wrapping label asks for: its longest line, up to the text limit.
 int natural_width(const QLabel* label) {
     int widest = 0;
@@ -49,7 +48,9 @@ class Badge : public QWidget {
         box->setContentsMargins(0, 0, 0, 0);
         auto* icon = new primitives::Icon(name);
         icon->set_size(primitives::IconSize::XLarge);
-        icon->set_color(th().palette.fg_subtle);
+        auto recolour = [icon] { icon->set_color(th().palette.fg_subtle); };
+        recolour();
+        connect(&th(), &theme::Theme::changed, icon, recolour);
         box->addWidget(icon, 0, Qt::AlignCenter);
     }
 

@@ -25,8 +25,9 @@ Disclosure::Disclosure(std::string_view id, bool open, IconSize size, QWidget* p
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(icon_);
     icon_->set_size(size);
-    icon_->set_color(theme::Theme::global().palette.fg_subtle);
     icon_->set_rotation(rotation());
+    recolour();
+    connect(&theme::Theme::global(), &theme::Theme::changed, this, &Disclosure::recolour);
 }
 
 void Disclosure::set_open(bool open) {
@@ -37,8 +38,11 @@ void Disclosure::set_open(bool open) {
 }
 
 void Disclosure::set_color(std::optional<theme::Hsla> color) {
-    icon_->set_color(color.value_or(theme::Theme::global().palette.fg_subtle));
+    color_ = color;
+    recolour();
 }
+
+void Disclosure::recolour() { icon_->set_color(color_.value_or(theme::Theme::global().palette.fg_subtle)); }
 
 float Disclosure::rotation() const {
     if (!turn_.started()) return open_ ? quarter : 0.0f;

@@ -15,13 +15,17 @@ class Disclosure : public QWidget {
   public:
     Disclosure(std::string_view id, bool open, IconSize size = IconSize::Medium, QWidget* parent = nullptr);
     void set_open(bool open);
+    // None: `fg_subtle` of the theme in use, followed through theme switches.
     void set_color(std::optional<theme::Hsla> color);
     bool open() const { return open_; }
     // The chevron's rotation now, in radians clockwise.
     float rotation() const;
 
   private:
+    void recolour();
+
     Icon* icon_;
+    std::optional<theme::Hsla> color_;
     bool open_;
     motion::Animation turn_;
 };

@@ -96,6 +96,24 @@ TEST_F(SmallSurfacesTest, theDisclosureTurnsAQuarterAndEachChangeStartsFromTheRe
     EXPECT_FLOAT_EQ(Disclosure("open", true).rotation(), quarter);
 }
 
+TEST_F(SmallSurfacesTest, theDisclosureFollowsAThemeSwitchUnlessGivenAColour) {
+    Disclosure themed("fold", false);
+    Disclosure given("given", false);
+    const theme::Hsla accent = theme::Palette::light().accent;
+    given.set_color(accent);
+    auto chevron = [](const Disclosure& d) {
+        for (QWidget* c : d.findChildren<QWidget*>())
+            if (auto* icon = dynamic_cast<Icon*>(c)) return icon->drawn_color();
+        return theme::Hsla{};
+    };
+    EXPECT_EQ(chevron(themed), theme::Palette::light().fg_subtle);
+    theme::Theme::global().set_mode_now(theme::ThemeMode::Dark);
+    EXPECT_EQ(chevron(themed), theme::Palette::dark().fg_subtle);
+    EXPECT_EQ(chevron(given), accent);
+    given.set_color(std::nullopt);
+    EXPECT_EQ(chevron(given), theme::Palette::dark().fg_subtle);
+}
+
 TEST_F(SmallSurfacesTest, aDragGhostWithNothingIsAnEmptyPaddedBox) {
     DragGhost empty(std::nullopt, std::nullopt);
     DragGhost full(QString("Report.odt"), IconName::FileText);
