@@ -171,7 +171,8 @@ MenuButton::MenuButton(const model::Row& button, std::size_t row, std::size_t co
         setAccessibleDescription(i18n::tr("state.unavailable"));
     else
         setCursor(Qt::PointingHandCursor);
-    primitives::attach_tooltip(this, button_tip(button_.label, button_.caption));
+    primitives::attach_tooltip(this, button_tip_text(button_.label, button_.caption),
+                               [this] { return button_tip(button_.label, button_.caption); });
     setFixedHeight(row_height(th().density));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -205,7 +206,17 @@ void MenuButton::paintEvent(QPaintEvent*) {
     draw_icon(p, *button_.icon, QRectF(c.x() - side / 2, c.y() - side / 2, side, side), icon_color());
 }
 
-QString button_tip(const std::string& label, const std::optional<std::string>& caption) {
+QWidget* button_tip(const std::string& label, const std::optional<std::string>& caption) {
+    auto* tip = new QWidget();
+    auto* row = new QHBoxLayout(tip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(primitives::tooltip_text(QString::fromStdString(label)), 0, Qt::AlignVCenter);
+    if (caption) row->addWidget(new typography::KbdCombo(*caption, tip), 0, Qt::AlignVCenter);
+    return tip;
+}
+
+QString button_tip_text(const std::string& label, const std::optional<std::string>& caption) {
     QString tip = QString::fromStdString(label);
     if (!caption) return tip;
     for (const auto& k : typography::keys::split(*caption, th().platform))

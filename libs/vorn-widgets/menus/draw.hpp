@@ -106,8 +106,10 @@ class MenuButton : public QWidget {
     bool marked_;
 };
 
-// The tooltip text of a button: its label, then its caption as the platform writes it.
-QString button_tip(const std::string& label, const std::optional<std::string>& caption);
+// The tooltip of a button: its label, then its caption as key caps. The text form (the caption as the
+// platform writes it in one line) is the button's description.
+QWidget* button_tip(const std::string& label, const std::optional<std::string>& caption);
+QString button_tip_text(const std::string& label, const std::optional<std::string>& caption);
 
 // The panel of one level ("panel-{level}", accessible role menu).
 class LevelPanel : public QWidget {

@@ -1,10 +1,13 @@
 #include "vorn-widgets/menus/draw.hpp"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QLabel>
 
 #include "vorn-widgets/kit_test.hpp"
 #include "vorn-widgets/menus/bar.hpp"
 #include "vorn-widgets/menus/view_test_support.hpp"
+#include "vorn-widgets/primitives/tooltip.hpp"
 #include "vorn-widgets/typography/inline.hpp"
 
 namespace vorn_widgets::menus::draw {
@@ -122,6 +125,29 @@ TEST_F(MenuDrawTest, UnavailableRowsAndButtonsReportNoPointer) {
     EXPECT_EQ(cut->toolTip(), "Cut");
     EXPECT_EQ(cut->accessibleDescription(), "Unavailable");
     EXPECT_EQ(copy->toolTip(), "Copy  Ctrl+C");
+    // The bubble itself shows the label, and the caption as key caps.
+    auto bubble_of = [&](QWidget* button) -> QWidget* {
+        QHelpEvent help(QEvent::ToolTip, QPoint(3, 3), button->mapToGlobal(QPoint(3, 3)));
+        QApplication::sendEvent(button, &help);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the bubble shown before
+        return level.window()->findChild<QWidget*>("tooltip-raised");
+    };
+    // KbdCombo has no meta object of its own: found by its type, not by findChild's.
+    auto caps_in = [](QWidget* bubble) -> typography::KbdCombo* {
+        for (QWidget* w : bubble->findChildren<QWidget*>())
+            if (auto* caps = dynamic_cast<typography::KbdCombo*>(w)) return caps;
+        return nullptr;
+    };
+    QWidget* bubble = bubble_of(copy);
+    ASSERT_NE(bubble, nullptr);
+    ASSERT_NE(bubble->findChild<QLabel*>(), nullptr);
+    EXPECT_EQ(bubble->findChild<QLabel*>()->text(), "Copy");
+    ASSERT_NE(caps_in(bubble), nullptr);
+    EXPECT_EQ(caps_in(bubble)->texts(), (std::vector<std::string>{"Ctrl", "+", "C"}));
+    bubble = bubble_of(cut);
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_EQ(caps_in(bubble), nullptr);
+    primitives::hide_tooltip();
     EXPECT_EQ(cut->icon_color(), pal().fg_disabled);
     level.set_mark(model::Spot{1, 1});
     EXPECT_EQ(copy->icon_color(), pal().fg);

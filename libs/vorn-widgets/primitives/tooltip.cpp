@@ -20,7 +20,6 @@ namespace vorn_widgets::primitives {
 
 namespace {
 
-
 constexpr std::array<theme::ShadowLayer, 2> light_shadows = {{{1, 2, 0.04f}, {6, 16, 0.08f}}};
 constexpr std::array<theme::ShadowLayer, 2> dark_shadows = {{{2, 4, 0.30f}, {8, 24, 0.45f}}};
 
@@ -84,6 +83,20 @@ QPointer<Raised>& shown_tip() {
     return tip;
 }
 
+// What builds a control's bubble content, kept as the control's child of this name.
+constexpr const char* maker_name = "vorn-tooltip-content";
+class ContentMaker : public QObject {
+  public:
+    ContentMaker(std::function<QWidget*()> make, QObject* control) : QObject(control), make(std::move(make)) {
+        setObjectName(maker_name);
+    }
+    const std::function<QWidget*()> make;
+};
+// Without Q_OBJECT it is found by its name, not by its type.
+ContentMaker* maker_of(QObject* control) {
+    return static_cast<ContentMaker*>(control->findChild<QObject*>(maker_name, Qt::FindDirectChildrenOnly));
+}
+
 // Shows the bubble for the controls that were given a tooltip, and takes it away again.
 class TooltipWatch : public QObject {
   public:
@@ -98,7 +111,11 @@ class TooltipWatch : public QObject {
         switch (event->type()) {
             case QEvent::ToolTip:
                 // The kit's bubble stands in for the platform's tip.
-                if (!control->toolTip().isEmpty()) show_tooltip(control, control->rect(), control->toolTip());
+                if (control->toolTip().isEmpty()) return true;
+                if (ContentMaker* maker = maker_of(control))
+                    show_tooltip(control, control->rect(), maker->make());
+                else
+                    show_tooltip(control, control->rect(), control->toolTip());
                 return true;
             case QEvent::Leave:
             case QEvent::MouseButtonPress:
@@ -119,14 +136,31 @@ class TooltipWatch : public QObject {
 }  // namespace
 
 void attach_tooltip(QWidget* control, const QString& text) {
+    delete maker_of(control);
     control->setToolTip(text);
     control->installEventFilter(TooltipWatch::get());
 }
 
+void attach_tooltip(QWidget* control, const QString& text, std::function<QWidget*()> make) {
+    attach_tooltip(control, text);
+    new ContentMaker(std::move(make), control);
+}
+
 void show_tooltip(QWidget* control, const QRect& area, const QString& text) {
+    if (text.isEmpty()) {
+        hide_tooltip();
+        return;
+    }
+    show_tooltip(control, area, tooltip_text(text));
+}
+
+void show_tooltip(QWidget* control, const QRect& area, QWidget* content) {
     hide_tooltip();
-    if (text.isEmpty() || !control->isVisible()) return;
-    auto* tip = new Tooltip(tooltip_text(text));
+    if (!control->isVisible()) {
+        delete content;
+        return;
+    }
+    auto* tip = new Tooltip(content);
     vorn_qt::ids::set_id(tip, "tooltip");
     auto* raised = new Raised("tooltip-raised", tip, control);
     raised->set_priority(2);

@@ -3,6 +3,7 @@
 // in over 120 ms) and the drag ghost drawn under the pointer while an editor tab is dragged.
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 #include "vorn-widgets/motion/animation.hpp"
@@ -36,9 +37,13 @@ QWidget* tooltip_text(const QString& text);
 // The text is also the control's tool tip property (its accessible description); an empty text shows none.
 // Call again to change the text.
 void attach_tooltip(QWidget* control, const QString& text);
+// The same with a bubble whose content `make` builds each time it shows (`text` stays the description).
+void attach_tooltip(QWidget* control, const QString& text, std::function<QWidget*()> make);
 // For a control that shows a tip per part of itself (a cell of a grid): the bubble with `text` below
 // `area` (in the control's coordinates) now, and its removal.
 void show_tooltip(QWidget* control, const QRect& area, const QString& text);
+// The bubble with `content` (taken over) below `area`.
+void show_tooltip(QWidget* control, const QRect& area, QWidget* content);
 void hide_tooltip();
 
 class DragGhost : public QWidget {
