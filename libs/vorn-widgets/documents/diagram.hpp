@@ -3,10 +3,12 @@
 // its dark or light preset in the theme's colours; its CSS colour expressions are resolved and its web-font
 // imports dropped (nothing is fetched), and librsvg rasterises it at the window's scale, because QtSvg drops
 // `<marker>` arrowheads. The renderer lays text out by estimated widths, not by fonts, and librsvg draws it
-// with the system's fontconfig faces (the SVG asks for Inter, the kit's own interface font). The
-// drawing runs on the background pool as a held asset keyed by the whole request, so equal diagrams are drawn
-// once; while it runs the component is a blank 3 rem box, and a diagram that cannot be drawn shows the
-// message above its source.
+// with the system's fontconfig faces (the SVG asks for Inter, the kit's own interface font). There is no
+// font set of the kit's embedded faces for the SVG: librsvg takes no font database with a document (it asks
+// fontconfig through Pango), the embedded faces are registered with Qt's font database, which it does not
+// read, and nothing here measures text. The drawing runs on the background pool as a held asset keyed by
+// the whole request, so equal diagrams are drawn once; while it runs the component is a blank 3 rem box,
+// and a diagram that cannot be drawn shows the message above its source.
 #include <QImage>
 #include <QWidget>
 
