@@ -107,8 +107,6 @@ class Dispatch : public vorn_qt::testing::GuiTest {
     }
 };
 
-}  // namespace
-
 TEST_F(Dispatch, DeeperContextWins) {
     set_key_context(other, "  Editor   Vim ");
     EXPECT_EQ(key_context(other), (Context{"Editor", "Vim"}));
@@ -218,3 +216,5 @@ TEST_F(Dispatch, AHandlerMayDeleteWidgetsOfThePath) {
     EXPECT_TRUE(dispatch(inner, "test::Inner"));
     EXPECT_EQ(ran, (std::vector<std::string>{"outer deleted", "root"}));
 }
+
+}  // namespace

@@ -6,7 +6,6 @@
 
 namespace {
 class Ids : public vorn_qt::testing::GuiTest {};
-}  // namespace
 
 TEST_F(Ids, ChildIdsAreFoundUnderTheirParent) {
     QWidget dialog;
@@ -23,3 +22,5 @@ TEST_F(Ids, ChildIdsAreFoundUnderTheirParent) {
     EXPECT_EQ(vorn_qt::ids::debug_id(row), "doc-insert-table/scrim/row[2]");
     EXPECT_EQ(vorn_qt::testing::find_by_id(&dialog, "scrim"), scrim);
 }
+
+}  // namespace

@@ -7,7 +7,6 @@
 
 namespace {
 class Tasks : public vorn_qt::testing::GuiTest {};
-}  // namespace
 
 TEST_F(Tasks, ResultReentersTheUiThreadWithItsContext) {
     QObject view;
@@ -102,3 +101,5 @@ TEST_F(Tasks, QuittingWaitsForPendingWork) {
     EXPECT_TRUE(continued);
     EXPECT_EQ(vorn_qt::synchronizer().pending(), 0u);
 }
+
+}  // namespace

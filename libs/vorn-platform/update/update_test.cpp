@@ -77,8 +77,6 @@ struct Server : ::testing::Test {
 
 const std::atomic<bool> kGo{false};
 
-}  // namespace
-
 TEST(Semver, ParsesAndOrders) {
     struct Bad {
         const char* text;
@@ -415,3 +413,5 @@ TEST(Install, PlatformSteps) {
     EXPECT_EQ(verify_download("/nonexistent/f", "00").error().message.rfind("cannot open /nonexistent/f", 0),
               0u);
 }
+
+}  // namespace

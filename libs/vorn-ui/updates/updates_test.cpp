@@ -88,8 +88,6 @@ class UpdatesTest : public vorn_widgets::test::KitTest {
     std::vector<std::optional<QString>> notices_;
 };
 
-}  // namespace
-
 TEST_F(UpdatesTest, ACopyOutsideABundleMakesNoEntityAndNoCheck) {
     vorn_ui::updates::testing::bundle_dir = [] { return std::optional<fs::path>(); };
     EXPECT_EQ(start(), nullptr);
@@ -119,7 +117,9 @@ TEST_F(UpdatesTest, AManualCheckTellsOfNothingNewerOrOffersANewerPreRelease) {
         u->start_check(true);
         ASSERT_TRUE(wait_until([&] { return !notices_.empty() || u->offer(); })) << version;
         EXPECT_EQ(u->offer().has_value(), offered) << version;
-        if (!offered) EXPECT_EQ(notices_, (std::vector<std::optional<QString>>{std::nullopt})) << version;
+        if (!offered) {
+            EXPECT_EQ(notices_, (std::vector<std::optional<QString>>{std::nullopt})) << version;
+        }
     }
     EXPECT_EQ(u->offer()->release.version.text(), "0.1.9-beta.2");
     QWidget parent;
@@ -248,3 +248,5 @@ TEST(UpdateInstaller, TakesExactlyItsFourArgumentsAndWritesTheFailureNote) {
     EXPECT_EQ(read(data.app() / "updates" / "failed.txt"),
               "installing updates is not built for this platform");
 }
+
+}  // namespace

@@ -67,8 +67,6 @@ H square(QPDF& pdf, int flags, H normal, const char* rect = "[100 200 120 220]")
     return a;
 }
 
-}  // namespace
-
 TEST_F(Annotations, PrintableOnesAreDrawnWhereTheyLie) {
     H red;
     auto p = with_annots([&](QPDF& pdf) {
@@ -213,3 +211,5 @@ TEST_F(Annotations, FailuresEndThePrint) {
         EXPECT_EQ(r.error().message, c.error);
     }
 }
+
+}  // namespace

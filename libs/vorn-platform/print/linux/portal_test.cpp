@@ -104,8 +104,6 @@ struct Portal : ::testing::Test {
     }
 };
 
-}  // namespace
-
 TEST(PortalNames, RequestPathsAndTokens) {
     EXPECT_EQ(request_path(":1.42", "vorn812_0").toStdString(),
               "/org/freedesktop/portal/desktop/request/1_42/vorn812_0");
@@ -326,3 +324,5 @@ TEST_F(Portal, DroppingTheJobWhileTheDialogIsOpenAbandonsIt) {
     EXPECT_FALSE(finished);
     EXPECT_EQ(open_job_files(), 0);
 }
+
+}  // namespace

@@ -67,8 +67,6 @@ std::string drawn(const std::string& content) {
     return out;
 }
 
-}  // namespace
-
 TEST(Geometry, PageBoxesThroughTheTree) {
     QPDF pdf;
     pdf.emptyPDF();
@@ -494,3 +492,5 @@ TEST_F(Fixture, EveryTurnPrintsAsTheViewerShowsThePage) {
         EXPECT_LT(differ, dark / 20);
     }
 }
+
+}  // namespace
