@@ -39,8 +39,6 @@ std::string text_of(const AssetEntry& e) {
     return {reinterpret_cast<const char*>(e.bytes.data()), e.bytes.size()};
 }
 
-}  // namespace
-
 TEST_F(AssetsTest, TableLookupAndListing) {
     auto paths = Assets::paths();
     ASSERT_EQ(paths.size(), 322u);
@@ -99,7 +97,9 @@ TEST_F(AssetsTest, WorldMapHas177Countries) {
         EXPECT_FALSE(props["name"].toString().isEmpty());
         const QString iso = props["iso"].toString();
         EXPECT_TRUE(iso.size() == 2 || iso == "-99") << iso.toStdString();
-        if (iso != "-99") EXPECT_TRUE(codes.insert(iso).second) << iso.toStdString();
+        if (iso != "-99") {
+            EXPECT_TRUE(codes.insert(iso).second) << iso.toStdString();
+        }
         const QString kind = f["geometry"].toObject()["type"].toString();
         EXPECT_TRUE(kind == "Polygon" || kind == "MultiPolygon");
     }
@@ -150,3 +150,5 @@ TEST_F(AssetsTest, LayeredSourceServesTheKitThenTheApp) {
     EXPECT_EQ(both->list("").size(), 323u);
     EXPECT_EQ(both->list("app/").size(), 1u);
 }
+
+}  // namespace

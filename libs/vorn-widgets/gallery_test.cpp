@@ -130,8 +130,6 @@ bool drawn(const std::filesystem::path& file) {
     return false;
 }
 
-}  // namespace
-
 TEST_F(Gallery, IconsPalettesAndKeyCapsInLightAndDark) {
     const auto dir = vorn_qt::testing::screenshot_dir();
     for (auto mode : {theme::ThemeMode::Light, theme::ThemeMode::Dark}) {
@@ -151,3 +149,5 @@ TEST_F(Gallery, IconsPalettesAndKeyCapsInLightAndDark) {
         EXPECT_TRUE(drawn(caps_png));
     }
 }
+
+}  // namespace

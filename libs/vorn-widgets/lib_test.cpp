@@ -34,8 +34,6 @@ class Missing final : public vorn_qt::AssetSource {
 class Start : public vorn_qt::testing::GuiTest {};
 class Switching : public test::KitTest {};
 
-}  // namespace
-
 // Runs first in its own process under ctest; run in one process with the others it checks only what a
 // failed start must leave alone.
 TEST_F(Start, AMissingAssetFailsBeforeAnythingIsInstalled) {
@@ -200,3 +198,5 @@ TEST(ChangeTrackers, CountsAndSeeds) {
     EXPECT_FALSE(fold.track(false).value);
     EXPECT_TRUE(fold.track(true).value);
 }
+
+}  // namespace

@@ -23,7 +23,6 @@ using Icon = primitives::IconName;
 
 namespace {
 class Accessibility : public test::KitTest {};
-}  // namespace
 
 TEST_F(Accessibility, EveryControlReadsItsRoleNameAndState) {
     QWidget window;
@@ -85,3 +84,5 @@ TEST_F(Accessibility, EveryControlReadsItsRoleNameAndState) {
     EXPECT_TRUE(combo->state().expandable);
     EXPECT_FALSE(combo->state().expanded);
 }
+
+}  // namespace

@@ -30,8 +30,6 @@ class Buttons : public test::KitTest {};
 
 QAccessibleInterface* a11y(QWidget* w) { return QAccessible::queryAccessibleInterface(w); }
 
-}  // namespace
-
 TEST_F(Buttons, SizeAndDensityGiveTheHeightAndSidePadding) {
     struct Case {
         Size size;
@@ -244,3 +242,5 @@ TEST_F(Buttons, GhostAndLinkIconButtonsShowOnlyTheirIcon) {
         EXPECT_EQ(b.face().background.a > 0, variant == ButtonVariant::Ghost);
     }
 }
+
+}  // namespace

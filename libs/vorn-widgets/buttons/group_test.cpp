@@ -18,7 +18,6 @@ using Icon = primitives::IconName;
 
 namespace {
 class Toggles : public test::KitTest {};
-}  // namespace
 
 TEST_F(Toggles, ClicksAskForTheNegationOfTheShownValueAndLogIt) {
     ToggleButton t("find-case", "case", QString("Aa"), std::nullopt);
@@ -94,3 +93,5 @@ TEST(TogglesDeath, AToggleWithoutLabelAndIconStops) {
     EXPECT_DEATH(ToggleButton("t", "blank", std::nullopt, std::nullopt),
                  "toggle blank needs a label or an icon");
 }
+
+}  // namespace

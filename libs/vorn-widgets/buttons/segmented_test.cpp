@@ -37,7 +37,6 @@ struct Shown {
         QApplication::processEvents();
     }
 };
-}  // namespace
 
 TEST_F(Segments, ClicksReportOtherSegmentsOnly) {
     Shown s(400);
@@ -189,3 +188,5 @@ TEST_F(Segments, SegmentsReadAsRadioButtons) {
     EXPECT_TRUE(a->state().checked);
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(control.segment(1))->state().checked);
 }
+
+}  // namespace

@@ -33,7 +33,6 @@ void steady(QWidget* w, const std::vector<std::pair<const char*, std::function<v
         EXPECT_EQ(w->sizeHint(), first) << w->objectName().toStdString() << ": " << what;
     }
 }
-}  // namespace
 
 TEST_F(SteadySize, ControlsKeepTheirSizeInEveryState) {
     Button button("save", "Save");
@@ -78,3 +77,5 @@ TEST_F(SteadySize, ControlsKeepTheirSizeInEveryState) {
     swatch.set_clickable(true);
     steady(&swatch, {{"hovered", [&] { hover(&swatch); }}, {"selected", [&] { swatch.set_selected(true); }}});
 }
+
+}  // namespace

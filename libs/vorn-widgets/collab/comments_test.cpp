@@ -55,7 +55,6 @@ struct ShownCard {
         QApplication::processEvents();
     }
 };
-}  // namespace
 
 TEST_F(CommentsTest, TheResolveButtonOffersTheOppositeStateAndAResolvedThreadTakesNoReply) {
     struct Case {
@@ -142,7 +141,9 @@ TEST_F(CommentsTest, TheReplyBoxSendsOnlyTextThatIsNotBlankOnceTrimmed) {
         vorn_platform::logging::capture_log::clear();
         send_keys(input, "enter");
         EXPECT_EQ(sent, c.sends ? 1 : 0) << c.text;
-        if (c.sends) EXPECT_EQ(read, c.text) << "the owner reads the untrimmed text";
+        if (c.sends) {
+            EXPECT_EQ(read, c.text) << "the owner reads the untrimmed text";
+        }
         EXPECT_EQ(logged("reply: sent", kCommentsTarget).size(), c.sends ? 1u : 0u) << c.text;
         EXPECT_TRUE(logged("text input: submitted").empty()) << "Enter never reaches the input: " << c.text;
         QTest::mouseClick(reply->send_button(), Qt::LeftButton);
@@ -170,3 +171,5 @@ TEST_F(CommentsTest, TheReplyButtonFollowsTheTextAsItChanges) {
     delete reply;
     EXPECT_EQ(input.parent(), nullptr) << "the row hands the owner's input back";
 }
+
+}  // namespace

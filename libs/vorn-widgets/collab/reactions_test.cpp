@@ -43,7 +43,6 @@ struct ShownRow {
         QApplication::processEvents();
     }
 };
-}  // namespace
 
 TEST_F(ReactionsTest, ClickingAChipReportsItsEmojiEveryTime) {
     ShownRow s(some(), true);
@@ -128,3 +127,5 @@ TEST_F(ReactionsTest, AnEmojiFoundInTheFullPickerIsReportedAsAToggle) {
         << "a pick is reported without the chip's log line";
     EXPECT_TRUE(pop->is_open());
 }
+
+}  // namespace

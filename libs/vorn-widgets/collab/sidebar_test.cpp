@@ -66,7 +66,6 @@ struct ShownSidebar {
 };
 
 using Ids = std::vector<QString>;
-}  // namespace
 
 TEST_F(SidebarTest, WithoutAResolveHandlerEveryThreadIsListedAndThereIsNoFilter) {
     ShownSidebar s(three());
@@ -113,7 +112,9 @@ TEST_F(SidebarTest, EachEmptyListSaysWhatIsMissing) {
         if (c.show_resolved) QTest::mouseClick(s.list->filter()->segment(1), Qt::LeftButton);
         EXPECT_TRUE(s.listed().empty()) << c.title;
         EXPECT_EQ(s.list->empty_title(), c.title);
-        if (c.resolved_label) EXPECT_EQ(s.label(1), c.resolved_label);
+        if (c.resolved_label) {
+            EXPECT_EQ(s.label(1), c.resolved_label);
+        }
     }
 }
 
@@ -271,3 +272,5 @@ TEST_F(SidebarTest, TheReplyInputKeepsTheKeyboardWhenTheOwnerPassesNewThreads) {
     EXPECT_TRUE(input.hasFocus()) << "a sent reply leaves the user in the reply box";
     delete s.list;
 }
+
+}  // namespace

@@ -40,7 +40,6 @@ QString png_data_address() {
 }
 
 Image* picture_of(Avatar& a) { return a.findChild<Image*>(); }
-}  // namespace
 
 TEST_F(Avatars, TheIdentityColourComesFromTheNamesBytes) {
     for (std::string name :
@@ -167,3 +166,5 @@ TEST_F(Avatars, SizesBadgesAndRings) {
     EXPECT_NEAR(dot.red(), danger.red(), 8);
     EXPECT_NEAR(dot.green(), danger.green(), 8);
 }
+
+}  // namespace

@@ -52,8 +52,6 @@ QWidget* header_of(QWidget* grid, const char* title) {
     return find_by_id(grid, std::string("group-") + title);
 }
 
-}  // namespace
-
 TEST_F(RecordsTest, aFoldedGroupOpensAndFoldsAgainAtHeaderClicksAndLogsEachChange) {
     PropertyGrid grid("doc-merge");
     grid.set_groups(groups(false));
@@ -219,3 +217,5 @@ TEST_F(RecordsTest, fieldsInADialogsDescriptionListAreShownWholeAndTakeTyping) {
     EXPECT_EQ(address->text(), "example.com");
     delete dialog;
 }
+
+}  // namespace

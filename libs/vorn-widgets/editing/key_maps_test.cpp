@@ -50,8 +50,6 @@ class KeyMaps : public test::KitTest {
     };
 };
 
-}  // namespace
-
 TEST_F(KeyMaps, EveryMapIsInstalledWithItsBindingsPerContext) {
     std::map<std::string, int> per_context;
     std::set<std::pair<std::string, std::string>> seen;
@@ -136,3 +134,5 @@ TEST_F(KeyMaps, ActionsWithoutKeysRunOnlyByName) {
     EXPECT_TRUE(actions::dispatch(host.input, "vorn_editor::DeleteLineLeft"));
     EXPECT_EQ(host.reached, std::vector<std::string>{"vorn_editor::DeleteLineLeft"});
 }
+
+}  // namespace

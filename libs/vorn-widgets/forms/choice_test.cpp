@@ -24,7 +24,6 @@ using vorn_qt::testing::logged;
 namespace {
 class Choices : public test::KitTest {};
 std::vector<SelectOption> abc() { return {option("a", "Alpha"), option("b", "Beta"), option("c", "Gamma")}; }
-}  // namespace
 
 TEST_F(Choices, ASwitchShowsItsFirstValueStill) {
     const auto& c = th().palette;
@@ -240,3 +239,5 @@ TEST(ChoicesDeath, APaletteWithoutColumnsStops) {
     theme::Theme::install();
     EXPECT_DEATH(color::swatch::ColorPalette("p").set_columns(0), "a palette needs a column");
 }
+
+}  // namespace

@@ -33,7 +33,7 @@ struct FontBoxForm {
     text::TextInput* other = new text::TextInput(&window);
     std::vector<QString> picks;
     explicit FontBoxForm(std::vector<SelectOption> options = fonts(),
-                  std::optional<QString> value = QString("Arial")) {
+                         std::optional<QString> value = QString("Arial")) {
         window.resize(400, 400);
         box->setGeometry(10, 10, 200, 24);
         other->setGeometry(10, 360, 100, 24);
@@ -69,8 +69,6 @@ struct FontBoxForm {
     }
     QString active_label() const { return box->visible().at(box->active()).label; }
 };
-
-}  // namespace
 
 TEST_F(ComboboxTest, showsTheChoiceAndOpensWithEveryOptionAndTheChoiceCheckedAndHighlighted) {
     FontBoxForm f;
@@ -247,3 +245,5 @@ TEST_F(ComboboxTest, aValueChangedWhileFocusedIsShownOnlyAtTheNextChangeAfterFoc
     EXPECT_TRUE(
         was_logged(Level::Info, "vorn_widgets::forms::combobox", "combobox props-font: shows Courier New"));
 }
+
+}  // namespace

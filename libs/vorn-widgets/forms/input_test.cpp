@@ -40,8 +40,6 @@ struct Window {
     }
 };
 
-}  // namespace
-
 TEST_F(TextField, takesHeightPaddingAndTextSizeFromItsSizeAndTheDensity) {
     struct Case {
         Size size;
@@ -200,3 +198,5 @@ TEST_F(TextField, aFrameWhoseInputMovedToAnotherFrameLeavesItAlone) {
     EXPECT_EQ(w.field->clear_button(), nullptr);
     EXPECT_TRUE(second->isAncestorOf(w.input));
 }
+
+}  // namespace

@@ -74,8 +74,6 @@ void move(QWidget* w, QPoint at) {
     QApplication::sendEvent(w, &e);
 }
 
-}  // namespace
-
 TEST_F(NumberInputTest, commitsATypedNumberRoundedToItsDecimalsAtEnter) {
     Owner o(0);
     o.number->set_precision(1);
@@ -318,3 +316,5 @@ TEST(NumberInputDeath, aStepThatIsNotPositiveStops) {
         },
         "number step 0 must be positive");
 }
+
+}  // namespace

@@ -49,8 +49,6 @@ struct Form {
     }
 };
 
-}  // namespace
-
 TEST_F(Options, StepsSkipDisabledOptionsAndWrap) {
     auto three = letters(3);
     three[1].disabled = true;
@@ -294,3 +292,5 @@ TEST(OptionsDeath, AnEnabledSelectWithoutChoicesStops) {
         },
         "select props-empty has no choices");
 }
+
+}  // namespace

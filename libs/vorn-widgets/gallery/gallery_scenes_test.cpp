@@ -22,8 +22,6 @@ bool drawn(const std::filesystem::path& file) {
     return false;
 }
 
-}  // namespace
-
 TEST_F(GalleryScenes, EverySceneIsWrittenInLightAndDark) {
     const auto dir = vorn_qt::testing::screenshot_dir();
     ASSERT_FALSE(gallery::scenes().empty());
@@ -36,3 +34,5 @@ TEST_F(GalleryScenes, EverySceneIsWrittenInLightAndDark) {
         }
     }
 }
+
+}  // namespace

@@ -26,8 +26,6 @@ class Lookup : public ::testing::Test {
 
 std::string s(const QString& q) { return q.toStdString(); }
 
-}  // namespace
-
 TEST(FormatArgs, Placeholders) {
     const Arg version[] = {{"version", "1.2"}};
     EXPECT_EQ(format_args("Version {version} is ready.", version).value(), "Version 1.2 is ready.");
@@ -156,3 +154,5 @@ TEST_F(Lookup, RelativeTimesInEnglishAndChinese) {
     install(I18n("zh-CN"));
     for (const auto& c : cases) EXPECT_EQ(s(relative_time_text(c.d)), c.zh) << c.d;
 }
+
+}  // namespace

@@ -156,7 +156,9 @@ TEST_F(ScrollAreaTest, AWheelStopsAtAnAreaThatCanScrollOnItsAxisEvenAtItsEnd) {
         if (c.at_end) a->set_offset({0, -a->max_offset().y()});
         const QPointF before = a->offset();
         EXPECT_EQ(wheel(a->body()->viewport(), c.delta), c.taken) << c.content_h << " " << c.delta.x();
-        if (!c.taken) EXPECT_EQ(a->offset(), before);
+        if (!c.taken) {
+            EXPECT_EQ(a->offset(), before);
+        }
     }
     auto done = area(1000);
     wheel(done->body()->viewport(), {0, -120});

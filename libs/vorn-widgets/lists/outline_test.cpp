@@ -42,7 +42,6 @@ QRect marker_at(const Outline& o) {
     EXPECT_NE(o.marker(), nullptr);
     return o.marker() ? o.marker()->geometry() : QRect();
 }
-}  // namespace
 
 TEST_F(OutlineTest, EachLevelIndentsItsTitleSixteenPixelsMore) {
     ShownOutline s;
@@ -137,3 +136,5 @@ TEST_F(OutlineTest, AssistiveTechnologyReadsAListOfHeadingsWithTheActiveOneSelec
         EXPECT_EQ(bool(row->state().selected), i == 2) << i;
     }
 }
+
+}  // namespace

@@ -131,7 +131,9 @@ TEST_F(MenuBarTest, AFocusedBarMovesItsKeyboardPositionAndOpensOnDownOrEnter) {
         keys(c.key);
         EXPECT_EQ(bar_->titles().selected, c.selected);
         EXPECT_EQ(bar_->open().is_open(), c.opens);
-        if (c.opens) EXPECT_EQ(bar_->open().levels().at(0).mark.has_value(), c.marked);
+        if (c.opens) {
+            EXPECT_EQ(bar_->open().levels().at(0).mark.has_value(), c.marked);
+        }
         EXPECT_EQ(bar_->title(c.selected)->shows_ring(), !c.opens);
     }
 }

@@ -137,7 +137,7 @@ TEST_F(DialogTest, aTallPanelFollowsTheWindowsHeight) {
     d->open();
     advance(300ms);
     // The panel grows with its body up to the window's height less 38 px above and below.
-    for (const auto [window, panel_height] : {std::pair{400, 324}, {300, 224}, {800, 724}}) {
+    for (const auto& [window, panel_height] : {std::pair{400, 324}, {300, 224}, {800, 724}}) {
         window_->resize(800, window);
         QApplication::processEvents();
         QApplication::processEvents();  // the layouts the new bound asked for

@@ -122,7 +122,7 @@ TEST_F(PopoverTest, thePanelOpensBelowUnlessItFitsBetterAbove) {
 // A trigger at the window's right edge: the panel moves left so that all of it stays inside the window; a
 // trigger with room keeps the panel's left edge at its own.
 TEST_F(PopoverTest, thePanelStaysInsideTheWindowHorizontally) {
-    for (const auto [trigger_x, panel_left] : {std::pair{20, 20}, {520, 600 - 224}}) {
+    for (const auto& [trigger_x, panel_left] : {std::pair{20, 20}, {520, 600 - 224}}) {
         popover_->move(trigger_x, 20);
         click_trigger();
         advance(200ms);

@@ -32,8 +32,6 @@ class Failing final : public vorn_qt::AssetSource {
     std::vector<std::string> list(std::string_view) const override { return {}; }
 };
 
-}  // namespace
-
 TEST(IconNames, NumbersNamesAndPaths) {
     EXPECT_EQ(icon_path(static_cast<IconName>(303)), "icons/x.svg");
     EXPECT_EQ(icon_path(static_cast<IconName>(157)), "icons/image-off.svg");
@@ -128,3 +126,5 @@ TEST_F(Icons, GroupHoverColourWhileTheGroupIsHovered) {
     other_group.set_group_hover("row", theme::Theme::global().palette.danger);
     EXPECT_EQ(other_group.drawn_color(), theme::Theme::global().palette.fg);  // not inside the group
 }
+
+}  // namespace

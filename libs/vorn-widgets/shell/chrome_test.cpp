@@ -119,13 +119,16 @@ TEST_F(ChromeTest, TheThreeLooksPlaceTheirControlsAndTheTitle) {
         EXPECT_EQ(ids, c.ids);
         const QRect controls(b->controls()->mapTo(b.get(), QPoint(0, 0)), b->controls()->size());
         EXPECT_EQ(controls.left() < 300, c.at_start);
-        if (c.style == chrome::ControlsStyle::Caption) EXPECT_EQ(controls.right(), 599) << "flush at the end";
+        if (c.style == chrome::ControlsStyle::Caption) {
+            EXPECT_EQ(controls.right(), 599) << "flush at the end";
+        }
         auto* title = find_by_id(b.get(), "title");
         const int middle = title->mapTo(b.get(), title->rect().center()).x();
-        if (c.style == chrome::ControlsStyle::Caption)
+        if (c.style == chrome::ControlsStyle::Caption) {
             EXPECT_LT(title->mapTo(b.get(), QPoint(0, 0)).x(), 40) << "the title follows the leading content";
-        else
+        } else {
             EXPECT_NEAR(middle, 300, 2) << "the title sits in the middle";
+        }
     }
 }
 
@@ -258,14 +261,17 @@ TEST_F(ResizeBorderTest, TheBandIsTheWindowsBackgroundUnlessTheWindowIsTransluce
         const QImage shot = window.grab().toImage();
         for (const QPoint at : band) {
             const QColor seen = shot.pixelColor(at);
-            if (translucent)
+            if (translucent) {
                 EXPECT_LT(seen.alpha(), 255) << at.x() << "," << at.y();
-            else
+            } else {
                 EXPECT_EQ(seen.rgba(), bg.rgba())
                     << at.x() << "," << at.y() << " " << seen.name().toStdString();
+            }
         }
         // The dark shadow falls below the content.
-        if (translucent) EXPECT_GT(shot.pixelColor(200, 295).alpha(), 0);
+        if (translucent) {
+            EXPECT_GT(shot.pixelColor(200, 295).alpha(), 0);
+        }
     }
 }
 

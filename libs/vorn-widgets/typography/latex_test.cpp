@@ -26,7 +26,9 @@ class LatexTest : public test::KitTest {
 TEST_F(LatexTest, IsABlankLineWhileTypesettingThenThePicturesSize) {
     Latex latex("formula", "x^2 + \\frac{a}{b}");
     EXPECT_EQ(latex.request().size_centi, 1600u);  // the 16 step at text scale 1
-    if (latex.state() == primitives::HeldPoll::Pending) EXPECT_EQ(latex.sizeHint(), QSize(1, 16));
+    if (latex.state() == primitives::HeldPoll::Pending) {
+        EXPECT_EQ(latex.sizeHint(), QSize(1, 16));
+    }
     settle(latex);
     ASSERT_EQ(latex.state(), primitives::HeldPoll::Ready);
     EXPECT_GT(latex.sizeHint().width(), 30);

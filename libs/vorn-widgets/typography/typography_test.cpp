@@ -14,7 +14,6 @@ using namespace std::chrono_literals;
 namespace {
 class Typography : public test::KitTest {};
 using V = std::vector<std::string>;
-}  // namespace
 
 TEST_F(Typography, RelativeTimeRefreshesEveryThirtySeconds) {
     clock_.set_wall(std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000)));
@@ -96,3 +95,5 @@ TEST_F(Typography, SeparatorsFollowTheTheme) {
     theme::Theme::global().set_mode_now(theme::ThemeMode::Dark);
     EXPECT_TRUE(near(ink(), theme::Palette::dark().fg_subtle.qcolor()));
 }
+
+}  // namespace

@@ -59,8 +59,6 @@ class Picker : public test::KitTest {
     }
 };
 
-}  // namespace
-
 TEST_F(Picker, ListKeysMoveTheSelectionThroughTheVisibleRowsWithoutWrapping) {
     auto p = open();
     QWidget* list = find_by_id(p.get(), "list");
@@ -238,7 +236,8 @@ TEST_F(Picker, AnEmptyListStopsTheProgram) {
 
 // The figure: after the markdown engine has started once, each newly opened picker draws its first preview
 // within 300 ms (median), and the UI thread keeps turning while it waits.
-// The figure behind the 300 ms goal for the first preview, printed for the note; a busy machine cannot fail it.
+// The figure behind the 300 ms goal for the first preview, printed for the note; a busy machine cannot fail
+// it.
 TEST_F(Picker, FirstPreviewFigures) {
     // Each opening shows a text not parsed before, so the parse is part of what is timed.
     const auto templates_for = [](int run) {
@@ -273,3 +272,5 @@ TEST_F(Picker, FirstPreviewFigures) {
         "pause while it waited %.1f ms (median)\n",
         median, opens.size(), pauses[pauses.size() / 2]);
 }
+
+}  // namespace

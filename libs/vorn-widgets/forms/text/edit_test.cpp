@@ -44,8 +44,6 @@ class Edit : public ::testing::Test {
     int notified = 0;
 };
 
-}  // namespace
-
 TEST_F(Edit, ReplaceLimitsTheTextToMaxLengthInCharacters) {
     struct Case {
         std::string content;
@@ -369,3 +367,5 @@ TEST_F(Edit, ImeRangesAreUtf16OverTheRealCharacters) {
     m.commit_text(Range16{1, 3}, "c");
     EXPECT_EQ(m.text(), "acb");
 }
+
+}  // namespace

@@ -80,8 +80,6 @@ class TextInputTest : public test::KitTest {
     TextInput* other = nullptr;
 };
 
-}  // namespace
-
 TEST_F(TextInputTest, TypingMovingAndSelectingGoThroughTheDefaultKeys) {
     type("foo bar baz");
     EXPECT_EQ(input->text(), "foo bar baz");
@@ -489,3 +487,5 @@ TEST_F(TextInputTest, ACompositionInsideAHighlightIsUnderlinedInTheTextColour) {
     (void)input->element();
     EXPECT_EQ(asked, before);
 }
+
+}  // namespace
