@@ -77,8 +77,9 @@ TEST(ColorState, OnlyAnUnsigned32BitDecimalIsAColourAndEverythingElseIsAutomatic
     for (const auto& c : cases) {
         const auto value = read_color_state(c.state, "office.props.automatic");
         ASSERT_EQ(value.index(), c.value.index()) << c.state.value_or("none");
-        if (const auto* rgb = std::get_if<std::uint32_t>(&value))
+        if (const auto* rgb = std::get_if<std::uint32_t>(&value)) {
             EXPECT_EQ(*rgb, std::get<std::uint32_t>(c.value));
+        }
     }
 }
 

@@ -80,7 +80,9 @@ TEST(Units, OnlyASignedDecimalNumberAloneParses) {
         std::int32_t out = 0;
         const bool parsed = parse_i32(text, out);
         EXPECT_EQ(parsed, value.has_value()) << text;
-        if (value && parsed) EXPECT_EQ(out, *value) << text;
+        if (value && parsed) {
+            EXPECT_EQ(out, *value) << text;
+        }
     }
 }
 

@@ -131,7 +131,9 @@ TEST(RectText, Readings) {
     for (const auto& c : cases) {
         auto read = read_rect_text(c.text);
         ASSERT_EQ(read.has_value(), c.readable) << c.text;
-        if (read) EXPECT_EQ(*read, c.rect) << c.text;
+        if (read) {
+            EXPECT_EQ(*read, c.rect) << c.text;
+        }
     }
 }
 

@@ -168,7 +168,9 @@ TEST_F(PointerTest, APressWithinReachOfAHandleGrabsTheFirstOne) {
         view_->graphic_selection = c.graphic;
         const bool took = press_graphic_handle(*view_, c.at);
         EXPECT_EQ(took, c.grabbed.has_value()) << c.at.x << "," << c.at.y;
-        if (c.grabbed && view_->handle_drag) EXPECT_EQ(view_->handle_drag->index, *c.grabbed);
+        if (c.grabbed && view_->handle_drag) {
+            EXPECT_EQ(view_->handle_drag->index, *c.grabbed);
+        }
     }
     view_->graphic_selection.reset();
     view_->handle_drag.reset();

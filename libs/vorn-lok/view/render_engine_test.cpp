@@ -269,7 +269,9 @@ TEST_F(RealView, APagePaintedWithATableAnImageAndASelectionIsWrittenAsPngs) {
         ViewRect page = element_->last_plan().pages[0];
         ASSERT_TRUE(shot.save(QString::fromStdString((dir / s.name).string()), "PNG")) << s.name;
         // The background around the page, and a white page whose top margin runs across every tile seam.
-        if (page.x > 2) EXPECT_EQ(shot.pixelColor(1, shot.height() / 2).rgb(), sunken.rgb()) << s.name;
+        if (page.x > 2) {
+            EXPECT_EQ(shot.pixelColor(1, shot.height() / 2).rgb(), sunken.rgb()) << s.name;
+        }
         int y = static_cast<int>(page.y + 20 * s.zoom);
         int x0 = std::max(0, static_cast<int>(page.x) + 2);
         int x1 = std::min(shot.width(), static_cast<int>(page.x + page.width) - 2);

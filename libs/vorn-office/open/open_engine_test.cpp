@@ -159,8 +159,9 @@ TEST_F(OpenOnEngine, AFileThatDoesNotOpenLeavesNoTabAndNothingLoaded) {
         // then again what it showed before.
         host_->office().active_tab = 42;
         open_path(*host_, c.path, "");
-        if (!host_->office().pending_opens.empty())
+        if (!host_->office().pending_opens.empty()) {
             EXPECT_EQ(host_->office().active_tab, host_->office().pending_opens.back().tab_id) << c.path;
+        }
         ASSERT_TRUE(settled()) << c.path;
         EXPECT_EQ(host_->office().active_tab, 42u) << c.path;
         EXPECT_TRUE(host_->office().tabs.empty()) << c.path;
