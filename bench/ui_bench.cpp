@@ -178,7 +178,7 @@ std::vector<menus::bar::AppMenu> app_menus() {
         actions::keymap().bind(file[i].second, action);
         menu.items.push_back(MenuAction{file[i].first, action});
         if (i == 1) menu.items.push_back(recent);
-        if (i == 3 || i == 6) menu.items.push_back(MenuSeparator{});
+        if (i == 3 || i == 6) menu.items.emplace_back(MenuSeparator{});
     }
     return {menu, AppMenu{"Edit", {}}, AppMenu{"View", {}}};
 }
