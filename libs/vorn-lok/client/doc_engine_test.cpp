@@ -229,12 +229,14 @@ TEST_F(RealHandles, FontAndStyleListsReadThroughTheReaders) {
     EXPECT_TRUE(h.close(client()));
 }
 
-// The context menu of the document's next state records, or none when none came within 10 seconds.
-std::optional<std::string> next_context_menu(EngineClient& client, const DocHandle& h) {
+// The first of the document's next state records that `wanted` takes, or none when none came in time.
+template <class Wanted>
+std::optional<DocState> next_state_where(EngineClient& client, const DocHandle& h, Wanted wanted,
+                                         std::chrono::seconds limit = std::chrono::seconds(10)) {
     std::mutex m;
     std::condition_variable cv;
     bool woke = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     std::uint64_t last = 0;
     while (std::chrono::steady_clock::now() < deadline) {
         auto state = client.feed()->watch(h.doc, last, [&] {
@@ -244,7 +246,7 @@ std::optional<std::string> next_context_menu(EngineClient& client, const DocHand
         });
         if (!state) return std::nullopt;
         if (*state) {
-            if ((*state)->context_menu) return (*state)->context_menu;
+            if (wanted(**state)) return **state;
             last = (*state)->events;
             continue;
         }
@@ -253,6 +255,12 @@ std::optional<std::string> next_context_menu(EngineClient& client, const DocHand
         woke = false;
     }
     return std::nullopt;
+}
+
+// The context menu of the document's next state records, or none when none came within 10 seconds.
+std::optional<std::string> next_context_menu(EngineClient& client, const DocHandle& h) {
+    auto state = next_state_where(client, h, [](const DocState& s) { return s.context_menu.has_value(); });
+    return state ? state->context_menu : std::nullopt;
 }
 
 TEST_F(RealHandles, TheEnginesContextMenuReadsWithTheReader) {
@@ -271,6 +279,22 @@ TEST_F(RealHandles, TheEnginesContextMenuReadsWithTheReader) {
     EXPECT_TRUE(menu->command_flag(".uno:PasteUnformatted"));  // from the paste-special submenu
     EXPECT_TRUE(menu->commands.contains(".uno:Cut"));
     EXPECT_FALSE(menu->command_flag(".uno:Cut"));  // nothing is selected
+    EXPECT_TRUE(h.close(client()));
+}
+
+TEST_F(RealHandles, AFormulaTypedInACellBringsItsFunctionsAndTheUsageOfTheOneBeingTyped) {
+    // A plain open of delimited text is a sheet with the cursor in its first cell.
+    auto opened = client().open(write("cells.csv", "a,b\n1,2\n"));
+    ASSERT_TRUE(opened) << opened.error().message;
+    DocHandle h = *opened;
+    EXPECT_EQ(h.doc_type, 1u);
+    ASSERT_TRUE(h.set_view_area(client(), 0, 0, 15360, 7680, 256, 3840));
+    for (char c : std::string_view("=SUM(")) ASSERT_TRUE(h.key(client(), static_cast<std::uint32_t>(c), 0));
+    auto state = next_state_where(
+        client(), h, [](const DocState& s) { return !s.formula_usage.empty(); }, std::chrono::seconds(60));
+    ASSERT_TRUE(state) << "no usage text arrived";
+    EXPECT_TRUE(state->formula_usage.starts_with("SUM(")) << state->formula_usage;
+    EXPECT_NE(state->formula_usage.find("\u25BA"), std::string::npos) << state->formula_usage;
     EXPECT_TRUE(h.close(client()));
 }
 
