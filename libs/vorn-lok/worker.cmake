@@ -13,7 +13,6 @@ add_library(vorn-lok-worker-lib
   ${CMAKE_CURRENT_LIST_DIR}/worker/process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/revisions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/serve.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/worker/setup_mark.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/teardown.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/named.cpp
@@ -32,8 +31,6 @@ target_link_libraries(vorn-lok-worker-lib PUBLIC vorn-lok-core vorn-logging ${CM
 # QtGui decodes pasted images only; the worker never starts a QGuiApplication.
 target_link_libraries(vorn-lok-worker-lib PRIVATE Qt6::Gui)
 target_compile_definitions(vorn-lok-worker-lib PRIVATE QT_NO_KEYWORDS)
-# The engine version the profile is marked set up for (worker/setup_mark.hpp): the one the handshake pins.
-target_compile_definitions(vorn-lok-worker-lib PRIVATE VORN_LOK_PRODUCT_VERSION="${VORN_LOK_PRODUCT_VERSION}")
 
 add_executable(vorn-lok-worker ${CMAKE_CURRENT_LIST_DIR}/bin/vorn-lok-worker/main.cpp)
 target_link_libraries(vorn-lok-worker PRIVATE vorn-lok-worker-lib)
@@ -45,7 +42,6 @@ target_sources(vorn-lok-unit-test PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/worker/ops_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/load_url_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/languages_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/worker/setup_mark_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/delimited_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/reads_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/load_dialog_test.cpp)

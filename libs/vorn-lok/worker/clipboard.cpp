@@ -23,7 +23,6 @@ namespace log = vorn_platform::logging;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-constexpr std::string_view kTargetInput = "vorn_lok::worker::input";
 constexpr int kNoSelection = 0;
 constexpr int kComplexSelection = 3;
 

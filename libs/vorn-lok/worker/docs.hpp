@@ -12,6 +12,7 @@
 namespace vorn_lok::worker {
 
 inline constexpr std::string_view kTarget = "vorn_lok::worker";
+inline constexpr std::string_view kTargetInput = "vorn_lok::worker::input";
 
 using DocTable = std::unordered_map<std::uint64_t, ffi::Document>;
 

@@ -30,7 +30,6 @@ using commands::CommandSpec;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-constexpr std::string_view kTargetInput = "vorn_lok::worker::input";
 
 constexpr std::array<std::string_view, 29> kReadable = {
     ".uno:CharFontName",

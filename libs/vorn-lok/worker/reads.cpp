@@ -30,7 +30,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr std::string_view kReadsTarget = "vorn_lok::worker::reads";
 
 constexpr std::array<std::string_view, 4> kOwnReads = {".uno:WordCount", ".uno:Outline", ".uno:Bookmarks",
                                                        ".uno:Formula"};

@@ -23,7 +23,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr std::string_view kReadsTarget = "vorn_lok::worker::reads";
 constexpr auto kAnswer = 2s;
 // The engine sends a moved cursor in the same flush as the command's result, right after it; a cursor
 // that did not move sends nothing, so this wait ends a jump to where the cursor already is.

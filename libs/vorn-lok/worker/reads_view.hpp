@@ -14,6 +14,8 @@
 
 namespace vorn_lok::worker {
 
+inline constexpr std::string_view kReadsTarget = "vorn_lok::worker::reads";
+
 using client::TwipRect;
 
 class ReadsView {

@@ -19,7 +19,6 @@
 #include "vorn-lok/worker/load.hpp"
 #include "vorn-lok/worker/notes.hpp"
 #include "vorn-lok/worker/process.hpp"
-#include "vorn-lok/worker/setup_mark.hpp"
 #include "vorn-lok/worker/teardown.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
@@ -139,9 +138,6 @@ vorn::Error run_worker(std::string_view install_path, std::string_view profile_f
     std::string profile_url = vorn_ipc::file_url(profile);
     set_profile_folder(profile);
     allow_dictionary_languages();
-    // A mark that cannot be written costs the engine's tests at this start, nothing else.
-    if (auto marked = mark_profile_set_up(profile, VORN_LOK_PRODUCT_VERSION); !marked)
-        log::warn(kTarget, "lok-worker: the profile is not marked set up: {}", marked.error().message);
     auto office = ffi::load_office(install_path, profile_url);
     if (!office) return office.error();
     install_fatal_handlers();

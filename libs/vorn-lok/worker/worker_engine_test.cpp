@@ -64,20 +64,13 @@ std::uint64_t open_doc(Worker& w, const fs::path& path, std::string_view passwor
     return open ? open->doc : 0;
 }
 
-// Without the set-up mark the engine ran its graphics render tests at every start and logged them into the
-// profile; with it the engine starts as on a profile it has set up itself, and keeps the mark.
-TEST_F(WorkerEngine, AFreshProfileIsMarkedSetUpAndTheEngineRunsNoGraphicsTests) {
+// A start on a fresh profile runs none of the engine's graphics render tests (LibreOffice 7.4 ran them at
+// every start under LibreOfficeKit, 1-2 s, until the profile was marked set up).
+TEST_F(WorkerEngine, AFreshProfileStartsWithoutTheEnginesGraphicsTests) {
     Worker w(profile_);
     ASSERT_TRUE(w.wait_for_log("lok-worker: up, profile " + profile_.string())) << w.log();
-    EXPECT_TRUE(w.wait_for_log(fmt::format("lok-worker: the profile is marked set up for {}",
-                                           vorn_lok::handshake::pinned_product_version())));
     Reply version = w.request(RequestKind::VersionInfo);
     ASSERT_EQ(version.kind, 100) << version.error();
-    const std::string settings = read_file(profile_ / "user" / "registrymodifications.xcu");
-    EXPECT_NE(settings.find(fmt::format(R"(oor:name="ooSetupLastVersion" oor:op="fuse"><value>{}</value>)",
-                                        vorn_lok::handshake::pinned_product_version())),
-              std::string::npos)
-        << settings;
     EXPECT_FALSE(fs::exists(profile_ / "user" / "GraphicsRenderTests.log"));
 }
 
