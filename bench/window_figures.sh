@@ -103,12 +103,13 @@ writer_start() {
     local file t0 lo
     file=$(copy "$2")
     t0=$(now)
+    # 25.2 titles its window "{file} — LibreOffice Writer".
     soffice --writer --norestore --nologo -env:UserInstallation="file://$1" "$file" >/dev/null 2>&1 &
     lo=$!
     writer=-
-    if appeared 'ten-pages.fodt - LibreOffice'; then writer=$(ms "$t0" "$(now)"); else
+    if appeared '^ten-pages.fodt .* LibreOffice'; then writer=$(ms "$t0" "$(now)"); else
         echo "soffice ($2) showed no window titled with the file within $deadline s" >&2; fi
-    quit "$lo" 'ten-pages.fodt - LibreOffice' "soffice ($2)"
+    quit "$lo" '^ten-pages.fodt .* LibreOffice' "soffice ($2)"
 }
 
 rows=()
