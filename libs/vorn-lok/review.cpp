@@ -148,22 +148,15 @@ vorn::Result<std::vector<CommentEntry>> read_comments(std::string_view json) {
         auto id = unsigned_of(e, "id");
         if (!id) return std::unexpected(std::move(id.error()));
         c.id = std::to_string(*id);
-        // LibreOffice 7.4 names the parent's id "parent"; a reply that has "parentId" is read by it.
-        const bool parent_of_74 = !has_member(e, "parentId") && member(e, "parent").is_number_unsigned();
-        auto parent = unsigned_of(e, parent_of_74 ? "parent" : "parentId");
+        auto parent = unsigned_of(e, "parentId");
         if (!parent) return std::unexpected(std::move(parent.error()));
         c.parent_id = std::to_string(*parent);
         auto author = string_of(e, "author");
         if (!author) return std::unexpected(std::move(author.error()));
         c.author = std::move(*author);
-        // LibreOffice 7.4 sends the plain "text" and no "html"; a reply that has "html" is read by it.
-        if (!has_member(e, "html") && member(e, "text").is_string()) {
-            c.text = member(e, "text").get<std::string>();
-        } else {
-            auto html = string_of(e, "html");
-            if (!html) return std::unexpected(std::move(html.error()));
-            c.text = plain_text_of_html(*html);
-        }
+        auto html = string_of(e, "html");
+        if (!html) return std::unexpected(std::move(html.error()));
+        c.text = plain_text_of_html(*html);
         auto resolved = string_of(e, "resolved");
         if (!resolved) return std::unexpected(std::move(resolved.error()));
         c.resolved = *resolved == "true";

@@ -69,14 +69,16 @@ TEST(Comments, ReadsEntriesInOrder) {
     EXPECT_TRUE(empty->empty());
 }
 
-TEST(Comments, TheShapeOfLibreOffice74) {
-    // As 7.4 answers: "parent" for the parent's id, the plain "text" and no "html".
+TEST(Comments, TheShapeOfTheEngine) {
+    // As the engine answers for a comment and its reply: the paragraphs as "html" divs with entities, and
+    // members the reader does not use ("textRange", "layoutStatus").
     auto comments = read_comments(
-        R"({ "comments": [ { "id": 1, "parent": 0, "author": "Cara Example", "text": "First <note> & more\nsecond)"
-        R"( line", "resolved": "false", "dateTime": "2024-03-04T05:06:07", "anchorPos": "3532, 1418, 1, 280", )"
-        R"("textRange": "2110, 1418, 1422, 279"}, { "id": 2, "parent": 1, "author": "Dan Example", "text": "a )"
-        R"(reply", "resolved": "true", "dateTime": "2024-03-05T06:07:08", "anchorPos": "3532, 1418, 1, 280", )"
-        R"("textRange": ""}]})");
+        R"({ "comments": [ { "id": 1, "parentId": 0, "author": "Cara Example", "html": "<div>First &lt;note&gt; )"
+        R"(&amp; more<\/div><div>second line<\/div>", "resolved": "false", "dateTime": "2024-03-04T05:06:07", )"
+        R"("anchorPos": "3050, 1418, 1, 276", "textRange": "1931, 1418, 1119, 275", "layoutStatus": 1}, )"
+        R"({ "id": 2, "parentId": 1, "author": "Dan Example", "html": "<div>a reply<\/div>", "resolved": "true", )"
+        R"("dateTime": "2024-03-05T06:07:08", "anchorPos": "3050, 1418, 1, 276", "textRange": "", )"
+        R"("layoutStatus": 1}]})");
     ASSERT_TRUE(comments.has_value()) << comments.error().message;
     EXPECT_EQ(*comments,
               (std::vector<CommentEntry>{
@@ -86,8 +88,8 @@ TEST(Comments, TheShapeOfLibreOffice74) {
                    "First <note> & more\nsecond line",
                    false,
                    "2024-03-04T05:06:07",
-                   {3532, 1418, 1, 280}},
-                  {"2", "1", "Dan Example", "a reply", true, "2024-03-05T06:07:08", {3532, 1418, 1, 280}}}));
+                   {3050, 1418, 1, 276}},
+                  {"2", "1", "Dan Example", "a reply", true, "2024-03-05T06:07:08", {3050, 1418, 1, 276}}}));
 }
 
 TEST(Comments, ResolvedIsTrueOnlyForTheTextTrue) {
@@ -115,8 +117,7 @@ TEST(Comments, Failures) {
         {R"({"id":-7,"parentId":0})", "id"},
         {R"({"id":7.5,"parentId":0})", "id"},
         {R"({"id":7,"parentId":null})", "parentId"},
-        {R"({"id":7,"parentId":null,"parent":0})",
-         "parentId"},  // "parent" stands in only for a missing "parentId"
+        {R"({"id":7,"parentId":null,"parent":0})", "parentId"},
         {R"({"id":7,"parent":"0"})", "parentId"},
         {R"({"id":7})", "parentId"},
         {R"({"id":7,"parentId":0,"author":null})", "author"},
@@ -148,7 +149,7 @@ std::string redline(std::string_view text_range) {
 }
 
 TEST(Redlines, FirstRectangleOfTheRange) {
-    // The shape LibreOffice 7.4 answers with.
+    // The shape the engine answers with.
     auto one = read_redlines(redline("4148, 2197, 1003, 279"));
     ASSERT_TRUE(one.has_value()) << one.error().message;
     EXPECT_EQ((*one)[0], (RedlineEntry{TwipRect{4148, 2197, 1003, 279}, 1, "Ann", "Insert", "Insert “x”",

@@ -26,7 +26,7 @@ namespace {
 namespace off = vorn_lok::view::off;
 using vorn_lok::client::EngineClient;
 
-// Replies are the comments that follow another at the same place.
+// Replies name the comment they answer (loext:parent-name).
 constexpr std::string_view kCommentedDocument =
     R"(<?xml version="1.0" encoding="UTF-8"?>)"
     R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
@@ -42,9 +42,11 @@ constexpr std::string_view kCommentedDocument =
     R"(<text:p>Start <office:annotation office:name="c1"><dc:creator>Cara Example</dc:creator>)"
     R"(<dc:date>2024-03-04T05:06:07</dc:date><text:p>Is this right?</text:p></office:annotation>)"
     R"(commented<office:annotation-end office:name="c1"/>)"
-    R"(<office:annotation><dc:creator>Dan Example</dc:creator><dc:date>2024-03-05T06:07:08</dc:date>)"
+    R"(<office:annotation loext:parent-name="c1"><dc:creator>Dan Example</dc:creator>)"
+    R"(<dc:date>2024-03-05T06:07:08</dc:date>)"
     R"(<text:p>I think so</text:p></office:annotation>)"
-    R"(<office:annotation><dc:creator>Cara Example</dc:creator><dc:date>2024-03-06T07:08:09</dc:date>)"
+    R"(<office:annotation loext:parent-name="c1"><dc:creator>Cara Example</dc:creator>)"
+    R"(<dc:date>2024-03-06T07:08:09</dc:date>)"
     R"(<text:p>Thanks</text:p></office:annotation> text.</text:p>)"
     R"(<text:p>Second <office:annotation><dc:creator>Eve Example</dc:creator><dc:date>2024-04-01T10:00:00</dc:date>)"
     R"(<text:p>Shorter?</text:p></office:annotation>paragraph.</text:p>)"

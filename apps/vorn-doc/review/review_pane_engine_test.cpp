@@ -37,12 +37,13 @@ namespace {
 using vorn_doc::testing::holds;
 using vorn_doc::testing::kPaneDeadline;
 
-// Replies are the comments that follow another at the same place. The changes: "inserted" and "added" were
+// Replies name the comment they answer (loext:parent-name). The changes: "inserted" and "added" were
 // inserted, "gone" and "dropped" deleted.
 constexpr std::string_view kReviewedDocument =
     R"(<?xml version="1.0" encoding="UTF-8"?>)"
     R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
     R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:dc="http://purl.org/dc/elements/1.1/")"
+    R"( xmlns:loext="urn:org:documentfoundation:names:experimental:office:xmlns:loext:1.0")"
     R"( office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">)"
     R"(<office:body><office:text><text:tracked-changes>)"
     R"(<text:changed-region text:id="ct1"><text:insertion><office:change-info><dc:creator>Ann Example</dc:creator>)"
@@ -58,9 +59,11 @@ constexpr std::string_view kReviewedDocument =
     R"(<text:p>Start <office:annotation office:name="c1"><dc:creator>Cara Example</dc:creator>)"
     R"(<dc:date>2024-03-04T05:06:07</dc:date><text:p>Is this right?</text:p></office:annotation>)"
     R"(commented<office:annotation-end office:name="c1"/>)"
-    R"(<office:annotation><dc:creator>Dan Example</dc:creator><dc:date>2024-03-05T06:07:08</dc:date>)"
+    R"(<office:annotation loext:parent-name="c1"><dc:creator>Dan Example</dc:creator>)"
+    R"(<dc:date>2024-03-05T06:07:08</dc:date>)"
     R"(<text:p>I think so</text:p></office:annotation>)"
-    R"(<office:annotation><dc:creator>Cara Example</dc:creator><dc:date>2024-03-06T07:08:09</dc:date>)"
+    R"(<office:annotation loext:parent-name="c1"><dc:creator>Cara Example</dc:creator>)"
+    R"(<dc:date>2024-03-06T07:08:09</dc:date>)"
     R"(<text:p>Thanks</text:p></office:annotation> text.</text:p>)"
     R"(<text:p>Second <office:annotation><dc:creator>Eve Example</dc:creator><dc:date>2024-04-01T10:00:00</dc:date>)"
     R"(<text:p>Shorter?</text:p></office:annotation>paragraph.</text:p>)"
@@ -260,7 +263,7 @@ TEST_F(
     ASSERT_EQ(model().threads().size(), 3u);
     ASSERT_EQ(model().threads()[1].comments.size(), 2u);
     EXPECT_EQ(model().threads()[1].comments[1].body, "Yes, shorter");
-    EXPECT_TRUE(holds(flat(), "<text:p>Yes, shorter</text:p>"));
+    EXPECT_TRUE(holds(flat(), "<text:p text:style-name=\"Comment\">Yes, shorter</text:p>"));
 
     // Dan's thread resolved from its card: the engine's list reads it back resolved, the filter moves it
     // to the resolved side, and the document keeps the mark.
@@ -285,7 +288,7 @@ TEST_F(
     shot("review-pane-resolved-en-US-light.png");
     document = flat();
     EXPECT_TRUE(holds(document, "loext:resolved=\"true\"")) << document;
-    EXPECT_TRUE(holds(document, "<text:p>Yes, shorter</text:p>")) << document;
+    EXPECT_TRUE(holds(document, "<text:p text:style-name=\"Comment\">Yes, shorter</text:p>")) << document;
 }
 
 TEST_F(ReviewPaneOnEngine, ThePaneLooksRightInDarkAndChinese) {

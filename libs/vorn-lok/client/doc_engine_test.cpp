@@ -151,7 +151,7 @@ constexpr std::string_view kReviewed =
     R"(<text:p>Start <office:annotation office:name="c1"><dc:creator>Cara Example</dc:creator>)"
     R"(<dc:date>2024-03-04T05:06:07</dc:date><text:p>First &lt;note&gt; &amp; more</text:p>)"
     R"(<text:p>second line</text:p></office:annotation>commented<office:annotation-end office:name="c1"/>)"
-    R"(<office:annotation loext:resolved="true"><dc:creator>Dan Example</dc:creator>)"
+    R"(<office:annotation loext:parent-name="c1" loext:resolved="true"><dc:creator>Dan Example</dc:creator>)"
     R"(<dc:date>2024-03-05T06:07:08</dc:date><text:p>a reply</text:p></office:annotation> text.</text:p>)"
     R"(<text:p><text:change-start text:change-id="ct1"/>inserted<text:change-end text:change-id="ct1"/>)"
     R"( and <text:change text:change-id="ct2"/>kept.</text:p></office:text></office:body></office:document>)";
