@@ -17,7 +17,6 @@
 #include "vorn-lok/white_space.hpp"
 #include "vorn-lok/worker/docs.hpp"
 #include "vorn-lok/worker/reads.hpp"
-#include "vorn-lok/worker/save.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_lok::worker {
@@ -68,22 +67,6 @@ constexpr std::array<std::string_view, 6> kWithParameters = {
     ".uno:NumberFormatCode", ".uno:AutoFilterValues", ".uno:DataSelectValues",
 };
 
-// 7.4 ignores the table's colour slots (no undo step, the state stays "-1") but applies the same value
-// through its older ones and reports the change under their names (".uno:Color", ".uno:BackColor"; -1 is
-// no highlight and reads "-1").
-constexpr commands::ArgSpec kColor[] = {{ArgKind::Integer, "Color", 0, 16777215, "long"}};
-constexpr commands::ArgSpec kBackColor[] = {{ArgKind::Integer, "BackColor", -1, 16777215, "long"}};
-constexpr std::array<CommandSpec, 2> kSubstitutes7_4 = {{
-    {"format.color", ".uno:Color", kColor, CommandCheck::StateShows},
-    {"format.highlight", ".uno:BackColor", kBackColor, CommandCheck::StateShows},
-}};
-
-const CommandSpec* substitute_7_4(std::string_view id) {
-    auto it = std::find_if(kSubstitutes7_4.begin(), kSubstitutes7_4.end(),
-                           [&](const CommandSpec& s) { return s.id == id; });
-    return it == kSubstitutes7_4.end() ? nullptr : &*it;
-}
-
 events::EventStore& store() { return events::event_store(); }
 
 // The resolved flag of the comment with the id; none when the document has no such comment.
@@ -97,12 +80,11 @@ vorn::Result<std::optional<bool>> comment_resolved(const ffi::Document& doc, std
     return std::optional<bool>{};
 }
 
-// 7.4 toggles a thread's resolved flag but never marks the request done, so it reports every resolve as
-// failed ("success": false, Some((".uno:ResolveComment", false))). The flag itself, read before and after,
-// tells what happened (the engine adds one undo step for it, which stays when the flag moved).
-vorn::Status resolve_comment_7_4(std::uint64_t id, const ffi::Document& doc, const CommandSpec& spec,
-                                 std::span<const std::string> args,
-                                 const std::optional<std::string>& arguments) {
+// LibreOffice 25.2 toggles a thread's resolved flag but never marks the request done, so it reports every
+// resolve as failed ("success": false, Some((".uno:ResolveComment", false))). The flag itself, read before
+// and after, tells what happened (the engine adds one undo step for it, which stays when the flag moved).
+vorn::Status resolve_comment(std::uint64_t id, const ffi::Document& doc, const CommandSpec& spec,
+                             std::span<const std::string> args, const std::optional<std::string>& arguments) {
     std::string_view comment = args.empty() ? std::string_view{} : std::string_view(args[0]);
     if (auto settled = settle_input(id, doc); !settled) return settled;
     auto before = comment_resolved(doc, comment);
@@ -369,23 +351,16 @@ vorn::Status post_and_check(std::uint64_t id, const ffi::Document& doc, const Co
     return vorn::fail(std::move(**outcome));
 }
 
-Reply run_named_command(const ffi::Office& office, Payload payload) {
+Reply run_named_command(const ffi::Office&, Payload payload) {
     auto request = client::CommandRequest::decode(payload);
     if (!request) return vorn::fail(request.error());
     auto spec = commands::find_command(request->command);
     if (!spec) return vorn::fail(spec.error());
     auto arguments = commands::build_command_arguments(**spec, request->args);
     if (!arguments) return vorn::fail(arguments.error());
-    if (const CommandSpec* substitute = substitute_7_4((*spec)->id);
-        substitute && is_engine_7_4(ffi::version_info(office))) {
-        // The value passed the table's own test above; the same value goes to the older slot.
-        spec = substitute;
-        arguments = commands::build_command_arguments(*substitute, request->args);
-        if (!arguments) return vorn::fail(arguments.error());
-    }
-    const bool resolve_7_4 = (*spec)->id == "comment.resolve" && is_engine_7_4(ffi::version_info(office));
     auto done = with_document(request->doc, [&](const ffi::Document& d) {
-        if (resolve_7_4) return resolve_comment_7_4(request->doc, d, **spec, request->args, *arguments);
+        if ((*spec)->id == "comment.resolve")
+            return resolve_comment(request->doc, d, **spec, request->args, *arguments);
         return post_and_check(request->doc, d, **spec, request->args, *arguments);
     });
     if (!done) return vorn::fail(done.error());

@@ -35,8 +35,8 @@ bool is_readable_query(std::string_view query);
 
 // The undo list of ".uno:Undo", newest first.
 vorn::Result<std::vector<UndoAction>> read_undo_steps(const ffi::Document& doc);
-// A count query ("{command}Count"). Where the engine answers none for it (7.4), the length of the
-// command's own action list gives the same number.
+// A count query ("{command}Count"). Where the engine answers none for it (LibreOffice 25.2), the length
+// of the command's own action list gives the same number.
 vorn::Result<std::uint64_t> read_count(const ffi::Document& doc, std::string_view query);
 
 // Posts a command with the notify flag and waits up to the check limit for its result. 7.4 runs the

@@ -120,7 +120,6 @@ TEST_F(Editing, BoldAndTableInsertPassTheirChecks) {
 TEST_F(Editing, ColourAndHighlightPassTheirChecksWithOneUndoStepEach) {
     std::uint64_t doc = open_text("colour.fodt", "<text:p>Hello</text:p>");
     ASSERT_TRUE(command(doc, "edit.select_all").ok());
-    // On 7.4 the worker posts the older colour slots in place of the table's.
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"format.color", "16711680"},
         {"format.highlight", "65280"},
