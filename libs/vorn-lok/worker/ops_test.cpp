@@ -142,17 +142,12 @@ TEST(SaveRules, OptionTexts) {
         w::pdf_options(0, 0, false, false, 0),
         R"({"ExportNotes":{"type":"boolean","value":"false"},"ExportNotesInMargin":{"type":"boolean","value":"false"},)"
         R"("ExportTrackedChanges":{"type":"boolean","value":"false"}})");
+    // Comments asked for in the margin become annotations.
     EXPECT_EQ(
         w::pdf_options(2, 2, true, true, 3),
-        R"({"ExportHandouts":{"type":"long","value":"3"},"ExportNotes":{"type":"boolean","value":"false"},)"
-        R"("ExportNotesInMargin":{"type":"boolean","value":"true"},)"
+        R"({"ExportHandouts":{"type":"long","value":"3"},"ExportNotes":{"type":"boolean","value":"true"},)"
+        R"("ExportNotesInMargin":{"type":"boolean","value":"false"},)"
         R"("ExportTrackedChanges":{"type":"boolean","value":"true"},"PageRange":{"type":"string","value":"2-2"}})");
-    // 7.4: comments asked for in the margin become annotations.
-    EXPECT_EQ(
-        w::pdf_options(0, 0, true, false, 0, true),
-        R"({"ExportNotes":{"type":"boolean","value":"true"},"ExportNotesInMargin":{"type":"boolean","value":"true"},)"
-        R"("ExportTrackedChanges":{"type":"boolean","value":"false"}})");
-    EXPECT_EQ(w::pdf_options(0, 0, false, false, 0, true), w::pdf_options(0, 0, false, false, 0));
     EXPECT_EQ(w::text_export_options(44), "44,34,76,1,1/1,1033,false,false,true,false,false");
     EXPECT_EQ(w::quoted_char(U'\t'), "'\\t'");
     EXPECT_EQ(w::quoted_char(U','), "','");

@@ -115,11 +115,10 @@ TEST_F(Output, PartPicturesAndSlides) {
     EXPECT_EQ(w().send(PartPictureRequest{doc, 0, 0, 0, 80}).error(), "bad part geometry");
     EXPECT_EQ(w().send(PartPictureRequest{doc, 0, 0, 4097, 4096}).error(), "bad part geometry");
     EXPECT_EQ(w().send(PartPictureRequest{doc, 1ull << 31, 0, 60, 80}).error(), "bad part");
-    // 7.4 has no slide renderer.
+    // A text document has no slides: its presentation information is no JSON, and no layer waits.
     EXPECT_EQ(w().send(SlideLayersRequest{doc, 0, 320, 240}).error(),
-              "getPresentationInfo is not available with LibreOffice 7.4");
-    EXPECT_EQ(w().send(LayerPieceRequest{doc, 0, 0}).error(),
-              "createSlideRenderer is not available with LibreOffice 7.4");
+              "the presentation information is no JSON");
+    EXPECT_EQ(w().send(LayerPieceRequest{doc, 0, 0}).error(), "no layer 0 from byte 0 waits");
     EXPECT_EQ(w().send(SlideLayersRequest{doc, 1ull << 31, 320, 240}).error(), "bad part");
     EXPECT_EQ(w().send(SlideLayersRequest{doc, 0, 1ull << 32, 240}).error(), "bad size");
 }

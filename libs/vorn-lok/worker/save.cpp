@@ -34,11 +34,11 @@ vorn::Result<std::uint64_t> read_number(vorn_ipc::PayloadReader& r) { return r.g
 }  // namespace
 
 std::string pdf_options(std::uint64_t first_page, std::uint64_t last_page, bool comments_in_margin,
-                        bool tracked_changes, std::uint64_t handouts, bool for_7_4) {
+                        bool tracked_changes, std::uint64_t handouts) {
     nlohmann::json options = nlohmann::json::object();  // keys in ascending order
     if (handouts != 0) options["ExportHandouts"] = typed("long", std::to_string(handouts));
-    options["ExportNotes"] = typed("boolean", std::string(truth(for_7_4 && comments_in_margin)));
-    options["ExportNotesInMargin"] = typed("boolean", std::string(truth(comments_in_margin)));
+    options["ExportNotes"] = typed("boolean", std::string(truth(comments_in_margin)));
+    options["ExportNotesInMargin"] = typed("boolean", "false");
     options["ExportTrackedChanges"] = typed("boolean", std::string(truth(tracked_changes)));
     if (first_page != 0) options["PageRange"] = typed("string", fmt::format("{}-{}", first_page, last_page));
     return options.dump();
@@ -123,14 +123,13 @@ std::string engine_save_options(const client::SaveAsRequest& request) {
     return request.option.empty() ? "UTF8" : "UTF8," + request.option;
 }
 
-Reply export_pdf(const ffi::Office& office, Payload payload) {
+Reply export_pdf(const ffi::Office&, Payload payload) {
     auto request = client::ExportPdfRequest::decode(payload);
     if (!request) return vorn::fail(request.error());
     if (request->first_page != 0 && request->last_page < request->first_page)
         return vorn::fail(vorn::ErrorKind::InvalidInput, "a page range ends first");
-    std::string options =
-        pdf_options(request->first_page, request->last_page, request->comments_in_margin,
-                    request->tracked_changes, request->handouts, is_engine_7_4(ffi::version_info(office)));
+    std::string options = pdf_options(request->first_page, request->last_page, request->comments_in_margin,
+                                      request->tracked_changes, request->handouts);
     auto saved = with_document(request->doc, [&](const ffi::Document& d) -> vorn::Status {
         if (auto settled = settle_input(request->doc, d); !settled) return settled;
         return ffi::save_as(d, request->url, "pdf", options);
@@ -142,7 +141,7 @@ Reply export_pdf(const ffi::Office& office, Payload payload) {
     return Bytes{};
 }
 
-Reply export_delimited_text(const ffi::Office& office, Payload payload) {
+Reply export_delimited_text(const ffi::Office&, Payload payload) {
     auto request = client::ExportTextRequest::decode(payload);
     if (!request) return vorn::fail(request.error());
     if (!is_scalar(request->separator)) return vorn::fail(vorn::ErrorKind::InvalidInput, "a bad separator");

@@ -14,10 +14,11 @@ namespace vorn_lok::worker {
 
 inline constexpr std::string_view kTextTarget = "vorn_lok::worker::text";
 
-// The PDF filter options: members in key order, "PageRange" only for a first page above 0. 7.4's filter
-// cannot put comments in the margin; asked for, they go in as PDF annotations instead.
+// The PDF filter options: members in key order, "PageRange" only for a first page above 0. Under
+// LibreOfficeKit, LibreOffice 25.2 draws comments in the margin as a collapsed box (author, "(no date)" and
+// the text's first letter); asked for, they go in as PDF annotations instead.
 std::string pdf_options(std::uint64_t first_page, std::uint64_t last_page, bool comments_in_margin,
-                        bool tracked_changes, std::uint64_t handouts, bool for_7_4 = false);
+                        bool tracked_changes, std::uint64_t handouts);
 // The delimited-text export options for a separator code point: the first eleven pieces, the only ones the
 // engine takes.
 std::string text_export_options(std::uint32_t separator);

@@ -187,14 +187,7 @@ Reply take_layer_piece(const ffi::Office&, Payload payload) {
     auto request = client::LayerPieceRequest::decode(payload);
     if (!request) return vorn::fail(request.error());
     auto piece = take_piece(request->doc, request->layer, request->offset);
-    if (!piece) {
-        // On an engine without the slide renderer no layer can ever wait: say so rather than "no layer".
-        auto renderer = with_document(request->doc, [](const ffi::Document& d) -> vorn::Result<bool> {
-            return ffi::has_slide_renderer(d);
-        });
-        if (renderer && !*renderer) return vorn::fail(ffi::not_available("createSlideRenderer"));
-        return vorn::fail(piece.error());
-    }
+    if (!piece) return vorn::fail(piece.error());
     return client::LayerPieceReply{piece->total, std::move(piece->piece)}.encode();
 }
 
