@@ -163,9 +163,7 @@ void submit_ask_dialog(Docs& docs, const docs::AskKind& asked, std::string_view 
                 const std::string args[] = {value};
                 actions::run_doc_command(docs, "bookmark.insert", args);
             } else if constexpr (std::is_same_v<K, docs::AskCaption>) {
-                if (engine_is_7_4()) return insert_caption_field(docs, k.category, value);
-                const std::string args[] = {k.category, value};
-                actions::run_doc_command(docs, "caption.insert", args);
+                insert_caption_field(docs, k.category, value);
             } else if constexpr (std::is_same_v<K, docs::AskFormula>) {
                 const std::string args[] = {value};
                 actions::run_doc_command(docs, "formula.insert", args);

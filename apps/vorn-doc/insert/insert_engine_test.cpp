@@ -226,7 +226,7 @@ TEST_F(InsertOnEngine, ACommentGoesIntoTheDocumentAndTheReviewPaneShows) {
     insert::open_ask_dialog(*docs_, docs::AskComment{}, "");
     insert::submit_ask_dialog(*docs_, docs::AskComment{}, " Check the figures ");
     EXPECT_EQ(docs_->side_pane, docs::SidePane::Review);
-    EXPECT_TRUE(holds(flat(id), "<text:p>Check the figures</text:p>"));
+    EXPECT_TRUE(holds(flat(id), "<text:p text:style-name=\"Comment\">Check the figures</text:p>"));
 }
 
 TEST_F(InsertOnEngine, ContentsAndFormulasAreRefusedWithTheirReasonAndChangeNothing) {
@@ -234,8 +234,9 @@ TEST_F(InsertOnEngine, ContentsAndFormulasAreRefusedWithTheirReasonAndChangeNoth
     insert::insert_contents(*docs_);
     refs::insert_formula(*docs_);
     EXPECT_EQ(toasts(),
-              (std::vector<std::string>{"A table of contents cannot be inserted with LibreOffice 7.4",
-                                        "Formulas cannot be inserted with LibreOffice 7.4"}));
+              (std::vector<std::string>{
+                  "A table of contents cannot be inserted with LibreOffice 25.2",
+                  "Formulas cannot be inserted with LibreOffice 25.2: its formula module is not installed"}));
     EXPECT_TRUE(slot_is(docs::kNoDialog));
     EXPECT_FALSE(holds(flat(id), "text:table-of-content"));
 }

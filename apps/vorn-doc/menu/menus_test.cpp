@@ -165,10 +165,12 @@ TEST_F(Menus, InsertReviewAndToolsListTheirEntriesAndDimOnlyWhatTheEngineCannotI
     for (const auto& item : cases[0].menu.items)
         if (const auto* action = std::get_if<MenuAction>(&item.value); action && action->tip)
             tips[action->action] = *action->tip;
-    EXPECT_EQ(tips,
-              (std::map<std::string, std::string>{
-                  {"doc::InsertContents", "A table of contents cannot be inserted with LibreOffice 7.4"},
-                  {"doc::InsertFormula", "Formulas cannot be inserted with LibreOffice 7.4"}}));
+    EXPECT_EQ(
+        tips,
+        (std::map<std::string, std::string>{
+            {"doc::InsertContents", "A table of contents cannot be inserted with LibreOffice 25.2"},
+            {"doc::InsertFormula",
+             "Formulas cannot be inserted with LibreOffice 25.2: its formula module is not installed"}}));
 }
 
 TEST_F(Menus, TheMenusSpeakTheLanguageActiveWhenTheyAreBuilt) {

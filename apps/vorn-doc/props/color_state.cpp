@@ -9,12 +9,6 @@ namespace vorn_doc::props {
 
 namespace panel = vorn_office::panel;
 
-panel::CommandState highlight_state(const panel::CommandState& char_back, const panel::CommandState& back) {
-    const bool automatic = std::holds_alternative<panel::ColorKey>(read_color_state(char_back, ""));
-    if (automatic && std::holds_alternative<std::uint32_t>(read_color_state(back, ""))) return back;
-    return char_back;
-}
-
 panel::ColorValue read_color_state(const panel::CommandState& state, std::string_view automatic_key) {
     const panel::ColorValue automatic = panel::ColorKey{std::string(automatic_key)};
     if (!state) return automatic;

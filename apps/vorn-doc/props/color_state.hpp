@@ -9,12 +9,6 @@
 
 namespace vorn_doc::props {
 
-// The highlight at the cursor: the ".uno:CharBackColor" state, except where that reads automatic and
-// ".uno:BackColor" holds a colour (LibreOffice 7.4 pushes the highlight set by ".uno:CharBackColor" only
-// under ".uno:BackColor" and keeps the first at "-1").
-vorn_office::panel::CommandState highlight_state(const vorn_office::panel::CommandState& char_back,
-                                                 const vorn_office::panel::CommandState& back);
-
 vorn_office::panel::ColorValue read_color_state(const vorn_office::panel::CommandState& state,
                                                 std::string_view automatic_key);
 

@@ -5,11 +5,11 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 
-#include "vorn-doc/insert/engine_gaps.hpp"
 #include "vorn-doc/props/page.hpp"
 #include "vorn-doc/props/units.hpp"
 #include "vorn-office/lib/office_state.hpp"
@@ -406,12 +406,13 @@ std::optional<std::string> current_style(const CommandState& state) {
 }
 
 std::optional<std::string_view> unread_reason(std::string_view uno_state) {
-    // Measured on 7.4: these states are never pushed in a form the pane reads (docs/engine-compat.md).
+    // Measured on LibreOffice 25.2: these states are never pushed in a form the pane reads
+    // (docs/engine-compat.md).
     struct Gap {
         std::string_view state;
         std::string_view reason;
     };
-    static constexpr Gap kGaps7_4[] = {
+    static constexpr Gap kGaps[] = {
         {".uno:AttributePageSize", "doc.why.page_size"},
         {".uno:AttributePage", "doc.why.page_size"},
         {".uno:PageULMargin", "doc.why.margins"},
@@ -424,8 +425,7 @@ std::optional<std::string_view> unread_reason(std::string_view uno_state) {
         {".uno:SetAnchorAtChar", "doc.why.anchor_read"},
         {".uno:SetAnchorToChar", "doc.why.anchor_read"},
     };
-    if (!insert::engine_is_7_4()) return std::nullopt;
-    for (const Gap& gap : kGaps7_4)
+    for (const Gap& gap : kGaps)
         if (gap.state == uno_state) return gap.reason;
     return std::nullopt;
 }
@@ -451,13 +451,15 @@ bool header_footer_on(const CommandState& switch_state, const CommandState& inse
     if (!insert_state) return false;
     const auto styles = nlohmann::json::parse(*insert_state, nullptr, false);
     if (!styles.is_object()) return false;
+    // LibreOffice 25.2 lists each page style with the text "true" or "false".
+    const auto is_on = [](const nlohmann::json& value) {
+        return value.is_string() && value.get<std::string>() == "true";
+    };
     if (const auto style = current_style(page_style)) {
         const auto it = styles.find(*style);
-        return it != styles.end() && it->is_boolean() && it->get<bool>();
+        return it != styles.end() && is_on(*it);
     }
-    for (const auto& on : styles)
-        if (on.is_boolean() && on.get<bool>()) return true;
-    return false;
+    return std::any_of(styles.begin(), styles.end(), is_on);
 }
 
 Editor* orientation_toggle(Props& props, bool landscape, QWidget* parent) {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "vorn-doc/insert/engine_gaps.hpp"
 #include "vorn-doc/props/editors.hpp"
 #include "vorn-doc/props/page_section.hpp"
 #include "vorn-doc/props/props.hpp"
@@ -72,7 +71,7 @@ TEST(EditorValues, ReadLayoutsAndStylesFromTheirStateTexts) {
 }
 
 TEST(EditorValues, AHeaderIsOnByItsSwitchStateOrElseByItsPageStyleInTheInsertState) {
-    const std::string on_default = R"({"Default Page Style":true})";
+    const std::string on_default = R"({ "Default Page Style": "true"})";
     const struct {
         CommandState switch_state, insert_state, page_style;
         bool on;
@@ -82,7 +81,9 @@ TEST(EditorValues, AHeaderIsOnByItsSwitchStateOrElseByItsPageStyleInTheInsertSta
         {"TRUE", std::nullopt, std::nullopt, false},
         {std::nullopt, on_default, "Default Page Style", true},
         {std::nullopt, on_default, "Left Page", false},
-        {std::nullopt, R"({"Default Page Style":false})", "Default Page Style", false},
+        {std::nullopt, R"({ "Default Page Style": "false"})", "Default Page Style", false},
+        {std::nullopt, R"({"Default Page Style":true})", "Default Page Style",
+         false},  // only the text counts
         {std::nullopt, on_default, std::nullopt, true},
         {std::nullopt, "{}", std::nullopt, false},
         {std::nullopt, "", std::nullopt, false},
@@ -235,12 +236,8 @@ TEST_F(EditorsTest, AMarginThisEngineNeverPushesIsGreyedOutWithItsReason) {
     auto* top = placed(margin_field(props_, kPageUlField, false));
     EXPECT_EQ(shown(top), "—");
     auto* why = find<QWidget>(top, "doc-props-page.margins_ul-false-why");
-    if (!vorn_doc::insert::engine_is_7_4()) {
-        EXPECT_EQ(why, nullptr);
-        return;
-    }
     ASSERT_NE(why, nullptr);
-    EXPECT_EQ(why->toolTip().toStdString(), "Page margins cannot be changed with LibreOffice 7.4");
+    EXPECT_EQ(why->toolTip().toStdString(), "Page margins cannot be changed with LibreOffice 25.2");
     EXPECT_FALSE(why->isEnabled());
     auto* width = placed(extent_field(props_, false));  // ".uno:Size" is pushed: a plain dash
     EXPECT_EQ(find<QWidget>(width, "doc-props-extent-false-why"), nullptr);

@@ -83,18 +83,4 @@ TEST(ColorState, OnlyAnUnsigned32BitDecimalIsAColourAndEverythingElseIsAutomatic
     }
 }
 
-TEST(ColorState, TheHighlightFallsBackToTheBackColourOnlyWhereTheCharacterBackgroundIsAutomatic) {
-    struct Case {
-        std::optional<std::string> char_back, back, shown;
-    } cases[] = {
-        {"-1", "16776960", "16776960"},
-        {std::nullopt, "255", "255"},
-        {"65280", "16776960", "65280"},
-        {"-1", "-1", "-1"},
-        {std::string(panel::kMixed), "255", std::string(panel::kMixed)},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(highlight_state(c.char_back, c.back), c.shown) << c.back.value_or("none");
-}
-
 }  // namespace

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "vorn-doc/insert/engine_gaps.hpp"
 #include "vorn-doc/props/pane_test_window.hpp"
 #include "vorn-widgets/buttons/button.hpp"
 #include "vorn-widgets/forms/number_input.hpp"
@@ -66,13 +65,11 @@ TEST_F(ObjectsOnEngine, TheTableSectionInsertsARowAndMergesTheSelectedCells) {
         << pane_->props().state(".uno:DeleteTable").value_or("none");
     // One cell: nothing to merge.
     EXPECT_TRUE(wait_until([&] { return find("table.merge-why") != nullptr; }, seconds(30)));
-    if (insert::engine_is_7_4()) {
-        auto* heading = find<vorn_widgets::buttons::ToggleButton>("table.repeat_heading");
-        ASSERT_NE(heading, nullptr);
-        EXPECT_EQ(heading->mode(), Pressable::Mode::Disabled);
-        EXPECT_EQ(heading->toolTip().toStdString(),
-                  "The repeated heading row cannot be read with LibreOffice 7.4");
-    }
+    auto* heading = find<vorn_widgets::buttons::ToggleButton>("table.repeat_heading");
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->mode(), Pressable::Mode::Disabled);
+    EXPECT_EQ(heading->toolTip().toStdString(),
+              "The repeated heading row cannot be read with LibreOffice 25.2");
     shots("props-table");
 
     click("table.row_below");
@@ -102,10 +99,8 @@ TEST_F(ObjectsOnEngine, ASelectedImageShowsItsSizeAndTakesAnotherWrapFromTheImag
                            kPaneDeadline));
     auto width = [&] { return find<vorn_widgets::forms::NumberInput>("doc-props-extent-false"); };
     ASSERT_TRUE(wait_until([&] { return width() && width()->text_input()->text() == "4.00"; }, seconds(30)));
-    if (insert::engine_is_7_4()) {
-        EXPECT_FALSE(enabled("image.anchor_page"));
-        EXPECT_FALSE(enabled("image.crop"));
-    }
+    EXPECT_FALSE(enabled("image.anchor_page"));
+    EXPECT_FALSE(enabled("image.crop"));
     shots("props-image");
 
     // A picture set as a character has no wrap; the anchor toggles cannot show theirs here, so the view
@@ -124,10 +119,8 @@ TEST_F(ObjectsOnEngine, ThePageSectionSetsTwoColumnsAndGreysOutTheMarginsThisEng
     click("doc-props-columns-2");
     ASSERT_TRUE(applied(tab));
     EXPECT_NE(flat_of(tab).find("fo:column-count=\"2\""), std::string::npos);
-    if (insert::engine_is_7_4()) {
-        EXPECT_NE(find("doc-props-page.margins_ul-false-why"), nullptr);
-        EXPECT_NE(find("doc-props-paper-why"), nullptr);
-    }
+    EXPECT_NE(find("doc-props-page.margins_ul-false-why"), nullptr);
+    EXPECT_NE(find("doc-props-paper-why"), nullptr);
     EXPECT_TRUE(toaster_->toasts().empty()) << toasts();
 }
 

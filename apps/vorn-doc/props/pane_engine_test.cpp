@@ -46,13 +46,12 @@ TEST_F(PaneOnEngine, AWordGetsTheFontSizeBoldColourAndHighlightSetInThePane) {
     EXPECT_TRUE(wait_until([&] { return toggle("format.bold")->selected(); }, seconds(30)));
     EXPECT_TRUE(wait_until([&] { return color_shown("format.color") == "#FF0000"; }, seconds(30)));
     EXPECT_TRUE(wait_until([&] { return color_shown("format.highlight") == "#FFFF00"; }, seconds(30)))
-        << pane_->props().state(".uno:CharBackColor").value_or("none") << " / "
-        << pane_->props().state(".uno:BackColor").value_or("none");
+        << pane_->props().state(".uno:CharBackColor").value_or("none");
     EXPECT_EQ(pane_->props().state(".uno:CharFontName"), "Inter");
     EXPECT_EQ(pane_->props().state(".uno:FontHeight"), "20");
 
     const std::string flat = flat_of(tab);
-    EXPECT_TRUE(holds(flat, "style:font-name=\"Inter\"")) << flat;
+    EXPECT_TRUE(holds(flat, "fo:font-family=\"Inter\"")) << flat;  // no font-face entry of its own
     EXPECT_TRUE(holds(flat, "fo:font-size=\"20pt\""));
     EXPECT_TRUE(holds(flat, "fo:font-weight=\"bold\""));
     EXPECT_TRUE(holds(flat, "fo:color=\"#ff0000\""));

@@ -197,8 +197,7 @@ TEST_F(PropsOnEngine, OnThisEngineTheTextParagraphAndListCommandsComeBackAsTheir
         {"format.size", {"14"}, ".uno:FontHeight", "14"},
         {"format.bold", {}, ".uno:Bold", "true"},
         {"format.color", {"16711680"}, ".uno:FontColor", "16711680"},
-        // The highlight is reported under the older name only.
-        {"format.highlight", {"16776960"}, ".uno:BackColor", "16776960"},
+        {"format.highlight", {"16776960"}, ".uno:CharBackColor", "16776960"},
         {"paragraph.center", {}, ".uno:CenterPara", "true"},
         {"list.bullets", {}, ".uno:DefaultBullet", "true"},
     };
@@ -206,7 +205,6 @@ TEST_F(PropsOnEngine, OnThisEngineTheTextParagraphAndListCommandsComeBackAsTheir
         EXPECT_TRUE(run(c.id, c.args)) << c.id << ": " << (notices_.empty() ? "" : notices_.back());
         EXPECT_TRUE(state_reads(c.key, c.state)) << c.id << ": " << props_->state(c.key).value_or("(none)");
     }
-    EXPECT_NE(props_->state(".uno:CharBackColor"), "16776960");
     EXPECT_TRUE(run("paragraph.tab", {"-1", "1134", "false"}));
     const std::string xml = saved();
     EXPECT_NEAR(hmm_of(xml, "<style:tab-stop style:position"), 2000, 3);
@@ -263,7 +261,7 @@ TEST_F(PropsOnEngine, OnThisEngineThePageCommandsChangeTheDocumentWhileMostOfThe
 
     // The header is reported under the insert command's name, per page style.
     EXPECT_TRUE(run("header.on", {"true"}));
-    EXPECT_TRUE(state_reads(".uno:InsertPageHeader", R"({"Default Page Style":true})"));
+    EXPECT_TRUE(state_reads(".uno:InsertPageHeader", R"({ "Default Page Style": "true"})"));
     EXPECT_EQ(props_->state(".uno:SwPageHeaderItem"), std::nullopt);
     EXPECT_NE(saved().find("<style:header>"), std::string::npos);
 

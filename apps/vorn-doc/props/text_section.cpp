@@ -26,10 +26,6 @@ struct Effect {
     const char* tooltip;
 };
 
-panel::CommandState shown_highlight(const Props& props) {
-    return highlight_state(props.state(".uno:CharBackColor"), props.state(".uno:BackColor"));
-}
-
 }  // namespace
 
 void add_text_section(SectionContext& c) {
@@ -53,17 +49,17 @@ void add_text_section(SectionContext& c) {
 
     auto* color = new panel::ColorField(
         props, "format.color", read_color_state(props.state(".uno:FontColor"), kAutomatic), std::nullopt);
-    auto* highlight =
-        new panel::ColorField(props, "format.highlight", read_color_state(shown_highlight(props), kAutomatic),
-                              panel::ClearAction{tr("doc.props.no_highlight"),
-                                                 [&props] { props.run("format.highlight", {"-1"}); }});
+    auto* highlight = new panel::ColorField(
+        props, "format.highlight", read_color_state(props.state(".uno:CharBackColor"), kAutomatic),
+        panel::ClearAction{tr("doc.props.no_highlight"),
+                           [&props] { props.run("format.highlight", {"-1"}); }});
 
     c.on_refresh([&props, font, size, toggles, color, highlight] {
         font->refresh();
         size->refresh();
         for (auto* t : toggles) t->refresh();
         color->set_value(read_color_state(props.state(".uno:FontColor"), kAutomatic));
-        highlight->set_value(read_color_state(shown_highlight(props), kAutomatic));
+        highlight->set_value(read_color_state(props.state(".uno:CharBackColor"), kAutomatic));
     });
     c.groups.push_back(PropertyGroup(tr("doc.props.text"))
                            .row(tr("doc.props.font"), font)
