@@ -237,7 +237,7 @@ TEST_F(EditorsTest, AMarginThisEngineNeverPushesIsGreyedOutWithItsReason) {
     EXPECT_EQ(shown(top), "—");
     auto* why = find<QWidget>(top, "doc-props-page.margins_ul-false-why");
     ASSERT_NE(why, nullptr);
-    EXPECT_EQ(why->toolTip().toStdString(), "Page margins cannot be changed with LibreOffice 25.2");
+    EXPECT_EQ(why->toolTip().toStdString(), "Page margins cannot be read with LibreOffice 25.2");
     EXPECT_FALSE(why->isEnabled());
     auto* width = placed(extent_field(props_, false));  // ".uno:Size" is pushed: a plain dash
     EXPECT_EQ(find<QWidget>(width, "doc-props-extent-false-why"), nullptr);

@@ -249,7 +249,8 @@ TEST_F(PropsOnEngine, OnThisEngineThePageCommandsChangeTheDocumentWhileMostOfThe
     EXPECT_NEAR(hmm_of(xml, "fo:page-height"), 14800, 3);
     EXPECT_NE(xml.find("style:print-orientation=\"portrait\""), std::string::npos);
 
-    // The margin commands as the table builds them change nothing, and the worker says so.
+    // The margin commands as the table builds them change nothing, and the worker says so (the engine
+    // takes the members only as "PageLRMargin.Left" and so on, in hundredths of a millimetre).
     EXPECT_FALSE(run("page.margins_lr", {"1500", "1600"}));
     EXPECT_EQ(notices_.back(), "page.margins_lr: the undo history did not move");
     EXPECT_FALSE(run("page.margins_ul", {"1700", "1800"}));
