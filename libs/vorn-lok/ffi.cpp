@@ -21,6 +21,21 @@ namespace log = vorn_platform::logging;
 
 namespace {
 
+// The view selected last. The engine's setView returns at once when the view is already its current one,
+// without making that view's frame the desktop's active frame, and a posted command goes to the active
+// frame. A view becomes current without that when its window takes the focus for a key the engine handles
+// late, while another document's frame stays active: a command for that view then ran in the other
+// document. So a change of view first selects the view selected before (view ids are the office's, not a
+// document's), after which the new view's selection runs in full.
+int g_selected_view = -1;
+
+// A posted command and most command values are resolved through the engine's current view and active frame,
+// and the engine may have run its loop since the view was selected (inside an earlier call), handling keys
+// of another document whose window then took the focus: the view selected last is made current again.
+void reselect(LibreOfficeKitDocument* doc) {
+    if (g_selected_view >= 0) doc->pClass->setView(doc, g_selected_view);
+}
+
 using Hook2 = LibreOfficeKit*(const char* install_path, const char* user_profile_url);
 
 // A C string of a text that holds no NUL; the error names the rule the caller broke.
@@ -176,6 +191,7 @@ vorn::Result<Document> load_with_options(const Office& office, std::string_view 
         return vorn::fail(vorn::ErrorKind::Other, std::move(text));
     }
     int view = doc->pClass->getView(doc);
+    g_selected_view = view;  // a load makes its view current and its frame the active one
     log::info(kTarget, "lok: loaded into view {}", view);
     return Document{doc, view};
 }
@@ -288,6 +304,7 @@ vorn::Status post_uno_command(const Document& doc, std::string_view command,
         if (!a) return vorn::fail(a.error());
         c_arguments = std::move(*a);
     }
+    reselect(doc.doc);
     doc.doc->pClass->postUnoCommand(doc.doc, c_command->c_str(), c_arguments ? c_arguments->c_str() : nullptr,
                                     notify_when_finished);
     return {};
@@ -303,11 +320,21 @@ void set_client_visible_area(const Document& doc, int x, int y, int width, int h
     doc.doc->pClass->setClientVisibleArea(doc.doc, x, y, width, height);
 }
 
-void set_view(const Document& doc) { doc.doc->pClass->setView(doc.doc, doc.view); }
+namespace {
+
+void select(LibreOfficeKitDocument* doc, int view) {
+    if (g_selected_view >= 0 && g_selected_view != view) doc->pClass->setView(doc, g_selected_view);
+    doc->pClass->setView(doc, view);
+    g_selected_view = view;
+}
+
+}  // namespace
+
+void set_view(const Document& doc) { select(doc.doc, doc.view); }
 
 int create_view(const Document& doc) { return doc.doc->pClass->createView(doc.doc); }
 
-void select_view(const Document& doc, int view) { doc.doc->pClass->setView(doc.doc, view); }
+void select_view(const Document& doc, int view) { select(doc.doc, view); }
 
 void destroy_view(const Document& doc, int view) { doc.doc->pClass->destroyView(doc.doc, view); }
 
@@ -468,6 +495,7 @@ vorn::Status post_ext_text_input(const Document& doc, int type, std::string_view
 vorn::Result<std::string> command_values(const Document& doc, std::string_view query) {
     auto c_query = c_string(query);
     if (!c_query) return vorn::fail(c_query.error());
+    reselect(doc.doc);
     auto text = take_string(doc.doc->pClass->getCommandValues(doc.doc, c_query->c_str()));
     if (!text) return vorn::fail(vorn::ErrorKind::Other, fmt::format("no values for {}", query));
     return *text;

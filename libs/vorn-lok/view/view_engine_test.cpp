@@ -1,6 +1,7 @@
 // The document view on the real worker and the installed engine: typing reaches the document and comes
 // back as a fresh tile, a click places the cursor and a drag selects, a dragged table border changes the
 // column width.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -212,12 +213,17 @@ TEST_F(ViewOnEngine, TwoViewsOfOneWorkerTakeTurnsUnderTheWorkerLock) {
     }
     ASSERT_TRUE(wait_until([&] { return idle(*view_) && idle(*second); }, kDeadline));
     for (LokView* view : {view_.get(), second.get()}) ASSERT_TRUE(view->run_command("edit.select_all", {}));
+    auto shown = [](const LokView& view) {
+        return fmt::format("inputs {}/{}, {} tiles out, {} selection rectangles", view.inputs_applied,
+                           view.inputs_queued, view.cache.in_flight.size(), view.selection_rects.size());
+    };
     ASSERT_TRUE(wait_until(
         [&] {
             return idle(*view_) && idle(*second) && !view_->selection_rects.empty() &&
                    !second->selection_rects.empty();
         },
-        kDeadline));
+        kDeadline))
+        << "first: " << shown(*view_) << "; second: " << shown(*second);
     EXPECT_EQ(selection_text(*view_), "xxxxxFirst.");
     EXPECT_EQ(selection_text(*second), "yyyyySecond.");
 }
