@@ -12,7 +12,8 @@ target_sources(vorn-doc-app PRIVATE
 # mouse are after overlays, file panels and pane controls; what a person types and pastes reaches the
 # document shown: while it opens, after a hand-over, a paste.
 list(APPEND vorn_doc_x11_tests ${CMAKE_CURRENT_LIST_DIR}/window_x11_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/focus_x11_test.cpp ${CMAKE_CURRENT_LIST_DIR}/typing_x11_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/focus_x11_test.cpp ${CMAKE_CURRENT_LIST_DIR}/typing_x11_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/keyboard_x11_test.cpp)
 
 # What the render derives from the window's state, offscreen.
 list(APPEND vorn_doc_gui_tests ${CMAKE_CURRENT_LIST_DIR}/render_values_test.cpp

@@ -138,8 +138,6 @@ class MergePane : public QWidget {
                               .row(office_text("doc.merge.record"), new WrapLine({record_, preview}))
                               .row(office_text("doc.merge.output"), new WrapLine({format_, generate}))});
         auto* scroll = new vorn_widgets::layout::scroll::ScrollArea("doc-merge-scroll", at_top(grid));
-        // A click on a chip leaves the keyboard in the document, so typing goes on around the field.
-        scroll->body()->setFocusPolicy(Qt::NoFocus);
         content_ = scroll;
         column_->addWidget(scroll, 1);
     }

@@ -95,8 +95,6 @@ NavigatorView::NavigatorView(docs::Docs& docs, QWidget* parent) : QWidget(parent
     rows->setAlignment(Qt::AlignTop);
     scroll_ = new ScrollArea("doc-nav-scroll", content, vorn_widgets::layout::scroll::Axes::Vertical, this);
     scroll_->setMinimumHeight(0);
-    // A click on a row leaves the keyboard with the document, so typing goes where the cursor jumped.
-    scroll_->body()->setFocusPolicy(Qt::NoFocus);
     column->addWidget(scroll_, 1);
     draw();
 }

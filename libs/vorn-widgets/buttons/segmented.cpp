@@ -158,8 +158,6 @@ SegmentedControl::SegmentedControl(std::string_view id, QWidget* parent)
     // The strip scrolls sideways only, on a sideways wheel; a focused segment brings itself into view.
     scroll_ = new layout::scroll::ScrollBody(false, this);
     vorn_qt::ids::set_id(scroll_, "strip");
-    // Pressing a segment leaves keyboard focus where it was; the scroll area must not take it either.
-    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setWidgetResizable(true);
     scroll_->setStyleSheet(QStringLiteral("background: transparent"));
     strip_ = new Strip(this);

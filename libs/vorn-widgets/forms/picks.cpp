@@ -348,7 +348,6 @@ GlyphFinder::GlyphFinder(std::string_view id, QString label, QWidget* parent) : 
     cells_ = new GlyphCells(this);
     finder_.scroll = new layout::scroll::ScrollArea("rows", cells_, layout::scroll::Axes::Vertical);
     finder_.scroll->setFixedHeight(int(grid_height));
-    finder_.scroll->body()->setFocusPolicy(Qt::NoFocus);
     col->addWidget(finder_.scroll);
     empty_ = new QLabel;
     vorn_qt::ids::set_id(empty_, "empty");

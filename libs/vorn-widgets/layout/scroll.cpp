@@ -26,6 +26,9 @@ constexpr auto target = "vorn_widgets::layout::scroll";
 ScrollBody::ScrollBody(bool vertical_only, QWidget* parent)
     : QScrollArea(parent), vertical_only_(vertical_only) {
     vorn_qt::ids::set_id(this, "scroll-body");
+    // A scrolling body is no stop of its own: a press on what it shows leaves the keyboard where it was,
+    // and Tab goes to the controls inside it.
+    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

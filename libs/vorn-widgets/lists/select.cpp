@@ -40,7 +40,6 @@ SelectableList::SelectableList(std::string_view id, QWidget* parent) : QWidget(p
     rows->setSpacing(2);
     rows->addStretch(1);
     scroll_ = new layout::scroll::ScrollArea("scroll", rows_, layout::scroll::Axes::Vertical, this);
-    scroll_->body()->setFocusPolicy(Qt::NoFocus);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(scroll_);

@@ -236,6 +236,8 @@ TEST_F(EditorTabsTest, TheOverflowButtonIsTheStripsKeyboardEntry) {
         return image.pixelColor(image.width() / 2, 0).rgb();
     };
     const QRgb focus = theme::Theme::global().palette.focus.qcolor().rgb();
+    // The strip's first stop has the keyboard when its window shows; elsewhere it draws no ring.
+    menu->clearFocus();
     EXPECT_NE(ring(), focus);
     ASSERT_TRUE(send_keys(menu, "down"));
     ASSERT_TRUE(menu->open());

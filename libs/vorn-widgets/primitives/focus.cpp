@@ -7,6 +7,7 @@
 
 #include "vorn-platform/logging/logging.hpp"
 #include "vorn-qt/actions.hpp"
+#include "vorn-qt/ids.hpp"
 
 namespace vorn_widgets::primitives::focus {
 
@@ -33,6 +34,7 @@ class FocusLost : public QObject {
         // Qt clears focus when the focused widget is destroyed; the handlers decide where it goes once the
         // event that removed it is over.
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+            if (now) log::debug(target, "focus: on {}", vorn_qt::ids::debug_id(now).toStdString());
             if (!old || now) return;
             QPointer<QWidget> window = old->window();
             QMetaObject::invokeMethod(

@@ -36,7 +36,6 @@ constexpr qreal rem = 16;
 // The row: 0.5 rem padding and gap; the name at the kit's body size, the about line at 11 px.
 constexpr qreal row_pad = 0.5 * rem, row_gap = 0.5 * rem, name_px = 13, about_px = 11;
 
-
 QFont name_font() { return buttons::ui_font(name_px, QFont::Medium); }
 QFont about_font() { return buttons::ui_font(about_px, QFont::Normal); }
 QFont glyph_font() { return buttons::ui_font(name_px, QFont::Normal); }
@@ -124,7 +123,6 @@ TemplateList::TemplateList(std::function<void(std::string_view key)> on_key, QWi
     rows_->setSpacing(int(0.125 * rem));
     rows_->setAlignment(Qt::AlignTop);
     scroll_ = new layout::scroll::ScrollArea("rows", content, layout::scroll::Axes::Vertical);
-    scroll_->body()->setFocusPolicy(Qt::NoFocus);
     auto* column = new QVBoxLayout(this);
     // Room for the focus ring.
     column->setContentsMargins(1, 1, 1, 1);

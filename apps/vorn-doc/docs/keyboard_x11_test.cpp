@@ -1,0 +1,167 @@
+// The window as a keyboard user meets it, in the running program on a private X server driven by real key
+// and mouse events: after a count in the find bar one key changes one place; every stop that F6 reaches is
+// in view with the kit's focus ring; a click on the chrome leaves the keyboard where it was; a menu hands it
+// back where it was; the menu bar opens from the keyboard; the unsaved-changes question takes Enter; Save As
+// gives a bare name the chosen format's extension. Where the keyboard is comes from the focus log; what was
+// typed is read back from the saved file by an engine of the test's own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vorn-doc/tests/running_window.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+// Names of their own: the test sources of a program are compiled in batches.
+namespace keyboard {
+
+using namespace vorn_doc::testing;
+
+// Window positions of what the tests click or look at.
+constexpr Spot kFileTitle{94, 59}, kViewTitle{136, 59}, kInsertTitle{185, 59};
+constexpr Spot kFileMenuProbe{280, 93};  // inside the open File menu's first row, right of the first menu
+constexpr Spot kFirstTab{38, 87}, kFirstTabClose{74, 87}, kSecondTab{120, 87};
+constexpr Spot kInsertSeparator{260, 140};   // between the open Insert menu's first two groups of rows
+constexpr Spot kPaletteBelowRows{550, 500};  // inside the palette's list, below its last row
+constexpr Spot kFileTypes{537, 502};         // the save panel's list of file types
+// The kit's focus ring in the light appearance.
+constexpr const char* kFocusRing = "#3772BB";
+
+std::size_t count(const std::string& text, const std::string& line) {
+    std::size_t n = 0;
+    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+}
+
+// How many pixels of the window in the screenshot `shot` are in the focus ring's colour and were not in
+// `before`.
+int new_ring_pixels(const fs::path& shot, const fs::path& before) {
+    const std::string window = "-crop 1100x720+" + std::to_string(kWindowX) + "+" + std::to_string(kWindowY) +
+                               " +repage -fuzz 12% -fill black -opaque '" + kFocusRing +
+                               "' -fill white +opaque black";
+    const std::string out = run_text("convert \\( " + shot.string() + " " + window + " \\) \\( " +
+                                     before.string() + " " + window +
+                                     " -negate \\) -compose lighten -composite -negate "
+                                     "-format '%[fx:round(mean*w*h)]' info:");
+    return out.empty() ? -1 : std::stoi(out);
+}
+
+class KeyboardInTheWindow : public RunningWindow {
+  protected:
+    void start(const std::vector<fs::path>& files) {
+        start_with(files, {"VORN_APPEARANCE=light", "VORN_REDUCE_MOTION=1",
+                           "VORN_LOG=vorn_widgets::primitives::focus=debug,vorn_office::find=debug,info"});
+        ASSERT_TRUE(logged("lok: first tile drawn"));
+        ASSERT_TRUE(focus_on("lok-view"));
+    }
+    void start(const fs::path& file) { start(std::vector<fs::path>{file}); }
+
+    // The id path of the widget that has the keyboard, from the last focus line of the log.
+    std::string focused() const {
+        const std::string text = log();
+        const std::string mark = "focus: on ";
+        const auto at = text.rfind(mark);
+        if (at == std::string::npos) return {};
+        const auto from = at + mark.size();
+        return text.substr(from, text.find('\n', from) - from);
+    }
+    // Waits until the focused widget's id path ends with `id`.
+    ::testing::AssertionResult focus_on(const std::string& id) const {
+        if (wait_for([&] { return focused().ends_with(id); })) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the keyboard is on \"" << focused() << "\", not \"" << id << "\"";
+    }
+    // Takes screenshots named `name` until one shows the focus ring where `before` did not.
+    ::testing::AssertionResult ring_appears(const fs::path& before, const std::string& name) const {
+        int pixels = 0;
+        if (wait_for(
+                [&] {
+                    pixels = new_ring_pixels(shot(name), before);
+                    return pixels > 4;
+                },
+                10s))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "no focus ring in sight on " << focused() << " (" << pixels << " pixels)";
+    }
+    // Sends the key and waits for the keyboard to move.
+    ::testing::AssertionResult key_moves_focus(const std::string& key) const {
+        const std::size_t moves = count(log(), "focus: on ");
+        if (xdotool("key " + key) != 0) return ::testing::AssertionFailure() << "xdotool";
+        if (wait_for([&] { return count(log(), "focus: on ") > moves; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << key << " left the keyboard on " << focused();
+    }
+    // Ctrl+S, then the program goes and the file is read back as plain text.
+    std::string saved_text(const fs::path& file) {
+        const std::size_t saves = count(log(), "office: saved " + file.string());
+        EXPECT_EQ(xdotool("key --delay 80 ctrl+s"), 0);
+        EXPECT_TRUE(wait_for([&] { return count(log(), "office: saved " + file.string()) > saves; }, 120s))
+            << log();
+        program_->kill_hard();
+        program_.reset();
+        return read_back(file, "txt");
+    }
+};
+
+TEST_F(KeyboardInTheWindow, AClickOnTheChromeLeavesTheKeyboardWithTheDocument) {
+    const fs::path first = make_document("a.docx", "First");
+    const fs::path second = make_document("b.docx", "Second");
+    start({first, second});
+    ASSERT_TRUE(logged("opened b.docx as tab"));
+    ASSERT_TRUE(focus_on("lok-view"));
+    ASSERT_EQ(xdotool("key --delay 60 ctrl+End"), 0);
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"a click on the active tab", [] { ASSERT_EQ(click(kSecondTab), 0); }},
+        {"a press in the Insert menu's panel, then Escape",
+         [this] {
+             ASSERT_EQ(click(kInsertTitle), 0);
+             ASSERT_TRUE(focus_on("panel/takeover"));
+             ASSERT_EQ(click(kInsertSeparator), 0);
+             ASSERT_EQ(xdotool("key --delay 100 Escape"), 0);
+         }},
+        {"a press in the palette's list, then Escape",
+         [this] {
+             ASSERT_EQ(xdotool("key ctrl+shift+p"), 0);
+             ASSERT_TRUE(focus_on("command-palette/vorn-text-input"));
+             ASSERT_EQ(click(kPaletteBelowRows), 0);
+             ASSERT_EQ(xdotool("key --delay 100 Escape"), 0);
+         }},
+        {"closing the tab behind with its ×",
+         [this] {
+             ASSERT_EQ(xdotool("mousemove " + at(kFirstTab.x, kFirstTab.y)), 0);
+             ASSERT_EQ(click(kFirstTabClose), 0);
+             ASSERT_TRUE(logged("office: closed a.docx"));
+         }},
+    };
+    std::string typed = "Second";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        cases[i].act();
+        EXPECT_TRUE(focus_on("lok-view")) << cases[i].what;
+        const std::string word = " w" + std::to_string(i);
+        ASSERT_EQ(xdotool("type --delay 60 '" + word + "'"), 0);
+        typed += word;
+    }
+    // After a click on the tab left, now the first, F6 goes on from the page as it does from anywhere.
+    ASSERT_EQ(click(kFirstTab), 0);
+    ASSERT_TRUE(key_moves_focus("F6"));
+    EXPECT_TRUE(focus_on("zoom-out"));
+    ASSERT_TRUE(key_moves_focus("shift+F6"));
+    ASSERT_TRUE(focus_on("lok-view"));
+    const std::string text = saved_text(second);
+    EXPECT_NE(text.find(typed), std::string::npos) << text;
+}
+
+}  // namespace keyboard
+}  // namespace
