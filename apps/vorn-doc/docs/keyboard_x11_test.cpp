@@ -163,5 +163,28 @@ TEST_F(KeyboardInTheWindow, AClickOnTheChromeLeavesTheKeyboardWithTheDocument) {
     EXPECT_NE(text.find(typed), std::string::npos) << text;
 }
 
+TEST_F(KeyboardInTheWindow, AClosedMenuHandsTheKeyboardBackToTheFindField) {
+    const fs::path file = make_document("menu.docx", "A needle in the hay");
+    start(file);
+    ASSERT_EQ(xdotool("key ctrl+f"), 0);
+    ASSERT_EQ(xdotool("type --delay 60 hay"), 0);
+    ASSERT_TRUE(logged("vorn-doc: 1 matches"));
+    const std::string field = focused();
+    ASSERT_NE(field.find("office-find"), std::string::npos) << field;
+    // The View and File menus open by a click and close by Escape; typing goes on in the query.
+    for (const Spot title : {kViewTitle, kFileTitle}) {
+        ASSERT_EQ(click(title), 0);
+        ASSERT_TRUE(focus_on("panel/takeover"));
+        ASSERT_EQ(xdotool("key Escape"), 0);
+        EXPECT_TRUE(focus_on(field));
+    }
+    ASSERT_EQ(xdotool("type --delay 60 stack"), 0);
+    EXPECT_TRUE(logged("vorn-doc: 0 matches"));
+    ASSERT_EQ(xdotool("key --delay 100 Escape"), 0);
+    const std::string text = saved_text(file);
+    EXPECT_NE(text.find("A needle in the hay"), std::string::npos) << text;
+    EXPECT_EQ(text.find("stack"), std::string::npos) << text;
+}
+
 }  // namespace keyboard
 }  // namespace

@@ -60,7 +60,6 @@ constexpr int kFindMargin = 8;
 DocsWindow::DocsWindow(Docs& docs, QWidget* window) : docs_(&docs), window_(window) {
     vorn_qt::ids::set_id(this, "docs");
     qa::set_key_context(this, "office");
-    setFocusPolicy(Qt::StrongFocus);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -110,9 +109,9 @@ DocsWindow::DocsWindow(Docs& docs, QWidget* window) : docs_(&docs), window_(wind
     shell_->set_page(page_);
 
     wire_actions();
-    // A press on the menu bar or the tab strip puts the focus on the window's frame, and a menu or dialog
-    // hands it back there when it closes: it goes on to the document, so typing reaches the page. Checked
-    // once the event is done, when an overlay opened by it has taken the focus.
+    // Focus that falls back to the window's frame (its focused widget left) goes on to the document, so
+    // typing reaches the page. Checked once the event is done, when an overlay opened by it has taken the
+    // focus.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now && (now == shell_->focus() || now == this))
             QTimer::singleShot(0, this, &DocsWindow::focus_document_from_frame);
@@ -215,6 +214,12 @@ void DocsWindow::keyPressEvent(QKeyEvent* event) {
             return;
         }
     QWidget::keyPressEvent(event);
+}
+
+bool DocsWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && !window()->focusWidget())
+        setFocus(Qt::ActiveWindowFocusReason);
+    return QWidget::event(event);
 }
 
 void DocsWindow::draw_tabs() {

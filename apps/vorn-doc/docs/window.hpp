@@ -51,6 +51,9 @@ class DocsWindow : public QWidget {
   protected:
     // A key nothing took while the window shows an open still loading waits for its document.
     void keyPressEvent(QKeyEvent* event) override;
+    // A window shown with nothing focused gives the keyboard to the window itself, not to the first of its
+    // tab stops: keys typed before a document is there wait for it.
+    bool event(QEvent* event) override;
 
   private:
     void render();

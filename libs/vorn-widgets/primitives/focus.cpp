@@ -142,6 +142,9 @@ FocusScope::FocusScope(QWidget* parent) : QWidget(parent) {
 FocusScope::~FocusScope() = default;
 
 void FocusScope::set_root(bool root) {
+    // A press on the window's chrome (a menu title, the tab strip) leaves the keyboard where it was: the
+    // root takes focus only when the focused widget left.
+    setFocusPolicy(root ? Qt::NoFocus : Qt::ClickFocus);
     if (root && !root_)
         FocusLost::get().subscribe(this, [this](QWidget* window) {
             if (window == this->window()) on_focus_lost();
