@@ -111,6 +111,20 @@ class KeyboardInTheWindow : public RunningWindow {
     }
 };
 
+TEST_F(KeyboardInTheWindow, AfterACountInTheFindBarAKeyChangesOnePlace) {
+    const fs::path file = make_document("count.docx", "Lorem sit amet, fames ac ame and amen at the ham.");
+    start(file);
+    // The count selects all four matches; Escape closes the bar and one key goes to one place.
+    ASSERT_EQ(xdotool("key ctrl+f"), 0);
+    ASSERT_EQ(xdotool("type --delay 60 ame"), 0);
+    ASSERT_TRUE(logged("vorn-doc: 4 matches, at None"));
+    ASSERT_EQ(xdotool("key --delay 100 Escape"), 0);
+    ASSERT_TRUE(focus_on("lok-view"));
+    ASSERT_EQ(xdotool("type --delay 60 Z"), 0);
+    const std::string text = saved_text(file);
+    EXPECT_NE(text.find("Lorem sit Zamet, fames ac ame and amen at the ham."), std::string::npos) << text;
+}
+
 TEST_F(KeyboardInTheWindow, AClickOnTheChromeLeavesTheKeyboardWithTheDocument) {
     const fs::path first = make_document("a.docx", "First");
     const fs::path second = make_document("b.docx", "Second");

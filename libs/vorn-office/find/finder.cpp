@@ -195,8 +195,17 @@ void run_replace(OfficeHost& host, bool all) {
 }
 
 void close_finder(OfficeHost& host) {
-    host.office().finder.reset();
-    if (DocumentTab* tab = active_tab(host.office()); tab && tab->view) Q_EMIT tab->view->focus_requested();
+    auto& finder = host.office().finder;
+    DocumentTab* tab = active_tab(host.office());
+    // A count leaves every match selected, and the next key would replace them all: the caret goes to the
+    // first match instead, so the document keeps a single place for typing.
+    if (finder && tab && tab->view && finder->view == tab->id && finder->selected_matches.size() > 1) {
+        log::info(kTarget, "{}: the finder leaves the caret at the first of {} matches", host.app_id(),
+                  finder->selected_matches.size());
+        tab->view->reveal(finder->selected_matches.front());
+    }
+    finder.reset();
+    if (tab && tab->view) Q_EMIT tab->view->focus_requested();
     host.office_changed();
 }
 
@@ -224,17 +233,25 @@ void finder_view_changed(OfficeHost& host, std::uint64_t tab_id) {
 
     // Whose outcome the view reports: the last pending entry it answers, nobody's when that was abandoned.
     enum class Outcome { Nobody, FindAll, SingleStep } outcome = Outcome::Nobody;
+    // Whichever search the last outcome answers, wanted or not, the engine selected what it found; a count
+    // that comes after another may search only inside the matches the first one selected.
+    std::optional<SearchKind> engine_search;
     if (outcomes != state.finder->seen_outcomes) {
         auto& pending = state.finder->pending;
         const std::uint64_t reported = outcomes - state.finder->seen_outcomes;
         for (std::uint64_t i = 0; i < reported && !pending.empty(); ++i) {
             PendingSearch last = pending.front();
             pending.pop_front();
+            engine_search = last.kind;
             outcome = !last.wanted                       ? Outcome::Nobody
                       : last.kind == SearchKind::FindAll ? Outcome::FindAll
                                                          : Outcome::SingleStep;
         }
     }
+    if (engine_search == SearchKind::FindAll && results.size() > 1)
+        state.finder->selected_matches = results;
+    else if (engine_search == SearchKind::SingleStep && !results.empty())
+        state.finder->selected_matches.clear();
     const bool counted = outcome == Outcome::FindAll;
     if (counted || edits != state.finder->seen_edits) {
         state.finder->seen_edits = edits;

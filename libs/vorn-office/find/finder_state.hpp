@@ -52,6 +52,9 @@ class BarHandle {
 struct FinderState {
     std::optional<std::size_t> current;               // index into `matches`
     std::vector<vorn_lok::client::TwipRect> matches;  // document twips, as the view reports them
+    // The matches of the last count that selected several of them together in the engine, until a step
+    // selects a single one.
+    std::vector<vorn_lok::client::TwipRect> selected_matches;
     std::deque<PendingSearch> pending;
     std::deque<bool> queued_steps;  // directions (true forward) asked for while a find-all was pending
     std::optional<std::string> fingerprint;  // the ".uno:Undo" command values as last accepted
