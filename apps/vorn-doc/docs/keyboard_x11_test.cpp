@@ -125,6 +125,24 @@ TEST_F(KeyboardInTheWindow, AfterACountInTheFindBarAKeyChangesOnePlace) {
     EXPECT_NE(text.find("Lorem sit Zamet, fames ac ame and amen at the ham."), std::string::npos) << text;
 }
 
+TEST_F(KeyboardInTheWindow, AStopAtTheFarEndOfThePaneComesIntoViewWithItsRing) {
+    const fs::path file = make_document("far.docx", "Far");
+    start(file);
+    // Shift+F6 from the page goes to the pane's last switch, below the pane's fold: it scrolls into view.
+    const fs::path page = shot("keyboard-far-page.png");
+    ASSERT_TRUE(key_moves_focus("shift+F6"));
+    EXPECT_TRUE(focus_on("footer.on"));
+    EXPECT_TRUE(logged("scroll: a focused stop came into view"));
+    EXPECT_TRUE(ring_appears(page, "keyboard-far-switch.png"));
+    // F6 from there goes on to the page, where typing lands.
+    ASSERT_TRUE(key_moves_focus("F6"));
+    ASSERT_TRUE(focus_on("lok-view"));
+    ASSERT_EQ(xdotool("key --delay 60 ctrl+End"), 0);
+    ASSERT_EQ(xdotool("type --delay 60 ' end'"), 0);
+    const std::string text = saved_text(file);
+    EXPECT_NE(text.find("Far end"), std::string::npos) << text;
+}
+
 TEST_F(KeyboardInTheWindow, AClickOnTheChromeLeavesTheKeyboardWithTheDocument) {
     const fs::path first = make_document("a.docx", "First");
     const fs::path second = make_document("b.docx", "Second");

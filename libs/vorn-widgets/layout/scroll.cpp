@@ -1,5 +1,6 @@
 #include "vorn-widgets/layout/scroll.hpp"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -33,6 +34,17 @@ ScrollBody::ScrollBody(bool vertical_only, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { reveal_focused(now); });
+}
+
+void ScrollBody::reveal_focused(QWidget* item) {
+    if (!item || !widget() || !widget()->isAncestorOf(item)) return;
+    const QRectF bounds(item->mapTo(widget(), QPoint(0, 0)), QSizeF(item->size()));
+    bool moved = reveal_in(this, bounds, Axis::Vertical);
+    if (!vertical_only_) moved = reveal_in(this, bounds, Axis::Horizontal) || moved;
+    if (!moved) return;
+    vorn_platform::logging::info(target, "scroll: a focused stop came into view");
+    viewport()->update();
 }
 
 void ScrollBody::wheelEvent(QWheelEvent* e) {

@@ -49,8 +49,8 @@ qreal drag_offset(qreal thumb_start, qreal pointer, qreal grab, qreal travel, qr
 qreal reveal_delta(qreal vs, qreal ve, qreal is, qreal ie);
 
 // A scrolling body without Qt's own bars (overlay bars, where any, replace them): a wheel that it could turn
-// on the wheel's axis stops here even at the end, and focus moves do not scroll by themselves
-// (`RevealOnFocus` does that, once per gain of focus).
+// on the wheel's axis stops here even at the end. It is no tab stop itself; a widget inside it that gains
+// the keyboard is scrolled into view, once per gain of focus, and logs as `RevealOnFocus` does.
 class ScrollBody : public QScrollArea {
   public:
     explicit ScrollBody(bool vertical_only, QWidget* parent = nullptr);
@@ -60,6 +60,7 @@ class ScrollBody : public QScrollArea {
     bool focusNextPrevChild(bool next) override;
 
   private:
+    void reveal_focused(QWidget* item);
     bool vertical_only_;
 };
 

@@ -221,6 +221,33 @@ TEST_F(ScrollAreaTest, AFocusedItemIsRevealedOncePerGainOfFocus) {
     EXPECT_EQ(logged("scroll: a focused stop came into view").size(), 3u) << "focus kept is not a new gain";
 }
 
+TEST_F(ScrollAreaTest, AnyStopInsideThatGainsTheKeyboardComesIntoViewAndAPressLeavesItWhereItWas) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* outside = new QPushButton("outside");
+    column->addWidget(outside);
+    auto* content = new QWidget;
+    auto* col = new QVBoxLayout(content);
+    col->addSpacing(400);
+    auto* far = new QPushButton("far");
+    col->addWidget(far);
+    auto* a = new ScrollArea("panel", content);
+    a->setFixedSize(200, 100);
+    column->addWidget(a);
+    window.show();
+    far->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QRect shown = far->geometry().translated(a->offset().toPoint());
+    EXPECT_GE(shown.top(), 0);
+    EXPECT_LE(shown.bottom(), a->body()->viewport()->height());
+    EXPECT_EQ(logged("scroll: a focused stop came into view", "vorn_widgets::layout::scroll").size(), 1u);
+    // A press on the content beside the stops gives the area no focus.
+    outside->setFocus();
+    press(content, QEvent::MouseButtonPress, {5, 5});
+    press(content, QEvent::MouseButtonRelease, {5, 5});
+    EXPECT_EQ(QApplication::focusWidget(), outside);
+}
+
 TEST_F(ScrollAreaTest, ShadowsShowWhereContentContinues) {
     auto a = area(1000);
     a->set_shadow(true);
