@@ -143,6 +143,31 @@ TEST_F(KeyboardInTheWindow, AStopAtTheFarEndOfThePaneComesIntoViewWithItsRing) {
     EXPECT_NE(text.find("Far end"), std::string::npos) << text;
 }
 
+TEST_F(KeyboardInTheWindow, EveryStopF6ReachesShowsItsRing) {
+    const fs::path file = make_document("stops.docx", "Stops");
+    start(file);
+    // Round the window from the page back to it; each stop on the way shows the ring where it was not.
+    fs::path before = shot("keyboard-stop-0.png");
+    std::vector<std::string> stops;
+    for (int i = 1; i <= 80; ++i) {
+        ASSERT_TRUE(key_moves_focus("F6")) << i;
+        const std::string stop = focused();
+        if (stop.ends_with("lok-view")) break;
+        stops.push_back(stop);
+        const std::string now = "keyboard-stop-" + std::to_string(i) + ".png";
+        EXPECT_TRUE(ring_appears(before, now)) << i;
+        before = vorn_test_support::screenshot_dir() / now;
+    }
+    ASSERT_TRUE(focused().ends_with("lok-view")) << "F6 did not come round to the page";
+    // The way passes the status bar, the menu bar, the tab strip, both panes and the pane's group headers.
+    auto passes = [&](const std::string& part) {
+        return std::ranges::any_of(stops,
+                                   [&](const std::string& s) { return s.find(part) != std::string::npos; });
+    };
+    for (const char* part : {"office-zoom/", "/menu-bar", "office-tabs/", "left-panel/", "doc-props/group-"})
+        EXPECT_TRUE(passes(part)) << part;
+}
+
 TEST_F(KeyboardInTheWindow, AClickOnTheChromeLeavesTheKeyboardWithTheDocument) {
     const fs::path first = make_document("a.docx", "First");
     const fs::path second = make_document("b.docx", "Second");

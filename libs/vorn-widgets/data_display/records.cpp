@@ -8,6 +8,7 @@
 
 #include "vorn-platform/logging/logging.hpp"
 #include "vorn-qt/ids.hpp"
+#include "vorn-widgets/buttons/paint.hpp"
 #include "vorn-widgets/buttons/size.hpp"
 #include "vorn-widgets/layout/collapse.hpp"
 #include "vorn-widgets/primitives/accessible.hpp"
@@ -20,7 +21,6 @@ namespace vorn_widgets::data_display::records {
 namespace {
 
 constexpr const char* target = "vorn_widgets::data_display::records";
-
 
 // How a label and its value share a row: side by side while both fit (the label at its width, the value
 // at least at its minimum), else the value on a line of its own under the label.
@@ -188,7 +188,13 @@ void GroupHeader::a11y_state(QAccessible::State& s) const {
 }
 
 void GroupHeader::paintEvent(QPaintEvent*) {
-    if (hovered()) QPainter(this).fillRect(rect(), th().palette.hover.qcolor());
+    QPainter p(this);
+    if (hovered()) p.fillRect(rect(), th().palette.hover.qcolor());
+    // Reached by the keyboard, the header shows the kit's focus ring.
+    if (hasFocus()) {
+        p.setRenderHint(QPainter::Antialiasing);
+        buttons::paint_box(p, QRectF(rect()), {theme::Hsla{}, th().palette.focus, 6 * th().radius_scale});
+    }
 }
 
 PropertyGrid::PropertyGrid(std::string_view id, QWidget* parent) : QWidget(parent) {
