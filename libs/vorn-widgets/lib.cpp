@@ -50,6 +50,9 @@ vorn::Status init() {
     keys.bind("f6", "vorn::FocusNext", "VornFocus");
     keys.bind("shift-tab", "vorn::FocusPrev", "VornFocus");
     keys.bind("shift-f6", "vorn::FocusPrev", "VornFocus");
+    // The desktop's key for a window's menu bar: its first menu opens, marked for the arrows.
+    actions::declare("vorn::OpenMenuBar");
+    keys.bind("f10", "vorn::OpenMenuBar", "VornFocus");
 
     // The editing action sets' default keys, after the focus keys.
     editing::text_input_keys();

@@ -243,5 +243,38 @@ TEST_F(KeyboardInTheWindow, AClosedMenuHandsTheKeyboardBackToTheFindField) {
     EXPECT_EQ(text.find("stack"), std::string::npos) << text;
 }
 
+TEST_F(KeyboardInTheWindow, TheMenuBarOpensFromTheKeyboard) {
+    const fs::path file = make_document("bar.docx", "Bar");
+    start(file);
+    ASSERT_EQ(xdotool("key --delay 60 ctrl+End"), 0);
+    // F10 opens the first menu; Right goes on to the File menu; Escape gives the page the keyboard back.
+    const std::string calm = pixel(kFileMenuProbe);
+    ASSERT_TRUE(key_moves_focus("F10"));
+    EXPECT_TRUE(focus_on("panel/takeover"));
+    ASSERT_EQ(xdotool("key Right"), 0);
+    EXPECT_TRUE(wait_for([&] { return pixel(kFileMenuProbe) != calm; }));
+    shot("keyboard-f10-file-menu.png");
+    ASSERT_TRUE(key_moves_focus("Escape"));
+    EXPECT_TRUE(focus_on("lok-view"));
+    EXPECT_TRUE(wait_for([&] { return pixel(kFileMenuProbe) == calm; }));
+    ASSERT_EQ(xdotool("type --delay 60 ' one'"), 0);
+    // The bar is a tab stop with its ring on the first title; Down opens that menu, Escape closes it and
+    // the bar keeps the keyboard.
+    const fs::path page = shot("keyboard-bar-page.png");
+    for (int i = 0; i < 10 && !focused().ends_with("/menu-bar"); ++i) ASSERT_TRUE(key_moves_focus("F6"));
+    ASSERT_TRUE(focus_on("/menu-bar"));
+    EXPECT_TRUE(ring_appears(page, "keyboard-bar-ring.png"));
+    ASSERT_TRUE(key_moves_focus("Down"));
+    EXPECT_TRUE(focus_on("panel/takeover"));
+    ASSERT_TRUE(key_moves_focus("Escape"));
+    EXPECT_TRUE(focus_on("/menu-bar"));
+    // Shift+F6 goes back the way it came, to the page.
+    for (int i = 0; i < 10 && !focused().ends_with("lok-view"); ++i) ASSERT_TRUE(key_moves_focus("shift+F6"));
+    ASSERT_TRUE(focus_on("lok-view"));
+    ASSERT_EQ(xdotool("type --delay 60 ' two'"), 0);
+    const std::string text = saved_text(file);
+    EXPECT_NE(text.find("Bar one two"), std::string::npos) << text;
+}
+
 }  // namespace keyboard
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "vorn-qt/actions.hpp"
 #include "vorn-qt/clock.hpp"
 #include "vorn-qt/ids.hpp"
 #include "vorn-ui/settings/panels.hpp"
@@ -95,6 +96,13 @@ Shell::Shell(QString title, QWidget* window, QWidget* parent) : QWidget(parent),
         banner_ = updates->banner(nullptr);
     }
     rebuild_header();
+    // F10 anywhere in the window but an overlay opens the menu bar's first menu, its first row marked; the
+    // menu hands the keyboard back where it was when it closes.
+    vorn_qt::actions::on_action(scope_, "vorn::OpenMenuBar", [this] {
+        if (!menu_bar_ || !menu_bar_->isVisible() || menu_bar_->menus().empty()) return false;
+        menu_bar_->open_title(0, true);
+        return true;
+    });
     connect(&settings::panels::panels(), &settings::panels::Panels::changed, this,
             [this] { lay_out_panels(); });
 }
