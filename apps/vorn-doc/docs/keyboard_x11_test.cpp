@@ -276,5 +276,31 @@ TEST_F(KeyboardInTheWindow, TheMenuBarOpensFromTheKeyboard) {
     EXPECT_NE(text.find("Bar one two"), std::string::npos) << text;
 }
 
+TEST_F(KeyboardInTheWindow, EnterInTheUnsavedQuestionSavesAndEscapeCancels) {
+    const fs::path file = make_document("unsaved.docx", "Draft");
+    start(file);
+    ASSERT_EQ(xdotool("key --delay 60 ctrl+End"), 0);
+    ASSERT_EQ(xdotool("type --delay 60 ' kept'"), 0);
+    // The question opens with its Save button on the keyboard, ringed; Escape cancels it.
+    const fs::path page = shot("keyboard-unsaved-page.png");
+    ASSERT_EQ(xdotool("key ctrl+w"), 0);
+    ASSERT_TRUE(focus_on("office-unsaved-save"));
+    EXPECT_TRUE(ring_appears(page, "keyboard-unsaved-save.png"));
+    ASSERT_EQ(xdotool("key Escape"), 0);
+    ASSERT_TRUE(logged("dialog office-unsaved: closed"));
+    ASSERT_TRUE(focus_on("lok-view"));
+    ASSERT_EQ(xdotool("type --delay 60 ' more'"), 0);
+    // Enter saves and the tab closes.
+    ASSERT_EQ(xdotool("key ctrl+w"), 0);
+    ASSERT_TRUE(focus_on("office-unsaved-save"));
+    ASSERT_EQ(xdotool("key Return"), 0);
+    ASSERT_TRUE(logged("office: saved " + file.string(), 120s));
+    ASSERT_TRUE(logged("office: closed unsaved.docx"));
+    program_->kill_hard();
+    program_.reset();
+    const std::string text = read_back(file, "txt");
+    EXPECT_NE(text.find("Draft kept more"), std::string::npos) << text;
+}
+
 }  // namespace keyboard
 }  // namespace

@@ -30,6 +30,7 @@ struct Choice {
     std::string_view label;
     ButtonVariant variant;
     std::function<void(Docs&)> answer;
+    bool first = false;
 };
 
 std::string tab_name(Docs& docs, std::uint64_t tab_id) {
@@ -37,7 +38,8 @@ std::string tab_name(Docs& docs, std::uint64_t tab_id) {
     return tab ? tab->display_name : std::string();
 }
 
-// A question whose buttons each answer once; closing it any other way (Escape) answers with `cancel`.
+// A question whose buttons each answer once; closing it any other way (Escape) answers with `cancel`. A
+// choice marked `first` has the keyboard when it opens, so Enter takes it.
 Dialog* question(Docs& docs, QWidget* from, std::string_view id, QString title, QString detail,
                  std::function<void(Docs&)> cancel, std::vector<Choice> choices) {
     QPointer<Docs> weak(&docs);
@@ -52,9 +54,10 @@ Dialog* question(Docs& docs, QWidget* from, std::string_view id, QString title, 
     choices.insert(choices.begin(),
                    Choice{"office-dialog-cancel", "office.cancel", ButtonVariant::Ghost, std::move(cancel)});
     for (auto& choice : choices)
-        dialog->add_footer([weak, answered, choice](Dialog::Close close) {
+        dialog->add_footer([dialog, weak, answered, choice](Dialog::Close close) {
             auto* button = new Button(choice.id, vorn_office::office_text(choice.label));
             button->set_variant(choice.variant);
+            if (choice.first) dialog->set_focus_first(button);
             QObject::connect(button, &Button::clicked, button, [weak, answered, choice, close] {
                 *answered = true;
                 close();
@@ -68,14 +71,15 @@ Dialog* question(Docs& docs, QWidget* from, std::string_view id, QString title, 
 QWidget* unsaved_dialog(Docs& docs, QWidget* from, const vorn_office::dialogs::Unsaved& modal) {
     const auto tab = modal.tab_id;
     const auto scope = modal.scope;
-    return question(docs, from, "office-unsaved",
-                    vorn_office::office_text("office.unsaved.title", {{"name", tab_name(docs, tab)}}),
-                    vorn_office::office_text("office.unsaved.detail"),
-                    [](Docs& d) { vorn_office::close::answer_unsaved_cancel(d); },
-                    {{"office-unsaved-discard", "office.unsaved.discard", ButtonVariant::Secondary,
-                      [tab, scope](Docs& d) { vorn_office::close::answer_unsaved_discard(d, tab, scope); }},
-                     {"office-unsaved-save", "office.unsaved.save", ButtonVariant::Primary,
-                      [tab, scope](Docs& d) { vorn_office::close::answer_unsaved_save(d, tab, scope); }}});
+    return question(
+        docs, from, "office-unsaved",
+        vorn_office::office_text("office.unsaved.title", {{"name", tab_name(docs, tab)}}),
+        vorn_office::office_text("office.unsaved.detail"),
+        [](Docs& d) { vorn_office::close::answer_unsaved_cancel(d); },
+        {{"office-unsaved-discard", "office.unsaved.discard", ButtonVariant::Secondary,
+          [tab, scope](Docs& d) { vorn_office::close::answer_unsaved_discard(d, tab, scope); }},
+         {"office-unsaved-save", "office.unsaved.save", ButtonVariant::Primary,
+          [tab, scope](Docs& d) { vorn_office::close::answer_unsaved_save(d, tab, scope); }, true}});
 }
 
 QWidget* conflict_dialog(Docs& docs, QWidget* from, const vorn_office::dialogs::Conflict& modal) {

@@ -36,7 +36,6 @@ namespace vorn_widgets::overlays {
 
 namespace {
 
-
 constexpr int rem = 16;
 // The window's title bar: the panel keeps this much room above and below it, the full-window layout starts
 // below it.
@@ -206,12 +205,13 @@ void Dialog::add_footer(std::function<QWidget*(Close close)> item) {
     footer_->addWidget(item([this] { close_dialog(); }));
 }
 
-void Dialog::set_focus_first(forms::text::TextInput* field) { focus_first_ = field; }
+void Dialog::set_focus_first(QWidget* target) { focus_first_ = target; }
 
 void Dialog::set_on_enter(std::function<std::function<void()>(Close close)> maker) {
-    if (!focus_first_) vorn::contract_stop("a dialog that takes Enter names its field with focus_first");
+    auto* field = dynamic_cast<forms::text::TextInput*>(focus_first_.data());
+    if (!field) vorn::contract_stop("a dialog that takes Enter names its field with focus_first");
     on_enter_ = maker([this] { close_dialog(); });
-    connect(focus_first_, &forms::text::TextInput::input_event, this, [this](forms::text::TextInputEvent e) {
+    connect(field, &forms::text::TextInput::input_event, this, [this](forms::text::TextInputEvent e) {
         if (e == forms::text::TextInputEvent::Submitted && !closed_) on_enter_();
     });
     // Only the first field's own Enter (its Submitted) reaches the handler: elsewhere the key stops here.

@@ -51,8 +51,9 @@ class Dialog : public QWidget {
     // A footer item gets the close action and returns its widget (a button); items stand at the right in
     // order, at their full width, going on to a further line when the row is full.
     void add_footer(std::function<QWidget*(Close close)> item);
-    // The input that receives focus whenever the dialog itself would.
-    void set_focus_first(forms::text::TextInput* field);
+    // The element that receives focus whenever the dialog itself would: a text input, or a question's main
+    // button, which Enter then presses.
+    void set_focus_first(QWidget* target);
     // Enter in the first field goes on to it, and its Submitted runs the handler the maker returns; Enter
     // elsewhere in the dialog is swallowed. A dialog that takes Enter must name its field first.
     void set_on_enter(std::function<std::function<void()>(Close close)> maker);
@@ -110,7 +111,7 @@ class Dialog : public QWidget {
     QVBoxLayout* body_column_ = nullptr;
     QWidget* footer_band_ = nullptr;
     QLayout* footer_ = nullptr;
-    QPointer<forms::text::TextInput> focus_first_;
+    QPointer<QWidget> focus_first_;
     std::function<void()> on_enter_;
     bool close_on_scrim_ = true;
     bool full_window_ = false;
