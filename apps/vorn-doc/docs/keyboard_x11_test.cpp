@@ -302,5 +302,36 @@ TEST_F(KeyboardInTheWindow, EnterInTheUnsavedQuestionSavesAndEscapeCancels) {
     EXPECT_NE(text.find("Draft kept more"), std::string::npos) << text;
 }
 
+TEST_F(KeyboardInTheWindow, SaveAsGivesABareNameTheChosenFormatsExtension) {
+    const fs::path file = make_document("source.docx", "Report body");
+    start(file);
+    // The panel's filter is the suggested name's format; a bare name gets its extension.
+    ASSERT_EQ(xdotool("key ctrl+shift+s"), 0);
+    ASSERT_EQ(xdotool("search --sync --onlyvisible --name 'Save' windowfocus --sync"), 0);
+    ASSERT_EQ(xdotool("key --delay 80 ctrl+a"), 0);
+    ASSERT_EQ(xdotool("type --delay 20 '" + (dir_.path() / "report").string() + "'"), 0);
+    shot("keyboard-save-as-panel.png");
+    ASSERT_EQ(xdotool("key --delay 80 Return"), 0);
+    const fs::path report = dir_.path() / "report.docx";
+    ASSERT_TRUE(logged("office: saved " + report.string(), 120s));
+    EXPECT_NE(run_text("unzip -p " + report.string() + " word/document.xml").find("Report body"),
+              std::string::npos);
+    // The next filter, picked from the panel's list of types, writes OpenDocument.
+    ASSERT_TRUE(wait_for([] { return xdotool("search --onlyvisible --name 'Save' >/dev/null") != 0; }));
+    ASSERT_EQ(xdotool("key ctrl+shift+s"), 0);
+    ASSERT_EQ(xdotool("search --sync --onlyvisible --name 'Save' windowfocus --sync"), 0);
+    ASSERT_EQ(xdotool("key --delay 80 ctrl+a"), 0);
+    ASSERT_EQ(xdotool("type --delay 20 '" + (dir_.path() / "notes").string() + "'"), 0);
+    ASSERT_EQ(click(kFileTypes), 0);
+    ASSERT_EQ(xdotool("key --delay 150 Down Return"), 0);
+    shot("keyboard-save-as-odt.png");
+    ASSERT_EQ(xdotool("key --delay 150 Return"), 0);
+    const fs::path notes = dir_.path() / "notes.odt";
+    ASSERT_TRUE(logged("office: saved " + notes.string(), 120s));
+    EXPECT_NE(run_text("unzip -p " + notes.string() + " content.xml").find("Report body"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_.path() / "report"));
+    EXPECT_FALSE(fs::exists(dir_.path() / "notes"));
+}
+
 }  // namespace keyboard
 }  // namespace

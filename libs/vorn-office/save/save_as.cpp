@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <utility>
 
 #include <fmt/format.h>
@@ -27,13 +28,34 @@ constexpr std::string_view kSuggestedFormat = "docx";
 
 namespace {
 
-// A non-blocking panel: the answer arrives from the dialog's signals, the UI thread keeps running.
+// A non-blocking panel: the answer arrives from the dialog's signals, the UI thread keeps running. Its
+// filters are the formats Save As writes, the suggested name's first; a name typed without an extension
+// gets the chosen filter's.
 void desktop_save_panel(OfficeHost& host, const fs::path& folder, const std::string& suggested,
                         std::function<void(PanelAnswer)> answer) {
     auto* dialog = new QFileDialog(host.office().window.data());
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDirectory(QString::fromStdString(folder.string()));
+    QStringList filters;
+    QStringList suffixes;
+    for (const std::string& format : host.formats().save_as_formats) {
+        const QString suffix = QString::fromStdString(format);
+        filters << QStringLiteral("%1 (*.%2)").arg(suffix.toUpper(), suffix);
+        suffixes << suffix;
+    }
+    dialog->setNameFilters(filters);
+    const auto chosen =
+        std::max<qsizetype>(suffixes.indexOf(QString::fromStdString(save_extension(suggested))), 0);
+    if (chosen < suffixes.size()) {
+        dialog->selectNameFilter(filters[chosen]);
+        dialog->setDefaultSuffix(suffixes[chosen]);
+    }
+    QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
+                     [dialog, filters, suffixes](const QString& f) {
+                         if (const auto at = filters.indexOf(f); at >= 0)
+                             dialog->setDefaultSuffix(suffixes[at]);
+                     });
     dialog->selectFile(QString::fromStdString(suggested));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto answered = std::make_shared<bool>(false);
