@@ -102,9 +102,6 @@ vorn::Result<FlatText> read_flat_text(std::string_view xml) {
                 open.back().text += '\n';
                 open.back().after_space = true;
             }
-            if (text_ns && (name == u"bookmark" || name == u"bookmark-start"))
-                out.bookmarks.push_back(
-                    reader.attributes().value(kTextNs, QLatin1StringView("name")).toString().toStdString());
         } else if (token == QXmlStreamReader::EndElement) {
             if (skipped > 0) {
                 --skipped;

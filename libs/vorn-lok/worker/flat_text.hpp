@@ -1,6 +1,6 @@
 #pragma once
-// The text of a flat ODF snapshot of a document: its headings and bookmarks in document order. The engine
-// on this machine answers no outline or bookmark list; a snapshot it writes holds both.
+// The text of a flat ODF snapshot of a document: its headings in document order. LibreOffice 25.2 answers
+// no outline; a snapshot it writes holds the headings.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,7 +27,6 @@ struct StoredCount {
 
 struct FlatText {
     std::vector<FlatHeading> headings;
-    std::vector<std::string> bookmarks;
     // False when some paragraph lies outside the body's own flow: in a note, a table, a frame, a header
     // or a footer (what the engine's plain-text export leaves out or may write otherwise).
     bool all_in_body = true;

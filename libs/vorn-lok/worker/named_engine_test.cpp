@@ -172,9 +172,10 @@ TEST_F(Editing, UndoOnAnEmptyHistoryFailsAndPostsNothing) {
 TEST_F(Editing, CommandValuesOfTheReadableListsOnly) {
     std::uint64_t doc = open_text("values.fodt", "<text:p>Hello</text:p>");
     EXPECT_NE(values(doc, ".uno:CharFontName").find("DejaVu Sans"), std::string::npos);
-    // 7.4 answers these with nothing; the worker reads the outline, the bookmarks and the formula itself.
+    // 25.2 answers these two with nothing; the worker reads the outline and the formula itself.
     EXPECT_EQ(values(doc, ".uno:Outline"), R"({"outline":[]})");
-    EXPECT_EQ(values(doc, ".uno:Bookmarks"), R"({"bookmarks":[]})");
+    // The engine's own bookmark list, as it wrote it.
+    EXPECT_EQ(values(doc, ".uno:Bookmarks"), R"({ "bookmarks": [ ]})");
     EXPECT_EQ(values(doc, ".uno:Formula"), R"({"formula":null})");
     for (std::string query : {".uno:Undo?x=1", ".uno:Save", ".uno:SheetGeometryData?columns=true"})
         EXPECT_EQ(values(doc, query), "(" + query + " is not a readable list)");

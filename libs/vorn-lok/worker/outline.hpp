@@ -1,5 +1,5 @@
 #pragma once
-// The document's headings for the navigator (".uno:Outline", which the engine on this machine does not
+// The document's headings for the navigator (".uno:Outline", which LibreOffice 25.2 does not
 // answer): their text and level from a flat ODF snapshot, their place from the reads view, and the current
 // flag on the heading the user's cursor is in or after.
 #include <optional>

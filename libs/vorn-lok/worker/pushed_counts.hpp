@@ -1,5 +1,5 @@
 #pragma once
-// The document's counts as the engine itself keeps them. The engine on this machine answers no
+// The document's counts as the engine itself keeps them. LibreOffice 25.2 answers no
 // ".uno:WordCount", but it pushes the text of its status bar's count as the state of ".uno:StateWordCount":
 // "9 words, 42 characters" for the document, or "Selected: 2 words, 10 characters" while words are
 // selected (numbers with thousands separators: "68,200 words"). Those are its own statistics, the ones it

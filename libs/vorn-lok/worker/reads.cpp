@@ -31,8 +31,7 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 
-constexpr std::array<std::string_view, 4> kOwnReads = {".uno:WordCount", ".uno:Outline", ".uno:Bookmarks",
-                                                       ".uno:Formula"};
+constexpr std::array<std::string_view, 3> kOwnReads = {".uno:WordCount", ".uno:Outline", ".uno:Formula"};
 
 // A copy of the document in the profile's tmp folder, removed when read ("lu" names are teardown's to
 // remove if the worker ends first). The engine stores a copy without moving the document to it or
@@ -61,11 +60,11 @@ vorn::Result<std::string> copy_of(const ffi::Document& doc, std::string_view for
     return bytes;
 }
 
-// A flat ODF copy: the text, headings and bookmarks.
+// A flat ODF copy: the text and its headings.
 vorn::Result<std::string> snapshot(const ffi::Document& doc) { return copy_of(doc, "fodt", ""); }
 
 // The body's plain text, a tenth of a flat copy's cost: it tells whether the body's text moved.
-// Asked for with "\r" ending paragraphs, which 7.4 writes with "\n" for a line break inside one.
+// Asked for with "\r" ending paragraphs, so a line break inside one ("\n") stays apart from a paragraph end.
 vorn::Result<std::string> plain_copy(const ffi::Document& doc) {
     auto plain = copy_of(doc, "txt", "UTF8,CR");
     if (plain && plain->starts_with("\xEF\xBB\xBF")) plain->erase(0, 3);  // the byte-order mark
@@ -89,11 +88,6 @@ vorn::Result<FlatText> read_snapshot(const ffi::Document& doc) {
     return read_flat_text(*xml);
 }
 
-struct PlacedMark {
-    std::string name;
-    std::optional<TwipRect> rect;
-};
-
 // What the reads found of one state of a document.
 struct Kept {
     std::uint64_t revision = 0;
@@ -102,7 +96,9 @@ struct Kept {
     std::optional<std::string> plain;
     std::string history;
     std::optional<std::vector<PlacedHeading>> headings;
-    std::optional<std::vector<PlacedMark>> marks;
+    // The engine's bookmark names when they were placed, and their places.
+    std::optional<std::vector<std::string>> mark_names;
+    std::vector<std::optional<TwipRect>> marks;
 };
 
 // The document's kept reads while it stands, from a fresh snapshot when it has changed: a snapshot of a
@@ -187,32 +183,44 @@ vorn::Result<std::string> own_outline(std::uint64_t id, const ffi::Document& doc
     return outline_json(*k.headings, user_cursor(id));
 }
 
-// The bookmarks in document order, each with the cursor's place at it when a jump there answers.
-vorn::Result<std::string> own_bookmarks(std::uint64_t id, const ffi::Document& doc) {
+// The engine's bookmark list, each entry with the cursor's place at its bookmark where a jump there answers:
+// the engine lists names only. A list without entries is its answer as it stands, with no reads view.
+vorn::Result<std::string> placed_bookmarks(std::uint64_t id, const ffi::Document& doc) {
+    auto values = ffi::command_values(doc, ".uno:Bookmarks");
+    if (!values) return values;
+    Json answer = Json::parse(*values, nullptr, false);
+    if (answer.is_discarded() || !answer.contains("bookmarks") || !answer["bookmarks"].is_array() ||
+        answer["bookmarks"].empty())
+        return values;
+    std::vector<std::string> names;
+    for (const Json& entry : answer["bookmarks"]) {
+        // An entry the reader refuses is the reader's to report; one with a place is the engine's own.
+        if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string() ||
+            entry.contains("rect"))
+            return values;
+        names.push_back(entry["name"].get<std::string>());
+    }
     auto kept = kept_reads(id, doc);
     if (!kept) return vorn::fail(kept.error());
     Kept& k = **kept;
-    if (!k.marks && k.text.bookmarks.empty()) k.marks.emplace();
-    if (!k.marks)
+    if (k.mark_names != names) {
+        k.mark_names = names;
         k.marks = with_reads_view(id, doc, [&](ReadsView& view) {
-            std::vector<PlacedMark> marks;
-            for (const std::string& name : k.text.bookmarks) marks.push_back({name, view.jump_to_mark(name)});
+            std::vector<std::optional<TwipRect>> marks;
+            for (const std::string& name : names) marks.push_back(view.jump_to_mark(name));
             return marks;
         });
-    Json list = Json::array();
-    for (const PlacedMark& m : *k.marks) {
-        Json entry = {{"name", m.name}};
-        if (m.rect) entry["rect"] = rect_text(*m.rect);
-        list.push_back(std::move(entry));
     }
-    return Json{{"bookmarks", std::move(list)}}.dump();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (k.marks[i]) answer["bookmarks"][i]["rect"] = rect_text(*k.marks[i]);
+    return answer.dump();
 }
 
 vorn::Result<std::string> own_read(std::uint64_t id, const ffi::Document& doc, std::string_view query) {
     if (query == ".uno:WordCount") return own_word_count(id, doc);
-    if (query == ".uno:Bookmarks") return own_bookmarks(id, doc);
     if (query == ".uno:Outline") return own_outline(id, doc);
-    // No read of the formula under the cursor exists on this engine: the formula dialog inserts a new one.
+    // 25.2 answers no ".uno:Formula", and the engine as installed (Writer without the formula module) drops
+    // a formula object on load and inserts none: no formula is ever under the cursor.
     return std::string(R"({"formula":null})");
 }
 
@@ -225,6 +233,7 @@ bool has_own_read(std::string_view query) {
 }
 
 vorn::Result<std::string> read_values(std::uint64_t id, const ffi::Document& doc, std::string_view query) {
+    if (query == ".uno:Bookmarks") return placed_bookmarks(id, doc);
     if (!has_own_read(query)) return ffi::command_values(doc, query);
     // Whether the engine answers the query; one engine build serves the whole worker.
     static std::map<std::string, bool, std::less<>> engine_answers;

@@ -1,8 +1,8 @@
 #pragma once
-// The command-values reads that the engine on this machine answers with nothing (".uno:WordCount",
-// ".uno:Outline", ".uno:Bookmarks", ".uno:Formula"): the worker reads them itself, in the shape the window
-// side's readers take. Each query is probed once per worker, that is once per engine build; an engine that
-// answers keeps serving it.
+// The command-values reads that LibreOffice 25.2 answers with nothing (".uno:WordCount", ".uno:Outline",
+// ".uno:Formula"): the worker reads them itself, in the shape the window side's readers take. Each query is
+// probed once per worker, that is once per engine build; an engine that answers keeps serving it.
+// ".uno:Bookmarks" is the engine's list, which names each bookmark; the worker adds where each one lies.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,7 +13,7 @@
 
 namespace vorn_lok::worker {
 
-// Whether the worker has its own read of the query.
+// Whether the worker has its own read of the query (bookmarks are the engine's, placed by the worker).
 bool has_own_read(std::string_view query);
 
 // The values of the query: the engine's answer, or the worker's own read where the engine answers none.

@@ -499,8 +499,8 @@ TEST_F(Reads, TheFormulaReadAnswersNoFormula) {
     EXPECT_EQ(*formula, std::nullopt);
 }
 
-// A document without headings and bookmarks is answered from its flat copy alone: no second view is
-// opened on it, so the reads cost nothing next to the first tiles of its load.
+// A document without headings and bookmarks is answered from its flat copy and the engine's empty bookmark
+// list alone: no second view is opened on it, so the reads cost nothing next to the first tiles of its load.
 TEST_F(Reads, ADocumentWithoutHeadingsOrBookmarksListsBothWithoutAReadsView) {
     std::uint64_t doc = open_text("plain-lists.fodt", "<text:p>plain text only</text:p>");
     // One worker serves the whole binary: only this test's lines count.
@@ -508,7 +508,8 @@ TEST_F(Reads, ADocumentWithoutHeadingsOrBookmarksListsBothWithoutAReadsView) {
     auto outline = review::read_outline(values(doc, ".uno:Outline"));
     ASSERT_TRUE(outline) << outline.error().message;
     EXPECT_TRUE(outline->empty());
-    EXPECT_EQ(values(doc, ".uno:Bookmarks"), R"({"bookmarks":[]})");
+    // The engine's own answer, as it wrote it.
+    EXPECT_EQ(values(doc, ".uno:Bookmarks"), R"({ "bookmarks": [ ]})");
     EXPECT_EQ(w().log().find("lok-worker: reads view", before), std::string::npos) << w().log();
 }
 

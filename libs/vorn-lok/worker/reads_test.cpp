@@ -50,7 +50,7 @@ TEST(PushedCounts, ASelectionsCountKeepsTheDocumentsLastCount) {
     EXPECT_EQ(alone.error().message, "the kernel has counted only the selection so far");
 }
 
-TEST(FlatText, HeadingsAndBookmarksInDocumentOrder) {
+TEST(FlatText, HeadingsInDocumentOrder) {
     auto text = read_flat_text(
         R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
         R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:text>)"
@@ -62,7 +62,6 @@ TEST(FlatText, HeadingsAndBookmarksInDocumentOrder) {
         R"(<text:bookmark-start text:name="b2"/>e</text:p></office:text></office:body></office:document>)");
     ASSERT_TRUE(text) << text.error().message;
     EXPECT_EQ(text->headings, (std::vector<FlatHeading>{{"Two words", 2}}));
-    EXPECT_EQ(text->bookmarks, (std::vector<std::string>{"b1", "b2"}));
 }
 
 TEST(FlatText, TheStoredCountsAreReadFromTheCopysStatistics) {

@@ -110,7 +110,8 @@ class EngineReadsView final : public ReadsView {
         Json args = {{"Bookmark", string_argument(mark)}};
         if (!ffi::post_uno_command(doc_, ".uno:JumpToMark", args.dump(), true)) return std::nullopt;
         guard.lock();
-        // The jump's result says nothing (7.4 reports every jump as failed); it only marks the flush.
+        // The jump's result says nothing (25.2 reports every jump as failed, moved or not); it only marks the
+        // flush.
         bool answered = heard_->changed.wait_for(guard, kAnswer, [&] {
             for (std::size_t i = results; i < heard_->results.size(); ++i)
                 if (heard_->results[i] == ".uno:JumpToMark") return true;

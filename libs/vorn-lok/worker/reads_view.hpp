@@ -1,7 +1,7 @@
 #pragma once
-// A second view of a document that only the worker's own reads use. The engine on this machine places a
-// heading or a bookmark only by jumping or searching there, which moves the cursor of the view the command
-// runs in and scrolls it; run in this view, the user's cursor, selection and scroll position stay as they
+// A second view of a document that only the worker's own reads use. LibreOffice 25.2 places a heading or a
+// bookmark only by jumping or searching there, which moves the cursor of the view the command runs in and
+// scrolls it; run in this view, the user's cursor, selection and scroll position stay as they
 // are. The user's view hears of this view's cursor only as another view's cursor, which the event store
 // does not keep.
 #include <cstdint>
