@@ -116,7 +116,10 @@ void Navigator::set_tab(NavigatorTab tab) {
 std::optional<TwipRect> Navigator::page_jump(std::size_t page) const {
     const std::vector<TwipRect> listed = pages();
     if (page >= listed.size()) return std::nullopt;
-    return TwipRect{listed[page].x, listed[page].y, 0, 0};
+    // LibreOffice 25.2 moves no cursor for a click in a page's margin, so the click lands in the page's text
+    // area: centred, a quarter of the page down. The reveal shows the page from its top.
+    const TwipRect& p = listed[page];
+    return TwipRect{p.x + p.width / 2, p.y, 0, p.height / 2};
 }
 
 TwipRect Navigator::mark_jump(std::size_t mark) const {

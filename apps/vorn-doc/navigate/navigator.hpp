@@ -68,8 +68,9 @@ class Navigator : public QObject {
     void apply_read(std::uint64_t key, vorn::Result<NavigatorLists> result);
     void set_tab(NavigatorTab tab);
 
-    // Where a page row and a bookmark row jump: the page's top-left corner, the bookmark's place. The view's
-    // page list can shrink under a drawn row: a page it no longer has jumps nowhere.
+    // Where a page row and a bookmark row jump: the top half of the page, whose middle lies in the page's
+    // text; the bookmark's place. The view's page list can shrink under a drawn row: a page it no longer has
+    // jumps nowhere.
     std::optional<TwipRect> page_jump(std::size_t page) const;
     TwipRect mark_jump(std::size_t mark) const;
     // The bound view's pages and the page holding its cursor; none without a view.

@@ -108,14 +108,15 @@ TEST_F(NavigatorPane, AnotherViewEmptiesTheListsKeepsTheTabAndDropsTheOldViewsRe
     EXPECT_FALSE(nav_->cursor_page());
 }
 
-TEST_F(NavigatorPane, APageRowJumpsToThePagesTopLeftCornerAndTheCursorMarksItsPage) {
+TEST_F(NavigatorPane, APageRowJumpsIntoThePagesTextAndTheCursorMarksItsPage) {
     view_->pages = {{284, 284, 12240, 15840}, {284, 16408, 12240, 15840}};
     view_->cursor = TwipRect{1000, 17000, 1, 280};
     EXPECT_TRUE(nav_->pages().empty());  // unbound
     nav_->refresh_after_change(view_.get(), DocHandle{});
     EXPECT_EQ(nav_->pages().size(), 2u);
     EXPECT_EQ(nav_->cursor_page(), 1u);
-    EXPECT_EQ(nav_->page_jump(1), (TwipRect{284, 16408, 0, 0}));
+    // The top half of the page, centred: the click at its middle lands a quarter of the page down.
+    EXPECT_EQ(nav_->page_jump(1), (TwipRect{6404, 16408, 0, 7920}));
     // A row drawn before the document lost a page.
     view_->pages.pop_back();
     EXPECT_EQ(nav_->page_jump(1), std::nullopt);
