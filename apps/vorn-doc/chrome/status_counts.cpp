@@ -3,6 +3,7 @@
 #include <string>
 
 #include "vorn-lok/client/doc.hpp"
+#include "vorn-lok/view/off.hpp"
 #include "vorn-office/lib/jobs.hpp"
 #include "vorn-office/lib/toasts.hpp"
 #include "vorn-ui/i18n/i18n.hpp"
@@ -19,6 +20,20 @@ std::optional<std::string> word_count_state(const vorn_office::DocumentTab& tab)
     return state ? std::optional<std::string>(*state) : std::nullopt;
 }
 
+void count_words(vorn_office::OfficeHost& host, std::uint64_t tab_id) {
+    vorn_office::spawn_tab_job(
+        host, tab_id,
+        [](vorn_lok::client::EngineClient& client,
+           const vorn_lok::client::DocHandle& doc) -> vorn::Result<vorn_lok::review::DocumentCounts> {
+            auto values = doc.command_values(client, ".uno:WordCount");
+            if (!values) return std::unexpected(values.error());
+            return vorn_lok::review::read_statistics(*values);
+        },
+        [tab_id](vorn_office::OfficeHost& host, vorn::Result<vorn_lok::review::DocumentCounts> counts) {
+            apply_word_count(host, tab_id, std::move(counts));
+        });
+}
+
 }  // namespace
 
 void refresh_word_count(vorn_office::OfficeHost& host, std::uint64_t tab_id) {
@@ -31,17 +46,9 @@ void refresh_word_count(vorn_office::OfficeHost& host, std::uint64_t tab_id) {
     tab->counted = true;
     tab->count_running = true;
     tab->count_state_text = std::move(state);
-    vorn_office::spawn_tab_job(
-        host, tab_id,
-        [](vorn_lok::client::EngineClient& client,
-           const vorn_lok::client::DocHandle& doc) -> vorn::Result<vorn_lok::review::DocumentCounts> {
-            auto values = doc.command_values(client, ".uno:WordCount");
-            if (!values) return std::unexpected(values.error());
-            return vorn_lok::review::read_statistics(*values);
-        },
-        [tab_id](vorn_office::OfficeHost& host, vorn::Result<vorn_lok::review::DocumentCounts> counts) {
-            apply_word_count(host, tab_id, std::move(counts));
-        });
+    // The count is a read the engine answers after laying out the keys before it: it waits until the tiles
+    // of the last key are painted.
+    vorn_lok::view::off::when_lanes_quiet(&host, [host = &host, tab_id] { count_words(*host, tab_id); });
 }
 
 void apply_word_count(vorn_office::OfficeHost& host, std::uint64_t tab_id,

@@ -63,11 +63,53 @@ void name_this_thread() { pthread_setname_np(pthread_self(), "lok-lane"); }
 
 }  // namespace
 
+LaneActivity& LaneActivity::global() {
+    static LaneActivity activity;
+    return activity;
+}
+
+void LaneActivity::queued(std::size_t items) {
+    std::lock_guard lock(mutex_);
+    pending_ += items;
+}
+
+void LaneActivity::finished(bool editing) {
+    {
+        std::lock_guard lock(mutex_);
+        if (pending_ > 0) --pending_;
+        if (editing) last_edit_ = std::chrono::steady_clock::now();
+    }
+    changed_.notify_all();
+}
+
+void LaneActivity::dropped(std::size_t items) {
+    {
+        std::lock_guard lock(mutex_);
+        pending_ -= std::min(pending_, items);
+    }
+    changed_.notify_all();
+}
+
+bool LaneActivity::wait(std::chrono::milliseconds limit, bool after_edits) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::unique_lock lock(mutex_);
+    while (true) {
+        const auto now = std::chrono::steady_clock::now();
+        const auto edit_settled = after_edits ? last_edit_ + kEditQuiet : now;
+        if (pending_ == 0 && now >= edit_settled) return true;
+        if (now >= deadline) return false;
+        changed_.wait_until(lock, pending_ == 0 ? std::min(edit_settled, deadline) : deadline);
+    }
+}
+
+LaneInbox::~LaneInbox() { activity_.dropped(inputs_.size() + tiles_.size()); }
+
 bool LaneInbox::send(QueuedInput input) {
     {
         std::lock_guard lock(mutex_);
         if (closed_) return false;
         inputs_.push_back(std::move(input));
+        activity_.queued();
     }
     ready_.notify_one();
     return true;
@@ -78,6 +120,7 @@ bool LaneInbox::send(TileRequest request) {
         std::lock_guard lock(mutex_);
         if (closed_) return false;
         tiles_.push_back(request);
+        activity_.queued();
     }
     ready_.notify_one();
     return true;
@@ -168,11 +211,17 @@ void log_input_timing(std::uint64_t number, std::int64_t waited_ms, std::int64_t
 void view_lane(std::shared_ptr<ViewEngine> engine, std::shared_ptr<LaneInbox> inbox,
                std::shared_ptr<LaneOutbox> outbox) {
     while (auto item = inbox->take()) {
+        const auto* queued = std::get_if<QueuedInput>(&*item);
+        const bool editing = queued && counts_as_editing(queued->input);
+        struct Finished {
+            LaneInbox& inbox;
+            bool editing;
+            ~Finished() { inbox.finished(editing); }
+        } finished{*inbox, editing};
         // A view that went away takes no result: stop before the engine does work for nobody.
         if (!outbox->receiver_open()) return;
         LaneResult result;
-        if (auto* queued = std::get_if<QueuedInput>(&*item)) {
-            const bool editing = counts_as_editing(queued->input);
+        if (queued) {
             const std::int64_t waited = ms_since(queued->queued);
             InputOutcome outcome = run_view_input(*engine, queued->input);
             log_input_timing(queued->number, waited, ms_since(queued->queued));

@@ -56,10 +56,42 @@ struct TileResult {
 
 using LaneResult = std::variant<InputResult, TileResult>;
 
+// How busy the lanes of all views are. The panes' engine reads wait for a quiet moment before they take the
+// worker lock (off.hpp): a read that the engine answers only after laying out the edits before it would
+// otherwise hold the lock while the lane waits to paint the tiles that show the key just typed. Quiet
+// means no lane has an item queued or running, and the last edit a lane ran is `kEditQuiet` old, time for
+// its invalidation to come back and its tiles to be asked for.
+class LaneActivity {
+  public:
+    static constexpr std::chrono::milliseconds kEditQuiet{150};
+    // The app's lanes.
+    static LaneActivity& global();
+    void queued(std::size_t items = 1);
+    // An item taken from a queue is done (or dropped); `editing` when it was an edit.
+    void finished(bool editing);
+    void dropped(std::size_t items);
+    // Blocks until the lanes are quiet, at most `limit`; whether they were.
+    bool wait_quiet(std::chrono::milliseconds limit) { return wait(limit, true); }
+    // The same without waiting for the last edit to settle: only for no item queued or running.
+    bool wait_idle(std::chrono::milliseconds limit) { return wait(limit, false); }
+
+  private:
+    bool wait(std::chrono::milliseconds limit, bool after_edits);
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t pending_ = 0;
+    std::chrono::steady_clock::time_point last_edit_{};
+};
+
 // The two queues from the view to the lane. Unbounded; what was sent before `close` is still taken.
 class LaneInbox {
   public:
     using Item = std::variant<QueuedInput, TileRequest>;
+    explicit LaneInbox(LaneActivity& activity = LaneActivity::global()) : activity_(activity) {}
+    ~LaneInbox();
+    LaneInbox(const LaneInbox&) = delete;
+    LaneInbox& operator=(const LaneInbox&) = delete;
     // False once closed.
     bool send(QueuedInput input);
     bool send(TileRequest request);
@@ -67,8 +99,11 @@ class LaneInbox {
     void close();
     // The next input, else the next tile request, waiting for one; none once closed and empty.
     std::optional<Item> take();
+    // The lane is done with an item it took.
+    void finished(bool editing) { activity_.finished(editing); }
 
   private:
+    LaneActivity& activity_;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<QueuedInput> inputs_;

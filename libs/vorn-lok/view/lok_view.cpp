@@ -82,6 +82,7 @@ void LokView::push_input(ViewInput input) {
     }
     if (!inbox_->send(QueuedInput{std::move(input), number, now}))
         vorn::contract_stop("the input queue lives with the view");
+    logging::trace(kViewTarget, "lok: input {} queued", number);
 }
 
 vorn::Status LokView::run_command(std::string_view id, std::span<const std::string> args) {

@@ -117,6 +117,9 @@ class LokView : public QObject {
     // Results of the lane and of the event watch, on the UI thread.
     void apply_lane_results(std::vector<LaneResult> batch);
     void apply_pushed_state(const client::DocState& state, const GeometryRead& geometry);
+    // The size and pages read after the state that moved them was applied; what that state scrolled into
+    // view is scrolled to again within the new extent.
+    void apply_late_geometry(const GeometryRead& geometry);
     // The engine stopped: one notice.
     void engine_stopped(const vorn::Error& error);
 
@@ -205,6 +208,8 @@ class LokView : public QObject {
     void send_tile_request(TileKey key);
     void apply_tile_result(TileResult result);
     void apply_input_result(const InputResult& result);
+    void apply_geometry(const GeometryRead& geometry);
+    std::optional<client::TwipRect> reveal_after_geometry_;
 
     std::shared_ptr<ViewEngine> engine_;
     std::shared_ptr<LaneInbox> inbox_;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "vorn-lok/view/lok_view.hpp"
 #include "vorn-lok/view/scripted_view_test.hpp"
@@ -245,6 +247,35 @@ TEST(ViewLane, TheTimingLineIsAWarningOnlyPastAHundredMilliseconds) {
                                              "lok: input 4 waited 40, took 90 ms"));
 }
 
+TEST(LaneActivity, ReadsWaitForQueuedWorkAndForTheLastEditToSettle) {
+    using namespace std::chrono;
+    LaneActivity lanes;
+    EXPECT_TRUE(lanes.wait_quiet(milliseconds(0)));
+    lanes.queued(2);
+    EXPECT_FALSE(lanes.wait_quiet(milliseconds(1)));
+    lanes.finished(false);
+    EXPECT_FALSE(lanes.wait_quiet(milliseconds(1)));
+    std::atomic<bool> quiet = false;
+    std::thread reader([&] { quiet = lanes.wait_quiet(seconds(30)); });
+    const auto edited = steady_clock::now();
+    lanes.finished(true);
+    reader.join();
+    EXPECT_TRUE(quiet);
+    EXPECT_GE(steady_clock::now() - edited, LaneActivity::kEditQuiet);
+}
+
+TEST(LaneActivity, AQueueThatGoesWithItsViewTakesItsWorkAlong) {
+    LaneActivity lanes;
+    {
+        LaneInbox inbox(lanes);
+        inbox.send(vorn_lok::view::TileRequest{{0, 0}});
+        inbox.send(vorn_lok::view::QueuedInput{input::Key{'x', 0}, 1, std::chrono::steady_clock::now()});
+        EXPECT_FALSE(lanes.wait_quiet(std::chrono::milliseconds(1)));
+        inbox.close();
+    }
+    EXPECT_TRUE(lanes.wait_quiet(std::chrono::milliseconds(0)));
+}
+
 TEST_F(ViewTest, DroppingTheViewStopsTheLaneBeforeItsQueueIsDone) {
     engine_->hold();
     for (int i = 0; i < 10; ++i) view_->push_input(input::Key{'a', 0});
@@ -368,6 +399,35 @@ TEST_F(ViewTest, ResultsOlderThanTheInvalidationOrAnotherZoomAreDropped) {
     view_->geometry.zoom = 1.5f;
     view_->apply_lane_results(std::move(batch));
     EXPECT_TRUE(view_->cache.tiles.empty());
+}
+
+TEST_F(ViewTest, ATileOnItsWayIsKeptUnlessAnInvalidationSinceItsPaintTouchedIt) {
+    // While two tiles are repainted, a key changes the line in the tile to their right.
+    const TwipRect right{2 * 3840 + 100, 200, 500, 300};
+    view_->invalidate_tiles(1, 6, false, std::span(&right, 1));
+    tile_back({0, 0}, 5);
+    ASSERT_TRUE(view_->cache.tiles.count({0, 0}));
+    EXPECT_EQ(view_->cache.tiles.at({0, 0}).painted_at, 5u);
+    // Then one that reaches into tile (1, 0): its paint from before that is dropped, a later one kept.
+    const TwipRect wide{3000, 200, 6000, 300};
+    view_->invalidate_tiles(1, 7, false, std::span(&wide, 1));
+    tile_back({1, 0}, 6);
+    EXPECT_FALSE(view_->cache.tiles.count({1, 0}));
+    tile_back({1, 0}, 7);
+    EXPECT_TRUE(view_->cache.tiles.count({1, 0}));
+}
+
+TEST_F(ViewTest, APaintOlderThanTheInvalidationsStillKeptIsDropped) {
+    // Hundreds of small invalidations elsewhere: the oldest are forgotten, and a paint from before them can
+    // no longer be shown to have missed none.
+    for (std::uint64_t counter = 1; counter <= 600; ++counter) {
+        const TwipRect far{40000, 40000, 10, 10};
+        view_->invalidate_tiles(1, counter, false, std::span(&far, 1));
+    }
+    tile_back({0, 0}, 50);
+    EXPECT_FALSE(view_->cache.tiles.count({0, 0}));
+    tile_back({0, 0}, 599);
+    EXPECT_TRUE(view_->cache.tiles.count({0, 0}));
 }
 
 TEST_F(ViewTest, AFailedTileWaitsForTheNextInvalidation) {

@@ -1,6 +1,7 @@
 #include "vorn-lok/view/off.hpp"
 
 #include "vorn-lok/values.hpp"
+#include "vorn-lok/view/lane.hpp"
 
 namespace vorn_lok::view::off {
 
@@ -67,5 +68,16 @@ QThreadPool& read_pool() {
 }
 
 void log_outlived() { logging::info(kTarget, "lok: a read outlived its reader"); }
+
+void wait_for_quiet_lanes() {
+    if (!LaneActivity::global().wait_quiet(std::chrono::seconds(5)))
+        logging::debug(kTarget, "lok: a read goes ahead of busy lanes");
+}
+
+void when_lanes_quiet(QObject* context, std::function<void()> f) {
+    vorn_qt::spawn(read_pool(), [] { wait_for_quiet_lanes(); })
+        .then(
+            context, [f = std::move(f)](QObject*) { f(); }, [] {});
+}
 
 }  // namespace vorn_lok::view::off

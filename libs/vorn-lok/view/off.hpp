@@ -7,6 +7,7 @@
 //                   [key](Pane& p, vorn::Result<off::StyleLists> r) { p.apply(key, std::move(r)); });
 #include <QThreadPool>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,12 +54,24 @@ QThreadPool& read_pool();
 // The line of a result whose target is gone.
 void log_outlived();
 
+// Blocks until the views' lanes are quiet (lane.hpp), so that a read does not hold the worker lock while the
+// tiles of a key just typed wait for it; at most a few seconds, so that no read waits for ever.
+void wait_for_quiet_lanes();
+
+// Runs `f` on the UI thread once the lanes are quiet, while `context` lives: for an engine job that is not
+// a read of this module (it takes the lock on a pool of its own).
+void when_lanes_quiet(QObject* context, std::function<void()> f);
+
 // Starts `job(lock, doc)` on the reads pool; `handler(target, result)` runs on the UI thread while the
 // target lives. Returns at once; nothing cancels the read.
 template <class Target, class Job, class Handler>
 void start_read(std::shared_ptr<client::WorkerLock> lock, client::DocHandle doc, Target* target, Job job,
                 Handler handler) {
-    vorn_qt::spawn(read_pool(), [lock = std::move(lock), doc, job] { return job(*lock, doc); })
+    vorn_qt::spawn(read_pool(),
+                   [lock = std::move(lock), doc, job] {
+                       wait_for_quiet_lanes();
+                       return job(*lock, doc);
+                   })
         .then(
             target,
             [handler = std::move(handler)](Target* t, auto result) mutable {

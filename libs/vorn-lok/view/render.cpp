@@ -143,8 +143,12 @@ void ViewElement::schedule_frame() {
         update();
         return;
     }
-    if (!frame_timer_->isActive())
-        frame_timer_->start(std::chrono::ceil<std::chrono::milliseconds>(kTileFrame - since));
+    frame_within(std::chrono::ceil<std::chrono::milliseconds>(kTileFrame - since));
+}
+
+void ViewElement::frame_within(std::chrono::milliseconds wait) {
+    if (!frame_timer_->isActive() || frame_timer_->remainingTimeAsDuration() > wait)
+        frame_timer_->start(wait);
 }
 
 QPointF ViewElement::origin() const { return QPointF(mapTo(window(), QPoint(0, 0))); }
@@ -180,8 +184,14 @@ void ViewElement::paintEvent(QPaintEvent*) {
     render_frame();
     view.release_retired([](const QImage&) { return std::optional<std::string>(); });
     QPointF at = origin();
-    plan_ = prepaint(view, {static_cast<float>(at.x()), static_cast<float>(at.y()),
-                            static_cast<float>(width()), static_cast<float>(height())});
+    const ViewRect bounds{static_cast<float>(at.x()), static_cast<float>(at.y()), static_cast<float>(width()),
+                          static_cast<float>(height())};
+    PaintPlan next = prepaint(view, bounds);
+    const auto now = std::chrono::steady_clock::now();
+    if (!hold_for(next, bounds, now)) {
+        plan_ = std::move(next);
+        plan_bounds_ = bounds;
+    }
 
     ViewPaintStyle style;
     style.page = Qt::white;
@@ -193,7 +203,6 @@ void ViewElement::paintEvent(QPaintEvent*) {
     style.focused = hasFocus();
 
     p.fillRect(rect(), style.background);
-    const auto now = std::chrono::steady_clock::now();
     int drawn = paint_plan(p, at, devicePixelRatioF(), plan_, style, [&](const TileDraw& tile) {
         if (view.clock.armed()) view.clock.tile_painted(tile.image, now);
     });
@@ -202,10 +211,36 @@ void ViewElement::paintEvent(QPaintEvent*) {
          {vorn_widgets::layout::scroll::Axis::Vertical, vorn_widgets::layout::scroll::Axis::Horizontal})
         if (bars_->bar(axis)->shown()) p.fillRect(bars_->bar(axis)->geometry(), style.background);
     if (drawn > 0) tiles_drawn_at_ = now;
+    logging::trace(kRenderTarget, "lok: frame of {} tiles, {} of {} visible missing", drawn,
+                   view.cache.visible.size() - plan_.tiles.size(), view.cache.visible.size());
     if (drawn > 0 && !view.first_tile_drawn) {
         view.first_tile_drawn = true;
         logging::info(kRenderTarget, "lok: first tile drawn");
     }
+}
+
+bool ViewElement::hold_for(const PaintPlan& next, ViewRect bounds,
+                           std::chrono::steady_clock::time_point now) {
+    const LokView& view = *view_;
+    const bool whole = next.tiles.size() == view.cache.visible.size();
+    const bool same_place = plan_bounds_.x == bounds.x && plan_bounds_.y == bounds.y &&
+                            plan_bounds_.width == bounds.width && plan_bounds_.height == bounds.height;
+    bool coming = true;
+    for (const TileKey& key : view.cache.visible)
+        if (!view.cache.tiles.count(key) && !view.cache.in_flight.count(key)) coming = false;
+    if (whole || !coming || !same_place || plan_.tiles.empty()) {
+        held_since_.reset();
+        return false;
+    }
+    if (!held_since_) held_since_ = now;
+    const auto held = now - *held_since_;
+    if (held >= kHoldFrame) {
+        held_since_.reset();
+        return false;
+    }
+    // The tiles' arrival asks for the next frame; this one makes sure the hold ends even if they do not.
+    frame_within(std::chrono::ceil<std::chrono::milliseconds>(kHoldFrame - held));
+    return true;
 }
 
 void ViewElement::show_hints() {

@@ -4,7 +4,9 @@
 // emptied), sends the engine its colour scheme once in the view's life, lays out the frame (prepaint) and
 // draws pages, tiles and overlays. Tiles are drawn one to one in device pixels, each snapped to the pixel
 // grid so neighbours meet without a seam. While tiles are on their way a frame is drawn at most once per
-// `kTileFrame` after one that drew tiles; a request with no tile in flight is drawn at once.
+// `kTileFrame` after one that drew tiles; a request with no tile in flight is drawn at once. A frame that
+// would show a visible tile's place empty while that tile is on its way (a page down, a scroll, a zoom)
+// keeps the last frame on screen instead, for at most `kHoldFrame`, so that the new view appears whole.
 //
 //   auto* view = new LokView(handle, info, lock, clipboard);
 //   auto* element = new ViewElement(view, tab);   // shows it; keys go to it while it has focus
@@ -16,6 +18,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "vorn-lok/view/geometry.hpp"
@@ -33,6 +36,8 @@ inline constexpr std::string_view kColorScheme = "COLOR_SCHEME_VORN_LIGHT";
 // One frame of a 60 Hz screen: a frame per arriving tile of a viewport's burst would take the processor that
 // the worker paints the next tiles with, and would show no more than the screen does.
 inline constexpr std::chrono::milliseconds kTileFrame{16};
+// How long the last whole frame may stay up while the tiles of the new one are painted.
+inline constexpr std::chrono::milliseconds kHoldFrame{150};
 
 // What the paint step draws with, fixed for one frame.
 struct ViewPaintStyle {
@@ -56,7 +61,7 @@ class ViewElement : public QWidget {
   public:
     explicit ViewElement(LokView* view, QWidget* parent = nullptr);
     LokView* view() const { return view_; }
-    // The last frame's plan (tests read what was drawn).
+    // The last frame's plan (tests read what was drawn); while a frame is held, the one still shown.
     const PaintPlan& last_plan() const { return plan_; }
     ViewScrollBars& scroll_bars() const { return *bars_; }
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -87,6 +92,11 @@ class ViewElement : public QWidget {
     void show_hints();
     // update() now, or at the end of the frame while tiles are in flight after a frame that drew tiles.
     void schedule_frame();
+    // A frame at the latest after `wait`.
+    void frame_within(std::chrono::milliseconds wait);
+    // Whether `next` leaves out a visible tile that is on its way while the last frame, of the same place
+    // and size, may stay up a little longer.
+    bool hold_for(const PaintPlan& next, ViewRect bounds, std::chrono::steady_clock::time_point now);
 
     QPointer<LokView> view_;
     PaintPlan plan_;
@@ -94,6 +104,8 @@ class ViewElement : public QWidget {
     ViewScrollBars* bars_ = nullptr;
     QTimer* frame_timer_ = nullptr;
     std::chrono::steady_clock::time_point tiles_drawn_at_{};
+    ViewRect plan_bounds_;
+    std::optional<std::chrono::steady_clock::time_point> held_since_;
     // Multiple clicks, counted with the platform's double-click interval and distance.
     std::chrono::nanoseconds last_press_{0};
     QPointF last_press_at_;

@@ -189,6 +189,30 @@ TEST_F(ElementTest, FramesPacedWhileTilesAreInFlightStillShowEveryChange) {
     ASSERT_TRUE(wait_until(fresh_drawn, std::chrono::seconds(30)));
 }
 
+// A page down: the tiles of the new place are on their way. The last whole frame stays up instead of a frame
+// with holes, for a moment; then the frame with the tiles it has, and the whole one when they come.
+TEST_F(ElementTest, AScrollKeepsTheLastWholeFrameUpWhileTheNewTilesArePainted) {
+    frame();
+    ASSERT_TRUE(
+        wait_until([&] { return element().last_plan().tiles.size() == 12 && view_->cache.in_flight.empty(); },
+                   std::chrono::seconds(30)));
+    const auto first_shown = element().last_plan().tiles.front().image;
+    engine_->hold();
+    view_->geometry.scroll_y = 5000;
+    frame();
+    EXPECT_EQ(element().last_plan().tiles.size(), 12u);
+    EXPECT_EQ(element().last_plan().tiles.front().image, first_shown);
+    ASSERT_TRUE(wait_until([&] { return element().last_plan().tiles.size() < view_->cache.visible.size(); },
+                           std::chrono::seconds(30)));
+    engine_->release();
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const auto& plan = element().last_plan();
+            return plan.tiles.size() == view_->cache.visible.size() && plan.tiles.front().bounds.y < 0;
+        },
+        std::chrono::seconds(30)));
+}
+
 TEST_F(ElementTest, OverlaysFollowTheirStateAndTheCursorNeedsFocus) {
     ViewElement& e = element();
     view_->selection_rects = {TwipRect{1500, 1500, 3000, 300}};
@@ -274,12 +298,15 @@ TEST_F(ElementTest, ARetiredTileStaysWhileAPaintHoldsItAndGoesAtTheFrameAfterItI
     view_->zoom_step(true);
     EXPECT_TRUE(view_->cache.tiles.empty());
     EXPECT_EQ(view_->cache.retired.size(), cached);
-    // The last frame's plan still holds every old tile when the next frame releases.
+    // The last frame's plan still holds every old tile when the next frame releases, and that frame keeps
+    // the last one up while the new tiles are painted.
     frame();
     EXPECT_EQ(alive(), std::ssize(old));
     EXPECT_EQ(view_->cache.retired.size(), old.size());
-    // Another holder keeps its one; the others go at the next frame.
+    // Another holder keeps its one; the others go at the frame after the one that let the old plan go.
     std::shared_ptr<const QImage> held = old.front().lock();
+    ASSERT_TRUE(wait_until([&] { return view_->cache.in_flight.empty(); }));
+    frame();
     frame();
     EXPECT_EQ(alive(), 1);
     EXPECT_EQ(view_->cache.retired.size(), 1u);

@@ -31,6 +31,27 @@ bool tile_overlaps(TileKey key, std::int32_t x, std::int32_t y, std::int32_t wid
            ty < std::int64_t(y) + height;
 }
 
+void RecentInvalidations::add(std::uint64_t counter, bool everything,
+                              std::span<const client::TwipRect> rects) {
+    if (everything) {
+        everything_at_ = counter;
+        entries_.clear();
+        return;
+    }
+    for (const auto& r : rects) entries_.push_back({counter, r});
+    while (entries_.size() > kKept) {
+        forgotten_at_ = std::max(forgotten_at_, entries_.front().counter);
+        entries_.pop_front();
+    }
+}
+
+bool RecentInvalidations::missed(TileKey key, std::uint64_t painted_at) const {
+    if (painted_at < everything_at_ || painted_at < forgotten_at_) return true;
+    for (auto it = entries_.rbegin(); it != entries_.rend() && it->counter > painted_at; ++it)
+        if (tile_overlaps(key, it->rect.x, it->rect.y, it->rect.width, it->rect.height)) return true;
+    return false;
+}
+
 std::shared_ptr<const QImage> tile_image(vorn_ipc::Bytes pixels, std::uint32_t side) {
     const std::uint64_t need = std::uint64_t(side) * side * 4;
     if (side > 46340 || pixels.size() < need) return nullptr;  // 46341² × 4 no longer fits an int
@@ -51,6 +72,7 @@ void LokView::request_tile(TileKey key) {
 void LokView::send_tile_request(TileKey key) {
     if (!inbox_->send(TileRequest{key, geometry.zoom, geometry.scale_factor}))
         vorn::contract_stop("the lane lives with the view");
+    logging::trace(kTilesTarget, "lok: tile ({}, {}) asked", key.column, key.row);
 }
 
 void LokView::evict_tile(TileKey key) {
@@ -78,8 +100,11 @@ void LokView::apply_tile_result(TileResult result) {
         Q_EMIT view_notice(fmt::format("a page failed to paint: {}", error.message));
         return;
     }
-    if (result.paint->invalidations < cache.invalidated_at || result.zoom != geometry.zoom ||
-        result.scale != geometry.scale_factor) {
+    // A tile painted before the newest invalidation is still good when none since its paint touched it:
+    // while typing, every key's invalidation would otherwise throw away the other tiles on their way.
+    const bool missed = result.paint->invalidations < cache.invalidated_at &&
+                        cache.recent.missed(result.key, result.paint->invalidations);
+    if (missed || result.zoom != geometry.zoom || result.scale != geometry.scale_factor) {
         if (requeued && result.zoom == geometry.zoom && result.scale == geometry.scale_factor)
             request_tile(result.key);
         Q_EMIT repaint_requested();
@@ -91,6 +116,8 @@ void LokView::apply_tile_result(TileResult result) {
         logging::warn(kTilesTarget, "lok: a tile came back the wrong size");
         return;
     }
+    logging::trace(kTilesTarget, "lok: tile ({}, {}) of event {} taken", result.key.column, result.key.row,
+                   result.paint->invalidations);
     clock.arm_with(result.paint->invalidations, image);
     auto& entry = cache.tiles[result.key];
     if (entry.image) cache.retired.retire(std::move(entry.image));
@@ -105,6 +132,7 @@ void LokView::invalidate_tiles(std::uint64_t state_revision, std::uint64_t count
         return;
     }
     cache.invalidated_at = counter;
+    cache.recent.add(counter, everything, rects);
     clock.state_pushed(state_revision, counter);
     for (auto& [key, entry] : cache.tiles) {
         if (entry.stale) continue;

@@ -5,12 +5,15 @@
 #include <QImage>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "vorn-ipc/io.hpp"
+#include "vorn-lok/client/feed.hpp"
 #include "vorn-lok/view/tile_key.hpp"
 #include "vorn-widgets/primitives/retired.hpp"
 
@@ -35,6 +38,25 @@ struct FailedTileHash {
     }
 };
 
+// The invalidations applied lately, to tell whether a tile painted at an older event counter missed one
+// that touched it. The oldest are forgotten; a tile older than those counts as having missed one.
+class RecentInvalidations {
+  public:
+    void add(std::uint64_t counter, bool everything, std::span<const client::TwipRect> rects);
+    // Whether an invalidation newer than `painted_at` touched the tile.
+    bool missed(TileKey key, std::uint64_t painted_at) const;
+
+  private:
+    struct Entry {
+        std::uint64_t counter = 0;
+        client::TwipRect rect;
+    };
+    static constexpr std::size_t kKept = 512;
+    std::deque<Entry> entries_;        // oldest first
+    std::uint64_t everything_at_ = 0;  // the newest invalidation of everything
+    std::uint64_t forgotten_at_ = 0;   // the newest counter among the entries no longer kept
+};
+
 struct TileCache {
     std::unordered_map<TileKey, TileEntry, TileKeyHash> tiles;
     std::unordered_set<TileKey, TileKeyHash> in_flight;
@@ -42,7 +64,8 @@ struct TileCache {
     std::unordered_set<TileKey, TileKeyHash> requeued;
     std::unordered_set<FailedTile, FailedTileHash> failed;
     std::uint64_t invalidated_at = 0;  // the engine event counter of the newest invalidation applied
-    std::vector<TileKey> visible;      // written by prepaint, in its order
+    RecentInvalidations recent;
+    std::vector<TileKey> visible;  // written by prepaint, in its order
     vorn_widgets::primitives::retired::RetiredImages retired;
 };
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <utility>
 
+#include "vorn-lok/view/lane.hpp"
 #include "vorn-lok/view/lok_view.hpp"
 #include "vorn-platform/logging/logging.hpp"
 #include "vorn-qt/tasks.hpp"
@@ -78,7 +79,7 @@ void EventWatch::start() {
 }
 
 void EventWatch::poll() {
-    if (ended_ || reading_) return;
+    if (ended_) return;
     vorn::Result<std::optional<client::DocState>> taken =
         feed_ ? feed_->watch(doc_, last_events_,
                              [weak = QPointer<EventWatch>(this)] {
@@ -101,21 +102,37 @@ void EventWatch::poll() {
     }
     if (!*taken) return;  // the feed wakes us
     client::DocState state = std::move(**taken);
+    logging::trace(kWatchTarget, "lok: state at event {} taken", state.invalidations);
     last_events_ = state.events;
     const bool size_moved = !size_changes_ || *size_changes_ != state.size_changes;
     size_changes_ = state.size_changes;
-    if (!size_moved) {
-        apply(std::move(state), GeometryNotRead{});
+    // The state goes on screen at once; its new size and pages follow when they are read. Reading them
+    // first would keep the tiles of a key just typed waiting for the engine to lay out every page.
+    apply(std::move(state), GeometryNotRead{});
+    if (view_ && size_moved) read_geometry();
+}
+
+void EventWatch::read_geometry() {
+    if (reading_) {
+        read_again_ = true;
         return;
     }
     reading_ = true;
-    vorn_qt::spawn(geometry_pool(), [engine = engine_] { return engine->read_geometry(); })
+    vorn_qt::spawn(geometry_pool(),
+                   [engine = engine_] {
+                       // After the tiles the lanes were asked for: each read waits for the worker lock.
+                       LaneActivity::global().wait_idle(std::chrono::seconds(1));
+                       return engine->read_geometry();
+                   })
         .then(
             this,
-            [state = std::move(state)](EventWatch* watch, vorn::Result<client::DocGeometry> read) mutable {
+            [](EventWatch* watch, vorn::Result<client::DocGeometry> read) {
                 watch->reading_ = false;
-                watch->apply(std::move(state),
-                             read ? GeometryRead(std::move(*read)) : GeometryRead(std::move(read.error())));
+                // After the engine stopped the view takes nothing more from it.
+                if (watch->ended_ || !watch->view_) return;
+                watch->view_->apply_late_geometry(read ? GeometryRead(std::move(*read))
+                                                       : GeometryRead(std::move(read.error())));
+                if (std::exchange(watch->read_again_, false)) watch->read_geometry();
             },
             [] {});
 }
@@ -129,8 +146,15 @@ void EventWatch::apply(client::DocState state, GeometryRead geometry) {
     poll();  // a state that came meanwhile
 }
 
-void LokView::apply_pushed_state(const client::DocState& state, const GeometryRead& geometry_read) {
-    revision = std::max(revision, state.revision);
+void LokView::apply_late_geometry(const GeometryRead& geometry_read) {
+    apply_geometry(geometry_read);
+    // A cursor or graphic that moved onto a new page is shown once the page is part of the extent.
+    if (auto rect = std::exchange(reveal_after_geometry_, std::nullopt)) scroll_into_view(*rect);
+    Q_EMIT view_changed();
+    Q_EMIT repaint_requested();
+}
+
+void LokView::apply_geometry(const GeometryRead& geometry_read) {
     if (const auto* error = std::get_if<vorn::Error>(&geometry_read)) {
         logging::warn(kWatchTarget, "lok: document size lost: {}", error->message);
     } else if (const auto* read = std::get_if<client::DocGeometry>(&geometry_read)) {
@@ -141,15 +165,25 @@ void LokView::apply_pushed_state(const client::DocState& state, const GeometryRe
         pages = read->pages;
         clamp_scroll();
     }
+}
+
+void LokView::apply_pushed_state(const client::DocState& state, const GeometryRead& geometry_read) {
+    revision = std::max(revision, state.revision);
+    apply_geometry(geometry_read);
     const bool may_scroll = viewport.height > 0 && !left_button_held;
+    const bool geometry_follows = std::holds_alternative<GeometryNotRead>(geometry_read);
+    auto reveal = [&](const client::TwipRect& rect) {
+        scroll_into_view(rect);
+        if (geometry_follows) reveal_after_geometry_ = rect;
+    };
     if (state.cursor != cursor) {
         cursor_changes += 1;
-        if (state.cursor && may_scroll) scroll_into_view(*state.cursor);
+        if (state.cursor && may_scroll) reveal(*state.cursor);
     }
     if (state.cell_cursor && (!shown.cell_cursor || *shown.cell_cursor != *state.cell_cursor) && may_scroll)
-        scroll_into_view(*state.cell_cursor);
+        reveal(*state.cell_cursor);
     if (state.graphic_selection && !graphic_selection && viewport.height > 0)
-        scroll_into_view(*state.graphic_selection);
+        reveal(*state.graphic_selection);
     cursor = state.cursor;
     cursor_visible = state.cursor_visible;
     if (!state.mouse_pointer.empty()) pointer_shape = pointer_shape_of(state.mouse_pointer);
@@ -176,6 +210,8 @@ void LokView::apply_pushed_state(const client::DocState& state, const GeometryRe
     for (const auto& dialog : state.closed_dialogs)
         Q_EMIT view_notice(fmt::format("the kernel opened a dialog Vorn closed: {}", dialog));
     Q_EMIT view_changed();
+    logging::trace(kWatchTarget, "lok: state at event {} applied: {} rectangles{}", state.invalidations,
+                   state.invalid_rects.size(), state.invalidate_all ? ", everything" : "");
     invalidate_tiles(state.revision, state.invalidations, state.invalidate_all, state.invalid_rects);
 }
 

@@ -39,6 +39,8 @@ class EventWatch : public QObject {
   private:
     void poll();
     void apply(client::DocState state, GeometryRead geometry);
+    // Reads the size and pages once the lanes have painted what they were asked for.
+    void read_geometry();
 
     std::shared_ptr<client::Feed> feed_;
     std::shared_ptr<ViewEngine> engine_;
@@ -46,7 +48,8 @@ class EventWatch : public QObject {
     std::uint64_t doc_ = 0;
     std::uint64_t last_events_ = 0;
     std::optional<std::uint64_t> size_changes_;
-    bool reading_ = false;  // a geometry read is under way: the next state waits for it
+    bool reading_ = false;     // a geometry read is under way
+    bool read_again_ = false;  // the size moved again meanwhile
     bool ended_ = false;
 };
 

@@ -49,7 +49,9 @@ TEST_F(WatchTest, StatesPushedWhileTheViewIsBusyAreAppliedOnceMerged) {
     last.notices = {"one"};
     for (auto* s : {&bold, &italic, &last}) engine_->feed_ref().apply(engine_->handle().doc, *s);
     ASSERT_TRUE(wait_until([&] { return changes_ > 0; }));
-    EXPECT_EQ(changes_, 1);
+    // The merged state is one change, and the size and pages it moved follow as one more.
+    ASSERT_TRUE(wait_until([&] { return view_->pages.size() == 2; }));
+    EXPECT_EQ(changes_, 2);
     EXPECT_EQ(geometry_reads(), 1u);
     EXPECT_EQ(*view_->command_state(".uno:Bold"), "true");
     EXPECT_EQ(*view_->command_state(".uno:Italic"), "false");
@@ -61,9 +63,9 @@ TEST_F(WatchTest, TheGeometryIsReadOnlyWhenTheSizeCounterMoves) {
     DocState state;
     state.size_changes = 1;
     push(state);
+    ASSERT_TRUE(wait_until([&] { return view_->pages.size() == 2; }));
     EXPECT_EQ(geometry_reads(), 1u);
     EXPECT_EQ(view_->doc_size, (DocSize32{12000, 80000}));
-    EXPECT_EQ(view_->pages.size(), 2u);
     EXPECT_TRUE(vorn_qt::testing::was_logged(Level::Info, "vorn_lok::view", "lok: 2 pages"));
     push(state);
     EXPECT_EQ(geometry_reads(), 1u);
@@ -71,10 +73,29 @@ TEST_F(WatchTest, TheGeometryIsReadOnlyWhenTheSizeCounterMoves) {
     state.size_changes = 2;
     state.state_changes = {{".uno:Bold", "true"}};
     push(state);
+    ASSERT_TRUE(wait_until([&] {
+        return vorn_qt::testing::was_logged(Level::Warn, "vorn_lok::view::watch",
+                                            "lok: document size lost: size unread");
+    }));
     EXPECT_EQ(geometry_reads(), 2u);
-    EXPECT_TRUE(vorn_qt::testing::was_logged(Level::Warn, "vorn_lok::view::watch",
-                                             "lok: document size lost: size unread"));
     EXPECT_EQ(*view_->command_state(".uno:Bold"), "true");
+}
+
+// A key's state goes on screen without waiting for the engine to report the new size and pages; a cursor
+// that went past the old end is shown again once they are read.
+TEST_F(WatchTest, AStateIsAppliedAtOnceAndTheSizeItMovedFollows) {
+    engine_->hold();
+    DocState state;
+    state.size_changes = 1;
+    state.invalidations = 3;
+    state.cursor = TwipRect{1000, 30000, 15, 300};
+    push(state);
+    EXPECT_EQ(view_->cache.invalidated_at, 3u);
+    EXPECT_EQ(view_->pages.size(), 1u);
+    ASSERT_TRUE(wait_until([&] { return geometry_reads() == 1; }));
+    engine_->release();
+    ASSERT_TRUE(wait_until([&] { return view_->pages.size() == 2; }));
+    EXPECT_EQ(view_->geometry.scroll_y, 30300 - 600 * 15);
 }
 
 TEST_F(WatchTest, CommandStatesChangeOnlyTheNamedEntries) {
@@ -90,6 +111,7 @@ TEST_F(WatchTest, CommandStatesChangeOnlyTheNamedEntries) {
 
 TEST_F(WatchTest, TheCursorCountsItsChangesAndScrollsIntoViewUnlessTheMouseSelects) {
     push(DocState{});
+    ASSERT_TRUE(wait_until([&] { return view_->pages.size() == 2; }));
     EXPECT_EQ(view_->cursor_changes, 0u);  // no cursor before or after
     DocState below;
     below.cursor = TwipRect{1000, 40000, 15, 300};
@@ -112,6 +134,7 @@ TEST_F(WatchTest, ASelectedGraphicIsRevealedOnceNotWhenItMoves) {
     state.size_changes = 1;
     state.graphic_selection = TwipRect{1000, 60000, 2000, 1000};
     push(state);
+    ASSERT_TRUE(wait_until([&] { return view_->pages.size() == 2; }));
     const std::int32_t scrolled = view_->geometry.scroll_y;
     EXPECT_GT(scrolled, 0);
     view_->geometry.scroll_y = 0;
