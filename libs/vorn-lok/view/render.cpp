@@ -222,13 +222,16 @@ void ViewElement::paintEvent(QPaintEvent*) {
 bool ViewElement::hold_for(const PaintPlan& next, ViewRect bounds,
                            std::chrono::steady_clock::time_point now) {
     const LokView& view = *view_;
-    const bool whole = next.tiles.size() == view.cache.visible.size();
+    // A scroll by a line or two misses a strip; holding it would slow every wheel step. Only a new view
+    // that misses half its tiles or more waits.
+    const std::size_t missing = view.cache.visible.size() - next.tiles.size();
+    const bool enough = 2 * missing < view.cache.visible.size();
     const bool same_place = plan_bounds_.x == bounds.x && plan_bounds_.y == bounds.y &&
                             plan_bounds_.width == bounds.width && plan_bounds_.height == bounds.height;
     bool coming = true;
     for (const TileKey& key : view.cache.visible)
         if (!view.cache.tiles.count(key) && !view.cache.in_flight.count(key)) coming = false;
-    if (whole || !coming || !same_place || plan_.tiles.empty()) {
+    if (enough || !coming || !same_place || plan_.tiles.empty()) {
         held_since_.reset();
         return false;
     }
