@@ -59,11 +59,13 @@ using LaneResult = std::variant<InputResult, TileResult>;
 // How busy the lanes of all views are. The panes' engine reads wait for a quiet moment before they take the
 // worker lock (off.hpp): a read that the engine answers only after laying out the edits before it would
 // otherwise hold the lock while the lane waits to paint the tiles that show the key just typed. Quiet
-// means no lane has an item queued or running, and the last edit a lane ran is `kEditQuiet` old, time for
-// its invalidation to come back and its tiles to be asked for.
+// means no lane has an item queued or running, and the last edit a lane ran is `kEditQuiet` old: time for
+// its invalidation to come back and its tiles to be painted, and longer than the pause between two words,
+// since such a read holds the engine for a few hundred milliseconds in a long document and the next key
+// would wait for it.
 class LaneActivity {
   public:
-    static constexpr std::chrono::milliseconds kEditQuiet{150};
+    static constexpr std::chrono::milliseconds kEditQuiet{500};
     // The app's lanes.
     static LaneActivity& global();
     void queued(std::size_t items = 1);
