@@ -37,6 +37,11 @@ bool counts_as_editing(const ViewInput& input) {
         input);
 }
 
+bool moves_the_document(const ViewInput& input) {
+    if (const auto* copy = std::get_if<input::Copy>(&input)) return copy->cut;
+    return !std::holds_alternative<input::ViewArea>(input) && !std::holds_alternative<input::Theme>(input);
+}
+
 std::pair<std::string, std::size_t> compose(const std::optional<MarkedText>& marked,
                                             std::optional<Utf16Range> range, std::string_view text) {
     if (!marked || !range) return {std::string(text), 0};

@@ -90,6 +90,14 @@ struct QueuedInput {
     std::chrono::steady_clock::time_point queued;
 };
 
+// An input that moved the document, kept until a recovery point holds its effect, with the text cursor the
+// view showed when it was queued.
+struct SentInput {
+    ViewInput input;
+    std::uint64_t number = 0;
+    std::optional<client::TwipRect> cursor;
+};
+
 // Engine key codes the editing test knows.
 inline constexpr std::int32_t kKeyCodeMask = 0x0fff;
 inline constexpr std::int32_t kFirstNavigationKey = 1024;  // down, up, left, right, home, end, page up/down
@@ -99,6 +107,11 @@ inline constexpr std::int32_t kEscapeKey = 1281;
 // Whether running the input may change the document: navigation keys, Escape, pointer input, plain copies,
 // the colour scheme, the visible area and select-all alone do not.
 bool counts_as_editing(const ViewInput& input);
+
+// Whether the input changes what the document holds or where its cursor stands, so that sending it again to
+// a copy of the document as it was before brings the copy to the same state: all but the visible area, the
+// colour scheme and plain copies.
+bool moves_the_document(const ViewInput& input);
 
 // A range of UTF-16 code units.
 struct Utf16Range {

@@ -177,7 +177,10 @@ bool LaneOutbox::receiver_open() {
     return receiver_open_;
 }
 
-InputOutcome run_view_input(ViewEngine& engine, const ViewInput& input) {
+InputOutcome run_view_input(ViewEngine& engine, const ViewInput& input, const std::function<void()>& ran) {
+    auto note_ran = [&] {
+        if (ran) ran();
+    };
     InputOutcome outcome;
     const bool reads_revision = !std::holds_alternative<input::ViewArea>(input);
     if (const auto* copy = std::get_if<input::Copy>(&input)) {
@@ -186,18 +189,25 @@ InputOutcome run_view_input(ViewEngine& engine, const ViewInput& input) {
             outcome.result = InputOutcome::Failed{std::move(copied.error())};
         else if (*copied)
             outcome.result = InputOutcome::Copied{std::move(**copied)};
-        engine.locked([&](EngineOps& ops) { outcome.revision = read_revision(ops); });
+        engine.locked([&](EngineOps& ops) {
+            note_ran();
+            outcome.revision = read_revision(ops);
+        });
         return outcome;
     }
     if (std::holds_alternative<input::Paste>(input)) {
         if (auto pasted = engine.paste(); !pasted)
             outcome.result = InputOutcome::Failed{std::move(pasted.error())};
-        engine.locked([&](EngineOps& ops) { outcome.revision = read_revision(ops); });
+        engine.locked([&](EngineOps& ops) {
+            note_ran();
+            outcome.revision = read_revision(ops);
+        });
         return outcome;
     }
     engine.locked([&](EngineOps& ops) {
         if (auto done = make_request(ops, input); !done)
             outcome.result = InputOutcome::Failed{std::move(done.error())};
+        note_ran();
         if (reads_revision) outcome.revision = read_revision(ops);
     });
     return outcome;
@@ -209,7 +219,7 @@ void log_input_timing(std::uint64_t number, std::int64_t waited_ms, std::int64_t
 }
 
 void view_lane(std::shared_ptr<ViewEngine> engine, std::shared_ptr<LaneInbox> inbox,
-               std::shared_ptr<LaneOutbox> outbox) {
+               std::shared_ptr<LaneOutbox> outbox, std::shared_ptr<InputsRan> ran) {
     while (auto item = inbox->take()) {
         const auto* queued = std::get_if<QueuedInput>(&*item);
         const bool editing = queued && counts_as_editing(queued->input);
@@ -223,7 +233,8 @@ void view_lane(std::shared_ptr<ViewEngine> engine, std::shared_ptr<LaneInbox> in
         LaneResult result;
         if (queued) {
             const std::int64_t waited = ms_since(queued->queued);
-            InputOutcome outcome = run_view_input(*engine, queued->input);
+            InputOutcome outcome =
+                run_view_input(*engine, queued->input, [&] { ran->store(queued->number); });
             log_input_timing(queued->number, waited, ms_since(queued->queued));
             result = InputResult{queued->number, editing, std::move(outcome)};
         } else {
@@ -247,10 +258,11 @@ void view_lane(std::shared_ptr<ViewEngine> engine, std::shared_ptr<LaneInbox> in
 }
 
 void spawn_view_lane(std::shared_ptr<ViewEngine> engine, std::shared_ptr<LaneInbox> inbox,
-                     std::shared_ptr<LaneOutbox> outbox) {
-    std::thread([engine = std::move(engine), inbox = std::move(inbox), outbox = std::move(outbox)]() mutable {
+                     std::shared_ptr<LaneOutbox> outbox, std::shared_ptr<InputsRan> ran) {
+    std::thread([engine = std::move(engine), inbox = std::move(inbox), outbox = std::move(outbox),
+                 ran = std::move(ran)]() mutable {
         name_this_thread();
-        view_lane(std::move(engine), std::move(inbox), std::move(outbox));
+        view_lane(std::move(engine), std::move(inbox), std::move(outbox), std::move(ran));
     }).detach();
 }
 

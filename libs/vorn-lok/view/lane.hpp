@@ -3,6 +3,7 @@
 // engine, one at a time and inputs before tiles, and hands each result back to the UI thread. The view
 // sends on a `LaneInbox`; the lane answers on a `LaneOutbox`, whose notifier posts the one queued pump
 // that applies everything waiting as one batch.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -133,16 +134,22 @@ class LaneOutbox {
     std::function<void()> notify_;
 };
 
+// The number of the last input the engine has run, written while the worker lock is held, so that another
+// holder of the lock reads exactly which inputs its document state includes.
+using InputsRan = std::atomic<std::uint64_t>;
+
 // Runs one input: holds the worker lock for its request and the revision read that follows (none after a
-// visible-area change); the clipboard transfers take the lock per request.
-InputOutcome run_view_input(ViewEngine& engine, const ViewInput& input);
+// visible-area change); the clipboard transfers take the lock per request. `ran` is called under the
+// lock once the request has run.
+InputOutcome run_view_input(ViewEngine& engine, const ViewInput& input,
+                            const std::function<void()>& ran = {});
 
 // The lane's body: until the inbox ends or a result cannot be delivered.
 void view_lane(std::shared_ptr<ViewEngine> engine, std::shared_ptr<LaneInbox> inbox,
-               std::shared_ptr<LaneOutbox> outbox);
+               std::shared_ptr<LaneOutbox> outbox, std::shared_ptr<InputsRan> ran);
 // Starts `view_lane` on a thread of its own, detached: it ends by itself after the view has gone.
 void spawn_view_lane(std::shared_ptr<ViewEngine> engine, std::shared_ptr<LaneInbox> inbox,
-                     std::shared_ptr<LaneOutbox> outbox);
+                     std::shared_ptr<LaneOutbox> outbox, std::shared_ptr<InputsRan> ran);
 
 // The input's timing line: at warn level when it took over 100 ms from being queued, else debug.
 void log_input_timing(std::uint64_t number, std::int64_t waited_ms, std::int64_t took_ms);

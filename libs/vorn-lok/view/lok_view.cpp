@@ -55,7 +55,7 @@ void LokView::start(DocumentInfo info) {
             },
             Qt::QueuedConnection);
     });
-    spawn_view_lane(engine_, inbox_, outbox_);
+    spawn_view_lane(engine_, inbox_, outbox_, ran_);
     auto feed = engine_->feed();
     watch_ = new EventWatch(std::move(feed), engine_, this);
     revision = engine_->handle().revision_stamp;
@@ -80,9 +80,14 @@ void LokView::push_input(ViewInput input) {
         last_editing_input = number;
         clock.edit_pushed(now);
     }
+    if (moves_the_document(input)) sent.push_back({input, number, cursor});
     if (!inbox_->send(QueuedInput{std::move(input), number, now}))
         vorn::contract_stop("the input queue lives with the view");
     logging::trace(kViewTarget, "lok: input {} queued", number);
+}
+
+void LokView::forget_sent_through(std::uint64_t number) {
+    while (!sent.empty() && sent.front().number <= number) sent.pop_front();
 }
 
 vorn::Status LokView::run_command(std::string_view id, std::span<const std::string> args) {

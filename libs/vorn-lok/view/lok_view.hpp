@@ -22,6 +22,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -98,6 +99,14 @@ class LokView : public QObject {
         return view::text_for_range(marked_text, range);
     }
     const std::string* command_state(std::string_view command) const;
+
+    // The inputs that moved the document since the last copy of it that a recovery point holds, oldest
+    // first, so that they can be sent again to a document opened from that copy.
+    std::deque<SentInput> sent;
+    // A point holds the document as it was after input `number`.
+    void forget_sent_through(std::uint64_t number);
+    // The number of the last input the engine ran; read it under the worker lock.
+    std::shared_ptr<const InputsRan> inputs_ran() const { return ran_; }
 
     // Tile cache (tiles.cpp).
     void request_tile(TileKey key);
@@ -214,6 +223,7 @@ class LokView : public QObject {
     std::shared_ptr<ViewEngine> engine_;
     std::shared_ptr<LaneInbox> inbox_;
     std::shared_ptr<LaneOutbox> outbox_;
+    std::shared_ptr<InputsRan> ran_ = std::make_shared<InputsRan>(0);
     EventWatch* watch_ = nullptr;  // a child: cancelled with the view
 };
 

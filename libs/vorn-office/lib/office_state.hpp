@@ -14,6 +14,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +87,9 @@ struct DocumentTab {
     // A password opened the document: the engine's copies of it leave the work folder once read, and a save
     // in place, which would write the file without its password, is refused.
     bool sealed = false;
+    // The file that holds the document as it was before the input in `view->sent`: the file it opened from
+    // (the work copy for a tab without a file) or was last saved to. None once a recovery point is newer.
+    std::optional<std::filesystem::path> replay_base;
 };
 
 // A load still running, drawn as a placeholder tab.
@@ -135,6 +139,9 @@ struct OfficeState {
     std::optional<std::string> recovery_off_notice;
     // Autosave's candidates at the previous tick: tab id to the view's revision then.
     std::unordered_map<std::uint64_t, std::uint64_t> autosave_seen;
+    // After an engine restart, by the id of the tab still to open: what the ended engine's tab was sent
+    // after the state that tab opens from (recovery/replay.hpp).
+    std::map<std::uint64_t, std::deque<vorn_lok::view::SentInput>> replays;
 };
 
 // A fresh state over the started engine: nothing open, nothing bound, no task started.

@@ -1,5 +1,7 @@
 #include "vorn-office/lok/engine_stopped.hpp"
 
+#include <algorithm>
+#include <deque>
 #include <utility>
 #include <variant>
 
@@ -9,6 +11,7 @@
 #include "vorn-office/lok/engine_start.hpp"
 #include "vorn-office/open/open_flow.hpp"
 #include "vorn-office/recovery/reopen.hpp"
+#include "vorn-office/recovery/replay.hpp"
 #include "vorn-platform/logging/logging.hpp"
 #include "vorn-qt/tasks.hpp"
 
@@ -62,6 +65,31 @@ std::optional<recover::Kept> take_slot(OfficeState& state, std::uint64_t tab_id)
     return std::move(slot.mapped().entry);
 }
 
+// An unsaved tab whose kept input starts at a file that still holds the state it started from opens again
+// from that file, and the input follows it; false when it has no such file.
+bool reopen_from_replay_base(OfficeHost& host, const TabSnapshot& snapshot, std::vector<std::string>& lost) {
+    OfficeState& state = host.office();
+    const DocumentTab& tab = *find_tab(state, snapshot.tab_id);
+    auto base = recover::usable_replay_base(tab);
+    if (!base) return false;
+    const std::uint64_t next = state.tab_counter;
+    recover::keep_input_for_replay(state, tab, next);
+    if (tab.session.path() == base) {
+        close::remove_tab(host, snapshot.tab_id);
+        open::open_path(host, *base, "");
+    } else {
+        // A work copy goes with its tab's folder: the open copies it first.
+        open::open_copy_of(host, *base);
+        close::remove_tab(host, snapshot.tab_id);
+    }
+    // The open refused at once (and said why): the input has no tab to go to.
+    if (std::ranges::none_of(state.pending_opens, [&](const PendingOpen& p) { return p.tab_id == next; })) {
+        state.replays.erase(next);
+        lost.push_back(snapshot.display_name);
+    }
+    return true;
+}
+
 void finish_restart(OfficeHost& host, vorn::Status restarted) {
     OfficeState& state = host.office();
     if (!restarted) {
@@ -71,20 +99,29 @@ void finish_restart(OfficeHost& host, vorn::Status restarted) {
     }
     state.engine_stopped.reset();
     std::vector<recover::ReopenEntry> entries;
+    std::vector<std::deque<vorn_lok::view::SentInput>>
+        typed;  // what each entry's tab was sent since its point
     std::vector<std::string> lost;
     for (const TabSnapshot& tab : tab_snapshots(state)) {
         if (tab.unsaved) {
+            if (reopen_from_replay_base(host, tab, lost)) continue;
             // Taken out of the records first, so the close leaves the tab's points on disk for the reopen.
-            if (auto kept = take_slot(state, tab.tab_id))
+            if (auto kept = take_slot(state, tab.tab_id)) {
+                typed.push_back(find_tab(state, tab.tab_id)->view->sent);
                 entries.push_back({std::move(*kept), tab.display_name});
-            else
+            } else {
                 lost.push_back(tab.display_name);
+            }
             close::remove_tab(host, tab.tab_id);
             continue;
         }
         close::remove_tab(host, tab.tab_id);
         if (tab.path) open::open_path(host, *tab.path, "");
     }
+    // The reopen gives its entries consecutive tab ids from the counter on.
+    if (state.recovery)
+        for (std::size_t i = 0; i < typed.size(); ++i)
+            if (!typed[i].empty()) state.replays[state.tab_counter + i] = std::move(typed[i]);
     drop_tab_prompts(state);
     host.office_changed();
     recover::reopen(host, std::move(entries), true, std::move(lost));

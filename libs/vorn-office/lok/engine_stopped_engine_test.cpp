@@ -17,6 +17,7 @@
 #include <variant>
 
 #include "support/files.hpp"
+#include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/client/client.hpp"
 #include "vorn-office/close/close_flow.hpp"
 #include "vorn-office/lib/jobs.hpp"
@@ -221,6 +222,89 @@ TEST_F(RestartOnEngine, AKilledWorkerShowsTheBannerAndReopenBringsTabsBackFromTh
     type_into(from_file->id, "New words ");
     type_into(tab_named("Untitled 2")->id, "More ");
     EXPECT_EQ(client_author(), "Ada Lovelace");
+}
+
+// Everything typed after the newest point (text, a key that moves the cursor, more text) is typed again
+// into the point's copy, at the place it was typed; until then the tab never shows as saved.
+TEST_F(RestartOnEngine, InputSentAfterTheNewestPointIsSentAgainToItsCopyAtItsPlace) {
+    const auto id = open_file(write_document("typed.fodt", "Body"))->id;
+    type_into(id, "Before ");
+    take_point(id);
+    auto* view = find_tab(host_->office(), id)->view.get();
+    view->push_input(vorn_lok::view::input::Key{0, 1029});  // End
+    type_into(id, " after");
+
+    kill_worker();
+    ASSERT_TRUE(stopped());
+    EXPECT_EQ(tab_state_label(*find_tab(host_->office(), id)), "office.state.dirty");
+    press_reopen();
+    DocumentTab* copy = nullptr;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            copy = host_->office().tabs.size() == 1 && host_->office().pending_opens.empty()
+                       ? &host_->office().tabs.front()
+                       : nullptr;
+            return copy && copy->id != id && copy->view->inputs_applied == copy->view->inputs_queued &&
+                   copy->view->inputs_queued > 0;
+        },
+        kEngineDeadline));
+    EXPECT_EQ(tab_state_label(*copy), "office.state.dirty");
+    const fs::path text = data_.path() / "typed.txt";
+    auto saved = engine_->worker->with([&](std::unique_ptr<EngineClient>& c) {
+        return copy->view->handle().save_as(*c, vorn_ipc::file_url(text), "txt");
+    });
+    ASSERT_TRUE(saved) << saved.error().message;
+    EXPECT_NE(vorn_test_support::read_file(text).find("Before Body after"), std::string::npos)
+        << vorn_test_support::read_file(text);
+    EXPECT_FALSE(logged("recovery: tab " + std::to_string(copy->id) + " gets 3 input(s) again, 0 left out",
+                        "vorn_office::recover")
+                     .empty());
+}
+
+// Without any point, a tab with a file opens again from it and an untitled copy from its work copy, each
+// with what was typed into it; a tab whose file changed on disk since has no such file and is reported.
+TEST_F(RestartOnEngine, TabsWithoutAPointComeBackFromTheFileTheirTypingStartedAt) {
+    const auto filed = open_file(write_document("filed.fodt", "Filed"))->id;
+    open::open_copy_of(*host_, write_document("draft.fodt", "Draft"));
+    ASSERT_TRUE(opens_settled());
+    const auto draft = tab_named("Untitled 1")->id;
+    const fs::path moved = write_document("moved.fodt", "Moved");
+    const auto changed = open_file(moved)->id;
+    type_into(filed, "Typed ");
+    type_into(draft, "Drafted ");
+    type_into(changed, "Lost ");
+    vorn_test_support::write_file(moved, flat_text("Changed by another program"));
+
+    kill_worker();
+    ASSERT_TRUE(stopped());
+    press_reopen();
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const auto& tabs = host_->office().tabs;
+            return tabs.size() == 2 && host_->office().pending_opens.empty() &&
+                   std::ranges::all_of(tabs, [](const DocumentTab& t) {
+                       return t.view->inputs_queued > 0 && t.view->inputs_applied == t.view->inputs_queued;
+                   });
+        },
+        kEngineDeadline));
+    auto text_of = [&](const DocumentTab& tab) {
+        const fs::path text = data_.path() / (std::to_string(tab.id) + ".txt");
+        auto saved = engine_->worker->with([&](std::unique_ptr<EngineClient>& c) {
+            return tab.view->handle().save_as(*c, vorn_ipc::file_url(text), "txt");
+        });
+        EXPECT_TRUE(saved) << saved.error().message;
+        return vorn_test_support::read_file(text);
+    };
+    DocumentTab* file_tab = tab_named("filed.fodt");
+    ASSERT_NE(file_tab, nullptr);
+    EXPECT_NE(text_of(*file_tab).find("Typed Filed"), std::string::npos);
+    EXPECT_EQ(tab_state_label(*file_tab), "office.state.dirty");
+    DocumentTab* copy_tab = tab_named("Untitled 2");
+    ASSERT_NE(copy_tab, nullptr);
+    EXPECT_NE(text_of(*copy_tab).find("Drafted Draft"), std::string::npos);
+    EXPECT_TRUE(toasted("Not reopened: moved.fodt. Their unsaved changes had no recovery point."));
+    // The file the other program wrote is left as it wrote it.
+    EXPECT_EQ(vorn_test_support::read_file(moved), flat_text("Changed by another program"));
 }
 
 TEST_F(RestartOnEngine, KeysTypedAfterTheWorkersDeathAddNoNoticeBesideTheBanner) {

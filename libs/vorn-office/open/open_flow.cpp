@@ -22,6 +22,7 @@
 #include "vorn-office/lib/jobs.hpp"
 #include "vorn-office/lib/toasts.hpp"
 #include "vorn-office/open/view_notices.hpp"
+#include "vorn-office/recovery/replay.hpp"
 #include "vorn-office/recovery/tab_slots.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
@@ -316,6 +317,7 @@ void office_open_document(OfficeHost& host, std::uint64_t tab_id, const OpenRequ
     tab.info = loaded->info;
     tab.open_mode = *macros ? OpenMode::Macros : OpenMode::Plain;
     tab.sealed = !request_password(request).empty();
+    tab.replay_base = request_path(request);
     log::info(kTarget, "{}: opened {} as tab {}, risk {}", host.app_id(), tab.display_name, tab_id,
               *macros ? "Some(Macros)" : "None");
 
@@ -327,6 +329,7 @@ void office_open_document(OfficeHost& host, std::uint64_t tab_id, const OpenRequ
                                          [&](const PendingOpen& p) { return state.active_tab == p.tab_id; });
     if (!other_shown) state.active_tab = tab_id;
     recover::register_open_tab(host, tab_id, request_path(request), !request_password(request).empty());
+    recover::replay_kept_input(host, tab_id);
     host.office_changed();
 }
 

@@ -29,7 +29,15 @@ using vorn_lok::client::EngineClient;
 namespace {
 constexpr std::string_view kPointsTarget = "vorn_office::recover";
 
-void point_done(OfficeHost& host, std::uint64_t tab_id, std::uint64_t revision, const vorn::Status& taken) {
+// A point's outcome, with the number of the last input of the tab's view that the engine had run when it
+// wrote the point.
+struct PointTaken {
+    vorn::Status status;
+    std::uint64_t through = 0;
+};
+
+void point_done(OfficeHost& host, std::uint64_t tab_id, std::uint64_t revision, const PointTaken& point) {
+    const vorn::Status& taken = point.status;
     auto& store = host.office().recovery;
     if (!store) return;
     auto found = store->open_tabs.find(tab_id);
@@ -39,6 +47,10 @@ void point_done(OfficeHost& host, std::uint64_t tab_id, std::uint64_t revision, 
     if (taken) {
         slot.last_point_revision = revision;
         slot.last_failure.reset();
+        if (DocumentTab* tab = find_tab(host.office(), tab_id)) {
+            tab->view->forget_sent_through(point.through);
+            tab->replay_base.reset();
+        }
         store->last_point_time = std::chrono::system_clock::now();
         if (store->last_index_failure) save_recovery_index(host);
         return;
@@ -70,11 +82,14 @@ void start_point(OfficeHost& host, std::uint64_t tab_id, std::uint64_t revision)
     };
     spawn_tab_job(
         host, tab_id,
-        [job](EngineClient& client, const DocHandle& handle) mutable {
+        [job, ran = tab->view->inputs_ran()](EngineClient& client, const DocHandle& handle) mutable {
             job.handle = handle;
-            return take_recovery_point(client, job);
+            // The worker lock is held: the point holds exactly the inputs the engine has run by now.
+            PointTaken taken{.through = ran->load()};
+            taken.status = take_recovery_point(client, job);
+            return taken;
         },
-        [tab_id, revision](OfficeHost& h, vorn::Status taken) { point_done(h, tab_id, revision, taken); });
+        [tab_id, revision](OfficeHost& h, PointTaken taken) { point_done(h, tab_id, revision, taken); });
 }
 }  // namespace
 

@@ -196,9 +196,13 @@ void start_save(OfficeHost& host, DocumentTab& tab, std::string_view format, Clo
     host.office_changed();
     spawn_tab_job(
         host, tab_id,
-        [work_folder, sealed, format = std::string(format), text_form](
+        [work_folder, sealed, format = std::string(format), text_form, ran = tab.view->inputs_ran()](
             vorn_lok::client::EngineClient& client, const vorn_lok::client::DocHandle& handle) {
-            return export_content(client, handle, work_folder, format, sealed, text_form);
+            // Under the worker lock: the bytes hold exactly the inputs the engine has run by now.
+            const std::uint64_t through = ran->load();
+            auto exported = export_content(client, handle, work_folder, format, sealed, text_form);
+            if (exported) exported->inputs_ran = through;
+            return exported;
         },
         [tab_id, scope, changes_at_start, writer = std::move(writer)](OfficeHost& host,
                                                                       vorn::Result<Exported> exported) {
@@ -216,6 +220,11 @@ void start_save(OfficeHost& host, DocumentTab& tab, std::string_view format, Clo
             } else {
                 outcome = writer(host, *tab, exported->bytes);
                 undo = std::move(exported->undo_history);
+                // The file now holds the document as the input kept for a restart starts from.
+                if (outcome && tab->session.path()) {
+                    tab->view->forget_sent_through(exported->inputs_ran);
+                    tab->replay_base = tab->session.path();
+                }
                 std::string().swap(exported->bytes);
             }
             end_save(host, tab_id, std::move(outcome), std::move(undo), scope, changes_at_start,

@@ -29,6 +29,7 @@ SaveOutcome save_error(std::string text);
 struct Exported {
     std::string bytes;
     std::string undo_history;
+    std::uint64_t inputs_ran = 0;  // the last input of the tab's view in the bytes
 };
 
 // The ".uno:Undo" command values, as text. Callers hold "the worker lock".
