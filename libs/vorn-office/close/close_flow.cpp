@@ -12,6 +12,7 @@
 #include "vorn-office/dialogs/dialog_queue.hpp"
 #include "vorn-office/lib/jobs.hpp"
 #include "vorn-office/lib/toasts.hpp"
+#include "vorn-office/open/cancel.hpp"
 #include "vorn-office/recovery/tab_slots.hpp"
 #include "vorn-office/save/save_flow.hpp"
 #include "vorn-platform/logging/logging.hpp"
@@ -64,7 +65,11 @@ void request_close_tab(OfficeHost& host, std::uint64_t tab_id, CloseScope scope)
     log::info(kTarget, "office: closing tab {} asked, then {}", tab_id, scope_name(scope));
     OfficeState& state = host.office();
     const DocumentTab* tab = find_tab(state, tab_id);
-    if (!tab) return;
+    // The placeholder of an open still loading: the open is given up.
+    if (!tab) {
+        open::cancel_open(host, tab_id);
+        return;
+    }
     if (!tab->view) vorn::contract_stop("a DocumentTab has no LokView");
     if (tab->view->inputs_applied < tab->view->inputs_queued) {
         log::info("vorn_office", "{}: tab {} waits for queued input", host.app_id(), tab_id);
@@ -196,7 +201,7 @@ void continue_close(OfficeHost& host, CloseScope scope) {
     if (!state.tabs.empty()) {
         request_close_tab(host, state.tabs.front().id, scope);
     } else if (scope == CloseScope::Quit) {
-        QCoreApplication::quit();
+        if (!open::give_up_opens_for_quit(host)) QCoreApplication::quit();
     } else if (state.window) {
         state.window->close();
     }

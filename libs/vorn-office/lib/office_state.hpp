@@ -7,8 +7,11 @@
 //   state.tabs.push_back(std::move(tab));          // the open flow
 //   if (auto* tab = find_tab(state, id)) ...       // no match: the tab has closed
 //   ui_label(tr(tab_state_label(*tab)));
+#include <sys/types.h>
 #include <QPointer>
 #include <QWidget>
+
+#include <atomic>
 
 #include <cstdint>
 #include <deque>
@@ -92,12 +95,20 @@ struct DocumentTab {
     std::optional<std::filesystem::path> replay_base;
 };
 
+// What a load tells the window while the engine runs it: the worker it runs in (0 until its turn comes),
+// and whether the window has given it up.
+struct LoadWatch {
+    std::atomic<pid_t> worker{0};
+    std::atomic<bool> given_up{false};
+};
+
 // A load still running, drawn as a placeholder tab.
 struct PendingOpen {
     std::uint64_t tab_id = 0;
     std::string display_name;
     // What the window showed when the open started; it shows that again when the open fails.
     std::optional<std::uint64_t> shown_before;
+    std::shared_ptr<LoadWatch> load = std::make_shared<LoadWatch>();
 };
 
 // An action that waits for a tab: queued view input to drain, or the tab's running save to end. Entries of
@@ -134,6 +145,12 @@ struct OfficeState {
     // text, or a failed restart's error), and whether the user asked for the restart since.
     std::optional<std::string> engine_stopped;
     bool restart_asked = false;
+    // The window stopped the worker itself (a given-up load held it): the restart follows the stop.
+    bool restart_when_stopped = false;
+    // Tabs whose load was given up and has not come back yet (open/cancel.hpp).
+    std::vector<std::uint64_t> cancelled_opens;
+    // A quit that gave up the running opens, to go on once they are gone.
+    bool quit_after_opens = false;
     // The run's recovery store; when it did not open, the reason waits here for the first tick to show it.
     std::optional<recover::RecoveryStore> recovery;
     std::optional<std::string> recovery_off_notice;

@@ -9,6 +9,7 @@
 #include "vorn-office/lib/jobs.hpp"
 #include "vorn-office/lok/author.hpp"
 #include "vorn-office/lok/engine_start.hpp"
+#include "vorn-office/open/cancel.hpp"
 #include "vorn-office/open/open_flow.hpp"
 #include "vorn-office/recovery/reopen.hpp"
 #include "vorn-office/recovery/replay.hpp"
@@ -125,6 +126,7 @@ void finish_restart(OfficeHost& host, vorn::Status restarted) {
     drop_tab_prompts(state);
     host.office_changed();
     recover::reopen(host, std::move(entries), true, std::move(lost));
+    open::resume_quit_after_opens(host);
 }
 
 }  // namespace
@@ -167,6 +169,8 @@ void check_engine_stopped(OfficeHost& host, std::function<void(OfficeHost&)> sti
             }
             log::error(kTarget, "{}: the engine ended ({})", host.app_id(), *ended);
             record_stop(host, std::move(*ended));
+            // The window stopped the worker itself: no one needs to be asked.
+            if (std::exchange(host.office().restart_when_stopped, false)) reopen_after_engine_stop(host);
         },
         "office: the engine ended after its window");
 }

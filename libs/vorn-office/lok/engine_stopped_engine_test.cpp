@@ -307,6 +307,94 @@ TEST_F(RestartOnEngine, TabsWithoutAPointComeBackFromTheFileTheirTypingStartedAt
     EXPECT_EQ(vorn_test_support::read_file(moved), flat_text("Changed by another program"));
 }
 
+// Closing the placeholder of an open whose load holds the engine takes it off at once; when the engine
+// still does not answer, its worker is stopped and restarted without a question, and the other tab comes
+// back with everything typed into it, also what was typed while the engine hung. The hang is a stopped
+// worker here, and a 50 MB random file named .docx in the next test.
+TEST_F(RestartOnEngine, ClosingAnOpenThatHoldsTheEngineRestartsItAndTheOtherTabKeepsItsTyping) {
+    const auto other = open_file(write_document("other.fodt", "Other"))->id;
+    type_into(other, "Kept ");
+    pid_t pid = engine_->worker->with([](std::unique_ptr<EngineClient>& c) { return c->worker_pid(); });
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    open::open_path(*host_, write_document("stuck.fodt", "Stuck"), "");
+    ASSERT_EQ(host_->office().pending_opens.size(), 1u);
+    const auto stuck = host_->office().pending_opens.front().tab_id;
+    // The load is in the engine, which does not answer.
+    const auto load = host_->office().pending_opens.front().load;
+    ASSERT_TRUE(wait_until([&] { return load->worker != 0; }, kEngineDeadline));
+    find_tab(host_->office(), other)->view->type_text("more ");
+    close::request_close_tab(*host_, stuck, CloseScope::Tab);
+    EXPECT_TRUE(host_->office().pending_opens.empty());
+    EXPECT_EQ(host_->office().active_tab, other);
+
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const auto& state = host_->office();
+            return !logged("vorn-doc: the engine is back, 0 tab(s) lost", "vorn_office::recover").empty() &&
+                   state.tabs.size() == 1 && state.pending_opens.empty() &&
+                   state.tabs.front().view->inputs_queued > 0 &&
+                   state.tabs.front().view->inputs_applied == state.tabs.front().view->inputs_queued;
+        },
+        kEngineDeadline));
+    EXPECT_FALSE(logged("vorn-doc: the engine does not answer the load of stuck.fodt; it restarts",
+                        "vorn_office::open")
+                     .empty());
+    const DocumentTab& back = host_->office().tabs.front();
+    EXPECT_EQ(back.display_name, "other.fodt");
+    const fs::path text = data_.path() / "other.txt";
+    auto saved = engine_->worker->with([&](std::unique_ptr<EngineClient>& c) {
+        return back.view->handle().save_as(*c, vorn_ipc::file_url(text), "txt");
+    });
+    ASSERT_TRUE(saved) << saved.error().message;
+    EXPECT_NE(vorn_test_support::read_file(text).find("Kept more Other"), std::string::npos);
+}
+
+// The real thing: whether the engine gives up on the file by itself or is stopped, closing the tab ends the
+// open, the other tab keeps its typing, and typing reaches the engine again.
+TEST_F(RestartOnEngine, ClosingTheOpenOfARandomFileEndsItAndTheOtherTabKeepsItsTyping) {
+    const auto other = open_file(write_document("kept.fodt", "Kept"))->id;
+    type_into(other, "Typed ");
+    const fs::path random = data_.path() / "rand.docx";
+    {
+        std::string bytes(50 * 1024 * 1024, '\0');
+        std::FILE* source = std::fopen("/dev/urandom", "rb");
+        ASSERT_NE(source, nullptr);
+        ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), source), bytes.size());
+        std::fclose(source);
+        vorn_test_support::write_file(random, bytes);
+    }
+    open::open_path(*host_, random, "");
+    ASSERT_EQ(host_->office().pending_opens.size(), 1u);
+    close::request_close_tab(*host_, host_->office().pending_opens.front().tab_id, CloseScope::Tab);
+    EXPECT_TRUE(host_->office().pending_opens.empty());
+    ASSERT_TRUE(wait_until([&] { return host_->office().cancelled_opens.empty(); }, kEngineDeadline));
+    // The load ended by itself, or the engine was stopped (that line comes before the load's end) and is
+    // back.
+    if (!logged("vorn-doc: the engine does not answer the load of rand.docx; it restarts",
+                "vorn_office::open")
+             .empty()) {
+        ASSERT_TRUE(wait_until(
+            [&] {
+                const auto& state = host_->office();
+                return !logged("vorn-doc: the engine is back, 0 tab(s) lost", "vorn_office::recover")
+                            .empty() &&
+                       state.pending_opens.empty() && state.tabs.size() == 1 &&
+                       state.tabs.front().view->inputs_applied == state.tabs.front().view->inputs_queued;
+            },
+            kEngineDeadline));
+    }
+    ASSERT_EQ(host_->office().tabs.size(), 1u);
+    auto& tab = host_->office().tabs.front();
+    EXPECT_EQ(tab.display_name, "kept.fodt");
+    type_into(tab.id, "Again ");
+    const fs::path text = data_.path() / "kept.txt";
+    auto saved = engine_->worker->with([&](std::unique_ptr<EngineClient>& c) {
+        return tab.view->handle().save_as(*c, vorn_ipc::file_url(text), "txt");
+    });
+    ASSERT_TRUE(saved) << saved.error().message;
+    EXPECT_NE(vorn_test_support::read_file(text).find("Typed Again Kept"), std::string::npos);
+}
+
 TEST_F(RestartOnEngine, KeysTypedAfterTheWorkersDeathAddNoNoticeBesideTheBanner) {
     const auto id = open_file(write_document("keys.fodt", "Body"))->id;
     type_into(id, "x");
@@ -355,17 +443,18 @@ TEST_F(RestartOnEngine, AFailedRestartShowsItsErrorWithTheButtonAndTheNextPressR
               "The document engine stopped (" + error + "). Last recovery point: none yet.");
     EXPECT_EQ(host_->office().tabs.size(), 1u);
 
-    // The button is back; the second press retries the whole restart.
+    // The button is back; the second press retries the whole restart. The draft had no point: it comes back
+    // from its work copy with what was typed.
     ::unsetenv("VORN_LOK_DIR");
     press_reopen();
     ASSERT_TRUE(wait_until(
         [&] {
-            return !logged("vorn-doc: the engine is back, 1 tab(s) lost", "vorn_office::recover").empty();
+            return !logged("vorn-doc: the engine is back, 0 tab(s) lost", "vorn_office::recover").empty() &&
+                   host_->office().pending_opens.empty() && tab_named("Untitled 2");
         },
         kEngineDeadline));
     EXPECT_FALSE(host_->office().engine_stopped);
-    EXPECT_TRUE(host_->office().tabs.empty());
-    EXPECT_TRUE(toasted("Not reopened: Untitled 1. Their unsaved changes had no recovery point."));
+    EXPECT_EQ(host_->office().tabs.size(), 1u);
     // The conflict prompt named a tab that is gone.
     EXPECT_TRUE(std::holds_alternative<std::monostate>(host_->office().dialog));
     EXPECT_EQ(client_author(), "Grace Hopper");

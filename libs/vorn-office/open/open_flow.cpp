@@ -21,6 +21,7 @@
 #include "vorn-office/files/macro_scan.hpp"
 #include "vorn-office/lib/jobs.hpp"
 #include "vorn-office/lib/toasts.hpp"
+#include "vorn-office/open/cancel.hpp"
 #include "vorn-office/open/view_notices.hpp"
 #include "vorn-office/recovery/replay.hpp"
 #include "vorn-office/recovery/tab_slots.hpp"
@@ -49,19 +50,6 @@ const std::string& request_password(const OpenRequest& request) {
 vorn::Error io_error(const std::error_code& ec, std::string_view what) {
     return vorn::Error(vorn::kind_of_errno(ec.value()), fmt::format("{}: {}", what, ec.message()),
                        ec.value());
-}
-
-// An open that fails after its load succeeded leaves nothing loaded behind in the engine.
-void close_loaded(OfficeHost& host, const DocHandle& handle) {
-    spawn_engine_job(
-        host, [handle](EngineClient& client) { return handle.close(client); },
-        [](OfficeHost& h, vorn::Status closed) {
-            if (closed)
-                log::info(kTarget, "{}: the failed open's document is closed", h.app_id());
-            else
-                log::error(kTarget, "{}: a failed open's document did not close: {}", h.app_id(),
-                           closed.error().message);
-        });
 }
 
 void fail_open(OfficeHost& host, const OpenRequest& request, const vorn::Error& error) {
@@ -97,6 +85,18 @@ vorn::Result<TabParts> tab_parts(OfficeHost& host, std::uint64_t tab_id, const O
     return TabParts{FileSession::untitled(), copy.parent_path()};
 }
 }  // namespace
+
+void close_loaded(OfficeHost& host, const DocHandle& handle) {
+    spawn_engine_job(
+        host, [handle](EngineClient& client) { return handle.close(client); },
+        [](OfficeHost& h, vorn::Status closed) {
+            if (closed)
+                log::info(kTarget, "{}: the failed open's document is closed", h.app_id());
+            else
+                log::error(kTarget, "{}: a failed open's document did not close: {}", h.app_id(),
+                           closed.error().message);
+        });
+}
 
 const fs::path& request_path(const OpenRequest& request) {
     return std::visit([](const auto& r) -> const fs::path& { return r.path; }, request);
@@ -231,11 +231,18 @@ void start_open(OfficeHost& host, std::uint64_t tab_id, OpenRequest request) {
     // The open comes forward at once, as "Opening {name}…": what is typed from now on is meant for it and
     // waits for it, rather than going into the document shown before.
     OfficeState& state = host.office();
-    state.pending_opens.push_back({tab_id, path_display_name(request_path(request)), state.active_tab});
+    auto load = std::make_shared<LoadWatch>();
+    state.pending_opens.push_back({tab_id, path_display_name(request_path(request)), state.active_tab, load});
     state.active_tab = tab_id;
     host.office_changed();
     spawn_engine_job(
-        host, [request](EngineClient& client) { return load_document(client, request); },
+        host,
+        [request, load](EngineClient& client) -> vorn::Result<LoadResult> {
+            // Given up while it waited for its turn: the engine is not asked at all.
+            if (load->given_up) return vorn::fail(vorn::Error::other("the open was given up"));
+            load->worker = client.worker_pid();
+            return load_document(client, request);
+        },
         [tab_id, request](OfficeHost& h, vorn::Result<LoadResult> loaded) {
             office_open_document(h, tab_id, request, std::move(loaded));
         });
@@ -274,6 +281,7 @@ dialogs::PasswordOpeners password_openers() {
 
 void office_open_document(OfficeHost& host, std::uint64_t tab_id, const OpenRequest& request,
                           vorn::Result<LoadResult> loaded) {
+    if (end_cancelled_open(host, tab_id, request, loaded)) return;
     OfficeState& state = host.office();
     std::optional<std::uint64_t> shown_before;
     std::erase_if(state.pending_opens, [&](const PendingOpen& p) {
@@ -284,6 +292,7 @@ void office_open_document(OfficeHost& host, std::uint64_t tab_id, const OpenRequ
     auto failed = [&](const vorn::Error& error) {
         if (state.active_tab == tab_id) state.active_tab = shown_before;
         fail_open(host, request, error);
+        resume_quit_after_opens(host);
     };
     if (!loaded) return failed(loaded.error());
     auto fail_loaded = [&](const vorn::Error& error) {
@@ -331,6 +340,7 @@ void office_open_document(OfficeHost& host, std::uint64_t tab_id, const OpenRequ
     recover::register_open_tab(host, tab_id, request_path(request), !request_password(request).empty());
     recover::replay_kept_input(host, tab_id);
     host.office_changed();
+    resume_quit_after_opens(host);
 }
 
 }  // namespace vorn_office::open

@@ -90,6 +90,9 @@ vorn::Result<std::filesystem::path> scratch_path(const std::filesystem::path& fo
 std::string path_display_name(const std::filesystem::path& path);
 
 // Under the caller's worker lock: the load, the document info and the undo history; the first failure.
+// An open that fails, or was given up, after its load succeeded leaves nothing loaded behind in the engine.
+void close_loaded(OfficeHost& host, const vorn_lok::client::DocHandle& handle);
+
 vorn::Result<LoadResult> load_document(vorn_lok::client::EngineClient& client, const OpenRequest& request);
 
 }  // namespace vorn_office::open

@@ -5,6 +5,7 @@
 
 #include "vorn-office/close/close_flow.hpp"
 #include "vorn-office/lib/jobs.hpp"
+#include "vorn-office/open/cancel.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_office::quit {
@@ -14,6 +15,7 @@ namespace log = vorn_platform::logging;
 void quit_step(const QPointer<OfficeHost>& host) {
     auto asked = with_docs_window(host, [](OfficeHost& h) {
         OfficeState& state = h.office();
+        if (open::give_up_opens_for_quit(h)) return;
         if (state.tabs.empty())
             QCoreApplication::quit();
         else

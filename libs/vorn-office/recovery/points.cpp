@@ -85,7 +85,7 @@ void start_point(OfficeHost& host, std::uint64_t tab_id, std::uint64_t revision)
         [job, ran = tab->view->inputs_ran()](EngineClient& client, const DocHandle& handle) mutable {
             job.handle = handle;
             // The worker lock is held: the point holds exactly the inputs the engine has run by now.
-            PointTaken taken{.through = ran->load()};
+            PointTaken taken{.status = {}, .through = ran->load()};
             taken.status = take_recovery_point(client, job);
             return taken;
         },

@@ -12,7 +12,7 @@ namespace input = vorn_lok::view::input;
 using vorn_lok::view::ViewInput;
 
 namespace {
-constexpr std::string_view kTarget = "vorn_office::recover";
+constexpr std::string_view kReplayTarget = "vorn_office::recover";
 
 // What the new engine cannot be given again: the clipboard of the time, a selection bound to the old
 // document's numbers.
@@ -63,7 +63,9 @@ void replay_kept_input(OfficeHost& host, std::uint64_t tab_id) {
         view.push_input(std::move(typed.input));
         ++sent;
     }
-    log::info(kTarget, "recovery: tab {} gets {} input(s) again, {} left out", tab_id, sent, left_out);
+    log::info(kReplayTarget, "recovery: tab {} gets {} input(s) again, {} left out", tab_id, sent, left_out);
+    // Edited from the start: the engine's own word on it comes only once the input has run.
+    tab->session.note_edit();
     if (left_out > 0)
         show_office_toast(host,
                           office_text("office.recovery.replay_left_out",
