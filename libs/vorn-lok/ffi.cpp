@@ -3,15 +3,20 @@
 #include <LibreOfficeKit/LibreOfficeKitEnums.h>
 #include <dlfcn.h>
 #include <fmt/format.h>
+#include <sys/statvfs.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 
 #include "vorn-base/contract.hpp"
+#include "vorn-ipc/file_url.hpp"
 #include "vorn-ipc/utf8.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
@@ -547,6 +552,18 @@ vorn::Status set_clipboard(const Document& doc, std::string_view mime, std::span
     return {};
 }
 
+namespace {
+// The engine says only that a save failed; a destination disk with (almost) no room left is the likely
+// cause, and the one the person can act on.
+bool no_room_at(std::string_view url) {
+    constexpr std::uint64_t kAlmostFull = 1024 * 1024;
+    auto path = vorn_ipc::file_url_to_path(url);
+    struct statvfs disk {};
+    if (!path || ::statvfs(std::filesystem::path(*path).parent_path().c_str(), &disk) != 0) return false;
+    return std::uint64_t(disk.f_bavail) * disk.f_frsize < kAlmostFull;
+}
+}  // namespace
+
 vorn::Status save_as(const Document& doc, std::string_view url, std::string_view format,
                      std::string_view filter_options) {
     auto c_url = c_string(url);
@@ -556,7 +573,8 @@ vorn::Status save_as(const Document& doc, std::string_view url, std::string_view
     auto c_options = c_string(filter_options);
     if (!c_options) return vorn::fail(c_options.error());
     if (!doc.doc->pClass->saveAs(doc.doc, c_url->c_str(), c_format->c_str(), c_options->c_str()))
-        return vorn::fail(vorn::ErrorKind::Other, fmt::format("saveAs failed for {}", url));
+        return no_room_at(url) ? vorn::fail_errno(ENOSPC, fmt::format("saveAs failed for {}", url))
+                               : vorn::fail(vorn::ErrorKind::Other, fmt::format("saveAs failed for {}", url));
     return {};
 }
 

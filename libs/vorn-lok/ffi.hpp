@@ -126,7 +126,7 @@ vorn::Result<std::vector<ClipboardFlavour>> get_clipboard(const Document& doc,
                                                           std::span<const std::string_view> mime_types);
 // Puts one flavour on the view's clipboard; "setClipboard failed".
 vorn::Status set_clipboard(const Document& doc, std::string_view mime, std::span<const std::uint8_t> data);
-// "saveAs failed for {}" naming the URL.
+// "saveAs failed for {}" naming the URL; with "No space left on device" when its folder's disk is full.
 vorn::Status save_as(const Document& doc, std::string_view url, std::string_view format,
                      std::string_view filter_options);
 void paint_part_tile(const Document& doc, std::span<std::uint8_t> buffer, int part, int mode,

@@ -1,9 +1,13 @@
 // Saving, Save As, the conflict with a change on disk and closing with the unsaved-changes question, on the
 // real worker with the installed engine; the tabs come from the open flow.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -189,6 +193,33 @@ TEST_F(SaveOnEngine, ASaveWritesWhatWasTypedAndTheClosedTabAsksNothing) {
     EXPECT_TRUE(dialog_is<std::monostate>());
     EXPECT_TRUE(logged_text("office: closing tab 0 asked, then Tab"));
     EXPECT_TRUE(logged_text("office: closed letter.docx"));
+}
+
+// The work folder's disk (the data folder's) is full while the file's has room: a real tmpfs, filled up.
+// The save still writes the file; the engine's failure in the full folder names the full disk.
+TEST_F(SaveOnEngine, ASaveReachesADiskWithRoomWhenTheWorkFolderIsFull) {
+    const fs::path path = make_document("roomy.docx", "Room");
+    const auto id = open_tab(path);
+    type(id, "Typed ");
+    const fs::path full = tab(id)->work_folder;
+    if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs: " << std::strerror(errno);
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{full};
+    {
+        std::ofstream filler(full / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), block.size())) {
+        }
+    }
+
+    save::save_tab(*host_, id, CloseScope::None);
+    ASSERT_TRUE(save_done(id));
+    EXPECT_EQ(tab(id)->session.status(), vorn_files::session::SessionStatus::Saved);
+    EXPECT_NE(text_of(path).find("Typed Room"), std::string::npos) << text_of(path);
+    EXPECT_TRUE(logged_text("No space left on device (os error 28)); it goes to"));
 }
 
 // LibreOfficeKit 7.4 writes every save of a password-opened document without its password: the save in

@@ -2,7 +2,11 @@
 
 #include <QTimer>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -42,16 +46,46 @@ vorn::Result<std::string> read_undo_history(vorn_lok::client::EngineClient& clie
     return handle.command_values(client, ".uno:Undo");
 }
 
+namespace {
+// A folder for the tab's copies on the system's temporary disk, made when missing: this process's own,
+// which only its user may enter; none when such a folder cannot be had.
+std::optional<fs::path> spare_work_folder(const fs::path& work_folder) {
+    std::error_code ec;
+    const fs::path base = fs::temp_directory_path(ec);
+    if (ec) return std::nullopt;
+    const fs::path spare = base / fmt::format("vorn-doc-{}", ::getpid());
+    if (::mkdir(spare.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+    struct stat seen {};
+    if (::lstat(spare.c_str(), &seen) != 0 || !S_ISDIR(seen.st_mode) || seen.st_uid != ::getuid() ||
+        (seen.st_mode & 077) != 0)
+        return std::nullopt;
+    const fs::path folder = spare / work_folder.filename();
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+    return folder;
+}
+}  // namespace
+
 vorn::Result<Exported> export_content(vorn_lok::client::EngineClient& client,
                                       const vorn_lok::client::DocHandle& handle, const fs::path& work_folder,
                                       std::string_view format, bool sealed,
                                       std::optional<TextForm> text_form) {
-    auto bytes = files::files_copy_write(client, handle, work_folder, format);
-    if (!bytes) return vorn::fail(std::move(bytes.error()));
+    fs::path folder = work_folder;
+    auto bytes = files::files_copy_write(client, handle, folder, format);
+    if (!bytes) {
+        // The work folder lives in the data folder, whose disk may be full while the target's has room.
+        auto spare = spare_work_folder(work_folder);
+        if (!spare) return vorn::fail(std::move(bytes.error()));
+        log::warn(kTarget, "office: the copy did not write in the work folder ({}); it goes to {}",
+                  bytes.error().message, spare->string());
+        auto again = files::files_copy_write(client, handle, *spare, format);
+        if (!again) return vorn::fail(std::move(bytes.error()));
+        bytes = std::move(again);
+        folder = *spare;
+    }
     if (text_form) *bytes = in_text_form(*bytes, *text_form);
     if (sealed) {
         // The copy holds the protected document's content without its password; the bytes are read.
-        const fs::path copy = work_folder / fmt::format("save.{}", format);
+        const fs::path copy = folder / fmt::format("save.{}", format);
         std::error_code ec;
         if (fs::remove(copy, ec); ec)
             log::error(kTarget, "office: the copy {} stays: {}", copy.string(),

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "vorn-base/contract.hpp"
-#include "vorn-base/hex.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_ui::opening {
@@ -264,27 +263,6 @@ void start_hand_over_relay(RelayEnds ends, QWidget* main_window) {
 
 bool take_hand_over(HandOverChannel& channel, std::vector<Path> paths) {
     return channel.send(std::move(paths));
-}
-
-std::optional<std::string> file_url_to_path(std::string_view url) {
-    constexpr std::string_view scheme = "file://";
-    if (!url.starts_with(scheme)) return std::nullopt;
-    std::string_view rest = url.substr(scheme.size());
-    if (rest.starts_with("localhost")) rest.remove_prefix(9);
-    if (rest.empty() || rest.front() != '/') return std::nullopt;
-    std::string out;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] != '%') {
-            out += rest[i];
-            continue;
-        }
-        if (i + 2 >= rest.size()) return std::nullopt;
-        const int hi = vorn::hex_digit(rest[i + 1]), lo = vorn::hex_digit(rest[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    return out;
 }
 
 void reset_for_tests() {

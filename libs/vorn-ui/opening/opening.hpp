@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "vorn-base/error.hpp"
+#include "vorn-ipc/file_url.hpp"
 #include "vorn-platform/instance/door.hpp"
 
 class QWidget;
@@ -76,9 +77,7 @@ void on_open(std::function<void(const Path&)> handler);
 // first. Once the window is gone, or the app quits, every hand-over is refused.
 void start_hand_over_relay(RelayEnds ends, QWidget* main_window);
 
-// The path a local file URL names ("file://", optionally "localhost", an absolute path with %XX escapes);
-// none for any other URL.
-std::optional<std::string> file_url_to_path(std::string_view url);
+using vorn_ipc::file_url_to_path;
 
 // The hand-over function each caller thread runs with the caller's paths: true when the app took them or
 // will open them once its UI thread is free; false when it is quitting. Blocks for at most the limit.
