@@ -78,6 +78,11 @@ namespace {
 std::optional<Notice> read_only_notice(const vorn_office::DocumentTab& tab) {
     using vorn_files::save::WriteAccess;
     if (tab.session.status() != vorn_files::session::SessionStatus::ReadOnly) return std::nullopt;
+    if (tab.held_by)
+        return Notice{"office-read-only",
+                      vorn_office::office_text("office.read_only.held",
+                                               {{"name", tab.display_name}, {"holder", *tab.held_by}}),
+                      MessageKind::Warning};
     const std::string_view key =
         tab.access == WriteAccess::FolderReadOnly ? "office.read_only.folder" : "office.read_only.file";
     return Notice{"office-read-only", vorn_office::office_text(key, {{"name", tab.display_name}}),

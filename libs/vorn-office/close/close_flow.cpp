@@ -13,6 +13,7 @@
 #include "vorn-office/lib/jobs.hpp"
 #include "vorn-office/lib/toasts.hpp"
 #include "vorn-office/open/cancel.hpp"
+#include "vorn-office/open/open_flow.hpp"
 #include "vorn-office/recovery/tab_slots.hpp"
 #include "vorn-office/save/save_flow.hpp"
 #include "vorn-platform/logging/logging.hpp"
@@ -181,6 +182,8 @@ std::optional<vorn_lok::client::DocHandle> remove_tab(OfficeHost& host, std::uin
         state.active_tab = state.tabs.empty() ? std::nullopt : std::optional(state.tabs.back().id);
     }
     recover::forget_tab(host, tab_id);
+    // An ended worker cannot close the document and take its lock away.
+    if (state.engine_stopped && tab.session.path()) open::drop_own_lock(host, *tab.session.path());
     std::error_code ec;
     if (!std::filesystem::exists(tab.work_folder, ec)) {
         log::warn(kTarget, "office: scratch {} stays: {}", tab.work_folder.string(),

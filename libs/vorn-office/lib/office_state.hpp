@@ -93,6 +93,8 @@ struct DocumentTab {
     // The file that holds the document as it was before the input in `view->sent`: the file it opened from
     // (the work copy for a tab without a file) or was last saved to. None once a recovery point is newer.
     std::optional<std::filesystem::path> replay_base;
+    // Another program had the file open when it opened (who, as a person reads it): it opened read-only.
+    std::optional<std::string> held_by;
 };
 
 // What a load tells the window while the engine runs it: the worker it runs in (0 until its turn comes),

@@ -48,6 +48,17 @@ void show_engine_error_toast(OfficeHost& host, const std::string& error) {
     show_office_toast(host, office_text("office.error.engine", {{"error", error}}), ToastKind::Error);
 }
 
+void show_action_toast(OfficeHost& host, const QString& text, ToastKind kind, const QString& label,
+                       std::function<void()> action) {
+    log::warn("vorn_office", "{}: {}", host.app_id(), text.toStdString());
+    Toast toast;
+    toast.duration = kToastLife;
+    toast.message = text;
+    toast.action = vorn_widgets::feedback::ToastAction{label, std::move(action)};
+    toast.kind = static_cast<MessageKind>(kind);
+    push(host, std::move(toast));
+}
+
 void show_open_file_toast(OfficeHost& host, const QString& text, const std::filesystem::path& written) {
     log::info("vorn_office", "{}: {}", host.app_id(), text.toStdString());
     QUrl url = QUrl::fromLocalFile(QString::fromStdString(written.string()));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 #include "vorn-office/lib/host.hpp"
 
@@ -18,6 +19,9 @@ void show_office_toast(OfficeHost& host, const QString& text, ToastKind kind);
 void push_office_toast(OfficeHost& host, const QString& text, ToastKind kind);
 // "office.error.engine" with the error's text, as an error.
 void show_engine_error_toast(OfficeHost& host, const std::string& error);
+// A toast with one action button; logged at warn level like `show_office_toast`.
+void show_action_toast(OfficeHost& host, const QString& text, ToastKind kind, const QString& label,
+                       std::function<void()> action);
 // A written file, with the action "toast.open" that opens it; logged at info level.
 void show_open_file_toast(OfficeHost& host, const QString& text, const std::filesystem::path& written);
 

@@ -46,12 +46,18 @@ vorn::Result<fs::path> reset_work_folder(const fs::path& data_folder) {
     return work;
 }
 
-vorn::Result<std::unique_ptr<EngineClient>> spawn_app_engine(vorn::AppKind app) {
+vorn::Result<fs::path> engine_profile_folder(vorn::AppKind app) {
     auto data = data_folder(app);
     if (!data) return vorn::fail(std::move(data.error()));
+    return *data / "lok-profile";
+}
+
+vorn::Result<std::unique_ptr<EngineClient>> spawn_app_engine(vorn::AppKind app) {
+    auto profile = engine_profile_folder(app);
+    if (!profile) return vorn::fail(std::move(profile.error()));
     auto lok_dir = vorn_lok::client::find_lok_dir();
     if (!lok_dir) return vorn::fail(std::move(lok_dir.error()));
-    auto client = vorn_lok::client::spawn_engine(*lok_dir, *data / "lok-profile");
+    auto client = vorn_lok::client::spawn_engine(*lok_dir, *profile);
     if (!client) return vorn::fail(std::move(client.error()));
     log::info("vorn_office::lok", "{}: worker from {}", vorn::folder_name(app), lok_dir->string());
     return client;

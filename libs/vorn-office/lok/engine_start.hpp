@@ -39,6 +39,8 @@ vorn::Result<std::filesystem::path> reset_work_folder(const std::filesystem::pat
 
 // A new, unchecked worker on the app's "lok-profile"; also used by the restart after an engine stop.
 vorn::Result<std::unique_ptr<vorn_lok::client::EngineClient>> spawn_app_engine(vorn::AppKind app);
+// The engine's profile folder of the app, which its lock files name.
+vorn::Result<std::filesystem::path> engine_profile_folder(vorn::AppKind app);
 
 // The background body of the engine check: handshake and self-check, then the author, under the worker lock.
 vorn::Status verify_engine(vorn_lok::client::WorkerLock& worker, AuthorLock& author);

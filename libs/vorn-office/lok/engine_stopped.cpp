@@ -104,6 +104,8 @@ void finish_restart(OfficeHost& host, vorn::Status restarted) {
         typed;  // what each entry's tab was sent since its point
     std::vector<std::string> lost;
     for (const TabSnapshot& tab : tab_snapshots(state)) {
+        // The ended worker's locks stay beside the files; the new engine takes its own where it opens one.
+        if (tab.path) open::drop_own_lock(host, *tab.path);
         if (tab.unsaved) {
             if (reopen_from_replay_base(host, tab, lost)) continue;
             // Taken out of the records first, so the close leaves the tab's points on disk for the reopen.

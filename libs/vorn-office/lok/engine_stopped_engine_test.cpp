@@ -25,6 +25,7 @@
 #include "vorn-office/lok/engine_start.hpp"
 #include "vorn-office/lok/engine_stopped.hpp"
 #include "vorn-office/lok/stopped_banner.hpp"
+#include "vorn-office/open/lock_file.hpp"
 #include "vorn-office/open/open_flow.hpp"
 #include "vorn-office/recovery/points.hpp"
 #include "vorn-office/recovery/store.hpp"
@@ -393,6 +394,34 @@ TEST_F(RestartOnEngine, ClosingTheOpenOfARandomFileEndsItAndTheOtherTabKeepsItsT
     });
     ASSERT_TRUE(saved) << saved.error().message;
     EXPECT_NE(vorn_test_support::read_file(text).find("Typed Again Kept"), std::string::npos);
+}
+
+// The killed worker's lock stays beside the file until the restart, which takes it away for a tab that
+// comes back from a point as well as for one the new engine opens again.
+TEST_F(RestartOnEngine, TheLocksOfAKilledWorkerAreGoneAfterTheRestart) {
+    const fs::path pointed = write_document("pointed.fodt", "Pointed");
+    const auto id = open_file(pointed)->id;
+    const fs::path plain = write_document("plain.fodt", "Plain");
+    open_file(plain);
+    type_into(id, "Typed ");
+    take_point(id);
+    ASSERT_TRUE(fs::exists(open::lock_file_path(pointed)));
+    kill_worker();
+    ASSERT_TRUE(stopped());
+    EXPECT_TRUE(fs::exists(open::lock_file_path(pointed)));
+    press_reopen();
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return !logged("vorn-doc: the engine is back, 0 tab(s) lost", "vorn_office::recover").empty() &&
+                   host_->office().tabs.size() == 2 && host_->office().pending_opens.empty();
+        },
+        kEngineDeadline));
+    EXPECT_FALSE(fs::exists(open::lock_file_path(pointed)));
+    // The file opened again is the new engine's, with its own lock.
+    auto holder = open::read_lock(plain);
+    auto profile = lok::engine_profile_folder(vorn::AppKind::Doc);
+    ASSERT_TRUE(holder && profile);
+    EXPECT_TRUE(open::held_by_profile(*holder, *profile));
 }
 
 TEST_F(RestartOnEngine, KeysTypedAfterTheWorkersDeathAddNoNoticeBesideTheBanner) {

@@ -1,11 +1,17 @@
 // The open flow on the real worker: a .docx opens into a tab whose typing turns its label dirty, a work copy
 // becomes an untitled tab, and a file that does not open leaves no tab and nothing loaded in the engine.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-office/files/copies.hpp"
+#include "vorn-office/lok/engine_start.hpp"
+#include "vorn-office/open/lock_file.hpp"
 #include "vorn-office/open/open_flow.hpp"
 #include "vorn-office/tests/office_engine_test.hpp"
 #include "vorn-qt/testing/gui_test.hpp"
@@ -63,6 +69,75 @@ TEST_F(OpenOnEngine, ADocxOpensCleanAndTypingTurnsItsLabelDirty) {
     EXPECT_TRUE(state.pending_opens.empty());
     EXPECT_EQ(state.tabs.size(), 1u);
     EXPECT_EQ(state.active_tab, tab.id);
+}
+
+// The engine's own program has the file open (a real soffice with a profile of its own): the open says who
+// has it, the tab is read-only and still takes typing for a Save As, and the toast's action opens a copy.
+TEST_F(OpenOnEngine, AFileAnotherProgramHasOpenOpensReadOnlyAndSaysWhoHasIt) {
+    const fs::path path = make_document("shared.odt", "Shared text");
+    const std::string profile = "-env:UserInstallation=" + vorn_ipc::file_url(root_ / "soffice-profile");
+    const pid_t soffice = ::fork();
+    ASSERT_GE(soffice, 0);
+    if (soffice == 0) {
+        ::setpgid(0, 0);
+        ::execlp("soffice", "soffice", profile.c_str(), "--headless", "--norestore", "--nologo", path.c_str(),
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    struct Stop {
+        pid_t group;
+        ~Stop() {
+            ::kill(-group, SIGKILL);
+            ::waitpid(group, nullptr, 0);
+        }
+    } stop{soffice};
+    ASSERT_TRUE(wait_until([&] { return fs::exists(open::lock_file_path(path)); }, kEngineDeadline));
+    const auto holder = open::read_lock(path);
+    ASSERT_TRUE(holder);
+
+    open_path(*host_, path, "");
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(host_->office().tabs.size(), 1u);
+    DocumentTab& tab = host_->office().tabs.front();
+    ASSERT_TRUE(tab.held_by);
+    EXPECT_NE(tab.held_by->find(holder->user + " on " + holder->host), std::string::npos) << *tab.held_by;
+    EXPECT_EQ(tab.session.status(), vorn_files::session::SessionStatus::ReadOnly);
+    const auto toasts = host_->toasts();
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(
+        toasts.back().message.toStdString(),
+        "shared.odt is already open in another program, by " + *tab.held_by +
+            ". It opened read-only so that neither of you overwrites the other; open a copy to edit it as "
+            "a new document.");
+    tab.view->type_text("Mine ");
+    ASSERT_TRUE(wait_until([&] { return tab.engine_modified; }, kEngineDeadline));
+    // The other program's lock is its own: still there, unchanged.
+    EXPECT_EQ(open::read_lock(path), holder);
+
+    ASSERT_TRUE(toasts.back().action);
+    toasts.back().action->handler();
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(host_->office().tabs.size(), 2u);
+    EXPECT_EQ(host_->office().tabs.back().display_name, "Untitled 1");
+    EXPECT_FALSE(host_->office().tabs.back().held_by);
+}
+
+// A lock that this app's own engine left (its worker was killed with the file open) goes at the next open.
+TEST_F(OpenOnEngine, ALockOurEngineLeftBehindIsRemovedAndTheFileOpensForEditing) {
+    const fs::path path = make_document("stale.odt", "Stale");
+    auto profile = lok::engine_profile_folder(vorn::AppKind::Doc);
+    ASSERT_TRUE(profile) << profile.error().message;
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    vorn_test_support::write_file(
+        open::lock_file_path(path),
+        std::string("Ada,ada,") + host + ",17.12.2026 09:00," + vorn_ipc::file_url(*profile) + ";");
+    open_path(*host_, path, "");
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(host_->office().tabs.size(), 1u);
+    EXPECT_FALSE(host_->office().tabs.front().held_by);
+    EXPECT_NE(host_->office().tabs.front().session.status(), vorn_files::session::SessionStatus::ReadOnly);
+    EXPECT_FALSE(logged("vorn-doc: the engine's lock of " + path.string() + " is gone").empty());
 }
 
 TEST_F(OpenOnEngine, WorkCopiesBecomeNumberedUntitledTabs) {

@@ -21,7 +21,9 @@
 #include "vorn-office/files/macro_scan.hpp"
 #include "vorn-office/lib/jobs.hpp"
 #include "vorn-office/lib/toasts.hpp"
+#include "vorn-office/lok/engine_start.hpp"
 #include "vorn-office/open/cancel.hpp"
+#include "vorn-office/open/lock_file.hpp"
 #include "vorn-office/open/view_notices.hpp"
 #include "vorn-office/recovery/replay.hpp"
 #include "vorn-office/recovery/tab_slots.hpp"
@@ -77,7 +79,7 @@ vorn::Result<TabParts> tab_parts(OfficeHost& host, std::uint64_t tab_id, const O
         if (!folder) return vorn::fail(folder.error());
         auto session = FileSession::open(file->path);
         if (!session) return vorn::fail(session.error());
-        if (file->access != WriteAccess::Writable) session->set_read_only();
+        if (file->access != WriteAccess::Writable || file->held_by) session->set_read_only();
         return TabParts{std::move(*session), std::move(*folder)};
     }
     const fs::path& copy = request_path(request);
@@ -128,6 +130,32 @@ vorn::Result<fs::path> make_engine_copy(OfficeHost& host, std::uint64_t tab_id, 
     if (fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write, ec); ec)
         return vorn::fail(io_error(ec, copy.string()));
     return copy;
+}
+
+// The holder of the file's lock when another program has it open. A lock our own engine left behind (its
+// worker ended with the file open) goes: no tab of this window has the file, the registry said.
+std::optional<std::string> held_by_another(OfficeHost& host, const fs::path& path) {
+    auto holder = read_lock(path);
+    if (!holder) return std::nullopt;
+    auto profile = lok::engine_profile_folder(host.app_kind());
+    if (profile && held_by_profile(*holder, *profile)) {
+        drop_own_lock(host, path);
+        return std::nullopt;
+    }
+    const std::string& who = holder->name.empty() ? holder->user : holder->name;
+    return office_text("office.lock.holder",
+                       {{"who", who}, {"user", holder->user}, {"host", holder->host}, {"time", holder->time}})
+        .toStdString();
+}
+
+// Told who has the file, with the way to edit it now: a copy of its own.
+void offer_copy_of_held(OfficeHost& host, const fs::path& path, const std::string& holder) {
+    QPointer<OfficeHost> weak(&host);
+    show_action_toast(
+        host, office_text("office.lock.held", {{"name", path_display_name(path)}, {"holder", holder}}),
+        ToastKind::Warning, office_text("office.lock.copy"), [weak, path] {
+            if (weak) open_copy_of(*weak, path);
+        });
 }
 
 std::string_view access_name(WriteAccess access) {
@@ -206,7 +234,7 @@ void open_path(OfficeHost& host, const fs::path& path, const std::string& passwo
     }
     std::uint64_t id = std::visit([](auto v) { return v.id; }, *checked);
     std::uint64_t tab_id = state.tab_counter++;
-    FileRequest request{path, password, id, WriteAccess::Writable, std::nullopt};
+    FileRequest request{path, password, id, WriteAccess::Writable, std::nullopt, held_by_another(host, path)};
     if (auto access = vorn_files::save::write_access(path)) {
         request.access = *access;
     } else {
@@ -214,9 +242,9 @@ void open_path(OfficeHost& host, const fs::path& path, const std::string& passwo
         log::warn(kTarget, "{}: cannot tell whether {} may be written: {}", host.app_id(), path.string(),
                   access.error().message);
     }
-    if (request.access != WriteAccess::Writable) {
+    if (request.access != WriteAccess::Writable || request.held_by) {
         log::info(kTarget, "{}: {} opens read-only: {}", host.app_id(), path.string(),
-                  access_name(request.access));
+                  request.held_by ? "another program has it open" : access_name(request.access));
         auto copy = make_engine_copy(host, tab_id, path);
         if (!copy) {
             registry::registry_remove(state.sessions, id);
@@ -224,7 +252,15 @@ void open_path(OfficeHost& host, const fs::path& path, const std::string& passwo
         }
         request.engine_copy = std::move(*copy);
     }
+    const std::optional<std::string> held_by = request.held_by;
     start_open(host, tab_id, std::move(request));
+    if (held_by) offer_copy_of_held(host, path, *held_by);
+}
+
+void drop_own_lock(OfficeHost& host, const fs::path& path) {
+    auto profile = lok::engine_profile_folder(host.app_kind());
+    if (profile && remove_own_lock(path, *profile))
+        log::info(kTarget, "{}: the engine's lock of {} is gone", host.app_id(), path.string());
 }
 
 void start_open(OfficeHost& host, std::uint64_t tab_id, OpenRequest request) {
@@ -327,6 +363,7 @@ void office_open_document(OfficeHost& host, std::uint64_t tab_id, const OpenRequ
     tab.open_mode = *macros ? OpenMode::Macros : OpenMode::Plain;
     tab.sealed = !request_password(request).empty();
     tab.replay_base = request_path(request);
+    if (auto* file = std::get_if<FileRequest>(&request)) tab.held_by = file->held_by;
     log::info(kTarget, "{}: opened {} as tab {}, risk {}", host.app_id(), tab.display_name, tab_id,
               *macros ? "Some(Macros)" : "None");
 

@@ -34,6 +34,8 @@ struct FileRequest {
     // As.
     vorn_files::save::WriteAccess access = vorn_files::save::WriteAccess::Writable;
     std::optional<std::filesystem::path> engine_copy;
+    // Another program holds the file's lock (its holder as a person reads it): it opens read-only too.
+    std::optional<std::string> held_by;
 };
 // A work copy that already sits in its own work folder; it becomes an untitled tab.
 struct CopyRequest {
@@ -56,6 +58,10 @@ struct LoadResult {
 
 // Focuses the tab that already has the path, or starts its open under a new tab id.
 void open_path(OfficeHost& host, const std::filesystem::path& path, const std::string& password);
+
+// The engine's lock of a file that this window's engine no longer has open goes: the tab closed while its
+// worker had ended. Another program's lock stays.
+void drop_own_lock(OfficeHost& host, const std::filesystem::path& path);
 
 // The caller took tab_id from the tab counter. Returns at once; the load runs on the engine pool.
 void start_open(OfficeHost& host, std::uint64_t tab_id, OpenRequest request);
