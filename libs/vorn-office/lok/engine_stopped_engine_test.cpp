@@ -27,6 +27,7 @@
 #include "vorn-office/lok/stopped_banner.hpp"
 #include "vorn-office/open/lock_file.hpp"
 #include "vorn-office/open/open_flow.hpp"
+#include "vorn-office/quit/quit_step.hpp"
 #include "vorn-office/recovery/points.hpp"
 #include "vorn-office/recovery/store.hpp"
 #include "vorn-office/tests/app_data.hpp"
@@ -348,6 +349,30 @@ TEST_F(RestartOnEngine, ClosingAnOpenThatHoldsTheEngineRestartsItAndTheOtherTabK
     });
     ASSERT_TRUE(saved) << saved.error().message;
     EXPECT_NE(vorn_test_support::read_file(text).find("Kept more Other"), std::string::npos);
+}
+
+// A quit while a load holds the engine gives the load up, and goes on once the engine is back: the edited
+// tab, back with its typing, asks about its changes.
+TEST_F(RestartOnEngine, AQuitDuringAHeldLoadGoesOnOnceTheEngineIsBack) {
+    const auto edited = open_file(write_document("edited.fodt", "Edited"))->id;
+    type_into(edited, "Typed ");
+    pid_t pid = engine_->worker->with([](std::unique_ptr<EngineClient>& c) { return c->worker_pid(); });
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    open::open_path(*host_, write_document("held.fodt", "Held"), "");
+    const auto load = host_->office().pending_opens.front().load;
+    ASSERT_TRUE(wait_until([&] { return load->worker != 0; }, kEngineDeadline));
+
+    quit::quit_step(QPointer<OfficeHost>(host_.get()));
+    EXPECT_TRUE(host_->office().pending_opens.empty());
+    EXPECT_TRUE(host_->office().quit_after_opens);
+    ASSERT_TRUE(wait_until([&] { return std::holds_alternative<dialogs::Unsaved>(host_->office().dialog); },
+                           kEngineDeadline));
+    const auto& asked = std::get<dialogs::Unsaved>(host_->office().dialog);
+    EXPECT_EQ(asked.scope, CloseScope::Quit);
+    const DocumentTab* back = find_tab(host_->office(), asked.tab_id);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->display_name, "edited.fodt");
+    EXPECT_FALSE(host_->office().engine_stopped);
 }
 
 // The real thing: whether the engine gives up on the file by itself or is stopped, closing the tab ends the
