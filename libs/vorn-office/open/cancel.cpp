@@ -29,8 +29,9 @@ void stop_unanswering_load(OfficeHost& host, std::uint64_t tab_id, const Pending
     if (worker <= 0) return;  // still waiting for the engine: it gives itself up when its turn comes
     log::warn(kCancelTarget, "{}: the engine does not answer the load of {}; it restarts", host.app_id(),
               open.display_name);
-    state.restart_when_stopped = true;
-    if (::kill(worker, SIGKILL) != 0)
+    if (::kill(worker, SIGKILL) == 0)
+        state.restart_when_stopped = true;
+    else
         log::error(kCancelTarget, "{}: the engine did not stop: {}", host.app_id(),
                    vorn::Error::from_errno(errno).message);
 }
