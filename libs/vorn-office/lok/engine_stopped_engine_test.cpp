@@ -247,7 +247,7 @@ TEST_F(RestartOnEngine, InputSentAfterTheNewestPointIsSentAgainToItsCopyAtItsPla
                        ? &host_->office().tabs.front()
                        : nullptr;
             return copy && copy->id != id && copy->view->inputs_applied == copy->view->inputs_queued &&
-                   copy->view->inputs_queued > 0;
+                   copy->view->edits_applied >= 2;
         },
         kEngineDeadline));
     EXPECT_EQ(tab_state_label(*copy), "office.state.dirty");
@@ -285,7 +285,7 @@ TEST_F(RestartOnEngine, TabsWithoutAPointComeBackFromTheFileTheirTypingStartedAt
             const auto& tabs = host_->office().tabs;
             return tabs.size() == 2 && host_->office().pending_opens.empty() &&
                    std::ranges::all_of(tabs, [](const DocumentTab& t) {
-                       return t.view->inputs_queued > 0 && t.view->inputs_applied == t.view->inputs_queued;
+                       return t.view->edits_applied >= 2 && t.view->inputs_applied == t.view->inputs_queued;
                    });
         },
         kEngineDeadline));
@@ -334,7 +334,7 @@ TEST_F(RestartOnEngine, ClosingAnOpenThatHoldsTheEngineRestartsItAndTheOtherTabK
             const auto& state = host_->office();
             return !logged("vorn-doc: the engine is back, 0 tab(s) lost", "vorn_office::recover").empty() &&
                    state.tabs.size() == 1 && state.pending_opens.empty() &&
-                   state.tabs.front().view->inputs_queued > 0 &&
+                   state.tabs.front().view->edits_applied >= 4 &&
                    state.tabs.front().view->inputs_applied == state.tabs.front().view->inputs_queued;
         },
         kEngineDeadline));
@@ -405,6 +405,7 @@ TEST_F(RestartOnEngine, ClosingTheOpenOfARandomFileEndsItAndTheOtherTabKeepsItsT
                 return !logged("vorn-doc: the engine is back, 0 tab(s) lost", "vorn_office::recover")
                             .empty() &&
                        state.pending_opens.empty() && state.tabs.size() == 1 &&
+                       state.tabs.front().view->edits_applied >= 2 &&
                        state.tabs.front().view->inputs_applied == state.tabs.front().view->inputs_queued;
             },
             kEngineDeadline));

@@ -1,5 +1,11 @@
 #include "vorn-office/recovery/replay.hpp"
 
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <deque>
+#include <memory>
 #include <variant>
 
 #include "vorn-office/lib/toasts.hpp"
@@ -9,10 +15,14 @@ namespace vorn_office::recover {
 
 namespace log = vorn_platform::logging;
 namespace input = vorn_lok::view::input;
+using vorn_lok::view::LokView;
+using vorn_lok::view::SentInput;
 using vorn_lok::view::ViewInput;
 
 namespace {
 constexpr std::string_view kReplayTarget = "vorn_office::recover";
+// How long the kept input waits for the click that puts the cursor back.
+constexpr std::chrono::milliseconds kCursorWait{2000};
 
 // What the new engine cannot be given again: the clipboard of the time, a selection bound to the old
 // document's numbers.
@@ -46,24 +56,16 @@ void replay_kept_input(OfficeHost& host, std::uint64_t tab_id) {
     if (kept.empty()) return;
     DocumentTab* tab = find_tab(state, tab_id);
     if (!tab || !tab->view) return;
-    auto& view = *tab->view;
-    // The copy opens with its cursor at the start; a click where the cursor stood puts it back.
-    if (const auto& cursor = kept.mapped().front().cursor) {
-        const std::int32_t y = cursor->y + cursor->height / 2;
-        view.push_input(input::Mouse{0, cursor->x, y, 1, 1, 0});
-        view.push_input(input::Mouse{1, cursor->x, y, 1, 1, 0});
-    }
-    std::size_t sent = 0;
     std::size_t left_out = 0;
+    std::deque<vorn_lok::view::SentInput> inputs;
     for (auto& typed : kept.mapped()) {
-        if (!replayable(typed.input)) {
+        if (replayable(typed.input))
+            inputs.push_back(std::move(typed));
+        else
             ++left_out;
-            continue;
-        }
-        view.push_input(std::move(typed.input));
-        ++sent;
     }
-    log::info(kReplayTarget, "recovery: tab {} gets {} input(s) again, {} left out", tab_id, sent, left_out);
+    log::info(kReplayTarget, "recovery: tab {} gets {} input(s) again, {} left out", tab_id, inputs.size(),
+              left_out);
     // Edited from the start: the engine's own word on it comes only once the input has run.
     tab->session.note_edit();
     if (left_out > 0)
@@ -71,6 +73,33 @@ void replay_kept_input(OfficeHost& host, std::uint64_t tab_id) {
                           office_text("office.recovery.replay_left_out",
                                       {{"name", tab->display_name}, {"count", std::to_string(left_out)}}),
                           ToastKind::Warning);
+    if (inputs.empty()) return;
+
+    LokView* view = tab->view.get();
+    auto send = [weak = QPointer<LokView>(view),
+                 rest = std::make_shared<std::deque<SentInput>>(std::move(inputs))] {
+        if (!weak || rest->empty()) return;
+        for (auto& typed : *rest) weak->push_input(std::move(typed.input));
+        rest->clear();
+    };
+    // The copy opens with its cursor at the start; a click where the cursor stood puts it back. The engine
+    // may run keys queued behind a click before the click itself, so the input follows once the cursor is
+    // there (or after a while, for a click that cannot get it there).
+    const auto target = kept.mapped().front().cursor;
+    if (!target || view->cursor == target) return send();
+    const std::int32_t y = target->y + target->height / 2;
+    view->push_input(input::Mouse{0, target->x, y, 1, 1, 0});
+    view->push_input(input::Mouse{1, target->x, y, 1, 1, 0});
+    auto placed = std::make_shared<QMetaObject::Connection>();
+    *placed = QObject::connect(view, &LokView::view_changed, view, [view, target, send, placed] {
+        if (view->cursor != target) return;
+        QObject::disconnect(*placed);
+        send();
+    });
+    QTimer::singleShot(kCursorWait, view, [send, placed] {
+        QObject::disconnect(*placed);
+        send();
+    });
 }
 
 }  // namespace vorn_office::recover
