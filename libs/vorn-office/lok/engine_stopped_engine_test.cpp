@@ -420,6 +420,8 @@ TEST_F(RestartOnEngine, ClosingTheOpenOfARandomFileEndsItAndTheOtherTabKeepsItsT
     });
     ASSERT_TRUE(saved) << saved.error().message;
     EXPECT_NE(vorn_test_support::read_file(text).find("Typed Again Kept"), std::string::npos);
+    // No lock of the given-up load stays beside the file.
+    EXPECT_FALSE(fs::exists(open::lock_file_path(random)));
 }
 
 // The killed worker's lock stays beside the file until the restart, which takes it away for a tab that

@@ -60,8 +60,11 @@ bool end_cancelled_open(OfficeHost& host, std::uint64_t tab_id, const OpenReques
     OfficeState& state = host.office();
     if (!load_given_up(state, tab_id)) return false;
     std::erase(state.cancelled_opens, tab_id);
-    if (auto* file = std::get_if<FileRequest>(&request))
+    if (auto* file = std::get_if<FileRequest>(&request)) {
         vorn_files::session::registry::registry_remove(state.sessions, file->registry_id);
+        // A worker stopped during the load leaves the file's lock behind.
+        if (!loaded) drop_own_lock(host, file->path);
+    }
     if (loaded) {
         close_loaded(host, loaded->handle);
     } else {
