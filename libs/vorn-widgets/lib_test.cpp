@@ -91,8 +91,9 @@ TEST_F(Start, RunsItsStepsInOrder) {
     std::set<std::string> focus;
     for (const auto& b : vorn_qt::actions::keymap().bindings())
         if (b.context_text == "VornFocus") focus.insert(b.keys[0].text() + " " + b.action);
-    EXPECT_EQ(focus, (std::set<std::string>{"tab vorn::FocusNext", "f6 vorn::FocusNext",
-                                            "shift-tab vorn::FocusPrev", "shift-f6 vorn::FocusPrev"}));
+    EXPECT_EQ(focus,
+              (std::set<std::string>{"tab vorn::FocusNext", "f6 vorn::FocusNext", "shift-tab vorn::FocusPrev",
+                                     "shift-f6 vorn::FocusPrev", "f10 vorn::OpenMenuBar"}));
 
     // The focus keys reach a focus scope's handler through the dispatcher.
     QWidget scope;
