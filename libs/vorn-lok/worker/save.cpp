@@ -183,8 +183,8 @@ Reply open_delimited_text(const ffi::Office& office, Payload payload) {
     }
     // The engine's own import takes nothing of a load's options: it opens its import dialog, whose detected
     // settings a load without a person keeps. The worker reads the text itself and loads it as a flat sheet.
-    auto id = load_delimited_as_sheet(office, *url, static_cast<char32_t>(*separator), static_cast<char32_t>(*quote),
-                                      *encoding, columns);
+    auto id = load_delimited_as_sheet(office, *url, static_cast<char32_t>(*separator),
+                                      static_cast<char32_t>(*quote), *encoding, columns);
     if (!id) return vorn::fail(id.error());
     auto type =
         with_document(*id, [](const ffi::Document& d) -> vorn::Result<int> { return ffi::document_type(d); });
