@@ -197,7 +197,7 @@ vorn::Status copy_file_bytes(int from, int to) {
 }
 
 vorn::Result<DiskStamp> atomic_save(const fs::path& path, std::string_view content, std::uint64_t revision,
-                                    NewFile fresh) {
+                                    NewFile fresh, std::optional<std::uint32_t> like) {
     auto target = resolve_target(path);
     if (!target) return vorn::fail(target.error());
     if (struct stat existing{}; ::stat(target->c_str(), &existing) == 0 && refuses_writing(*target, existing))
@@ -218,6 +218,10 @@ vorn::Result<DiskStamp> atomic_save(const fs::path& path, std::string_view conte
             return vorn::fail(error_with_path(path, vorn::Error::from_errno(errno)));
         if (::fchmod(temp->fd(), old.st_mode & 07777) != 0)
             return vorn::fail(error_with_path(path, vorn::Error::from_errno(errno)));
+    } else if (fresh == NewFile::Document && like) {
+        // A copy is read by whoever may read its original, and stays writable for its writer.
+        if (::fchmod(temp->fd(), (*like & 0777) | S_IWUSR) != 0)
+            return vorn::fail(error_with_path(path, vorn::Error::from_errno(errno)));
     } else if (fresh == NewFile::Document) {
         // An unknown umask keeps the file private.
         if (auto mask = process_umask(); mask && ::fchmod(temp->fd(), 0666 & ~*mask) != 0)
@@ -235,11 +239,11 @@ vorn::Result<DiskStamp> atomic_save(const fs::path& path, std::string_view conte
 }
 
 vorn::Result<BackupWrite> backup_then_overwrite(const fs::path& path, std::string_view content,
-                                                std::uint64_t revision) {
+                                                std::uint64_t revision, std::optional<std::uint32_t> like) {
     struct stat existing {};
     if (::stat(path.c_str(), &existing) != 0) {
         if (errno != ENOENT) return vorn::fail(error_with_path(path, vorn::Error::from_errno(errno)));
-        auto stamp = atomic_save(path, content, revision, NewFile::Document);
+        auto stamp = atomic_save(path, content, revision, NewFile::Document, like);
         if (!stamp) return vorn::fail(stamp.error());
         return BackupWrite{*stamp, std::nullopt};
     }
@@ -291,9 +295,11 @@ SaveResult save_flow_core(FileSession& session, const fs::path& target, std::str
                           bool network, bool force) {
     auto ticket = force ? session.begin_keep_local() : session.begin_save(false);
     if (!ticket) return std::unexpected(SaveError::refusal(ticket.error()));
+    // A file made anew (Save As, or a file deleted meanwhile) is read by whoever could read the document's.
+    const std::optional<std::uint32_t> like = session.disk() ? session.disk()->mode : std::nullopt;
     vorn::Result<BackupWrite> written = [&]() -> vorn::Result<BackupWrite> {
-        if (network) return backup_then_overwrite(target, content, session.revision());
-        auto stamp = atomic_save(target, content, session.revision(), NewFile::Document);
+        if (network) return backup_then_overwrite(target, content, session.revision(), like);
+        auto stamp = atomic_save(target, content, session.revision(), NewFile::Document, like);
         if (!stamp) return vorn::fail(stamp.error());
         return BackupWrite{*stamp, std::nullopt};
     }();

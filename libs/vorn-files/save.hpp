@@ -59,15 +59,17 @@ std::string fit_file_name(std::string_view name, std::string_view suffix);
 std::string backup_name(std::string_view name, std::uint64_t n);
 
 // Who may read a file that did not exist before: recovery points and indexes stay the user's own (0600); a
-// document gets 0666 less the umask, like any other file the user makes.
+// document gets 0666 less the umask, like any other file the user makes, and a copy of a document (`like`,
+// its permission bits) the bits of its original, so that Save As of a private file stays private.
 enum class NewFile : std::uint8_t { Private, Document };
 
 // Replaces path whole: the target keeps its permission bits (and, where the writer may, its owner); a new
-// file gets the bits `fresh` names. A target that refuses writing (see write_access) is never replaced:
-// permission denied. The temporary file is 0600 while it is written. The revision is only logged. The stamp
-// is the written file's, taken from the open file.
+// file gets the bits `fresh` and `like` name. A target that refuses writing (see write_access) is never
+// replaced: permission denied. The temporary file is 0600 while it is written. The revision is only logged.
+// The stamp is the written file's, taken from the open file.
 vorn::Result<DiskStamp> atomic_save(const std::filesystem::path& path, std::string_view content,
-                                    std::uint64_t revision, NewFile fresh = NewFile::Private);
+                                    std::uint64_t revision, NewFile fresh = NewFile::Private,
+                                    std::optional<std::uint32_t> like = std::nullopt);
 
 struct BackupWrite {
     DiskStamp stamp;
@@ -76,7 +78,8 @@ struct BackupWrite {
 // For network volumes: copies an existing document to its first free backup name, then atomic_save. Backups
 // are never removed: a file under a backup name may be the user's own.
 vorn::Result<BackupWrite> backup_then_overwrite(const std::filesystem::path& path, std::string_view content,
-                                                std::uint64_t revision);
+                                                std::uint64_t revision,
+                                                std::optional<std::uint32_t> like = std::nullopt);
 
 // To the session's own file; refused (ExternalChange) when that file changed on disk.
 SaveResult save_plain(FileSession& session, std::string_view content);

@@ -453,6 +453,28 @@ TEST_F(Save, SaveAsToItselfOrElsewhere) {
     EXPECT_FALSE(same_file(link_dir / "new.odt", target).value());
 }
 
+TEST_F(Save, ACopyIsReadByWhoeverMayReadItsOriginal) {
+    const mode_t kept = ::umask(022);
+    for (const bool network : {false, true}) {
+        if (network) seams::volume_type = [](const fs::path&) { return 0x6969L; };
+        for (const unsigned mode : {0600u, 0640u, 0644u, 0400u}) {
+            const std::string n = std::to_string(mode) + (network ? "-nfs" : "");
+            fs::path original = dir / ("secret-" + n + ".docx");
+            write_file(original, "private");
+            ::chmod(original.c_str(), mode);
+            auto session = FileSession::open(original).value();
+            auto copy = save_as_path(session, dir / ("copy-" + n + ".docx"), "private too");
+            ASSERT_TRUE(copy) << copy.error().io.message;
+            // Its owner can save the copy again.
+            EXPECT_EQ(mode_of(copy->target), mode | 0200) << n;
+            session.note_edit();
+            ASSERT_TRUE(save_plain(session, "again"));
+            EXPECT_EQ(mode_of(copy->target), mode | 0200) << n;
+        }
+    }
+    ::umask(kept);
+}
+
 TEST_F(Save, ANewDocumentGetsTheUmasksBitsWhileRecoveryFilesStayPrivate) {
     const struct {
         mode_t umask;

@@ -38,7 +38,8 @@ std::string_view session_error_text(SessionStatus status) {
 DiskStamp stamp_of(const struct stat& st) {
     return DiskStamp{FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
                      static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                     static_cast<std::uint32_t>(st.st_mtim.tv_nsec), static_cast<std::uint64_t>(st.st_size)};
+                     static_cast<std::uint32_t>(st.st_mtim.tv_nsec), static_cast<std::uint64_t>(st.st_size),
+                     static_cast<std::uint32_t>(st.st_mode & 07777)};
 }
 
 vorn::Result<DiskStamp> disk_stamp(const fs::path& path) {

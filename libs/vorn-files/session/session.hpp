@@ -39,6 +39,8 @@ struct DiskStamp {
     std::int64_t modified_seconds = 0;
     std::uint32_t modified_nanos = 0;
     std::uint64_t size = 0;
+    // The permission bits: a copy of the document (Save As) is given the same.
+    std::optional<std::uint32_t> mode;
     bool operator==(const DiskStamp&) const = default;
 };
 
