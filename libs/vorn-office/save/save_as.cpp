@@ -78,6 +78,19 @@ SavePanel& save_panel() {
     return panel;
 }
 
+std::optional<fs::path> documents_folder() {
+    std::error_code ec;
+    // Qt names ~/Documents even when the desktop names no such folder and none exists: only a folder that
+    // is there counts. Where the desktop names none that is there, its convention (xdg-user-dirs) is the
+    // home folder.
+    for (const auto location : {QStandardPaths::DocumentsLocation, QStandardPaths::HomeLocation}) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        if (!folder.isEmpty() && fs::is_directory(folder.toStdString(), ec))
+            return fs::path(folder.toStdString());
+    }
+    return std::nullopt;
+}
+
 void refuse(OfficeHost& host, const QString& text, CloseScope scope) {
     show_office_toast(host, text, ToastKind::Error);
     if (scope != CloseScope::None) close::quit_stopped();
@@ -95,14 +108,12 @@ void open_save_panel(OfficeHost& host, const fs::path& folder, const std::string
 }
 
 std::optional<fs::path> save_panel_folder(const DocumentTab& tab) {
-    if (const auto& path = tab.session.path(); path && path->has_parent_path()) return path->parent_path();
-    // Qt names ~/Documents even when the desktop names no such folder and none exists: only a folder that
-    // is there counts.
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     std::error_code ec;
-    if (!documents.isEmpty() && fs::is_directory(documents.toStdString(), ec))
-        return fs::path(documents.toStdString());
-    return std::nullopt;
+    // A folder that was moved away or deleted leaves the panel to open where documents go.
+    if (const auto& path = tab.session.path();
+        path && path->has_parent_path() && fs::is_directory(path->parent_path(), ec))
+        return path->parent_path();
+    return documents_folder();
 }
 
 void ask_save_location(OfficeHost& host, std::uint64_t tab_id, CloseScope scope) {

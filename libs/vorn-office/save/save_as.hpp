@@ -26,8 +26,9 @@ void set_save_panel(SavePanel panel);
 void open_save_panel(OfficeHost& host, const std::filesystem::path& folder, const std::string& suggested,
                      std::function<void(PanelAnswer)> answer);
 
-// The folder the panel opens in: the tab file's folder, else the user's documents folder when it exists,
-// else none.
+// The folder the panel opens in: the tab file's folder while it is there; else the user's documents folder
+// as the desktop names it, when it is there; else, as the desktop's convention has it, the home folder; none
+// when even that is missing.
 std::optional<std::filesystem::path> save_panel_folder(const DocumentTab& tab);
 
 void ask_save_location(OfficeHost& host, std::uint64_t tab_id, CloseScope scope);

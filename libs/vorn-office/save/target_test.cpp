@@ -64,24 +64,39 @@ TEST_F(CanonicalTarget, AFileInPlaceOfAFolderIsNotMistakenForAMissingFile) {
     EXPECT_NE(target.error().kind, vorn::ErrorKind::NotFound);
 }
 
-TEST(SavePanelFolder, AnUntitledTabOffersTheDocumentsFolderOnlyWhenItExists) {
-    const fs::path home = fs::temp_directory_path() / ("save-panel-home-" + std::to_string(::getpid()));
+TEST(SavePanelFolder, OpensInTheFilesFolderElseTheDocumentsFolderThatIsThereElseTheHomeFolder) {
+    const fs::path root = fs::temp_directory_path() / ("save-panel-home-" + std::to_string(::getpid()));
+    const fs::path home = root / "home";
     fs::create_directories(home / "config");
     const std::string kept_home = ::getenv("HOME") ? ::getenv("HOME") : "";
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     vorn_office::DocumentTab untitled;
-    // Neither the desktop's setting nor Qt's ~/Documents fallback names a folder that is there.
-    EXPECT_EQ(vorn_office::save::save_panel_folder(untitled), std::nullopt);
+    // A new user: the desktop names no documents folder and there is no ~/Documents.
+    EXPECT_EQ(vorn_office::save::save_panel_folder(untitled), home);
     fs::create_directories(home / "Documents");
     EXPECT_EQ(vorn_office::save::save_panel_folder(untitled), home / "Documents");
     std::ofstream(home / "config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n";
-    EXPECT_EQ(vorn_office::save::save_panel_folder(untitled), std::nullopt);
+    EXPECT_EQ(vorn_office::save::save_panel_folder(untitled), home);
     fs::create_directories(home / "Papers");
     EXPECT_EQ(vorn_office::save::save_panel_folder(untitled), home / "Papers");
+
+    // A tab's own folder comes first while it is there.
+    fs::create_directories(root / "project");
+    std::ofstream(root / "project" / "k.docx") << "k";
+    vorn_office::DocumentTab filed;
+    filed.session = vorn_files::session::FileSession::open(root / "project" / "k.docx").value();
+    EXPECT_EQ(vorn_office::save::save_panel_folder(filed), root / "project");
+    fs::rename(root / "project", root / "moved");
+    EXPECT_EQ(vorn_office::save::save_panel_folder(filed), home / "Papers");
+
+    // Without even a home folder there is nowhere to open.
+    ::setenv("HOME", (root / "nobody").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root / "nobody" / "config").c_str(), 1);
+    EXPECT_EQ(vorn_office::save::save_panel_folder(untitled), std::nullopt);
     ::setenv("HOME", kept_home.c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
-    fs::remove_all(home);
+    fs::remove_all(root);
 }
 
 }  // namespace
