@@ -353,8 +353,11 @@ SaveResult save_as_path(FileSession& session, const fs::path& new_path, std::str
     if (!target) return std::unexpected(SaveError::io_error(target.error()));
     if (session.path()) {
         auto same = same_file(*session.path(), target->path);
-        if (!same) return std::unexpected(SaveError::io_error(same.error()));
-        if (*same) return check_then_save(session, target->path, content, target->network);
+        // Its folder moved away or deleted: the own file cannot be the target, which resolved.
+        const bool gone = !same && (same.error().os_code == ENOENT || same.error().os_code == ENOTDIR) &&
+                          !resolve_target(*session.path());
+        if (!same && !gone) return std::unexpected(SaveError::io_error(same.error()));
+        if (same && *same) return check_then_save(session, target->path, content, target->network);
     }
     logging::info(kTarget, "files: save as {}", target->path.string());
     return save_flow_core(session, target->path, content, target->network,

@@ -85,7 +85,8 @@ vorn::Result<BackupWrite> backup_then_overwrite(const std::filesystem::path& pat
 SaveResult save_plain(FileSession& session, std::string_view content);
 // To the session's own file over an external change.
 SaveResult save_keep_local(FileSession& session, std::string_view content);
-// To another path (a path naming the session's own file is a plain save).
+// To another path (a path naming the session's own file is a plain save). A session whose file went away
+// with its folder saves to the new path like any other.
 SaveResult save_as_path(FileSession& session, const std::filesystem::path& new_path,
                         std::string_view content);
 SaveResult check_then_save(FileSession& session, const std::filesystem::path& target,

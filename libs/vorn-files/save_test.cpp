@@ -475,6 +475,32 @@ TEST_F(Save, ACopyIsReadByWhoeverMayReadItsOriginal) {
     ::umask(kept);
 }
 
+TEST_F(Save, SaveAsRescuesADocumentWhoseFolderMovedAway) {
+    fs::create_directories(dir / "project");
+    fs::create_directories(dir / "rescue");
+    write_file(dir / "project" / "k.docx", "on disk");
+    auto session = FileSession::open(dir / "project" / "k.docx").value();
+    session.note_edit();
+    fs::rename(dir / "project", dir / "moved");
+    // A plain save cannot reach the file any more.
+    auto plain = save_plain(session, "typed");
+    ASSERT_FALSE(plain);
+    EXPECT_EQ(plain.error().io.os_code, ENOENT);
+    auto rescued = save_as_path(session, dir / "rescue" / "k.docx", "typed");
+    ASSERT_TRUE(rescued) << rescued.error().io.message;
+    EXPECT_EQ(read_file(dir / "rescue" / "k.docx"), "typed");
+    EXPECT_EQ(read_file(dir / "moved" / "k.docx"), "on disk");
+    EXPECT_EQ(session.path(), fs::canonical(dir / "rescue" / "k.docx"));
+    EXPECT_EQ(session.status(), SessionStatus::Saved);
+    // The same holds when the folder was deleted, and when a file now sits where the folder was.
+    fs::remove_all(dir / "rescue");
+    fs::create_directories(dir / "third");
+    write_file(dir / "rescue", "a file in the folder's place");
+    auto again = save_as_path(session, dir / "third" / "k.docx", "typed");
+    ASSERT_TRUE(again) << again.error().io.message;
+    EXPECT_EQ(read_file(dir / "third" / "k.docx"), "typed");
+}
+
 TEST_F(Save, ANewDocumentGetsTheUmasksBitsWhileRecoveryFilesStayPrivate) {
     const struct {
         mode_t umask;

@@ -175,6 +175,41 @@ TEST_F(SaveOnEngine, AFileMovedAwayOrDeletedIsWrittenAgainBySaveAndBySaveAsToIts
     EXPECT_TRUE(host_->toasts().empty()) << host_->toasts().front().message.toStdString();
 }
 
+TEST_F(SaveOnEngine, SaveAsRescuesATabWhoseFolderWasMovedAwayAndCopiesKeepTheOriginalsMode) {
+    fs::create_directories(root_ / "project");
+    const fs::path path = make_document("project/k.docx", "Body");
+    ::chmod(path.c_str(), 0600);
+    const auto id = open_tab(path);
+    type(id, "Typed ");
+    fs::rename(root_ / "project", root_ / "moved");
+    fs::create_directories(root_ / "rescue");
+    const fs::path home = root_ / "home";
+    fs::create_directories(home);
+    const std::string kept_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    fs::path asked_folder;
+    save::set_save_panel([&](OfficeHost&, const fs::path& folder, const std::string&, auto reply) {
+        asked_folder = folder;
+        reply(root_ / "rescue" / "k.docx");
+    });
+    // The tab's folder is gone, so the panel opens at home; the copy is written and the tab follows it.
+    save::ask_save_location(*host_, id, CloseScope::None);
+    ASSERT_TRUE(save_done(id));
+    ::setenv("HOME", kept_home.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(asked_folder, home);
+    EXPECT_TRUE(host_->toasts().empty()) << host_->toasts().front().message.toStdString();
+    const fs::path rescued = root_ / "rescue" / "k.docx";
+    EXPECT_NE(text_of(rescued).find("Typed Body"), std::string::npos);
+    EXPECT_EQ(*tab(id)->session.path(), fs::canonical(rescued));
+    EXPECT_EQ(tab(id)->session.status(), vorn_files::session::SessionStatus::Saved);
+    // A private original gives a private copy.
+    struct stat st {};
+    ASSERT_EQ(::stat(rescued.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST_F(SaveOnEngine, ASaveWritesWhatWasTypedAndTheClosedTabAsksNothing) {
     const fs::path path = make_document("letter.docx", "Dear reader");
     const auto id = open_tab(path);

@@ -35,7 +35,7 @@ TEST_F(SaveText, ASystemErrorReadsAsItsCauseAndAnEngineTextStands) {
     } cases[] = {
         {EACCES, "ch1.docx did not save: you are not allowed to write there"},
         {ENOSPC, "ch1.docx did not save: the disk is full"},
-        {ENOENT, "ch1.docx did not save: its folder is not there any more"},
+        {ENOENT, "ch1.docx did not save: its folder is not there any more; Save As keeps it elsewhere"},
         {EROFS, "ch1.docx did not save: the disk does not allow writing"},
         {EIO, "ch1.docx did not save: the file could not be written"},
     };
