@@ -281,6 +281,21 @@ struct Target {
     bool network;
 };
 
+// Every network save backs the previous file up; one backup per document is kept, else autosave fills the
+// folder's quota until saves fail. Only a backup this session made itself is removed, never a file that
+// merely carries a backup name.
+void drop_own_backup(FileSession& session, const fs::path& target, const fs::path& fresh) {
+    const auto old = session.own_backup();
+    session.set_own_backup({target, fresh});
+    if (!old || old->target != target || old->backup == fresh) return;
+    if (::unlink(old->backup.c_str()) == 0) {
+        logging::info(kTarget, "files: the older backup {} is removed", old->backup.string());
+    } else if (errno != ENOENT) {
+        logging::warn(kTarget, "files: the older backup {} stays: {}", old->backup.string(),
+                      vorn::Error::from_errno(errno).message);
+    }
+}
+
 vorn::Result<Target> target_of(const fs::path& path) {
     auto target = resolve_target(path);
     if (!target) return vorn::fail(target.error());
@@ -308,6 +323,7 @@ SaveResult save_flow_core(FileSession& session, const fs::path& target, std::str
             logging::error(kTarget, "files: the failed save left an unknown ticket");
         return std::unexpected(SaveError::io_error(written.error()));
     }
+    if (written->backup) drop_own_backup(session, target, *written->backup);
     if (session.save_done(*ticket, target, written->stamp))
         return std::unexpected(SaveError::io_error(vorn::Error::invalid_data("stale save ticket")));
     return SaveOutcome{written->stamp, target, written->backup};

@@ -75,8 +75,9 @@ struct BackupWrite {
     DiskStamp stamp;
     std::optional<std::filesystem::path> backup;
 };
-// For network volumes: copies an existing document to its first free backup name, then atomic_save. Backups
-// are never removed: a file under a backup name may be the user's own.
+// For network volumes: copies an existing document to its first free backup name, then atomic_save. This
+// never removes a backup: a file under a backup name may be the user's own. (The document saves below keep
+// one backup of their own per file: the next one replaces it.)
 vorn::Result<BackupWrite> backup_then_overwrite(const std::filesystem::path& path, std::string_view content,
                                                 std::uint64_t revision,
                                                 std::optional<std::uint32_t> like = std::nullopt);

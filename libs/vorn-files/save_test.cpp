@@ -281,7 +281,7 @@ TEST_F(Save, BackupNamesFitTheNameLimit) {
     EXPECT_EQ(fit_file_name("a\xff", ".bak"), "a\xef\xbf\xbd.bak");
 }
 
-TEST_F(Save, NetworkVolumesBackUpToTheFirstFreeNameAndRemoveNoBackup) {
+TEST_F(Save, NetworkVolumesKeepOneBackupOfTheirOwnAndRemoveNoOtherFile) {
     seams::volume_type = [](const fs::path&) { return 0x6969L; };
     fs::path target = dir / "report.odt";
     write_file(target, "first");
@@ -300,16 +300,36 @@ TEST_F(Save, NetworkVolumesBackUpToTheFirstFreeNameAndRemoveNoBackup) {
     EXPECT_TRUE(logged(kSaveTarget, "files: " + target.string() + " sits on a non-atomic volume"));
     EXPECT_TRUE(logged(kSaveTarget, "files: the previous file stays at " + saved->backup->string()));
 
+    // Autosave saves again and again: the backup of the previous save makes way for the new one, so the
+    // folder holds one backup of this document whatever the number of saves.
     auto again = save_plain(session, "third");
     ASSERT_TRUE(again);
     EXPECT_EQ(*again->backup, dir / "report.odt-3.bak");
     EXPECT_EQ(read_file(*again->backup), "second");
     EXPECT_EQ(read_file(target), "third");
-    EXPECT_EQ(names_in(dir.path()),
-              (std::vector<std::string>{"report.odt", "report.odt-1.bak", "report.odt-2.bak",
-                                        "report.odt-3.bak", "report.odt-x.bak", "report.odt.bak"}));
+    EXPECT_TRUE(logged(kSaveTarget,
+                       "files: the older backup " + (dir / "report.odt-2.bak").string() + " is removed"));
+    for (int n = 4; n <= 12; ++n) {
+        session.note_edit();
+        ASSERT_TRUE(save_plain(session, "save " + std::to_string(n)));
+    }
+    const std::vector<std::string> names = names_in(dir.path());
+    ASSERT_EQ(names.size(), 5u) << ::testing::PrintToString(names);
+    EXPECT_EQ(names[0], "report.odt");
+    EXPECT_EQ(names[1], "report.odt-1.bak");
+    EXPECT_EQ(names[3], "report.odt-x.bak");
+    EXPECT_EQ(names[4], "report.odt.bak");
+    EXPECT_EQ(read_file(dir / names[2]), "save 11");
+    EXPECT_EQ(read_file(target), "save 12");
     EXPECT_EQ(read_file(dir / "report.odt.bak"), "the user's copy");
     EXPECT_EQ(read_file(dir / "report.odt-1.bak"), "another program's");
+
+    // Save As elsewhere keeps the backup of the file it leaves.
+    write_file(dir / "other.odt", "other's old");
+    auto moved = save_as_path(session, dir / "other.odt", "moved");
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(read_file(*moved->backup), "other's old");
+    EXPECT_EQ(read_file(dir / names[2]), "save 11");
 
     // A file that does not exist yet needs no backup.
     auto fresh = backup_then_overwrite(dir / "fresh.odt", "x", 0);

@@ -95,6 +95,14 @@ class FileSession {
     void note_external_change();
     // Whether the file at path is no longer the one the session last saw; a file that is gone is an error.
     vorn::Result<bool> disk_changed() const;
+    // The backup that this session's last save made beside a file (network volumes), which the next backup
+    // of the same file replaces.
+    struct OwnBackup {
+        std::filesystem::path target;
+        std::filesystem::path backup;
+    };
+    const std::optional<OwnBackup>& own_backup() const { return own_backup_; }
+    void set_own_backup(OwnBackup backup) { own_backup_ = std::move(backup); }
 
   private:
     FileSession() = default;
@@ -102,6 +110,7 @@ class FileSession {
     std::optional<std::filesystem::path> path_;
     std::optional<DiskStamp> disk_;
     std::optional<SaveTicket> pending_;
+    std::optional<OwnBackup> own_backup_;
     std::uint64_t generation_ = 0;
     std::uint64_t revision_ = 0;
     std::uint64_t saved_revision_ = 0;
