@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "vorn-platform/core_test_support.hpp"
 #include "vorn-platform/graphics.hpp"
@@ -76,6 +80,44 @@ TEST(ReduceMotion, SourcesInOrder) {
         }
     }
     fs::remove_all(dir);
+}
+
+TEST(GraphicsProbe, NamesAMissingDisplayOnlyWhereThePlatformNeedsOne) {
+    const char* names[] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
+    std::vector<std::optional<std::string>> kept;
+    for (const char* name : names)
+        kept.push_back(std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
+    const struct {
+        const char* platform;
+        const char* x11;
+        const char* wayland;
+        bool missing;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, true},      {nullptr, "", "", true},
+        {nullptr, ":0", nullptr, false},        {nullptr, nullptr, "wayland-0", false},
+        {"xcb", nullptr, "wayland-0", true},    {"xcb", ":1", nullptr, false},
+        {"wayland", ":1", nullptr, true},       {"wayland;xcb", ":1", nullptr, false},
+        {"offscreen", nullptr, nullptr, false}, {"minimal", nullptr, nullptr, false},
+    };
+    auto put = [](const char* name, const char* value) {
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    };
+    for (const auto& c : cases) {
+        put("QT_QPA_PLATFORM", c.platform);
+        put("DISPLAY", c.x11);
+        put("WAYLAND_DISPLAY", c.wayland);
+        const auto missing = vorn_platform::graphics::missing_display();
+        EXPECT_EQ(missing.has_value(), c.missing)
+            << (c.platform ? c.platform : "-") << " " << (c.x11 ? c.x11 : "-") << " "
+            << (c.wayland ? c.wayland : "-");
+        if (missing) {
+            EXPECT_TRUE(missing->starts_with("no display is set")) << *missing;
+        }
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i) put(names[i], kept[i] ? kept[i]->c_str() : nullptr);
 }
 
 TEST(GraphicsProbe, OnlyLogs) {

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "vorn-platform/graphics.hpp"
 #include "vorn-platform/startup.hpp"
 
 namespace vorn_platform::startup {
@@ -44,7 +45,7 @@ void show_fatal_dialog(std::string_view title_text, std::string_view body_text) 
                platform.startsWith(QLatin1String("minimal"));
     };
     if (!running) {
-        if (offscreen(qEnvironmentVariable("QT_QPA_PLATFORM"))) return;
+        if (offscreen(qEnvironmentVariable("QT_QPA_PLATFORM")) || graphics::missing_display()) return;
         qInstallMessageHandler(quiet_qt_messages);
         static int argc = 1;
         static char name[] = "vorn";

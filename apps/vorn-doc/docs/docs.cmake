@@ -10,10 +10,10 @@ target_sources(vorn-doc-app PRIVATE
 
 # The window as a user drives it, on a private X server with the real engine; where the keyboard and the
 # mouse are after overlays, file panels and pane controls; what a person types and pastes reaches the
-# document shown: while it opens, after a hand-over, a paste.
+# document shown: while it opens, after a hand-over, a paste; starts without a documents folder or a display.
 list(APPEND vorn_doc_x11_tests ${CMAKE_CURRENT_LIST_DIR}/window_x11_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/focus_x11_test.cpp ${CMAKE_CURRENT_LIST_DIR}/typing_x11_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/keyboard_x11_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/keyboard_x11_test.cpp ${CMAKE_CURRENT_LIST_DIR}/start_x11_test.cpp)
 
 # What the render derives from the window's state, offscreen.
 list(APPEND vorn_doc_gui_tests ${CMAKE_CURRENT_LIST_DIR}/render_values_test.cpp

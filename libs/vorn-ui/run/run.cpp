@@ -203,8 +203,8 @@ void run_app(vorn::AppKind kind, SmokeMode smoke, opening::RelayEnds ends, const
 int main(vorn::AppKind kind, int argc, char** argv, const AppEntry& entry) {
     if (auto [installer, status] = updates::run_update_installer(kind, argc, argv); installer) return status;
 
-    // Qt takes its own options ("-platform xcb", "-style fusion") out of the arguments; the rest are files.
-    QApplication app(argc, argv);
+    // Every argument is a file. The files go to a running copy before anything needs a display, so that a
+    // start from a shell without one still opens them in the window that runs.
     auto files = launch_arguments(argc, argv);
     if (!files) fatal(kind, "a launch argument has no place: " + files.error().message);
 
@@ -215,9 +215,12 @@ int main(vorn::AppKind kind, int argc, char** argv, const AppEntry& entry) {
     if (auto started = vorn_platform::startup::start_logging(kind); !started)
         fatal(kind, "logging did not start: " + started.error().message);
     vorn_platform::graphics::probe_graphics();
+    // Said in words, where the UI library would abort.
+    if (auto missing = vorn_platform::graphics::missing_display()) fatal(kind, *missing);
     vorn_platform::startup::install_early_panic_hook(kind);
     const SmokeMode smoke = smoke_mode();
 
+    QApplication app(argc, argv);
     vorn_qt::set_asset_source(std::make_shared<vorn_widgets::Assets>());
 
     auto& lock = std::get<vorn_platform::instance::InstanceLock>(*start);

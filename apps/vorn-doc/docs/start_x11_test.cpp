@@ -1,0 +1,81 @@
+// Starts that people meet outside the usual desktop, with the running program on a private X server: a new
+// user whose home has no Documents folder saves in the home folder, and a start from a shell without a
+// display hands its file to the window that runs, or says that no display is set.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/child.hpp"
+#include "vorn-doc/tests/running_window.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+using namespace vorn_doc::testing;
+
+class StartsInTheWindow : public RunningWindow {
+  protected:
+    // The program's environment as env(1) sets it, so that it replaces the test's own HOME and DISPLAY:
+    // the variables to drop, then the settings.
+    std::vector<std::string> env_command(const std::vector<std::string>& dropped,
+                                         const std::vector<std::string>& settings) const {
+        std::vector<std::string> command{"/usr/bin/env"};
+        for (const auto& name : dropped) command.insert(command.end(), {"-u", name});
+        command.insert(command.end(), {"XDG_DATA_HOME=" + (dir_.path() / "data").string(), "VORN_NO_DIALOG=1",
+                                       "VORN_LOCALE=en-US", "VORN_SMOKE=hold", "VORN_REDUCE_MOTION=1"});
+        command.insert(command.end(), settings.begin(), settings.end());
+        command.push_back(VORN_DOC_PROGRAM);
+        return command;
+    }
+    // The same without a display: no X11 or Wayland display, and Qt left to pick its platform.
+    std::vector<std::string> without_display(const std::vector<fs::path>& files) const {
+        auto command = env_command({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, {});
+        for (const auto& file : files) command.push_back(file.string());
+        return command;
+    }
+};
+
+TEST_F(StartsInTheWindow, ANewUserWithoutADocumentsFolderSavesInTheHomeFolder) {
+    const fs::path home = dir_.path() / "home";
+    fs::create_directories(home);
+    program_ = std::make_unique<vorn_test_support::Child>(
+        env_command({}, {"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string()}),
+        std::vector<std::string>{});
+    ASSERT_TRUE(logged("vorn-doc: opened ", 120s)) << program_->err_text();
+    ASSERT_EQ(xdotool("mousemove " + vorn_test_support::at(450, 300) + " click 1"), 0);
+    ASSERT_EQ(xdotool("type --delay 60 'Kept at home'"), 0);
+    ASSERT_EQ(xdotool("key ctrl+s"), 0);
+    // The panel opens in the home folder with the tab's name; Return saves there.
+    ASSERT_TRUE(logged("office: asks where to save tab "));
+    ASSERT_EQ(xdotool("search --sync --onlyvisible --name 'Save' windowfocus --sync"), 0);
+    ASSERT_EQ(xdotool("key --delay 80 Return"), 0);
+    const fs::path saved = home / "Untitled 1.docx";
+    ASSERT_TRUE(logged("office: saved " + saved.string(), 120s));
+    EXPECT_FALSE(logs("no documents folder"));
+    ASSERT_EQ(xdotool("key ctrl+q"), 0);
+    EXPECT_EQ(program_->wait(60s), 0) << log();
+    program_.reset();
+    const std::string text = read_back(saved, "txt");
+    EXPECT_NE(text.find("Kept at home"), std::string::npos) << text;
+}
+
+TEST_F(StartsInTheWindow, AStartWithoutADisplayHandsItsFileOverOrSaysThatNoDisplayIsSet) {
+    const fs::path first = make_document("first.fodt", "First");
+    const fs::path second = make_document("second.fodt", "Second");
+    // No copy runs: the start says why it cannot open a window, and ends without an abort.
+    vorn_test_support::Child alone(without_display({first}), {});
+    EXPECT_EQ(alone.wait(60s), 1);
+    EXPECT_NE(alone.err_text().find("no display is set"), std::string::npos) << alone.err_text();
+
+    // A copy runs: the start hands its file over before it needs a display, and the window opens it.
+    start_with(first);
+    vorn_test_support::Child later(without_display({second}), {});
+    EXPECT_EQ(later.wait(60s), 0) << later.err_text();
+    EXPECT_TRUE(logged("opened second.fodt as tab 1"));
+}
+
+}  // namespace
