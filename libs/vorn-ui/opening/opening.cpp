@@ -35,9 +35,13 @@ class HandOverChannel {
         }
         wake_();
         std::unique_lock lock(mutex_);
-        // A busy UI thread keeps the list queued and opens it once it is free, but the caller hears no: a
-        // yes would promise files that an app quitting before then never opens.
-        if (!replied_.wait_for(lock, limit_, [&] { return reply->answer.has_value(); })) return false;
+        // A yes would promise files that an app quitting before its busy UI thread is free never opens. The
+        // caller hears no, so the list is withdrawn first: a file it was told was not taken never opens
+        // later.
+        if (!replied_.wait_for(lock, limit_, [&] { return reply->answer.has_value(); })) {
+            std::erase_if(waiting_, [&](const Waiting& w) { return w.reply == reply; });
+            return false;
+        }
         return *reply->answer;
     }
     // Every waiting list, oldest first; each caller that still waits hears yes.

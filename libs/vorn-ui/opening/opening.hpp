@@ -79,8 +79,9 @@ void start_hand_over_relay(RelayEnds ends, QWidget* main_window);
 
 using vorn_ipc::file_url_to_path;
 
-// The hand-over function each caller thread runs with the caller's paths: true when the app took them or
-// will open them once its UI thread is free; false when it is quitting. Blocks for at most the limit.
+// The hand-over function each caller thread runs with the caller's paths: true when the app took them;
+// false when it is quitting, or when its UI thread did not take them within the limit: they are then
+// withdrawn, so they never open after the caller was told no. Blocks for at most the limit.
 bool take_hand_over(HandOverChannel& channel, std::vector<Path> paths);
 
 // Forgets the opening state; for tests.

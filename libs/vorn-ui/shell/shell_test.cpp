@@ -428,14 +428,14 @@ TEST_F(OpeningTest, LaunchFilesComeFirstAndHandOversReachOnOpenOnceTheRelayRuns)
         logged("instance: another copy handed over 2 files", "vorn_platform::instance::door").empty());
 }
 
-TEST_F(OpeningTest, AHandOverWhileTheUiIsBusyIsRefusedAndStillOpensOnceItIsFree) {
+TEST_F(OpeningTest, AHandOverThatTheBusyUiDoesNotTakeInTimeIsRefusedAndNeverOpens) {
     auto ends = vorn_ui::opening::open_door_listener({}, std::move(door_), 300ms);
     ASSERT_TRUE(ends) << ends.error().message;
     auto relay = vorn_ui::opening::take_open_receiver(std::move(*ends));
     std::vector<std::filesystem::path> opened;
     vorn_ui::opening::on_open([&](const std::filesystem::path& p) { opened.push_back(p); });
     // The window is still being built, so nothing takes the list within the limit: the copy hears no, and
-    // fails its start rather than trusting an app that may quit before it opens the file.
+    // says that the files were not taken. They are withdrawn, so that this stays true.
     std::atomic<int> result = 0;
     auto caller = hand_over({"/late.odt"}, result, 5s);
     caller.join();
@@ -444,13 +444,16 @@ TEST_F(OpeningTest, AHandOverWhileTheUiIsBusyIsRefusedAndStillOpensOnceItIsFree)
                      "vorn_platform::instance::door")
                   .size(),
               1u);
-    advance(0ms);
-    EXPECT_TRUE(opened.empty());
     make_root(true);
     vorn_ui::opening::start_hand_over_relay(std::move(relay), window_.get());
-    EXPECT_TRUE(wait_until([&] { return !opened.empty(); }));
+    // A later copy, answered by the free UI, is the only one whose file opens.
+    std::atomic<int> next = 0;
+    auto again = hand_over({"/next.odt"}, next);
+    EXPECT_TRUE(wait_until([&] { return next != 0; }));
+    again.join();
+    EXPECT_EQ(next, 1);
     advance(0ms);
-    EXPECT_EQ(opened, (std::vector<std::filesystem::path>{"/late.odt"}));
+    EXPECT_EQ(opened, (std::vector<std::filesystem::path>{"/next.odt"}));
 }
 
 TEST_F(OpeningTest, OnceTheMainWindowIsGoneEveryHandOverIsRefusedWithItsOwnWarning) {
