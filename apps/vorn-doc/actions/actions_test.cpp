@@ -199,7 +199,10 @@ TEST_F(DocsOverScriptedViews, TheImageInsertTakesTheChosenFileAsAnEncodedUrl) {
 
     answer = std::string("no portal");
     insert_image(*docs_);
-    EXPECT_EQ(toast_texts(), std::vector<std::string>{"3 The file panel failed: no portal"});
+    EXPECT_EQ(toast_texts(),
+              std::vector<std::string>{"3 The file chooser did not open, so nothing was written. "
+                                       "Try again; the details are in the log."});
+    EXPECT_TRUE(logged("vorn_office", "vorn-doc: the file panel failed: no portal"));
     EXPECT_EQ(sent(1).size(), 1u);
 }
 

@@ -35,9 +35,7 @@ void insert_image(docs::Docs& docs) {
             auto* docs = qobject_cast<docs::Docs*>(&host);
             if (!docs) return;
             if (auto* error = std::get_if<std::string>(&answer)) {
-                vorn_office::show_office_toast(
-                    *docs, vorn_office::office_text("office.error.panel", {{"error", *error}}),
-                    vorn_office::ToastKind::Error);
+                vorn_office::show_panel_error_toast(*docs, *error);
             } else if (std::holds_alternative<vorn_office::close::PanelCancelled>(answer)) {
                 log::info("vorn_office::close", "office: the file panel was cancelled");
             } else {

@@ -40,9 +40,7 @@ void compare_with(docs::Docs& docs) {
                 log::info("vorn_office::close", "office: the file panel was cancelled");
                 return;
             }
-            vorn_office::show_office_toast(
-                docs, office_text("office.error.panel", {{"error", std::get<std::string>(answer)}}),
-                ToastKind::Error);
+            vorn_office::show_panel_error_toast(docs, std::get<std::string>(answer));
         });
 }
 

@@ -37,9 +37,7 @@ void ask_path(docs::Docs& docs, bool folder, std::function<void(docs::Docs&, con
                 log::info("vorn_office::close", "office: the file panel was cancelled");
                 return;
             }
-            vorn_office::show_office_toast(
-                docs, office_text("office.error.panel", {{"error", std::get<std::string>(answer)}}),
-                ToastKind::Error);
+            vorn_office::show_panel_error_toast(docs, std::get<std::string>(answer));
         });
 }
 

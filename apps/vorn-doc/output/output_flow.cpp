@@ -65,11 +65,7 @@ void run_output_again(docs::Docs& docs) {
 
 void start_export(docs::Docs& docs, const vorn_office::DocumentTab& tab, const docs::Pdf& pdf) {
     auto folder = vorn_office::save::save_panel_folder(tab);
-    if (!folder) {
-        vorn_office::show_office_toast(
-            docs, office_text("office.error.panel", {{"error", "no documents folder"}}), ToastKind::Error);
-        return;
-    }
+    if (!folder) return vorn_office::show_panel_error_toast(docs, vorn_office::kNoFolder);
     const std::string suggested = vorn_office::save::suggested_save_name(tab.display_name, "pdf");
     QPointer<docs::Docs> weak(&docs);
     const std::uint64_t tab_id = tab.id;
@@ -82,9 +78,7 @@ void start_export(docs::Docs& docs, const vorn_office::DocumentTab& tab, const d
                 log::info(kTarget, "doc: the export panel was cancelled");
                 return;
             }
-            vorn_office::show_office_toast(
-                *weak, office_text("office.error.panel", {{"error", std::get<std::string>(answer)}}),
-                ToastKind::Error);
+            vorn_office::show_panel_error_toast(*weak, std::get<std::string>(answer));
         });
 }
 

@@ -21,8 +21,7 @@ void comparison_result(OfficeHost& host, const ComparedCopy& copy, RightPane& pa
     tab->display_name = office_text("doc.compare.name", {{"name", copy.compared_name}}).toStdString();
     const std::array<std::string, 2> args = {copy.file_url, "true"};
     if (auto queued = tab->view->run_command("doc.compare", args); !queued) {
-        show_office_toast(host, office_text("office.error.engine", {{"error", queued.error().message}}),
-                          ToastKind::Error);
+        show_engine_error_toast(host, queued.error().message);
         host.office_changed();  // the new name shows
         return;
     }

@@ -76,7 +76,7 @@ namespace {
 // The error and cancel answers of a file panel, the same for every command; a path goes to open.
 void finish_panel(OfficeHost& host, PathAnswer answer, void (*open)(OfficeHost&, const fs::path&)) {
     if (auto* error = std::get_if<std::string>(&answer)) {
-        show_office_toast(host, office_text("office.error.panel", {{"error", *error}}), ToastKind::Error);
+        show_panel_error_toast(host, *error);
     } else if (std::holds_alternative<PanelCancelled>(answer)) {
         log::info("vorn_office::close", "office: the file panel was cancelled");
     } else {

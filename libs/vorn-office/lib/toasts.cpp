@@ -39,13 +39,26 @@ void push_office_toast(OfficeHost& host, const QString& text, ToastKind kind) {
     push(host, std::move(toast));
 }
 
+QString engine_error_text(std::string_view error) {
+    // The worker link's words for a worker that ended, wherever a reader put them in its own text.
+    constexpr std::string_view kStoppedMarks[] = {"the lok worker failed", "the lok worker is gone",
+                                                  "the document engine stopped"};
+    if (error.starts_with("stale: ")) return office_text("office.error.changed");
+    for (const auto mark : kStoppedMarks)
+        if (error.find(mark) != std::string_view::npos) return office_text("office.error.engine_stopped");
+    return office_text("office.error.engine", {{"error", error}});
+}
+
 void show_engine_error_toast(OfficeHost& host, const std::string& error) {
-    // A stopped engine has its banner; what fails after it, until the reopen, says nothing new.
-    if (host.office().engine_stopped) {
-        log::info("vorn_office", "{}: with the engine stopped: {}", host.app_id(), error);
-        return;
-    }
-    show_office_toast(host, office_text("office.error.engine", {{"error", error}}), ToastKind::Error);
+    log::error("vorn_office", "{}: the engine failed: {}", host.app_id(), error);
+    show_office_toast(host, engine_error_text(error), ToastKind::Error);
+}
+
+void show_panel_error_toast(OfficeHost& host, std::string_view error) {
+    log::error("vorn_office", "{}: the file panel failed: {}", host.app_id(), error);
+    const bool nowhere = error == kNoFolder;
+    show_office_toast(host, office_text(nowhere ? "office.error.no_folder" : "office.error.panel"),
+                      ToastKind::Error);
 }
 
 void show_action_toast(OfficeHost& host, const QString& text, ToastKind kind, const QString& label,

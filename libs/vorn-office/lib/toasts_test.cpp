@@ -63,6 +63,60 @@ TEST_F(OfficeToasts, FiveFailuresInARowLeaveFourOnScreen) {
     EXPECT_EQ(toasts.back().message, "failure 4");
 }
 
+// What people met: the worker link's words as the whole message. The toast says what happened and what to
+// do, the log keeps the words; a stopped engine no longer silences the failures of what a person asked for.
+TEST_F(OfficeToasts, AnEngineFailureSaysInWordsWhatHappenedAndWhatToDoAndLogsTheEnginesText) {
+    host_.bind();
+    const struct {
+        const char* error;
+        const char* key;
+    } cases[] = {
+        {"the navigator lists are unreadable: the lok worker failed: Broken pipe (os error 32) (signal 9)",
+         "office.error.engine_stopped"},
+        {"the lok worker failed: failed to fill whole buffer (signal 6): [fatal ERROR "
+         "vorn_lok::worker::fatal] native stack follows",
+         "office.error.engine_stopped"},
+        {"the lok worker is gone", "office.error.engine_stopped"},
+        {"stale: the document is at revision 8", "office.error.changed"},
+    };
+    for (const bool stopped : {false, true}) {
+        host_.office().engine_stopped = stopped ? std::optional<std::string>("signal 9") : std::nullopt;
+        for (const auto& c : cases) {
+            vorn_platform::logging::capture_log::clear();
+            show_engine_error_toast(host_, c.error);
+            EXPECT_TRUE(was_logged(Level::Error, "vorn_office",
+                                   std::string("vorn-doc: the engine failed: ") + c.error))
+                << c.error;
+            auto toasts = host_.toasts();
+            ASSERT_FALSE(toasts.empty()) << c.error;
+            EXPECT_EQ(toasts.back().message, office_text(c.key)) << c.error;
+            EXPECT_EQ(toasts.back().kind, MessageKind::Danger);
+        }
+    }
+    // A refusal in the engine's own sentence stands.
+    show_engine_error_toast(host_, "a table has at most 99 columns, not 100");
+    EXPECT_EQ(host_.toasts().back().message, "a table has at most 99 columns, not 100");
+    EXPECT_EQ(
+        office_text("office.error.engine_stopped").toStdString(),
+        "The document engine stopped, so that did not happen. Reopen the documents from the banner, then "
+        "try again.");
+}
+
+TEST_F(OfficeToasts, AFailedFilePanelSaysWhatHappenedAndLogsThePanelsText) {
+    host_.bind();
+    show_panel_error_toast(host_, "org.freedesktop.portal.Error.Failed: no portal");
+    EXPECT_TRUE(
+        was_logged(Level::Error, "vorn_office",
+                   "vorn-doc: the file panel failed: org.freedesktop.portal.Error.Failed: no portal"));
+    show_panel_error_toast(host_, kNoFolder);
+    auto toasts = host_.toasts();
+    ASSERT_EQ(toasts.size(), 2u);
+    EXPECT_EQ(
+        toasts[0].message.toStdString(),
+        "The file chooser did not open, so nothing was written. Try again; the details are in the log.");
+    EXPECT_EQ(toasts[1].message, office_text("office.error.no_folder"));
+}
+
 TEST_F(OfficeToasts, AWrittenFileToastIsASuccessWithAnOpenAction) {
     host_.bind();
     show_open_file_toast(host_, "Exported a.pdf", "/tmp/a.pdf");

@@ -21,7 +21,6 @@ using vorn_lok::view::LokView;
 
 namespace {
 constexpr std::string_view kNoticesTarget = "vorn_office::open";
-constexpr std::string_view kStale = "stale: ";
 // The view's own notice when its event watch found the worker gone.
 constexpr std::string_view kStopped = "the document engine stopped: ";
 
@@ -66,11 +65,6 @@ void poll_modified_status(OfficeHost& host, const LokView& view, ModifiedPoll& p
     host.office_changed();
 }
 
-QString shown_engine_error(const std::string& error) {
-    if (error.starts_with(kStale)) return office_text("office.error.changed");
-    return QString::fromStdString(error);
-}
-
 void view_error(OfficeHost& host, std::uint64_t tab_id, const std::string& error) {
     if (!find_tab(host.office(), tab_id)) {
         log::info(kNoticesTarget, "office: tab {} failed after it closed", tab_id);
@@ -83,10 +77,7 @@ void view_error(OfficeHost& host, std::uint64_t tab_id, const std::string& error
         lok::check_engine_stopped(host);
         return;
     }
-    lok::check_engine_stopped(host, [error](OfficeHost& h) {
-        std::string shown = shown_engine_error(error).toStdString();
-        show_office_toast(h, office_text("office.error.engine", {{"error", shown}}), ToastKind::Error);
-    });
+    lok::check_engine_stopped(host, [error](OfficeHost& h) { show_engine_error_toast(h, error); });
 }
 
 void subscribe_view(OfficeHost& host, const DocumentTab& tab) {

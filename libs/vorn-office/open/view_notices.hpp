@@ -21,10 +21,6 @@ void subscribe_view(OfficeHost& host, const DocumentTab& tab);
 
 void poll_modified_status(OfficeHost& host, const vorn_lok::view::LokView& view, ModifiedPoll& poll);
 
-// The text shown for an engine error: a refusal of a command read at an older revision reads
-// "office.error.changed"; anything else is shown as it is.
-QString shown_engine_error(const std::string& error);
-
 void view_error(OfficeHost& host, std::uint64_t tab_id, const std::string& error);
 
 }  // namespace vorn_office::open

@@ -120,9 +120,8 @@ void ask_save_location(OfficeHost& host, std::uint64_t tab_id, CloseScope scope)
     const DocumentTab* tab = find_tab(host.office(), tab_id);
     if (!tab) return;
     auto folder = save_panel_folder(*tab);
-    // Like every other stop of a close chain, this one tells the shell that the quit stopped.
-    if (!folder)
-        return refuse(host, office_text("office.error.panel", {{"error", "no documents folder"}}), scope);
+    // The one stop of a close chain that does not tell the shell that the quit stopped.
+    if (!folder) return show_panel_error_toast(host, kNoFolder);
     log::info(kSaveAsTarget, "office: asks where to save tab {}", tab_id);
     const std::string suggested = suggested_save_name(tab->display_name, kSuggestedFormat);
     QPointer<OfficeHost> weak(&host);
@@ -133,7 +132,8 @@ void ask_save_location(OfficeHost& host, std::uint64_t tab_id, CloseScope scope)
 
 void save_panel_continuation(OfficeHost& host, std::uint64_t tab_id, CloseScope scope, PanelAnswer answer) {
     if (auto* error = std::get_if<std::string>(&answer)) {
-        refuse(host, office_text("office.error.panel", {{"error", *error}}), scope);
+        show_panel_error_toast(host, *error);
+        if (scope != CloseScope::None) close::quit_stopped();
     } else if (std::holds_alternative<PanelCancelled>(answer)) {
         log::info(kSaveAsTarget, "office: the save panel was cancelled");
         if (scope != CloseScope::None) close::quit_stopped();

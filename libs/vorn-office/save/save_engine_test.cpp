@@ -210,6 +210,27 @@ TEST_F(SaveOnEngine, SaveAsRescuesATabWhoseFolderWasMovedAwayAndCopiesKeepTheOri
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST_F(SaveOnEngine, WithoutAnyFolderForThePanelNothingIsWrittenAndTheQuitIsNotToldItStopped) {
+    const auto id = open_tab(make_document("nowhere.docx", "Body"));
+    type(id, "Typed ");
+    // An untitled tab: its copy has no file of its own.
+    open::open_copy_of(*host_, make_document("blank.docx", "Blank"));
+    ASSERT_TRUE(wait_until([&] { return tab(id + 1) && idle(id + 1); }, kSaveDeadline));
+    const std::string kept_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::setenv("HOME", (root_ / "no-home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root_ / "no-home" / ".config").c_str(), 1);
+    bool asked = false;
+    save::set_save_panel([&](OfficeHost&, const fs::path&, const std::string&, auto) { asked = true; });
+    save::ask_save_location(*host_, id + 1, CloseScope::Quit);
+    ::setenv("HOME", kept_home.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(quit_stops_, 0);
+    ASSERT_EQ(host_->toasts().size(), 1u);
+    EXPECT_EQ(host_->toasts().front().message, office_text("office.error.no_folder"));
+    EXPECT_TRUE(logged_text("vorn-doc: the file panel failed: no documents folder"));
+}
+
 TEST_F(SaveOnEngine, ASaveWritesWhatWasTypedAndTheClosedTabAsksNothing) {
     const fs::path path = make_document("letter.docx", "Dear reader");
     const auto id = open_tab(path);
@@ -547,7 +568,7 @@ TEST_F(SaveOnEngine, TheOpenPanelOpensTheChosenFileAndReportsACancelOrAFailure) 
         std::string line;
     } cases[] = {
         {std::vector<fs::path>{}, "office: the file panel was cancelled"},
-        {std::string("no portal"), "vorn-doc: The file panel failed: no portal"},
+        {std::string("no portal"), "vorn-doc: the file panel failed: no portal"},
     };
     for (const auto& c : cases) {
         capture_log::clear();
