@@ -49,7 +49,7 @@ class MenusInTheWindow : public RunningWindow {
     // Whether an open Insert or Review menu shows its first row: dark text over the blank strip beside
     // the tabs. Drawing under the menu (the page, a rebuilt tab strip) leaves that spot light.
     bool menu_shows() const {
-        return greys(shot("menus-open-probe.png"), kFirstRow.x - 20, kFirstRow.y - 7, 60, 14).darkest < 0.5;
+        return greys(probe("menus-open-probe.png"), kFirstRow.x - 20, kFirstRow.y - 7, 60, 14).darkest < 0.5;
     }
     // Clicks a menu title until its menu shows, when it has the keyboard. Right behind a closing dialog
     // a press can miss the title (the window is still rebuilding around it) and is made again.

@@ -205,16 +205,20 @@ class RunningWindow : public ::testing::Test {
     }
 
     // The whole screen as a PNG under the build's screenshots folder.
-    fs::path shot(const std::string& name) const {
-        const fs::path path = vorn_test_support::screenshot_dir() / name;
-        EXPECT_EQ(std::system(("import -window root " + path.string()).c_str()), 0);
-        return path;
-    }
+    fs::path shot(const std::string& name) const { return grab(vorn_test_support::screenshot_dir() / name); }
+    // The same in the test's own folder, for a look that keeps nothing: the tests of a program run at the
+    // same time, each on its own server, and one must never read the screen another wrote under a shared
+    // name.
+    fs::path probe(const std::string& name) const { return grab(dir_.path() / name); }
 
     vorn_test_support::TempDir dir_;
     std::unique_ptr<vorn_test_support::Child> program_;
 
   private:
+    static fs::path grab(const fs::path& path) {
+        EXPECT_EQ(std::system(("import -window root " + path.string()).c_str()), 0);
+        return path;
+    }
     static std::vector<std::string> program_args(const std::vector<fs::path>& files) {
         std::vector<std::string> args{VORN_DOC_PROGRAM};
         for (const auto& file : files) args.push_back(file.string());
