@@ -62,7 +62,7 @@ std::string debug_text(std::string_view text) {
             default:
                 // Control characters (C0, DEL and C1) are written as escapes.
                 if (cp < 0x20 || (cp >= 0x7f && cp <= 0x9f)) {
-                    char buf[16];
+                    char buf[24];  // room for any value the compiler thinks `cp` may hold
                     std::snprintf(buf, sizeof buf, "\\u{%lx}", cp);
                     out += buf;
                 } else {
