@@ -32,11 +32,37 @@ vorn::Result<std::filesystem::path> absolute_path(std::string_view path, std::st
     return std::filesystem::path(out);
 }
 
+namespace {
+
+// The UI library's own options ("-platform xcb", "-style=fusion"), which it takes out of the arguments
+// when the application is made: how many arguments the one at `arg` spans, 0 for a file.
+int ui_option_span(std::string_view arg, bool has_next) {
+    static constexpr std::string_view kWithValue[] = {
+        "platform",        "platformpluginpath", "platformtheme", "plugin",
+        "qwindowgeometry", "qwindowicon",        "qwindowtitle",  "session",
+        "style",           "stylesheet",         "display"};
+    static constexpr std::string_view kFlags[] = {"reverse", "widgetcount"};
+    if (arg.size() < 2 || arg.front() != '-') return 0;
+    std::string_view name = arg.substr(arg.starts_with("--") ? 2 : 1);
+    std::string_view key = name.substr(0, name.find('='));
+    for (std::string_view option : kWithValue)
+        if (key == option) return name.size() > key.size() || !has_next ? 1 : 2;
+    for (std::string_view flag : kFlags)
+        if (name == flag) return 1;
+    return 0;
+}
+
+}  // namespace
+
 vorn::Result<std::vector<std::filesystem::path>> launch_arguments(int argc, char** argv) {
     std::vector<std::filesystem::path> files;
     std::optional<std::string> cwd;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
+        if (int span = ui_option_span(arg, i + 1 < argc); span > 0) {
+            i += span - 1;
+            continue;
+        }
         if (!arg.empty() && arg.front() != '/' && !cwd) {
             std::string buffer(PATH_MAX, '\0');
             if (!::getcwd(buffer.data(), buffer.size())) return vorn::fail(vorn::Error::from_errno(errno));

@@ -22,8 +22,9 @@ namespace vorn_ui::run {
 // separators dropped; "..", a trailing separator, links and the bytes kept. An empty path fails with
 // "cannot make an empty path absolute".
 vorn::Result<std::filesystem::path> absolute_path(std::string_view path, std::string_view cwd);
-// Every argument after the program's name, made absolute against the working folder, in order; the first
-// failure (an empty argument, an unreadable working folder) is returned.
+// Every argument after the program's name but the UI library's own options ("-platform xcb",
+// "-style=fusion"), made absolute against the working folder, in order; the first failure (an empty
+// argument, an unreadable working folder) is returned.
 vorn::Result<std::vector<std::filesystem::path>> launch_arguments(int argc, char** argv);
 
 enum class SmokeMode : std::uint8_t { None = 0, Smoke = 1, Hold = 2 };

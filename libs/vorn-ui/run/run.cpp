@@ -203,8 +203,8 @@ void run_app(vorn::AppKind kind, SmokeMode smoke, opening::RelayEnds ends, const
 int main(vorn::AppKind kind, int argc, char** argv, const AppEntry& entry) {
     if (auto [installer, status] = updates::run_update_installer(kind, argc, argv); installer) return status;
 
-    // Every argument is a file. The files go to a running copy before anything needs a display, so that a
-    // start from a shell without one still opens them in the window that runs.
+    // The files go to a running copy before anything needs a display, so that a start from a shell without
+    // one still opens them in the window that runs.
     auto files = launch_arguments(argc, argv);
     if (!files) fatal(kind, "a launch argument has no place: " + files.error().message);
 
