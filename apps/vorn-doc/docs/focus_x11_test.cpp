@@ -28,12 +28,6 @@ constexpr Spot kFirstLineEnd{700, 208};  // right of the first paragraph's end
 // The properties pane: the font and size boxes and the B toggle, or the table's Rows ▸ Insert Below.
 constexpr Spot kFontBox{995, 147}, kSizeBox{995, 175}, kBold{923, 203}, kInsertBelow{962, 181};
 
-std::size_t count(const std::string& text, const std::string& line) {
-    std::size_t n = 0;
-    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
-    return n;
-}
-
 // A flat ODF text of the paragraphs, after a one-row table of the cells when there are any.
 std::string flat_document(const std::vector<std::string>& paragraphs, const std::vector<std::string>& cells) {
     std::string body;
@@ -66,16 +60,6 @@ class FocusInTheWindow : public RunningWindow {
         start_with(file, {"VORN_APPEARANCE=light", "VORN_REDUCE_MOTION=1"});
         ASSERT_TRUE(logged("lok: first tile drawn"));
     }
-    // Ctrl+S, then the program goes and the file is read back as plain text.
-    std::string saved_text(const fs::path& file) {
-        const std::size_t saves = count(log(), "office: saved " + file.string());
-        EXPECT_EQ(xdotool("key --delay 80 ctrl+s"), 0);
-        EXPECT_TRUE(wait_for([&] { return count(log(), "office: saved " + file.string()) > saves; }, 120s))
-            << log();
-        program_->kill_hard();
-        program_.reset();
-        return read_back(file, "txt");
-    }
     // Ctrl+Shift+P until the palette's scrim darkens the window beside its panel.
     ::testing::AssertionResult palette_opens(const std::string& calm) {
         if (xdotool("key ctrl+shift+p") != 0) return ::testing::AssertionFailure() << "xdotool";
@@ -89,7 +73,7 @@ TEST_F(FocusInTheWindow, AfterThePaletteClosesTheMouseOpensMenusAndPlacesTheCare
     start(file);
     const std::string calm = pixel(kBesidePalette);
     for (const std::string how : {"Escape", "a click beside it", "Enter on Save"}) {
-        const std::size_t handed = count(log(), "focus: handed back after an overlay");
+        const std::size_t handed = count_of(log(), "focus: handed back after an overlay");
         ASSERT_TRUE(palette_opens(calm)) << how;
         if (how == "Escape") {
             ASSERT_EQ(xdotool("key Escape"), 0);
@@ -100,19 +84,20 @@ TEST_F(FocusInTheWindow, AfterThePaletteClosesTheMouseOpensMenusAndPlacesTheCare
             ASSERT_EQ(xdotool("key --delay 100 Return"), 0);
             ASSERT_TRUE(logged("office: saved " + file.string())) << how;
         }
-        ASSERT_TRUE(wait_for([&] { return count(log(), "focus: handed back after an overlay") > handed; }))
+        ASSERT_TRUE(wait_for([&] { return count_of(log(), "focus: handed back after an overlay") > handed; }))
             << how << "\n"
             << log();
         ASSERT_TRUE(wait_for([&] { return pixel(kBesidePalette) == calm; })) << how;
         // A click on the menu bar opens the File menu; Escape closes it again.
         const std::string before = pixel(kFileMenuProbe);
-        const std::size_t closed = count(log(), "menu menu-bar: closed");
+        const std::size_t closed = count_of(log(), "menu menu-bar: closed");
         ASSERT_EQ(click(kFileTitle), 0);
         EXPECT_TRUE(wait_for([&] { return pixel(kFileMenuProbe) != before; })) << how;
         shot("focus-file-menu-after-palette.png");
         ASSERT_EQ(xdotool("key Escape"), 0);
-        ASSERT_TRUE(wait_for([&] { return count(log(), "menu menu-bar: closed") > closed; })) << how << "\n"
-                                                                                              << log();
+        ASSERT_TRUE(wait_for([&] { return count_of(log(), "menu menu-bar: closed") > closed; }))
+            << how << "\n"
+            << log();
     }
     // A click in the text puts the caret there: the typing lands at the first line's end.
     ASSERT_EQ(click(kFirstLineEnd), 0);
@@ -136,10 +121,10 @@ TEST_F(FocusInTheWindow, CtrlFAndTheToolsMenuPutTypingIntoTheFindField) {
             ASSERT_TRUE(logged("menu: Find and Replace")) << how;
         }
         // The word goes to the query, whose search counts it in the page.
-        const std::size_t counted = count(log(), "vorn-doc: 1 matches");
+        const std::size_t counted = count_of(log(), "vorn-doc: 1 matches");
         ASSERT_EQ(xdotool("type --delay 60 hay"), 0);
-        EXPECT_TRUE(wait_for([&] { return count(log(), "vorn-doc: 1 matches") > counted; })) << how << "\n"
-                                                                                             << log();
+        EXPECT_TRUE(wait_for([&] { return count_of(log(), "vorn-doc: 1 matches") > counted; })) << how << "\n"
+                                                                                                << log();
         shot("focus-find-" + std::string(how == "Ctrl+F" ? "key" : "menu") + ".png");
         // Escape closes the bar, and typing goes on in the page.
         ASSERT_EQ(xdotool("key --delay 100 Escape End"), 0);
@@ -148,7 +133,7 @@ TEST_F(FocusInTheWindow, CtrlFAndTheToolsMenuPutTypingIntoTheFindField) {
     // The page holds what was typed into it and no word meant for the query.
     const std::string text = saved_text(file);
     EXPECT_NE(text.find("Needle in the hay stack"), std::string::npos) << text;
-    EXPECT_EQ(count(text, "hay"), 1u) << text;
+    EXPECT_EQ(count_of(text, "hay"), 1u) << text;
 }
 
 TEST_F(FocusInTheWindow, TheWindowsShortcutsWorkRightAfterAFilePanelClosed) {
@@ -172,12 +157,12 @@ TEST_F(FocusInTheWindow, TheWindowsShortcutsWorkRightAfterAFilePanelClosed) {
     ASSERT_EQ(xdotool("type --delay 20 '" + copy.string() + "'"), 0);
     ASSERT_EQ(xdotool("key --delay 80 Return"), 0);
     ASSERT_TRUE(logged("office: saved " + copy.string(), 120s));
-    const std::size_t closed = count(log(), ": closed");
+    const std::size_t closed = count_of(log(), ": closed");
     ASSERT_EQ(xdotool("key ctrl+e"), 0);
     ASSERT_TRUE(wait_for([&] { return pixel(kBesidePalette) != calm; }));
     shot("focus-export-after-save-panel.png");
     ASSERT_EQ(xdotool("key Escape"), 0);
-    ASSERT_TRUE(wait_for([&] { return count(log(), ": closed") > closed; })) << log();
+    ASSERT_TRUE(wait_for([&] { return count_of(log(), ": closed") > closed; })) << log();
     // A file chosen in the open panel, then Ctrl+F opens the find bar over it.
     ASSERT_EQ(xdotool("key ctrl+o"), 0);
     ASSERT_EQ(xdotool("search --sync --onlyvisible --name '^Open$' windowfocus --sync"), 0);

@@ -34,12 +34,6 @@ constexpr Spot kFileTypes{537, 502};         // the save panel's list of file ty
 // The kit's focus ring in the light appearance.
 constexpr const char* kFocusRing = "#3772BB";
 
-std::size_t count(const std::string& text, const std::string& line) {
-    std::size_t n = 0;
-    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
-    return n;
-}
-
 // How many pixels of the window in the screenshot `shot` are in the focus ring's colour and were not in
 // `before`.
 int new_ring_pixels(const fs::path& shot, const fs::path& before) {
@@ -93,21 +87,11 @@ class KeyboardInTheWindow : public RunningWindow {
     }
     // Sends the key and waits for the keyboard to move.
     ::testing::AssertionResult key_moves_focus(const std::string& key) const {
-        const std::size_t moves = count(log(), "focus: on ");
+        const std::size_t moves = count_of(log(), "focus: on ");
         if (xdotool("key " + key) != 0) return ::testing::AssertionFailure() << "xdotool";
-        if (wait_for([&] { return count(log(), "focus: on ") > moves; }))
+        if (wait_for([&] { return count_of(log(), "focus: on ") > moves; }))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << key << " left the keyboard on " << focused();
-    }
-    // Ctrl+S, then the program goes and the file is read back as plain text.
-    std::string saved_text(const fs::path& file) {
-        const std::size_t saves = count(log(), "office: saved " + file.string());
-        EXPECT_EQ(xdotool("key --delay 80 ctrl+s"), 0);
-        EXPECT_TRUE(wait_for([&] { return count(log(), "office: saved " + file.string()) > saves; }, 120s))
-            << log();
-        program_->kill_hard();
-        program_.reset();
-        return read_back(file, "txt");
     }
 };
 

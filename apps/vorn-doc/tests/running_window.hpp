@@ -25,6 +25,7 @@
 #include "support/wait.hpp"
 #include "support/window_input.hpp"
 #include "support/xvfb.hpp"
+#include "vorn-doc/tests/engine_kit.hpp"
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/client/engine_test_support.hpp"
 #include "vorn-office/files/copies.hpp"
@@ -172,6 +173,17 @@ class RunningWindow : public ::testing::Test {
         (void)handle->close(engine());
         EXPECT_TRUE(bytes) << bytes.error().message;
         return bytes ? *bytes : std::string();
+    }
+
+    // Ctrl+S, then the program goes and the file is read back as plain text.
+    std::string saved_text(const fs::path& file) {
+        const std::size_t saves = count_of(log(), "office: saved " + file.string());
+        EXPECT_EQ(xdotool("key --delay 80 ctrl+s"), 0);
+        EXPECT_TRUE(wait_for([&] { return count_of(log(), "office: saved " + file.string()) > saves; }, 120s))
+            << log();
+        program_->kill_hard();
+        program_.reset();
+        return read_back(file, "txt");
     }
 
     // Starts the program with the files (none: a blank document) and returns at once. `env` adds to the
