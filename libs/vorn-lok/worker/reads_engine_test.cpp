@@ -2,11 +2,14 @@
 // readers and held against what the engine itself shows.
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
+#include <string>
+#include <thread>
 
 #include "support/files.hpp"
 #include "support/worker.hpp"
@@ -299,10 +302,21 @@ class Navigation : public Reads {
         ASSERT_TRUE(w().send(MouseRequest{doc, 1, x, y, 1, 1, 0}).ok());
     }
     void key(std::uint64_t doc, int code) { ASSERT_TRUE(w().send(KeyRequest{doc, 0, code}).ok()); }
+    // The selected text once it is `expected`, or as it is after 5 s: the engine may run keys a few
+    // milliseconds after a read that follows them.
+    std::string selection_when(std::uint64_t doc, std::string_view expected) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        std::string text = selection_text(doc);
+        while (text != expected && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            text = selection_text(doc);
+        }
+        return text;
+    }
     // The text from the cursor to the end of its line.
-    std::string rest_of_line(std::uint64_t doc) {
+    std::string rest_of_line(std::uint64_t doc, std::string_view expected) {
         key(doc, kShiftEnd);
-        return selection_text(doc);
+        return selection_when(doc, expected);
     }
     std::vector<std::uint64_t> open_all(std::string_view name, std::string_view body) {
         auto docs = open_both(name, body);
@@ -338,7 +352,7 @@ TEST_F(Navigation, HeadingsAndBookmarksArePlacedWhereAClickLandsInThem) {
             if (h.level == 0) chapter_pages.insert(page);
             click(doc, h.rect);
             key(doc, kHome);
-            EXPECT_EQ(rest_of_line(doc), h.text);
+            EXPECT_EQ(rest_of_line(doc, h.text), h.text);
         }
         EXPECT_EQ(chapter_pages.size(), 2u) << "the chapters lie on pages of their own";
         EXPECT_GT(heads[4].rect.y, heads[1].rect.y) << "the second Intro is placed after the first";
@@ -349,7 +363,7 @@ TEST_F(Navigation, HeadingsAndBookmarksArePlacedWhereAClickLandsInThem) {
             ASSERT_TRUE(marks[i].rect);
             EXPECT_GE(page_of(doc, *marks[i].rect), 0);
             click(doc, *marks[i].rect);
-            EXPECT_EQ(rest_of_line(doc), after[i])
+            EXPECT_EQ(rest_of_line(doc, after[i]), after[i])
                 << page_of(doc, *marks[i].rect) << " " << marks[i].rect->x << "," << marks[i].rect->y;
         }
     }
@@ -382,8 +396,7 @@ TEST_F(Navigation, AReadMovesNeitherTheUsersCursorNorSelectionNorTheDocument) {
     auto heads = outline(doc);
     ASSERT_EQ(heads.size(), 5u);
     click(doc, heads[3].rect);
-    key(doc, kShiftEnd);
-    std::string selected = selection_text(doc);
+    std::string selected = rest_of_line(doc, "\u7b2c\u4e8c\u7ae0 Chapter two");
     ASSERT_EQ(selected, "\u7b2c\u4e8c\u7ae0 Chapter two");
     auto settled = w().wait_for_record(doc, [](const DocState& s) { return !s.selection.empty(); });
     ASSERT_TRUE(settled);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <variant>
 
 #include "support/files.hpp"
@@ -70,6 +71,8 @@ class RestartOnEngine : public vorn_widgets::test::KitTest {
         if (HasFailure())
             for (const auto& r : vorn_platform::logging::capture_log::records())
                 std::fprintf(stderr, "log %s: %s\n", r.target.c_str(), r.message.c_str());
+        // A worker a failed test left stopped would hold the teardown until the time-out.
+        if (HasFailure() && stopped_worker_ > 0) ::kill(stopped_worker_, SIGKILL);
         host_.reset();
         engine_.reset();
         KitTest::TearDown();
@@ -95,6 +98,26 @@ class RestartOnEngine : public vorn_widgets::test::KitTest {
     }
     bool opens_settled() {
         return wait_until([&] { return host_->office().pending_opens.empty(); }, kEngineDeadline);
+    }
+    // Opens a document and stops the worker as soon as the load holds the engine, so the load is the request
+    // it does not answer: stopped before the open, it could hang in a pane's read that took the worker
+    // first, and the load would never start. The many paragraphs keep the load going past the stop.
+    std::shared_ptr<LoadWatch> open_and_stop_worker_in_load(const std::string& name) {
+        std::string body = "Held";
+        for (int i = 0; i < 3000; ++i) body += "</text:p><text:p>A paragraph that keeps the load going.";
+        open::open_path(*host_, write_document(name, body), "");
+        EXPECT_EQ(host_->office().pending_opens.size(), 1u);
+        if (host_->office().pending_opens.empty()) return nullptr;
+        auto load = host_->office().pending_opens.front().load;
+        // Not wait_until: the window's events would start more reads before the stop.
+        const auto deadline = Clock::now() + kEngineDeadline;
+        while (load->worker == 0 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        EXPECT_NE(load->worker, 0) << "the load never took the engine";
+        if (load->worker == 0) return nullptr;
+        stopped_worker_ = load->worker;
+        EXPECT_EQ(::kill(stopped_worker_, SIGSTOP), 0);
+        return load;
     }
     DocumentTab* open_file(const fs::path& path) {
         open::open_path(*host_, path, "");
@@ -159,6 +182,7 @@ class RestartOnEngine : public vorn_widgets::test::KitTest {
 
     vorn_test_support::TempDir data_{"vorn-office-restart"};
     fs::path app_folder_;
+    pid_t stopped_worker_ = 0;
     std::optional<lok::StartedEngine> engine_;
     std::unique_ptr<vorn_office::testing::OfficeTestHost> host_;
 };
@@ -316,14 +340,9 @@ TEST_F(RestartOnEngine, TabsWithoutAPointComeBackFromTheFileTheirTypingStartedAt
 TEST_F(RestartOnEngine, ClosingAnOpenThatHoldsTheEngineRestartsItAndTheOtherTabKeepsItsTyping) {
     const auto other = open_file(write_document("other.fodt", "Other"))->id;
     type_into(other, "Kept ");
-    pid_t pid = engine_->worker->with([](std::unique_ptr<EngineClient>& c) { return c->worker_pid(); });
-    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-    open::open_path(*host_, write_document("stuck.fodt", "Stuck"), "");
-    ASSERT_EQ(host_->office().pending_opens.size(), 1u);
-    const auto stuck = host_->office().pending_opens.front().tab_id;
     // The load is in the engine, which does not answer.
-    const auto load = host_->office().pending_opens.front().load;
-    ASSERT_TRUE(wait_until([&] { return load->worker != 0; }, kEngineDeadline));
+    ASSERT_NE(open_and_stop_worker_in_load("stuck.fodt"), nullptr);
+    const auto stuck = host_->office().pending_opens.front().tab_id;
     find_tab(host_->office(), other)->view->type_text("more ");
     close::request_close_tab(*host_, stuck, CloseScope::Tab);
     EXPECT_TRUE(host_->office().pending_opens.empty());
@@ -356,11 +375,7 @@ TEST_F(RestartOnEngine, ClosingAnOpenThatHoldsTheEngineRestartsItAndTheOtherTabK
 TEST_F(RestartOnEngine, AQuitDuringAHeldLoadGoesOnOnceTheEngineIsBack) {
     const auto edited = open_file(write_document("edited.fodt", "Edited"))->id;
     type_into(edited, "Typed ");
-    pid_t pid = engine_->worker->with([](std::unique_ptr<EngineClient>& c) { return c->worker_pid(); });
-    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-    open::open_path(*host_, write_document("held.fodt", "Held"), "");
-    const auto load = host_->office().pending_opens.front().load;
-    ASSERT_TRUE(wait_until([&] { return load->worker != 0; }, kEngineDeadline));
+    ASSERT_NE(open_and_stop_worker_in_load("held.fodt"), nullptr);
 
     quit::quit_step(QPointer<OfficeHost>(host_.get()));
     EXPECT_TRUE(host_->office().pending_opens.empty());
