@@ -130,7 +130,7 @@ char* a11y_of(Doc* doc) {
 }  // namespace
 
 vorn::Error not_available(std::string_view function) {
-    return vorn::Error::other(fmt::format("{} is not available with LibreOffice 7.4", function));
+    return vorn::Error::other(fmt::format("{} is not available with LibreOffice 25.2", function));
 }
 
 std::optional<std::string> take_string(char* text) {
@@ -385,18 +385,6 @@ namespace vorn_lok::ffi {
 
 namespace {
 
-// 7.4's paintPartTile takes no mode; a newer table's takes it after the part.
-template <class Doc>
-void paint_part_tile_of(Doc* doc, unsigned char* buffer, int part, int mode, int width, int height, int x,
-                        int y, int tile_width, int tile_height) {
-    if constexpr (requires { doc->pClass->paintPartTile(doc, buffer, part, mode, 0, 0, 0, 0, 0, 0); }) {
-        doc->pClass->paintPartTile(doc, buffer, part, mode, width, height, x, y, tile_width, tile_height);
-    } else {
-        (void)mode;
-        doc->pClass->paintPartTile(doc, buffer, part, width, height, x, y, tile_width, tile_height);
-    }
-}
-
 template <class Doc>
 bool has_presentation_info_of(Doc* doc) {
     if constexpr (requires { doc->pClass->getPresentationInfo; }) {
@@ -583,8 +571,8 @@ void paint_part_tile(const Document& doc, std::span<std::uint8_t> buffer, int pa
                      int tile_height) {
     if (buffer.size() < static_cast<std::size_t>(canvas_width) * static_cast<std::size_t>(canvas_height) * 4)
         vorn::contract_stop("a tile buffer holds its canvas");
-    paint_part_tile_of(doc.doc, buffer.data(), part, mode, canvas_width, canvas_height, tile_x, tile_y,
-                       tile_width, tile_height);
+    doc.doc->pClass->paintPartTile(doc.doc, buffer.data(), part, mode, canvas_width, canvas_height, tile_x,
+                                   tile_y, tile_width, tile_height);
 }
 
 vorn::Result<std::string> presentation_info(const Document& doc) {

@@ -78,7 +78,7 @@ struct DocumentSize {
 };
 DocumentSize document_size(const Document& doc);
 void initialize_for_rendering(const Document& doc);
-// Initialises the current view again with view options as JSON (7.4 takes the redline author this way).
+// Initialises the current view again with view options as JSON (the view's author goes this way).
 vorn::Status initialize_for_rendering_with(const Document& doc, std::string_view arguments);
 // A null callback unregisters.
 void register_document_callback(const Document& doc, LibreOfficeKitCallback callback, void* data);

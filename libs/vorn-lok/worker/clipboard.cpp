@@ -26,8 +26,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr int kNoSelection = 0;
 constexpr int kComplexSelection = 3;
 
-// Whether the pasted image ended selected. 7.4's getSelectionType never answers a complex selection in
-// a text document; its graphic-selection report, which comes from the engine's thread, says the same.
+// Whether the pasted image ended selected: getSelectionType's complex selection, or else the engine's
+// graphic-selection report, which comes from the engine's thread.
 bool image_selected(std::uint64_t id, const ffi::Document& d) {
     if (ffi::selection_type(d) == kComplexSelection) return true;
     return events::event_store().wait_for_graphic_selection(id, kCheckWait);

@@ -167,7 +167,7 @@ Reply serve_author(const ffi::Office& office, Payload payload) {
     auto request = client::AuthorRequest::decode(payload);
     if (!request) return vorn::fail(request.error());
     if (auto set = ffi::set_option(office, "author", request->name); !set) return vorn::fail(set.error());
-    // The engine (7.4 and 25.2 alike) ignores the office option: the author goes to every open document's
+    // The engine ignores the office option: the author goes to every open document's
     // view, and to later loads.
     g_author = request->name;
     std::string arguments = author_arguments(*g_author);

@@ -153,9 +153,6 @@ TEST(SaveRules, OptionTexts) {
     EXPECT_EQ(w::quoted_char(U','), "','");
     EXPECT_EQ(w::quoted_char(U'\''), "'\\''");
     EXPECT_EQ(w::quoted_char(U'é'), "'é'");
-    EXPECT_TRUE(w::is_engine_7_4(R"({"ProductName":"LibreOffice","ProductVersion":"7.4"})"));
-    EXPECT_FALSE(w::is_engine_7_4(R"({"ProductVersion":"26.2"})"));
-    EXPECT_FALSE(w::is_engine_7_4("not json"));
 }
 
 TEST(TileRules, Geometry) {

@@ -45,16 +45,9 @@ std::string pdf_options(std::uint64_t first_page, std::uint64_t last_page, bool 
 }
 
 std::string text_export_options(std::uint32_t separator) {
-    // The engine (7.4 and 25.2 alike) fails the whole export when the sheet piece (the twelfth) is there;
+    // The engine fails the whole export when the sheet piece (the twelfth) is there;
     // without it, and without the three after it that only repeat the defaults, it writes the current sheet.
     return fmt::format("{},34,76,1,1/1,1033,false,false,true,false,false", separator);
-}
-
-bool is_engine_7_4(std::string_view version_info) {
-    auto info = nlohmann::json::parse(version_info, nullptr, false);
-    if (!info.is_object() || !info.contains("ProductVersion") || !info["ProductVersion"].is_string())
-        return false;
-    return info["ProductVersion"].get<std::string>() == "7.4";
 }
 
 std::string quoted_char(char32_t c) {
@@ -117,8 +110,8 @@ Reply save_as(const ffi::Office&, Payload payload) {
 }
 
 std::string engine_save_options(const client::SaveAsRequest& request) {
-    // 7.4's text export writes the worker's locale encoding: under the C locale "Grüße 你好" was written
-    // as "Gr\xfc\xdfe ??". Asked for UTF-8 it writes UTF-8 with a byte-order mark whatever the locale.
+    // The text export writes the worker's locale encoding unless asked for UTF-8 (under the C locale
+    // "Grüße 你好" came out as "Gr\xfc\xdfe ??"); asked for it, it writes UTF-8 with a byte-order mark.
     if (request.format != "txt") return request.option;
     return request.option.empty() ? "UTF8" : "UTF8," + request.option;
 }

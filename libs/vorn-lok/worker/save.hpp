@@ -22,9 +22,6 @@ std::string pdf_options(std::uint64_t first_page, std::uint64_t last_page, bool 
 // The delimited-text export options for a separator code point: the first eleven pieces, the only ones the
 // engine takes.
 std::string text_export_options(std::uint32_t separator);
-// Whether the version information names LibreOffice 7.4, whose import and export of delimited text
-// differ (see docs/engine-compat.md).
-bool is_engine_7_4(std::string_view version_info);
 // A code point in its quoted, escaped form: '\t', ','.
 std::string quoted_char(char32_t c);
 
