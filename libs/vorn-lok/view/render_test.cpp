@@ -305,10 +305,12 @@ TEST_F(ElementTest, ARetiredTileStaysWhileAPaintHoldsItAndGoesAtTheFrameAfterItI
     EXPECT_EQ(view_->cache.retired.size(), old.size());
     // Another holder keeps its one; the others go at the frame after the one that let the old plan go.
     std::shared_ptr<const QImage> held = old.front().lock();
-    ASSERT_TRUE(wait_until([&] { return view_->cache.in_flight.empty(); }));
-    frame();
-    frame();
-    EXPECT_EQ(alive(), 1);
+    // Frames go on until the old plan is let go: when that comes depends on when the lane applies the new
+    // area and the new tiles come.
+    ASSERT_TRUE(wait_until([&] {
+        frame();
+        return alive() == 1;
+    }));
     EXPECT_EQ(view_->cache.retired.size(), 1u);
     held.reset();
     EXPECT_EQ(alive(), 1);
