@@ -5,6 +5,9 @@
 // which on a long document is a large part of the load the worker's side pays.
 #include <stdlib.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <filesystem>
 
 #include "vorn-base/error.hpp"
@@ -26,7 +29,15 @@ inline vorn::Result<vorn_lok::ffi::Office> load_direct_office(const std::filesys
     std::error_code ec;
     std::filesystem::create_directories(profile, ec);
     if (ec) return vorn::fail(vorn::Error::from_errno(ec.value()));
-    return vorn_lok::ffi::load_office(lok_dir->string(), vorn_ipc::file_url(profile));
+    auto office = vorn_lok::ffi::load_office(lok_dir->string(), vorn_ipc::file_url(profile));
+    // The engine's own thread still runs when the program's statics go at exit, and aborts on what they
+    // took with them: the figures are printed by then, so the program ends without running them.
+    if (office)
+        std::atexit([] {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        });
+    return office;
 }
 
 }  // namespace vorn_bench

@@ -146,6 +146,9 @@ void KeystrokeToTileDirect(benchmark::State& state) {
                                                 "Language=en-US,DeviceFormFactor=desktop");
     if (!doc) return state.SkipWithError(doc.error().message.c_str());
     vorn_lok::ffi::initialize_for_rendering(*doc);
+    // The engine reports no invalidation outside the area a client says it shows.
+    vorn_lok::ffi::set_client_zoom(*doc, 256, 256, 3840, 3840);
+    vorn_lok::ffi::set_client_visible_area(*doc, 0, 0, 15360, 15360);
     Invalidations invalidations;
     vorn_lok::ffi::register_document_callback(*doc, &Invalidations::callback, &invalidations);
     std::vector<std::uint8_t> buffer(256 * 256 * 4);
