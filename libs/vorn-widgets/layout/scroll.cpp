@@ -34,8 +34,13 @@ ScrollBody::ScrollBody(bool vertical_only, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { reveal_focused(now); });
+    focus_watch_ = connect(qApp, &QApplication::focusChanged, this,
+                           [this](QWidget*, QWidget* now) { reveal_focused(now); });
 }
+
+// The children go after this body has gone, and a focused one that goes moves the focus: the watch ends
+// first, as the context's own disconnection comes later still.
+ScrollBody::~ScrollBody() { disconnect(focus_watch_); }
 
 void ScrollBody::reveal_focused(QWidget* item) {
     if (!item || !widget() || !widget()->isAncestorOf(item)) return;
