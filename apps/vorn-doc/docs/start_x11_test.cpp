@@ -1,7 +1,7 @@
 // Starts that people meet outside the usual desktop, with the running program on a private X server: a new
 // user whose home has no Documents folder saves in the home folder, a start from a shell without a display
-// hands its file to the window that runs, or says that no display is set, and a start after the window was
-// killed brings its document back.
+// hands its file to the window that runs, or says that no display is set, and a document typed into comes
+// back under its own name after its window or its engine was killed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -110,6 +110,32 @@ TEST_F(StartsInTheWindow, AfterTheWindowIsKilledTheNextStartBringsTheFileBackUnd
     EXPECT_EQ(count_of(log(), "vorn-doc: opened Untitled"), 0u) << log();
     ASSERT_EQ(xdotool("mousemove " + vorn_test_support::at(450, 300) + " click 1"), 0);
     // The click that gave the page the keyboard put the cursor after the paragraph's text.
+    const std::string text = saved_text(file);
+    EXPECT_NE(text.find("Original bodyTyped before the kill"), std::string::npos) << text;
+}
+
+// The engine under the window was killed after the person typed into k.docx: "Reopen documents" brings
+// k.docx back, typing and all, as the tab of that file, and Ctrl+S writes k.docx.
+TEST_F(StartsInTheWindow, AfterTheEngineIsKilledReopenDocumentsBringsTheFileBackUnderItsName) {
+    const fs::path file = make_document("k.docx", "Original body");
+    start_with(file);
+    ASSERT_EQ(xdotool("type --delay 60 'Typed before the kill '"), 0);
+    ASSERT_TRUE(wait_for([&] { return has_a_point(); }, 60s)) << log();
+    const std::string worker =
+        run_text("pgrep -P " + std::to_string(program_->pid()) + " -f vorn-lok-worker");
+    ASSERT_FALSE(worker.empty());
+    ASSERT_EQ(std::system(("kill -9 " + worker).c_str()), 0);
+    ASSERT_TRUE(logged("vorn-doc: the engine ended (signal: 9 (SIGKILL))"));
+
+    // The banner across the top of the document area, its button under its text; a new worker starts.
+    auto restarted = [&] { return count_of(log(), "lok: worker from ") == 2; };
+    ASSERT_TRUE(wait_for([&] { return click({510, 163}) == 0 && wait_for(restarted, 3s); }, 30s)) << log();
+    ASSERT_TRUE(wait_for([&] { return count_of(log(), "vorn-doc: opened k.docx as tab") == 2; }, 120s))
+        << log();
+    EXPECT_TRUE(logged("vorn-doc: the engine is back, 0 tab(s) lost"));
+    EXPECT_TRUE(wait_for([] { return titled("k.docx"); }, 30s));
+    EXPECT_EQ(count_of(log(), "vorn-doc: opened Untitled"), 0u) << log();
+    ASSERT_EQ(xdotool("mousemove " + vorn_test_support::at(450, 300) + " click 1"), 0);
     const std::string text = saved_text(file);
     EXPECT_NE(text.find("Original bodyTyped before the kill"), std::string::npos) << text;
 }
