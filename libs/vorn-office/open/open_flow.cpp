@@ -88,11 +88,10 @@ std::optional<TakenOver> take_over_file(OfficeHost& host, const OpenRequest& req
         return std::nullopt;
     }
     if (auto* opened = std::get_if<registry::Opened>(&*checked)) return TakenOver{*copy->file, opened->id};
-    // Another tab has the file: two tabs saving to one file would overwrite each other.
+    // Another tab has the file (the check asked for no second view): two tabs saving to one file would
+    // overwrite each other.
     log::info(kTarget, "{}: {} is open in another tab; its recovered copy opens untitled", host.app_id(),
               path.string());
-    if (auto* view = std::get_if<registry::View>(&*checked))
-        registry::registry_remove(host.office().sessions, view->id);
     return std::nullopt;
 }
 

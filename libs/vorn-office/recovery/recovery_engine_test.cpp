@@ -306,4 +306,28 @@ TEST_F(RecoveryOnEngine, AfterTheHostIsKilledTheNextStartBringsAFileBackAsItsOwn
     EXPECT_NE(text.find("Typed before the crash Original body"), std::string::npos) << text;
 }
 
+// Started again with the same file, the file opens as asked; its crashed copy then comes back untitled, so
+// that two tabs never save over each other into one file.
+TEST_F(RecoveryOnEngine, ACrashedCopyOfAFileThatIsOpenAgainComesBackUntitled) {
+    const fs::path file = make_document("k.docx", "Original body");
+    ASSERT_FALSE(killed_after_a_point("Typed before the crash ", file).empty());
+    host_->office().recovery.reset();
+    auto next = open_recovery_store_at(app(), ::getpid());
+    ASSERT_TRUE(next) << next.error().message;
+    host_->office().recovery = std::move(*next);
+    open::launch_open(*host_, {file});
+    ASSERT_TRUE(wait_until([&] { return idle(0); }, kEngineDeadline));
+
+    recover_due_tabs(*host_);
+    ASSERT_TRUE(wait_until([&] { return host_->office().tabs.size() == 2 && idle(1); }, kEngineDeadline));
+    EXPECT_EQ(tab(0)->display_name, "k.docx");
+    EXPECT_EQ(tab(1)->display_name, "Untitled 1");
+    EXPECT_FALSE(tab(1)->session.path());
+    EXPECT_FALSE(tab(1)->registry_id);
+    EXPECT_NE(tab_text(1).find("Typed before the crash Original body"), std::string::npos);
+    EXPECT_EQ(logged_count("vorn-doc: " + file.string() +
+                           " is open in another tab; its recovered copy opens untitled"),
+              1u);
+}
+
 }  // namespace
