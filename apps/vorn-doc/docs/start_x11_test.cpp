@@ -1,6 +1,7 @@
 // Starts that people meet outside the usual desktop, with the running program on a private X server: a new
-// user whose home has no Documents folder saves in the home folder, and a start from a shell without a
-// display hands its file to the window that runs, or says that no display is set.
+// user whose home has no Documents folder saves in the home folder, a start from a shell without a display
+// hands its file to the window that runs, or says that no display is set, and a document typed into comes
+// back under its own name after its window or its engine was killed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,6 +31,16 @@ class StartsInTheWindow : public RunningWindow {
         command.insert(command.end(), settings.begin(), settings.end());
         command.push_back(VORN_DOC_PROGRAM);
         return command;
+    }
+    // Whether any recovery point has been written under the app folder.
+    bool has_a_point() const {
+        const fs::path recovery = dir_.path() / "data" / "VornOffice" / "vorn-doc" / "recovery";
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(recovery, ec); !ec && it != fs::end(it);
+             it.increment(ec))
+            if (it->path().parent_path().filename() == "points" && it->path().extension() == ".bin")
+                return true;
+        return false;
     }
     // The same without a display: no X11 or Wayland display, and Qt left to pick its platform.
     std::vector<std::string> without_display(const std::vector<fs::path>& files) const {
@@ -76,6 +87,57 @@ TEST_F(StartsInTheWindow, AStartWithoutADisplayHandsItsFileOverOrSaysThatNoDispl
     vorn_test_support::Child later(without_display({second}), {});
     EXPECT_EQ(later.wait(60s), 0) << later.err_text();
     EXPECT_TRUE(logged("opened second.fodt as tab 1"));
+}
+
+// The person typed into k.docx and the window was killed: the next start shows k.docx again, with the
+// typing, as the tab of that file and with no blank document beside it, and Ctrl+S writes k.docx.
+TEST_F(StartsInTheWindow, AfterTheWindowIsKilledTheNextStartBringsTheFileBackUnderItsName) {
+    const fs::path file = make_document("k.docx", "Original body");
+    start_with(file);
+    ASSERT_EQ(xdotool("type --delay 60 'Typed before the kill '"), 0);
+    ASSERT_TRUE(wait_for([&] { return has_a_point(); }, 60s)) << log();
+    program_->kill_hard();
+    program_.reset();
+
+    launch({});
+    ASSERT_TRUE(logged("recovery: the last run ended Crashed", 120s));
+    ASSERT_TRUE(wait_for([&] { return count_of(log(), "vorn-doc: opened k.docx as tab") == 2; }, 120s))
+        << log();
+    ASSERT_TRUE(wait_for([] { return titled("k.docx"); }, 30s));
+    EXPECT_TRUE(logged("k.docx: unsaved content from "));
+    EXPECT_TRUE(wait_for([&] { return count_of(log(), "lok: first tile drawn") == 2; }, 60s)) << log();
+    shot("start-after-kill.png");
+    EXPECT_EQ(count_of(log(), "vorn-doc: opened Untitled"), 0u) << log();
+    ASSERT_EQ(xdotool("mousemove " + vorn_test_support::at(450, 300) + " click 1"), 0);
+    // The click that gave the page the keyboard put the cursor after the paragraph's text.
+    const std::string text = saved_text(file);
+    EXPECT_NE(text.find("Original bodyTyped before the kill"), std::string::npos) << text;
+}
+
+// The engine under the window was killed after the person typed into k.docx: "Reopen documents" brings
+// k.docx back, typing and all, as the tab of that file, and Ctrl+S writes k.docx.
+TEST_F(StartsInTheWindow, AfterTheEngineIsKilledReopenDocumentsBringsTheFileBackUnderItsName) {
+    const fs::path file = make_document("k.docx", "Original body");
+    start_with(file);
+    ASSERT_EQ(xdotool("type --delay 60 'Typed before the kill '"), 0);
+    ASSERT_TRUE(wait_for([&] { return has_a_point(); }, 60s)) << log();
+    const std::string worker =
+        run_text("pgrep -P " + std::to_string(program_->pid()) + " -f vorn-lok-worker");
+    ASSERT_FALSE(worker.empty());
+    ASSERT_EQ(std::system(("kill -9 " + worker).c_str()), 0);
+    ASSERT_TRUE(logged("vorn-doc: the engine ended (signal: 9 (SIGKILL))"));
+
+    // The banner across the top of the document area, its button under its text; a new worker starts.
+    auto restarted = [&] { return count_of(log(), "lok: worker from ") == 2; };
+    ASSERT_TRUE(wait_for([&] { return click({510, 163}) == 0 && wait_for(restarted, 3s); }, 30s)) << log();
+    ASSERT_TRUE(wait_for([&] { return count_of(log(), "vorn-doc: opened k.docx as tab") == 2; }, 120s))
+        << log();
+    EXPECT_TRUE(logged("vorn-doc: the engine is back, 0 tab(s) lost"));
+    EXPECT_TRUE(wait_for([] { return titled("k.docx"); }, 30s));
+    EXPECT_EQ(count_of(log(), "vorn-doc: opened Untitled"), 0u) << log();
+    ASSERT_EQ(xdotool("mousemove " + vorn_test_support::at(450, 300) + " click 1"), 0);
+    const std::string text = saved_text(file);
+    EXPECT_NE(text.find("Original bodyTyped before the kill"), std::string::npos) << text;
 }
 
 }  // namespace

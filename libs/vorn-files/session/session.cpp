@@ -59,6 +59,13 @@ vorn::Result<FileSession> FileSession::open(fs::path path) {
 
 FileSession FileSession::untitled() { return FileSession(); }
 
+FileSession FileSession::recovered(fs::path path, const DiskStamp& seen) {
+    FileSession s;
+    s.path_ = std::move(path);
+    s.disk_ = seen;
+    return s;
+}
+
 void FileSession::note_edit() {
     ++revision_;
     if (status_ == SessionStatus::Saved) status_ = SessionStatus::Dirty;

@@ -65,6 +65,9 @@ class FileSession {
     static vorn::Result<FileSession> open(std::filesystem::path path);
     // A new document that has no file yet.
     static FileSession untitled();
+    // A document whose content came back from a recovery point of a lost session of the file: it keeps the
+    // stamp that session had seen, so a file that changed since is found by the first save.
+    static FileSession recovered(std::filesystem::path path, const DiskStamp& seen);
 
     const std::optional<std::filesystem::path>& path() const { return path_; }
     const std::optional<DiskStamp>& disk() const { return disk_; }

@@ -92,7 +92,8 @@ void finish_close_panel(OfficeHost& host, PathAnswer answer) {
 }
 
 void finish_copy_panel(OfficeHost& host, PathAnswer answer) {
-    finish_panel(host, std::move(answer), open::open_copy_of);
+    finish_panel(host, std::move(answer),
+                 [](OfficeHost& h, const fs::path& path) { open::open_copy_of(h, path); });
 }
 
 }  // namespace vorn_office::close

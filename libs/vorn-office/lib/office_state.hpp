@@ -156,6 +156,9 @@ struct OfficeState {
     // The run's recovery store; when it did not open, the reason waits here for the first tick to show it.
     std::optional<recover::RecoveryStore> recovery;
     std::optional<std::string> recovery_off_notice;
+    // A start without files that has documents of the last run to bring back: the blank document waits for
+    // them, and is made only when none comes back.
+    bool blank_after_reopen = false;
     // Autosave's candidates at the previous tick: tab id to the view's revision then.
     std::unordered_map<std::uint64_t, std::uint64_t> autosave_seen;
     // After an engine restart, by the id of the tab still to open: what the ended engine's tab was sent

@@ -13,6 +13,7 @@
 #include "vorn-office/open/open_flow.hpp"
 #include "vorn-office/recovery/reopen.hpp"
 #include "vorn-office/recovery/replay.hpp"
+#include "vorn-office/recovery/tab_slots.hpp"
 #include "vorn-platform/logging/logging.hpp"
 #include "vorn-qt/tasks.hpp"
 
@@ -79,8 +80,9 @@ bool reopen_from_replay_base(OfficeHost& host, const TabSnapshot& snapshot, std:
         close::remove_tab(host, snapshot.tab_id);
         open::open_path(host, *base, "");
     } else {
-        // A work copy goes with its tab's folder: the open copies it first.
-        open::open_copy_of(host, *base);
+        // A work copy goes with its tab's folder: the open copies it first. A recovered copy of a file
+        // keeps that file.
+        open::open_copy_of(host, *base, recover::kept_file(tab));
         close::remove_tab(host, snapshot.tab_id);
     }
     // The open refused at once (and said why): the input has no tab to go to.

@@ -31,6 +31,7 @@
 #include "vorn-office/quit/quit_step.hpp"
 #include "vorn-office/recovery/points.hpp"
 #include "vorn-office/recovery/store.hpp"
+#include "vorn-office/save/save_flow.hpp"
 #include "vorn-office/tests/app_data.hpp"
 #include "vorn-office/tests/office_engine_test.hpp"
 #include "vorn-office/tests/office_test_host.hpp"
@@ -90,6 +91,48 @@ class RestartOnEngine : public vorn_widgets::test::KitTest {
         const fs::path path = data_.path() / name;
         vorn_test_support::write_file(path, flat_text(text));
         return path;
+    }
+    // A document in the format of its extension, written by the engine from one paragraph.
+    fs::path converted(const std::string& name, std::string_view text) {
+        const fs::path flat = write_document(name + ".fodt", text);
+        const fs::path path = data_.path() / name;
+        auto written = engine_->worker->with([&](std::unique_ptr<EngineClient>& c) -> vorn::Status {
+            auto handle = c->open(vorn_ipc::file_url(flat));
+            if (!handle) return vorn::fail(handle.error());
+            auto saved = handle->save_as(*c, vorn_ipc::file_url(path), path.extension().string().substr(1));
+            (void)handle->close(*c);
+            return saved;
+        });
+        EXPECT_TRUE(written) << written.error().message;
+        return path;
+    }
+    // A file's text as the engine reads it.
+    std::string text_of_file(const fs::path& path) {
+        const fs::path text = data_.path() / (path.filename().string() + ".txt");
+        auto written = engine_->worker->with([&](std::unique_ptr<EngineClient>& c) -> vorn::Status {
+            auto handle = c->open(vorn_ipc::file_url(path));
+            if (!handle) return vorn::fail(handle.error());
+            auto saved = handle->save_as(*c, vorn_ipc::file_url(text), "txt");
+            (void)handle->close(*c);
+            return saved;
+        });
+        EXPECT_TRUE(written) << written.error().message;
+        return vorn_test_support::read_file(text);
+    }
+    // After "Reopen documents": the one tab that came back in place of `gone`.
+    DocumentTab* back_in_place_of(std::uint64_t gone) {
+        DocumentTab* back = nullptr;
+        EXPECT_TRUE(wait_until(
+            [&] {
+                const auto& state = host_->office();
+                back = !state.engine_stopped && state.pending_opens.empty() && state.tabs.size() == 1 &&
+                               state.tabs.front().id != gone
+                           ? &host_->office().tabs.front()
+                           : nullptr;
+                return back != nullptr;
+            },
+            kEngineDeadline));
+        return back;
     }
     DocumentTab* tab_named(std::string_view name) {
         for (auto& tab : host_->office().tabs)
@@ -230,15 +273,15 @@ TEST_F(RestartOnEngine, AKilledWorkerShowsTheBannerAndReopenBringsTabsBackFromTh
         },
         kEngineDeadline));
     EXPECT_EQ(lok::stopped_banner(*host_, nullptr), nullptr);
-    // The saved tab opens again from its file, the edited one from its point; the untitled saved copy is
-    // gone, and nothing counts as lost.
+    // The saved tab opens again from its file, the edited one from its point, still the tab of its file;
+    // the untitled saved copy is gone, and nothing counts as lost.
     DocumentTab* from_file = tab_named("saved.fodt");
-    DocumentTab* from_point = tab_named("Untitled 2");
+    DocumentTab* from_point = tab_named("edited.fodt");
     ASSERT_NE(from_file, nullptr);
     ASSERT_NE(from_point, nullptr);
     EXPECT_NE(from_file->id, saved);
-    EXPECT_EQ(tab_named("edited.fodt"), nullptr);
-    EXPECT_FALSE(from_point->session.path());
+    EXPECT_NE(from_point->id, edited);
+    EXPECT_EQ(from_point->session.path(), data_.path() / "edited.fodt");
     EXPECT_EQ(tab_state_label(*from_point), "office.state.dirty");
     const fs::path copy = from_point->work_folder / "edited.fodt";
     EXPECT_NE(vorn_test_support::read_file(copy).find("Typed before the kill"), std::string::npos);
@@ -246,8 +289,82 @@ TEST_F(RestartOnEngine, AKilledWorkerShowsTheBannerAndReopenBringsTabsBackFromTh
 
     // Typing works in the new engine, in both tabs.
     type_into(from_file->id, "New words ");
-    type_into(tab_named("Untitled 2")->id, "More ");
+    type_into(from_point->id, "More ");
     EXPECT_EQ(client_author(), "Ada Lovelace");
+}
+
+// An edited file's tab comes back from its point as the tab of that file: its name, its place in the
+// registry of open files, and Save writing the file, not asking where to put an untitled copy.
+TEST_F(RestartOnEngine, AFileBackFromItsPointKeepsItsNameAndSaveWritesTheFile) {
+    const fs::path file = converted("k.docx", "Original body");
+    const auto id = open_file(file)->id;
+    type_into(id, "Typed before the kill ");
+    take_point(id);
+
+    kill_worker();
+    ASSERT_TRUE(stopped());
+    press_reopen();
+    DocumentTab* back = back_in_place_of(id);
+    ASSERT_NE(back, nullptr);
+    const auto back_id = back->id;
+    EXPECT_EQ(back->display_name, "k.docx");
+    EXPECT_EQ(back->session.path(), file);
+    EXPECT_EQ(tab_state_label(*back), "office.state.dirty");
+    EXPECT_EQ(host_->office().untitled_counter, 0u);
+    // Opening the file again finds its tab.
+    open::open_path(*host_, file, "");
+    EXPECT_TRUE(host_->office().pending_opens.empty());
+    EXPECT_EQ(host_->office().active_tab, back_id);
+
+    // A second kill before the next point: the tab comes back from its restored copy with the typing
+    // since, and still as the tab of its file.
+    ASSERT_TRUE(
+        wait_until([&] { return back->view->inputs_applied == back->view->inputs_queued; }, kEngineDeadline));
+    type_into(back_id, "and after ");
+    kill_worker();
+    ASSERT_TRUE(stopped());
+    press_reopen();
+    back = back_in_place_of(back_id);
+    ASSERT_NE(back, nullptr);
+    const auto again_id = back->id;
+    ASSERT_TRUE(
+        wait_until([&] { return back->view->inputs_applied == back->view->inputs_queued; }, kEngineDeadline));
+    EXPECT_EQ(back->display_name, "k.docx");
+    EXPECT_EQ(back->session.path(), file);
+    EXPECT_EQ(host_->office().untitled_counter, 0u);
+
+    save::save_tab(*host_, again_id, CloseScope::None);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const DocumentTab* tab = find_tab(host_->office(), again_id);
+            return tab && !tab->saving && tab->session.status() == vorn_files::session::SessionStatus::Saved;
+        },
+        kEngineDeadline));
+    EXPECT_FALSE(logged("office: saved " + file.string(), "vorn_office::save").empty());
+    const std::string text = text_of_file(file);
+    // A copy restored from a point opens with its cursor at the start, where the later typing went.
+    EXPECT_NE(text.find("and after Typed before the kill Original body"), std::string::npos) << text;
+}
+
+// The point holds the file as it was when the point was written; another program that wrote the file since
+// is met by the save-conflict question, and its file is left as it wrote it.
+TEST_F(RestartOnEngine, AFileChangedAfterThePointIsNotOverwrittenBySavingItsRecoveredTab) {
+    const fs::path file = write_document("k.fodt", "Original");
+    const auto id = open_file(file)->id;
+    type_into(id, "Mine ");
+    take_point(id);
+    vorn_test_support::write_file(file, flat_text("Theirs, written later"));
+
+    kill_worker();
+    ASSERT_TRUE(stopped());
+    press_reopen();
+    DocumentTab* back = back_in_place_of(id);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->display_name, "k.fodt");
+    save::save_tab(*host_, back->id, CloseScope::None);
+    ASSERT_TRUE(wait_until([&] { return std::holds_alternative<dialogs::Conflict>(host_->office().dialog); },
+                           kEngineDeadline));
+    EXPECT_EQ(vorn_test_support::read_file(file), flat_text("Theirs, written later"));
 }
 
 // Everything typed after the newest point (text, a key that moves the cursor, more text) is typed again

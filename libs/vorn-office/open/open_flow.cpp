@@ -71,7 +71,32 @@ struct TabParts {
     fs::path work_folder;
 };
 
-vorn::Result<TabParts> tab_parts(OfficeHost& host, std::uint64_t tab_id, const OpenRequest& request) {
+// The file a recovered copy belongs to, with the registry id it now holds there; none when the copy opens
+// untitled: another tab has the file open, or the file cannot be told from others (it is gone).
+struct TakenOver {
+    recover::KeptFile file;
+    std::uint64_t registry_id = 0;
+};
+std::optional<TakenOver> take_over_file(OfficeHost& host, const OpenRequest& request) {
+    const auto* copy = std::get_if<CopyRequest>(&request);
+    if (!copy || !copy->file) return std::nullopt;
+    const fs::path& path = copy->file->path;
+    auto checked = registry::registry_open_check(host.office().sessions, path, false);
+    if (!checked) {
+        log::warn(kTarget, "{}: the recovered copy of {} opens untitled: {}", host.app_id(), path.string(),
+                  checked.error().message);
+        return std::nullopt;
+    }
+    if (auto* opened = std::get_if<registry::Opened>(&*checked)) return TakenOver{*copy->file, opened->id};
+    // Another tab has the file (the check asked for no second view): two tabs saving to one file would
+    // overwrite each other.
+    log::info(kTarget, "{}: {} is open in another tab; its recovered copy opens untitled", host.app_id(),
+              path.string());
+    return std::nullopt;
+}
+
+vorn::Result<TabParts> tab_parts(OfficeHost& host, std::uint64_t tab_id, const OpenRequest& request,
+                                 const std::optional<TakenOver>& taken) {
     if (auto* file = std::get_if<FileRequest>(&request)) {
         // The engine's copy already sits in the tab's folder, and the engine reads from it.
         auto folder = file->engine_copy ? vorn::Result<fs::path>(file->engine_copy->parent_path())
@@ -84,7 +109,9 @@ vorn::Result<TabParts> tab_parts(OfficeHost& host, std::uint64_t tab_id, const O
     }
     const fs::path& copy = request_path(request);
     if (!copy.has_parent_path()) vorn::contract_stop("a copy sits in its work dir");
-    return TabParts{FileSession::untitled(), copy.parent_path()};
+    return TabParts{
+        taken ? FileSession::recovered(taken->file.path, taken->file.disk) : FileSession::untitled(),
+        copy.parent_path()};
 }
 }  // namespace
 
@@ -284,7 +311,7 @@ void start_open(OfficeHost& host, std::uint64_t tab_id, OpenRequest request) {
         });
 }
 
-void open_copy_of(OfficeHost& host, const fs::path& chosen) {
+void open_copy_of(OfficeHost& host, const fs::path& chosen, std::optional<recover::KeptFile> file) {
     OfficeState& state = host.office();
     std::string name = path_display_name(chosen);
     if (auto readable = check_readable(chosen); !readable)
@@ -296,11 +323,18 @@ void open_copy_of(OfficeHost& host, const fs::path& chosen) {
     if (fs::copy_file(chosen, copy, fs::copy_options::overwrite_existing, ec); ec)
         return show_open_error(host, name, io_error(ec, chosen.string()));
     std::uint64_t tab_id = state.tab_counter++;
-    start_open(host, tab_id, CopyRequest{copy});
+    start_open(host, tab_id, CopyRequest{copy, std::move(file)});
 }
 
 void launch_open(OfficeHost& host, const std::vector<fs::path>& files) {
-    if (files.empty()) return host.new_document_from_template(0);
+    if (files.empty()) {
+        OfficeState& state = host.office();
+        if (state.recovery && !state.recovery->last_run.empty()) {
+            state.blank_after_reopen = true;
+            return;
+        }
+        return host.new_document_from_template(0);
+    }
     for (const auto& file : files) open_path(host, file, "");
 }
 
@@ -338,8 +372,12 @@ void office_open_document(OfficeHost& host, std::uint64_t tab_id, const OpenRequ
 
     auto macros = files::scan_for_macros(host.formats(), request_path(request));
     if (!macros) return fail_loaded(macros.error());
-    auto parts = tab_parts(host, tab_id, request);
-    if (!parts) return fail_loaded(parts.error());
+    const auto taken = take_over_file(host, request);
+    auto parts = tab_parts(host, tab_id, request, taken);
+    if (!parts) {
+        if (taken) registry::registry_remove(state.sessions, taken->registry_id);
+        return fail_loaded(parts.error());
+    }
 
     auto* view = new vorn_lok::view::LokView(loaded->handle, loaded->info, state.worker,
                                              std::make_shared<vorn_lok::client::SystemClipboard>());
@@ -349,10 +387,13 @@ void office_open_document(OfficeHost& host, std::uint64_t tab_id, const OpenRequ
         tab.registry_id = file->registry_id;
         tab.access = file->access;
     }
+    if (taken) tab.registry_id = taken->registry_id;
     tab.undo_history = std::move(loaded->undo_history);
     tab.work_folder = std::move(parts->work_folder);
     if (std::holds_alternative<FileRequest>(request)) {
         tab.display_name = path_display_name(request_path(request));
+    } else if (taken) {
+        tab.display_name = path_display_name(taken->file.path);
     } else {
         auto n = std::to_string(++state.untitled_counter);
         tab.display_name = office_text("office.untitled", {{"n", n}}).toStdString();

@@ -21,6 +21,7 @@
 #include "vorn-lok/view/lok_view.hpp"
 #include "vorn-office/dialogs/dialog_queue.hpp"
 #include "vorn-office/lib/host.hpp"
+#include "vorn-office/recovery/kept.hpp"
 
 namespace vorn_office::open {
 
@@ -37,9 +38,11 @@ struct FileRequest {
     // Another program holds the file's lock (its holder as a person reads it): it opens read-only too.
     std::optional<std::string> held_by;
 };
-// A work copy that already sits in its own work folder; it becomes an untitled tab.
+// A work copy that already sits in its own work folder; it becomes an untitled tab, unless it is a
+// recovered copy of a file, whose tab takes over that file (when no other tab has it open).
 struct CopyRequest {
     std::filesystem::path path;
+    std::optional<recover::KeptFile> file{};
 };
 // A work copy that needed a password, retried with one.
 struct LockedCopyRequest {
@@ -67,7 +70,9 @@ void drop_own_lock(OfficeHost& host, const std::filesystem::path& path);
 void start_open(OfficeHost& host, std::uint64_t tab_id, OpenRequest request);
 
 // A new untitled document from a chosen file: a copy in its own "doc-{n}" folder, opened as a work copy.
-void open_copy_of(OfficeHost& host, const std::filesystem::path& chosen);
+// With `file`, the copy is of a tab's content that belongs to that file, and the tab it opens as saves there.
+void open_copy_of(OfficeHost& host, const std::filesystem::path& chosen,
+                  std::optional<recover::KeptFile> file = std::nullopt);
 
 // The files given at launch, one open each in their order; none makes a new blank document.
 void launch_open(OfficeHost& host, const std::vector<std::filesystem::path>& files);

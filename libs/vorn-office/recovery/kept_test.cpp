@@ -7,6 +7,7 @@
 
 #include "vorn-office/recovery/kept.hpp"
 #include "vorn-platform/logging/logging.hpp"
+#include "vorn-qt/testing/gui_test.hpp"
 
 namespace {
 
@@ -100,6 +101,110 @@ TEST(RecoveryIndex, TheReaderKeepsToItsRules) {
                 << c.bytes << ": " << read.error().message;
         }
     }
+}
+
+Kept filed(std::string slot, std::string path, vorn_files::session::DiskStamp disk) {
+    Kept kept = entry(std::move(slot), std::filesystem::path(path).filename().string());
+    kept.file = KeptFile{std::move(path), disk};
+    return kept;
+}
+
+const vorn_files::session::DiskStamp kStamp{vorn_files::session::FileId{2049, 18446744073709551615u}, -5,
+                                            999999999, 12, 0644};
+
+// The file an entry belongs to comes after the five members; an index written before entries had one reads
+// as before, with no file.
+TEST(RecoveryIndex, AnEntryNamesItsFileAndTheStampItsSessionSaw) {
+    struct Case {
+        Kept kept;
+        std::string bytes;
+    };
+    const std::string head = R"([{"slot":"1-1","name":"k.docx","format":"docx","sealed":false,"held":false,)";
+    const Case cases[] = {
+        {filed("1-1", "/home/me/k.docx", kStamp),
+         head + R"("file":{"path":"/home/me/k.docx","device":2049,"inode":18446744073709551615,)"
+                R"("seconds":-5,"nanos":999999999,"size":12,"mode":420}}])"},
+        // Neither the file's identity nor its mode known: a stamp that matches no file.
+        {filed("1-1", "/home/me/k.docx", {}),
+         head + R"("file":{"path":"/home/me/k.docx","seconds":0,"nanos":0,"size":0}}])"},
+        {filed("1-1", "/文档/k \"v2\".docx", kStamp),
+         R"([{"slot":"1-1","name":"k \"v2\".docx","format":"docx","sealed":false,"held":false,)"
+         R"("file":{"path":"/文档/k \"v2\".docx","device":2049,"inode":18446744073709551615,)"
+         R"("seconds":-5,"nanos":999999999,"size":12,"mode":420}}])"},
+    };
+    for (const Case& c : cases) {
+        auto bytes = index_bytes({c.kept});
+        ASSERT_TRUE(bytes) << bytes.error().message;
+        EXPECT_EQ(*bytes, c.bytes);
+        auto back = read_index(*bytes);
+        ASSERT_TRUE(back) << back.error().message;
+        EXPECT_EQ(*back, std::vector{c.kept}) << c.bytes;
+    }
+}
+
+TEST(RecoveryIndex, TheFileOfAnEntryKeepsToItsRules) {
+    const std::string one = R"({"slot":"7-1","name":"n.odt","format":"odt","sealed":false,"file":)";
+    auto index = [&](const std::string& file) { return "[" + one + file + "}]"; };
+    const std::string stamp = R"("seconds":1,"nanos":2,"size":3)";
+    Kept plain = entry("7-1", "n.odt", "odt");
+    Kept with_file = plain;
+    with_file.file = KeptFile{"/d/n.odt", {std::nullopt, 1, 2, 3, std::nullopt}};
+    struct Case {
+        std::string bytes;
+        std::optional<Kept> kept;  // none: invalid data
+        std::string fault = {};
+    };
+    const Case cases[] = {
+        // Unknown members inside it are skipped like those of the entry.
+        {index(R"({"path":"/d/n.odt",)" + stamp + R"(,"later":{"x":[1]},"also":-1})"), with_file},
+        // A path that is not absolute names no file: the copy comes back untitled, the entry stays.
+        {index(R"({"path":"n.odt",)" + stamp + "}"), plain},
+        {index(R"({"path":"",)" + stamp + "}"), plain},
+        {index(R"({)" + stamp + "}"), std::nullopt, "missing field `path` in `file`"},
+        {index(R"({"path":"/d/n.odt","seconds":1,"nanos":2})"), std::nullopt,
+         "missing field `size` in `file`"},
+        {index(R"({"path":"/d/n.odt","device":1,)" + stamp + "}"), std::nullopt, "`device` and `inode`"},
+        {index(R"({"path":"/d/n.odt","path":"/e",)" + stamp + "}"), std::nullopt, "duplicate field `path`"},
+        {index(R"({"path":7,)" + stamp + "}"), std::nullopt, "`path` in `file`"},
+        {index(R"({"path":"/d/n.odt","seconds":1,"nanos":2,"size":-3})"), std::nullopt, "`size` in `file`"},
+        {index(R"({"path":"/d/n.odt","seconds":1,"nanos":1000000000,"size":3})"), std::nullopt,
+         "`nanos` in `file`"},
+        {index(R"({"path":"/d/n.odt",)" + stamp + R"(,"mode":"rw"})"), std::nullopt, "`mode` in `file`"},
+        {index(R"("/d/n.odt")"), std::nullopt, "`file`"},
+        {index("null"), std::nullopt, "`file`"},
+        {index("[]"), std::nullopt, "`file`"},
+    };
+    for (const Case& c : cases) {
+        auto read = read_index(c.bytes);
+        if (c.kept) {
+            ASSERT_TRUE(read) << c.bytes << ": " << read.error().message;
+            EXPECT_EQ(*read, std::vector{*c.kept}) << c.bytes;
+        } else {
+            ASSERT_FALSE(read) << c.bytes;
+            EXPECT_EQ(read.error().kind, vorn::ErrorKind::InvalidData) << c.bytes;
+            EXPECT_NE(read.error().message.find(c.fault), std::string::npos)
+                << c.bytes << ": " << read.error().message;
+        }
+    }
+}
+
+// A file name on disk need not be UTF-8, but the index is: such a file is left out, and the rest of the
+// index is written.
+TEST(RecoveryIndex, AFilePathThatIsNotUtf8IsLeftOutAndTheIndexIsStillWritten) {
+    capture_log::capture("info");
+    Kept bad = entry("1-1", "bad.docx");
+    bad.file = KeptFile{"/d/bad \xff.docx", kStamp};
+    auto bytes = index_bytes({bad, filed("1-2", "/d/good.docx", kStamp)});
+    ASSERT_TRUE(bytes) << bytes.error().message;
+    auto read = read_index(*bytes);
+    ASSERT_TRUE(read) << read.error().message;
+    ASSERT_EQ(read->size(), 2u);
+    EXPECT_FALSE((*read)[0].file);
+    ASSERT_TRUE((*read)[1].file);
+    EXPECT_EQ((*read)[1].file->path, "/d/good.docx");
+    EXPECT_FALSE(vorn_qt::testing::logged("recovery: slot 1-1 keeps no file: its path is no UTF-8 text",
+                                          "vorn_office::recover")
+                     .empty());
 }
 
 TEST(RecoveryIndex, AnEntryWhoseSlotNameOrFormatCouldLeaveTheRecoveryFolderIsSkippedAndLogged) {

@@ -16,6 +16,7 @@
 #include "vorn-office/lok/engine_stopped.hpp"
 #include "vorn-office/recovery/index.hpp"
 #include "vorn-office/recovery/reopen.hpp"
+#include "vorn-office/recovery/tab_slots.hpp"
 #include "vorn-platform/logging/logging.hpp"
 #include "vorn-platform/storage.hpp"
 
@@ -53,6 +54,7 @@ void point_done(OfficeHost& host, std::uint64_t tab_id, std::uint64_t revision, 
         }
         store->last_point_time = std::chrono::system_clock::now();
         if (store->last_index_failure) save_recovery_index(host);
+        note_point_file(host, tab_id);
         return;
     }
     const vorn::Error& error = taken.error();

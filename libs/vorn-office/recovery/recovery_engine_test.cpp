@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "vorn-ipc/file_url.hpp"
@@ -17,6 +18,7 @@
 #include "vorn-office/recovery/points.hpp"
 #include "vorn-office/recovery/store.hpp"
 #include "vorn-office/save/save_as.hpp"
+#include "vorn-office/save/save_flow.hpp"
 #include "vorn-office/tests/office_engine_test.hpp"
 
 namespace fs = std::filesystem;
@@ -97,6 +99,30 @@ class RecoveryOnEngine : public vorn_office::testing::OfficeOnEngine {
         });
         EXPECT_TRUE(written) << written.error().message;
         return vorn_test_support::read_file(out);
+    }
+    // A host in a process of its own opens a blank copy (or `file`), types `text`, writes a point and is
+    // killed; the slot of its tab, or nothing when it got no point.
+    std::string killed_after_a_point(const std::string& text, const std::optional<fs::path>& file = {}) {
+        const fs::path child_work = root_ / "child-work";
+        fs::create_directories(child_work);
+        QStringList args{QString::fromStdString(app().string()), QString::fromStdString(child_work.string()),
+                         QString::fromStdString((root_ / "child-profile").string()),
+                         QString::fromStdString(text)};
+        if (file) args << QString::fromStdString(file->string());
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(VORN_CRASH_CHILD, args);
+        EXPECT_TRUE(child.waitForStarted());
+        EXPECT_TRUE(wait_until([&] { return child.canReadLine() || child.state() == QProcess::NotRunning; },
+                               std::chrono::seconds(120)));
+        const std::string line = child.readLine().trimmed().toStdString();
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        EXPECT_TRUE(child.waitForFinished());
+        if (!line.starts_with("point ")) {
+            ADD_FAILURE() << "the child printed \"" << line << "\"; " << how_it_ended(child);
+            return {};
+        }
+        return line.substr(6);
     }
     static std::size_t logged_count(std::string_view message) {
         std::size_t n = 0;
@@ -203,22 +229,8 @@ TEST_F(RecoveryOnEngine, AfterSaveAsACrashBringsTheTextBackUnderTheNewName) {
 }
 
 TEST_F(RecoveryOnEngine, AfterTheHostIsKilledTheNextStartBringsItsTabBackFromThePoint) {
-    const fs::path child_work = root_ / "child-work";
-    fs::create_directories(child_work);
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(VORN_CRASH_CHILD,
-                {QString::fromStdString(app().string()), QString::fromStdString(child_work.string()),
-                 QString::fromStdString((root_ / "child-profile").string()), "Typed before the crash"});
-    ASSERT_TRUE(child.waitForStarted());
-    ASSERT_TRUE(wait_until([&] { return child.canReadLine() || child.state() == QProcess::NotRunning; },
-                           std::chrono::seconds(120)));
-    const std::string line = child.readLine().trimmed().toStdString();
-    ASSERT_TRUE(line.starts_with("point "))
-        << "the child printed \"" << line << "\"; " << how_it_ended(child);
-    const std::string slot = line.substr(6);
-    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished());
+    const std::string slot = killed_after_a_point("Typed before the crash");
+    ASSERT_FALSE(slot.empty());
 
     // The next start of the app: this test's host plays it.
     host_->office().recovery.reset();
@@ -249,6 +261,73 @@ TEST_F(RecoveryOnEngine, AfterTheHostIsKilledTheNextStartBringsItsTabBackFromThe
     EXPECT_TRUE(this->store().reopen_records.empty());
     EXPECT_TRUE(this->store().carried.empty());
     EXPECT_TRUE(this->store().last_run.empty());
+}
+
+// A file's tab that the kill left with unsaved typing comes back at the next start as the tab of that file,
+// not as an untitled copy beside a blank document: Save writes the file.
+TEST_F(RecoveryOnEngine, AfterTheHostIsKilledTheNextStartBringsAFileBackAsItsOwnTab) {
+    const fs::path file = make_document("k.docx", "Original body");
+    const auto stamp = vorn_files::session::disk_stamp(file);
+    ASSERT_TRUE(stamp) << stamp.error().message;
+    const std::string slot = killed_after_a_point("Typed before the crash ", file);
+    ASSERT_FALSE(slot.empty());
+
+    host_->office().recovery.reset();
+    auto next = open_recovery_store_at(app(), ::getpid());
+    ASSERT_TRUE(next) << next.error().message;
+    ASSERT_EQ(next->last_run.size(), 1u);
+    EXPECT_EQ(next->last_run[0].name, "k.docx");
+    EXPECT_EQ(next->last_run[0].file, (KeptFile{file, *stamp}));
+    host_->office().recovery = std::move(*next);
+    // The start without files: its blank document waits for what comes back.
+    open::launch_open(*host_, {});
+    EXPECT_TRUE(host_->templates.empty());
+
+    recover_due_tabs(*host_);
+    ASSERT_TRUE(wait_until([&] { return !host_->office().tabs.empty() && idle(host_->office().tabs[0].id); },
+                           kEngineDeadline));
+    ASSERT_EQ(host_->office().tabs.size(), 1u);
+    const std::uint64_t id = host_->office().tabs[0].id;
+    EXPECT_EQ(tab(id)->display_name, "k.docx");
+    EXPECT_EQ(tab(id)->session.path(), file);
+    EXPECT_TRUE(tab(id)->registry_id);
+    EXPECT_EQ(tab_state_label(*tab(id)), "office.state.dirty");
+    EXPECT_TRUE(host_->templates.empty());
+    EXPECT_EQ(store().open_tabs.at(id).entry.slot, slot);
+
+    save::save_tab(*host_, id, CloseScope::None);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return tab(id) && !tab(id)->saving &&
+                   tab(id)->session.status() == vorn_files::session::SessionStatus::Saved;
+        },
+        kEngineDeadline));
+    const std::string text = text_of(file);
+    EXPECT_NE(text.find("Typed before the crash Original body"), std::string::npos) << text;
+}
+
+// Started again with the same file, the file opens as asked; its crashed copy then comes back untitled, so
+// that two tabs never save over each other into one file.
+TEST_F(RecoveryOnEngine, ACrashedCopyOfAFileThatIsOpenAgainComesBackUntitled) {
+    const fs::path file = make_document("k.docx", "Original body");
+    ASSERT_FALSE(killed_after_a_point("Typed before the crash ", file).empty());
+    host_->office().recovery.reset();
+    auto next = open_recovery_store_at(app(), ::getpid());
+    ASSERT_TRUE(next) << next.error().message;
+    host_->office().recovery = std::move(*next);
+    open::launch_open(*host_, {file});
+    ASSERT_TRUE(wait_until([&] { return idle(0); }, kEngineDeadline));
+
+    recover_due_tabs(*host_);
+    ASSERT_TRUE(wait_until([&] { return host_->office().tabs.size() == 2 && idle(1); }, kEngineDeadline));
+    EXPECT_EQ(tab(0)->display_name, "k.docx");
+    EXPECT_EQ(tab(1)->display_name, "Untitled 1");
+    EXPECT_FALSE(tab(1)->session.path());
+    EXPECT_FALSE(tab(1)->registry_id);
+    EXPECT_NE(tab_text(1).find("Typed before the crash Original body"), std::string::npos);
+    EXPECT_EQ(logged_count("vorn-doc: " + file.string() +
+                           " is open in another tab; its recovered copy opens untitled"),
+              1u);
 }
 
 }  // namespace

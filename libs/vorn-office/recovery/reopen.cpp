@@ -79,7 +79,8 @@ void finish_reopen(OfficeHost& host, const std::vector<ReopenJob>& jobs, std::ve
             store->carried.push_back(job.kept);
             failed.emplace_back(&job, f);
             if (after_restart) {
-                log::error(kReopenTarget, "office: a point does not open ({})", vorn::kind_name(f->error.kind));
+                log::error(kReopenTarget, "office: a point does not open ({})",
+                           vorn::kind_name(f->error.kind));
                 lost.push_back(
                     fmt::format("{} ({})", job.display_name, lost_cause(job.display_name, f->error)));
             }
@@ -89,14 +90,19 @@ void finish_reopen(OfficeHost& host, const std::vector<ReopenJob>& jobs, std::ve
             auto& restored = std::get<Restored>(outcomes[i]);
             log::info("vorn_office::recover::reopen", "recovery: reopening a {}", job.kept.format);
             store->reopen_records.push_back({restored.copy, restored.time, job.kept});
-            open::start_open(host, job.tab_id, open::CopyRequest{restored.copy});
+            open::start_open(host, job.tab_id, open::CopyRequest{restored.copy, job.kept.file});
         }
     }
     save_recovery_index(host);
+    OfficeState& state = host.office();
+    if (!after_restart && std::exchange(state.blank_after_reopen, false) && state.tabs.empty() &&
+        state.pending_opens.empty())
+        host.new_document_from_template(0);
     if (!after_restart) {
         for (const auto& [job, failure] : failed) {
             const vorn::Error& error = failure->error;
-            log::error(kReopenTarget, "recovery: a crashed copy cannot open ({})", vorn::kind_name(error.kind));
+            log::error(kReopenTarget, "recovery: a crashed copy cannot open ({})",
+                       vorn::kind_name(error.kind));
             if (failure->reported) continue;
             show_office_toast(
                 host,

@@ -7,9 +7,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/files.hpp"
 #include "vorn-files/key.hpp"
+#include "vorn-office/open/open_flow.hpp"
 #include "vorn-office/recovery/points.hpp"
 #include "vorn-office/recovery/reopen.hpp"
 #include "vorn-office/recovery/setup.hpp"
@@ -111,6 +113,23 @@ TEST_F(ReopenReports, AfterARestartEveryTabNotBackIsNamedInOneToast) {
     ASSERT_TRUE(
         wait_until([&] { return logged("vorn-doc: the engine is back, 0 tab(s) lost").size() == 1; }));
     EXPECT_EQ(host_.toasts().size(), 1u);
+}
+
+// A start without files that has a last run's document to bring back does not put a blank document beside
+// it; when nothing comes back, the blank one is made after all.
+TEST_F(ReopenReports, AStartWithoutFilesMakesItsBlankDocumentOnlyWhenNothingComesBack) {
+    store().last_run = {empty("1-2", "Empty.odt").kept};
+    open::launch_open(host_, {});
+    EXPECT_TRUE(host_.templates.empty());
+    recover_due_tabs(host_);
+    ASSERT_TRUE(wait_until([&] { return !host_.templates.empty(); }));
+    EXPECT_EQ(host_.templates, std::vector{0});
+    EXPECT_TRUE(host_.office().tabs.empty());
+
+    // Without anything to bring back the blank document comes at once, as always.
+    host_.templates.clear();
+    open::launch_open(host_, {});
+    EXPECT_EQ(host_.templates, std::vector{0});
 }
 
 TEST_F(ReopenReports, WithoutAStoreAReopenDoesNothing) {

@@ -3,6 +3,7 @@
 // take over its old slot; the close takes it out and deletes its points.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,14 @@ namespace vorn_office::recover {
 
 // The extension of the display name when it is a known format, lower-cased; otherwise "docx".
 std::string recovery_format(std::string_view display_name);
+
+// The file a copy of the tab restored from its points saves to, with the stamp its session saw; none for an
+// untitled tab, and for a sealed one, whose file keeps a password that a restored copy does not have.
+std::optional<KeptFile> kept_file(const DocumentTab& tab);
+
+// After a point of the tab was written: the slot names the file as the tab's session sees it now, and the
+// index follows when that changed (a save since the last point).
+void note_point_file(OfficeHost& host, std::uint64_t tab_id);
 
 // After a tab opened: its slot "{pid}-{tab id}" in the store's table (sealed when a password opened it),
 // then the reopen record of `opened` claimed, which turns the tab edited and shows "office.recovery.back".

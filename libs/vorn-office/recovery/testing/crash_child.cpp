@@ -1,8 +1,8 @@
 // The program a crash test kills: a host with the recovery store of the given app folder opens a blank work
-// copy, types the given text, takes recovery points until the first one is written, prints "point {slot}" and
-// then runs until it is killed.
+// copy, or the given file, types the given text, takes recovery points until the first one is written,
+// prints "point {slot}" and then runs until it is killed.
 //
-//   vorn-office-crash-child APP_FOLDER WORK_FOLDER PROFILE_FOLDER TEXT
+//   vorn-office-crash-child APP_FOLDER WORK_FOLDER PROFILE_FOLDER TEXT [FILE]
 #include <unistd.h>
 #include <QApplication>
 #include <QWidget>
@@ -46,7 +46,7 @@ int fail(const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) return fail("usage: APP_FOLDER WORK_FOLDER PROFILE_FOLDER TEXT");
+    if (argc != 5 && argc != 6) return fail("usage: APP_FOLDER WORK_FOLDER PROFILE_FOLDER TEXT [FILE]");
     QApplication app(argc, argv);
     vorn_qt::set_asset_source(std::make_shared<vorn_widgets::Assets>());
     if (!vorn_widgets::init()) return fail("the kit did not start");
@@ -64,12 +64,16 @@ int main(int argc, char** argv) {
     if (!store) return fail("no recovery store");
     host.office().recovery = std::move(*store);
 
-    auto folder = open::scratch_path(work, 0);
-    if (!folder) return fail("no work folder");
-    vorn_test_support::write_file(*folder / "blank.fodt", vorn_office::testing::flat_text(""));
-    open::start_open(host, host.office().tab_counter++, open::CopyRequest{*folder / "blank.fodt"});
+    if (argc == 6) {
+        open::open_path(host, argv[5], "");
+    } else {
+        auto folder = open::scratch_path(work, 0);
+        if (!folder) return fail("no work folder");
+        vorn_test_support::write_file(*folder / "blank.fodt", vorn_office::testing::flat_text(""));
+        open::start_open(host, host.office().tab_counter++, open::CopyRequest{*folder / "blank.fodt"});
+    }
     auto tab = [&] { return find_tab(host.office(), 0); };
-    if (!wait_for([&] { return tab() != nullptr; })) return fail("the copy did not open");
+    if (!wait_for([&] { return tab() != nullptr; })) return fail("the document did not open");
     tab()->view->type_text(argv[4]);
 
     auto& open_tabs = host.office().recovery->open_tabs;
