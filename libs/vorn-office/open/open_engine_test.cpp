@@ -91,7 +91,8 @@ TEST_F(OpenOnEngine, AFileAnotherProgramHasOpenOpensReadOnlyAndSaysWhoHasIt) {
             ::waitpid(group, nullptr, 0);
         }
     } stop{soffice};
-    ASSERT_TRUE(wait_until([&] { return fs::exists(open::lock_file_path(path)); }, kEngineDeadline));
+    // The other program makes its lock file first and writes it after.
+    ASSERT_TRUE(wait_until([&] { return open::read_lock(path).has_value(); }, kEngineDeadline));
     const auto holder = open::read_lock(path);
     ASSERT_TRUE(holder);
 
