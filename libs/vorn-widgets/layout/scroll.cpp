@@ -34,8 +34,13 @@ ScrollBody::ScrollBody(bool vertical_only, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { reveal_focused(now); });
+    focus_watch_ = connect(qApp, &QApplication::focusChanged, this,
+                           [this](QWidget*, QWidget* now) { reveal_focused(now); });
 }
+
+// The children are destroyed after this body, by QWidget's destructor, and a focused one hands the focus on
+// as it goes: the watch ends here, before it could reach a body that is no longer one.
+ScrollBody::~ScrollBody() { disconnect(focus_watch_); }
 
 void ScrollBody::reveal_focused(QWidget* item) {
     if (!item || !widget() || !widget()->isAncestorOf(item)) return;

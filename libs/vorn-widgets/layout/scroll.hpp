@@ -54,6 +54,7 @@ qreal reveal_delta(qreal vs, qreal ve, qreal is, qreal ie);
 class ScrollBody : public QScrollArea {
   public:
     explicit ScrollBody(bool vertical_only, QWidget* parent = nullptr);
+    ~ScrollBody() override;
 
   protected:
     void wheelEvent(QWheelEvent* e) override;
@@ -62,6 +63,7 @@ class ScrollBody : public QScrollArea {
   private:
     void reveal_focused(QWidget* item);
     bool vertical_only_;
+    QMetaObject::Connection focus_watch_;
 };
 
 // Scrolls `area` so `rect` (in the coordinates of its widget) shows along `axis` by `reveal_delta`; whether
