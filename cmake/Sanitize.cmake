@@ -13,13 +13,14 @@ if(VORN_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# True when a test with these labels runs in this build.
+# True when a test with these labels runs in this build: in the sanitized build, only a test all of whose
+# labels are unit, gui or dbus (an engine or x11 test on a private bus runs the engine or the whole program).
 function(vorn_test_registered out labels)
   set(${out} TRUE PARENT_SCOPE)
   if(VORN_SANITIZE)
-    set(kept ${labels})
-    list(FILTER kept INCLUDE REGEX "^(unit|gui|dbus)$")
-    if(NOT kept)
+    set(others ${labels})
+    list(FILTER others EXCLUDE REGEX "^(unit|gui|dbus)$")
+    if(others OR NOT labels)
       set(${out} FALSE PARENT_SCOPE)
     endif()
   endif()

@@ -91,10 +91,9 @@ TEST_F(OpenOnEngine, AFileAnotherProgramHasOpenOpensReadOnlyAndSaysWhoHasIt) {
             ::waitpid(group, nullptr, 0);
         }
     } stop{soffice};
-    // The other program makes its lock file first and writes it after.
-    ASSERT_TRUE(wait_until([&] { return open::read_lock(path).has_value(); }, kEngineDeadline));
-    const auto holder = open::read_lock(path);
-    ASSERT_TRUE(holder);
+    // soffice makes its lock file before it writes the holder's line into it.
+    std::optional<open::LockHolder> holder;
+    ASSERT_TRUE(wait_until([&] { return (holder = open::read_lock(path)).has_value(); }, kEngineDeadline));
 
     open_path(*host_, path, "");
     ASSERT_TRUE(settled());

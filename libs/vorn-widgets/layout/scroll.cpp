@@ -38,8 +38,8 @@ ScrollBody::ScrollBody(bool vertical_only, QWidget* parent)
                            [this](QWidget*, QWidget* now) { reveal_focused(now); });
 }
 
-// The children go after this body has gone, and a focused one that goes moves the focus: the watch ends
-// first, as the context's own disconnection comes later still.
+// The children are destroyed after this body, by QWidget's destructor, and a focused one hands the focus on
+// as it goes: the watch ends here, before it could reach a body that is no longer one.
 ScrollBody::~ScrollBody() { disconnect(focus_watch_); }
 
 void ScrollBody::reveal_focused(QWidget* item) {
