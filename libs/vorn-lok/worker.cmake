@@ -12,6 +12,7 @@ add_library(vorn-lok-worker-lib
   ${CMAKE_CURRENT_LIST_DIR}/worker/notes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/revisions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/resumable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/serve.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/teardown.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/input.cpp

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <thread>
 #include <unordered_set>
 
 #include "vorn-base/debug_text.hpp"
@@ -17,6 +16,7 @@
 #include "vorn-lok/white_space.hpp"
 #include "vorn-lok/worker/docs.hpp"
 #include "vorn-lok/worker/reads.hpp"
+#include "vorn-lok/worker/resumable.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_lok::worker {
@@ -334,7 +334,7 @@ vorn::Status post_and_check(std::uint64_t id, const ffi::Document& doc, const Co
 
     auto outcome = run_check(id, doc, spec, args, count_before, *steps_before);
     while (outcome && *outcome && refused_while_tools_settle(id, spec)) {
-        std::this_thread::sleep_for(kRepostPause);
+        sleep_for(kRepostPause);
         store().clear_command_result(id);
         if (auto posted = ffi::post_uno_command(doc, spec.uno, arguments, true); !posted) return posted;
         outcome = run_check(id, doc, spec, args, count_before, *steps_before);
