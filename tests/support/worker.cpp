@@ -194,6 +194,11 @@ WorkerFrame WorkerChild::frame(std::size_t at) {
     return frames_.at(at);
 }
 
+std::vector<WorkerFrame> WorkerChild::frames() {
+    std::lock_guard lock(mutex_);
+    return frames_;
+}
+
 std::optional<client::DocState> WorkerChild::wait_for_record(
     std::uint64_t doc, const std::function<bool(const client::DocState&)>& test,
     std::chrono::milliseconds limit) {
