@@ -99,9 +99,9 @@ vorn::Status resolve_comment(std::uint64_t id, const ffi::Document& doc, const C
         command_error(spec, fmt::format("comment {} stayed {}", comment, **before ? "resolved" : "open")));
 }
 
-// The engine reports a command's result from its own thread, on 7.4 mostly after the post returned; the
-// result of this post is waited for up to the check's limit. A late result of an earlier post is no
-// answer to this one.
+// The engine reports a command's result from its loop once the request has let it run (the wait pauses the
+// request); the result of this post is waited for up to the check's limit. A late result of an earlier post
+// is no answer to this one.
 std::optional<events::CommandResult> wait_for_result(std::uint64_t id, std::string_view command) {
     return store().wait_for_command_result(id, command, kCheckWait);
 }

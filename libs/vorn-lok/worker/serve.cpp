@@ -49,25 +49,6 @@ Notes& notes() {
     return *n;
 }
 
-void stdin_reader(NoteSender sender) {
-    vorn_ipc::FdReader input(STDIN_FILENO);
-    while (true) {
-        auto frame = vorn_ipc::read_frame(input, vorn_ipc::kFrameCap);
-        if (!frame) {
-            log::warn(kLoop, "lok-worker: frame read failed: {}", frame.error().message);
-            exit_now(1);
-        }
-        if (!*frame) {
-            log::info(kLoop, "lok-worker: stdin closed");
-            sender.send(Note{Note::What::Closed, 0, 0, {}});
-            return;
-        }
-        g_pending_input.fetch_add(1);
-        if (!sender.send(Note{Note::What::Frame, (*frame)->kind, (*frame)->id, std::move((*frame)->payload)}))
-            return;
-    }
-}
-
 vorn::Error serve(std::unique_ptr<ffi::Office> office) {
     const ffi::Office& kept = *office;
     put_office(std::move(office));
@@ -76,15 +57,12 @@ vorn::Error serve(std::unique_ptr<ffi::Office> office) {
     ffi::register_any_input_callback(
         kept, [](void* data) { return any_input_callback(data); }, &g_pending_input);
 
-    auto [sender, receiver] = notes_channel();
-    NoteSender reader_end(sender);
-    auto fresh = std::make_unique<Notes>(sender, std::move(receiver));
-    Notes* expected = nullptr;
-    if (!g_notes.compare_exchange_strong(expected, fresh.get()))
-        return vorn::Error::other("the loop is served twice");
-    fresh.release();
-
-    std::thread(stdin_reader, reader_end).detach();
+    auto reader_end = open_notes();
+    if (!reader_end) return reader_end.error();
+    std::thread([sender = *reader_end] {
+        vorn_ipc::FdReader input(STDIN_FILENO);
+        read_requests(input, sender);
+    }).detach();
     std::thread(events::event_writer).detach();
     allow_pauses();
     ffi::run_loop(
@@ -131,6 +109,35 @@ std::optional<std::chrono::nanoseconds> until_paused_deadline(std::optional<std:
 }
 
 }  // namespace
+
+vorn::Result<NoteSender> open_notes() {
+    auto [sender, receiver] = notes_channel();
+    NoteSender reader_end(sender);
+    auto fresh = std::make_unique<Notes>(sender, std::move(receiver));
+    Notes* expected = nullptr;
+    if (!g_notes.compare_exchange_strong(expected, fresh.get()))
+        return vorn::fail(vorn::Error::other("the loop is served twice"));
+    fresh.release();
+    return reader_end;
+}
+
+void read_requests(vorn_ipc::Reader& input, NoteSender sender) {
+    while (true) {
+        auto frame = vorn_ipc::read_frame(input, vorn_ipc::kFrameCap);
+        if (!frame) {
+            log::warn(kLoop, "lok-worker: frame read failed: {}", frame.error().message);
+            exit_now(1);
+        }
+        if (!*frame) {
+            log::info(kLoop, "lok-worker: stdin closed");
+            sender.send(Note{Note::What::Closed, 0, 0, {}});
+            return;
+        }
+        g_pending_input.fetch_add(1);
+        if (!sender.send(Note{Note::What::Frame, (*frame)->kind, (*frame)->id, std::move((*frame)->payload)}))
+            return;
+    }
+}
 
 int poll_callback(void*, int timeout_us) {
     if (!g_office_callback_again) {
