@@ -8,6 +8,10 @@
 
 #include "vorn-base/contract.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace vorn_lok::worker {
 
 namespace {
@@ -34,16 +38,52 @@ RequestStack g_stack;
 thread_local bool t_inside = false;
 std::atomic<bool> g_pauses{false};
 
+// The address sanitizer is told of every switch between the two stacks, so that it keeps apart what each
+// one holds: each side's saved state, and the poll side's stack as the sanitizer reports it.
+struct SanitizerSides {
+    void* poll_state = nullptr;
+    void* request_state = nullptr;
+    const void* poll_bottom = nullptr;
+    std::size_t poll_size = 0;
+};
+SanitizerSides g_sides;
+
+// Before a switch. `save` keeps the side that leaves (none when it leaves for good).
+void switching(void** save, const void* bottom, std::size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_start_switch_fiber(save, bottom, size);
+#else
+    (void)save, (void)bottom, (void)size;
+#endif
+}
+
+// After a switch, on the side that now runs.
+void switched_to_request() {
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_finish_switch_fiber(g_sides.request_state, &g_sides.poll_bottom, &g_sides.poll_size);
+#endif
+}
+
+void switched_to_poll() {
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_finish_switch_fiber(g_sides.poll_state, nullptr, nullptr);
+#endif
+}
+
 void request_entry() noexcept {
+    switched_to_request();
     g_stack.body();
     g_stack.body = nullptr;
     g_stack.ended = true;
     // Returning switches to uc_link: the poll callback that ran or resumed the request.
+    switching(nullptr, g_sides.poll_bottom, g_sides.poll_size);
 }
 
 bool run_request() {
     t_inside = true;
+    switching(&g_sides.poll_state, g_stack.stack, kStackBytes);
     if (::swapcontext(&g_stack.poll, &g_stack.request) != 0) vorn::contract_stop("the request stack runs");
+    switched_to_poll();
     t_inside = false;
     g_stack.paused = !g_stack.ended;
     return g_stack.ended;
@@ -73,6 +113,7 @@ bool start_request(std::function<void()> request) {
     ::makecontext(&g_stack.request, request_entry, 0);
     g_stack.body = std::move(request);
     g_stack.ended = false;
+    g_sides.request_state = nullptr;
     return run_request();
 }
 
@@ -90,7 +131,9 @@ bool can_pause() { return t_inside && g_pauses.load(); }
 void pause_request(Clock::time_point until) {
     if (!can_pause()) vorn::contract_stop("a request can pause");
     g_stack.until = until;
+    switching(&g_sides.request_state, g_sides.poll_bottom, g_sides.poll_size);
     if (::swapcontext(&g_stack.request, &g_stack.poll) != 0) vorn::contract_stop("the request stack runs");
+    switched_to_request();
 }
 
 }  // namespace vorn_lok::worker
