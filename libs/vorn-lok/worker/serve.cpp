@@ -61,7 +61,7 @@ vorn::Error serve(std::unique_ptr<ffi::Office> office) {
     if (!reader_end) return reader_end.error();
     std::thread([sender = *reader_end] {
         vorn_ipc::FdReader input(STDIN_FILENO);
-        read_requests(input, sender);
+        stdin_reader(input, sender);
     }).detach();
     std::thread(events::event_writer).detach();
     allow_pauses();
@@ -121,7 +121,7 @@ vorn::Result<NoteSender> open_notes() {
     return reader_end;
 }
 
-void read_requests(vorn_ipc::Reader& input, NoteSender sender) {
+void stdin_reader(vorn_ipc::Reader& input, NoteSender sender) {
     while (true) {
         auto frame = vorn_ipc::read_frame(input, vorn_ipc::kFrameCap);
         if (!frame) {

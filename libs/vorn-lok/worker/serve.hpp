@@ -1,6 +1,7 @@
 #pragma once
 // The worker's start and serve loop: the office is loaded, the stdin reader queues request frames as notes,
-// and the main thread takes them one at a time and hands each to the dispatcher.
+// and the engine's loop, which owns the main thread, calls the poll callback, which takes them one at a time
+// and hands each to the dispatcher.
 #include <string_view>
 
 #include "vorn-base/error.hpp"
@@ -18,7 +19,7 @@ vorn::Error run_worker(std::string_view install_path, std::string_view profile_f
 vorn::Result<NoteSender> open_notes();
 // The stdin reader's body: queues every request frame of `input` as a note, raising the pending input first,
 // and a Closed note at its clean end. A frame that cannot be read ends the process with status 1.
-void read_requests(vorn_ipc::Reader& input, NoteSender sender);
+void stdin_reader(vorn_ipc::Reader& input, NoteSender sender);
 
 // Takes at most one note, waiting per `timeout_us` (0: not at all, below 0: without limit); 1 when a note
 // was handled, 0 when none came. A frame is dispatched as a request (see `resumable.hpp`): while one is

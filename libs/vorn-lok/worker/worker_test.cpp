@@ -638,7 +638,7 @@ class Poll : public Dispatcher {
         EXPECT_FALSE(w::open_notes()) << "the loop is served twice";
         std::thread([fd = fds[0], sender = *sender] {
             vorn_ipc::FdReader in(fd);
-            w::read_requests(in, sender);
+            w::stdin_reader(in, sender);
         }).detach();
         w::allow_pauses();
     }
