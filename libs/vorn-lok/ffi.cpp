@@ -241,6 +241,11 @@ bool register_any_input_callback(const Office& office, bool (*callback)(void*), 
     return register_any_input_of(office.kit, callback, data);
 }
 
+void run_loop(const Office& office, LibreOfficeKitPollCallback poll, LibreOfficeKitWakeCallback wake,
+              void* data) {
+    if (LIBREOFFICEKIT_HAS(office.kit, runLoop)) office.kit->pClass->runLoop(office.kit, poll, wake, data);
+}
+
 void destroy_document(Document& doc) {
     if (!doc.doc) return;
     doc.doc->pClass->destroy(doc.doc);

@@ -58,6 +58,10 @@ vorn::Status send_dialog_event(const Office& office, std::uint64_t window, std::
 std::optional<bool> join_threads(const Office& office);
 // Registers the any-input callback; false when this engine has no registerAnyInputCallback.
 bool register_any_input_callback(const Office& office, bool (*callback)(void*), void* data);
+// Hands the calling thread to the engine's main loop, which calls `poll` for outside events and `wake` to
+// end a poll's wait; returns when the loop ends, at once when this engine has no runLoop.
+void run_loop(const Office& office, LibreOfficeKitPollCallback poll, LibreOfficeKitWakeCallback wake,
+              void* data);
 
 // ---- document functions; the caller has selected the document's view ----
 void destroy_document(Document& doc);

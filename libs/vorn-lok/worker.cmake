@@ -12,6 +12,7 @@ add_library(vorn-lok-worker-lib
   ${CMAKE_CURRENT_LIST_DIR}/worker/notes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/revisions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/resumable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/serve.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/teardown.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/input.cpp
@@ -44,7 +45,8 @@ target_sources(vorn-lok-unit-test PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/worker/languages_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/delimited_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/reads_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/worker/load_dialog_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/worker/load_dialog_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/resumable_test.cpp)
 target_link_libraries(vorn-lok-unit-test PRIVATE vorn-lok-worker-lib Qt6::Gui)
 
 # The request handlers against the installed engine: one worker per test process.

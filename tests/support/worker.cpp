@@ -86,7 +86,7 @@ WorkerChild::WorkerChild(const fs::path& profile, const std::vector<std::string>
         ::dup2(err[1], 2);
         ::setenv("SAL_NOLOCK_PROFILE", "1", 1);
         ::setenv("SAL_DISABLESKIA", "1", 1);
-        ::setenv("SAL_LOK_OPTIONS", "sc_print_twips_msgs", 1);
+        ::setenv("SAL_LOK_OPTIONS", "unipoll:sc_print_twips_msgs", 1);
         ::setenv("TMPDIR", tmpdir.c_str(), 1);
         ::execv(argv[0], argv.data());
         ::_exit(127);
@@ -192,6 +192,11 @@ bool WorkerChild::output_ended() {
 WorkerFrame WorkerChild::frame(std::size_t at) {
     std::lock_guard lock(mutex_);
     return frames_.at(at);
+}
+
+std::vector<WorkerFrame> WorkerChild::frames() {
+    std::lock_guard lock(mutex_);
+    return frames_;
 }
 
 std::optional<client::DocState> WorkerChild::wait_for_record(

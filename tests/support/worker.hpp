@@ -77,6 +77,8 @@ class WorkerChild {
     bool output_ended();
 
     WorkerFrame frame(std::size_t at);
+    // Every frame of the output so far, in arrival order.
+    std::vector<WorkerFrame> frames();
     // The first pushed record for `doc` that satisfies `test`, waiting up to `limit` for one to come.
     std::optional<vorn_lok::client::DocState> wait_for_record(
         std::uint64_t doc, const std::function<bool(const vorn_lok::client::DocState&)>& test,

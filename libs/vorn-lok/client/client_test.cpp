@@ -115,7 +115,7 @@ TEST(WorkerEnvironment, SetsTheEngineOnTopOfTheInheritedOnes) {
         auto got = worker_environment(inherited, "/p/tmp");
         std::vector<std::string> want = {
             "HOME=/home/u",         "SAL_LOG=+WARN",     "SAL_FORCE_HIDPI_SCALING=1",
-            "SAL_NOLOCK_PROFILE=1", "SAL_DISABLESKIA=1", "SAL_LOK_OPTIONS=sc_print_twips_msgs",
+            "SAL_NOLOCK_PROFILE=1", "SAL_DISABLESKIA=1", "SAL_LOK_OPTIONS=unipoll:sc_print_twips_msgs",
             "TMPDIR=/p/tmp"};
         EXPECT_EQ(got, want);
     }

@@ -118,12 +118,11 @@ vorn::Result<fs::path> find_lok_dir() {
 }
 
 std::vector<std::string> worker_environment(char** inherited, const fs::path& tmp_dir) {
-    // The engine runs its own main-loop thread (no "unipoll"): under unipoll 25.2 delivers a request's
-    // callbacks only after the request returns to its loop, which the worker's command checks wait for inside
-    // it.
+    // "unipoll": the worker's main thread runs the engine's loop and serves requests from its poll callback.
     std::vector<std::pair<std::string, std::string>> set = {
-        {"SAL_FORCE_HIDPI_SCALING", "1"},           {"SAL_NOLOCK_PROFILE", "1"},  {"SAL_DISABLESKIA", "1"},
-        {"SAL_LOK_OPTIONS", "sc_print_twips_msgs"}, {"TMPDIR", tmp_dir.string()},
+        {"SAL_FORCE_HIDPI_SCALING", "1"}, {"SAL_NOLOCK_PROFILE", "1"},
+        {"SAL_DISABLESKIA", "1"},         {"SAL_LOK_OPTIONS", "unipoll:sc_print_twips_msgs"},
+        {"TMPDIR", tmp_dir.string()},
     };
     if (auto sal_log = env_text("VORN_LOK_SAL_LOG")) set.emplace_back("SAL_LOG", *sal_log);
 

@@ -1,5 +1,6 @@
 #pragma once
-// The callback that LibreOfficeKit calls, on its own threads, for every event of a registered document: it
+// The callback that LibreOfficeKit calls, from its loop on the main thread or from threads of its own, for
+// every event of a registered document: it
 // reads the payload, updates the document's entry in the event store, counts the event and wakes the
 // store's waiters. Dialog windows that the engine opens are closed again, once per window id.
 namespace vorn_lok::events {

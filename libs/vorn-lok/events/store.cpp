@@ -3,6 +3,7 @@
 #include "vorn-base/contract.hpp"
 #include "vorn-lok/events/callback.hpp"
 #include "vorn-lok/events/parse.hpp"
+#include "vorn-lok/worker/resumable.hpp"
 
 namespace vorn_lok::events {
 
@@ -15,10 +16,16 @@ using Clock = std::chrono::steady_clock;
 }  // namespace
 
 void EventStore::sleep(vorn::NamedMutex::Guard& guard, std::optional<Clock::time_point> deadline) {
-    if (deadline)
+    if (deadline && worker::can_pause()) {
+        // A request's wait: the callbacks it waits for come from the engine's loop on this very thread.
+        guard.native().unlock();
+        worker::pause_request(*deadline);
+        guard.native().lock();
+    } else if (deadline) {
         wait_.wait_until(guard.native(), *deadline);
-    else
+    } else {
         wait_.wait(guard.native());
+    }
     if (lock_.poisoned()) vorn::contract_stop("the events wait was poisoned");
 }
 

@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "vorn-ipc/frame.hpp"
 #include "vorn-lok/events/callback.hpp"
 #include "vorn-lok/events/fake_document.hpp"
+#include "vorn-lok/worker/resumable.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace {
@@ -481,6 +483,19 @@ TEST_F(Store, CommandResultAndGraphicSelectionWaits) {
     engine.join();
     // Taken: a second wait sees no result.
     EXPECT_EQ(store.wait_for_command_result(kDoc, ".uno:SelectAll", 0ns), std::nullopt);
+}
+
+// Inside the engine's loop the callbacks a request waits for come on the request's own thread, once the
+// request has let go of it.
+TEST_F(Store, ARequestsWaitPausesAndSeesTheCallbackThatCameMeanwhileOnItsThread) {
+    vorn_lok::worker::allow_pauses();
+    std::optional<CommandResult> result;
+    ASSERT_FALSE(vorn_lok::worker::start_request(
+        [&] { result = store.wait_for_command_result(kDoc, ".uno:SelectAll", 60s); }));
+    fake.fire(16, R"({"commandName": ".uno:SelectAll", "success": true})");
+    EXPECT_TRUE(vorn_lok::worker::resume_request());
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->success);
 }
 
 TEST_F(Store, TheToolsCountAsBackFromAnObjectOnlyWhenTheContextLeavesOne) {

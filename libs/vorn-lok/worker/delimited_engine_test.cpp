@@ -37,7 +37,6 @@ class Delimited : public WorkerSuite {
 };
 
 TEST_F(Delimited, ATextOpensAsASheetWithItsCells) {
-    auto before = temp_entries();
     write_file(file("people.csv"),
                "\xEF\xBB\xBFname,code,secret,count\r\n"
                "\"Doe, Jane\",007,x,3\r\n"
@@ -51,8 +50,11 @@ TEST_F(Delimited, ATextOpensAsASheetWithItsCells) {
               "</text:p><text:p>injected;\"two\nlines\";12%\n");
     EXPECT_TRUE(w().wait_for_log("lok-worker: read " + vorn_ipc::file_url(file("people.csv")) +
                                  " as 4 rows of 3 columns, split by ','"));
-    // The flat sheet was removed after the load.
-    EXPECT_EQ(temp_entries(), before);
+    // The flat sheet was removed after the load. The engine may add folders of its own meanwhile (its
+    // certificate store is made on first use), so only sheets count.
+    auto sheets = temp_entries();
+    std::erase_if(sheets, [](const std::string& name) { return !name.ends_with(".fods"); });
+    EXPECT_EQ(sheets, std::vector<std::string>{});
 }
 
 TEST_F(Delimited, EightBitEncodingsAreRead) {

@@ -2,7 +2,7 @@
 
 #include <LibreOfficeKit/LibreOfficeKitEnums.h>
 
-#include <thread>
+#include <utility>
 
 #include "vorn-base/debug_text.hpp"
 #include "vorn-base/named_mutex.hpp"
@@ -58,8 +58,13 @@ bool store_password(std::string_view url, std::optional<std::string> password) {
 
 namespace {
 
-// Answers a dialog the engine opened during a load. The answer goes from a thread of its own: the engine
-// calls back from inside the dialog's set-up and takes the answer only once its own loop runs the dialog.
+// Dialogs the engine opened during a load, waiting for their answers. The engine calls back from inside the
+// dialog's set-up and takes an answer only once its loop runs the dialog, which calls the poll callback.
+vorn::Guarded<std::vector<DialogAnswer>>& dialog_answers() {
+    static vorn::Guarded<std::vector<DialogAnswer>> answers("the dialog lock");
+    return answers;
+}
+
 void answer_load_dialog(const char* payload) {
     auto answer = choose_dialog_answer(payload);
     if (!answer) return;
@@ -67,15 +72,19 @@ void answer_load_dialog(const char* payload) {
     if (!loading) return;
     log::warn(kTarget, "lok-worker: the kernel asked during a load: {}; answered {}",
               vorn::debug_text(answer->text), answer->button);
-    std::thread([answer = *answer] {
-        if (ffi::Office* office = kept_office())
-            if (auto sent = ffi::send_dialog_event(*office, answer.window, dialog_response_event(answer));
-                !sent)
-                log::warn(kTarget, "lok-worker: a load's dialog stays unanswered: {}", sent.error().message);
-    }).detach();
+    dialog_answers().with([&](auto& answers) { answers.push_back(std::move(*answer)); });
 }
 
 }  // namespace
+
+void send_load_dialog_answers() {
+    auto answers = dialog_answers().with([](auto& waiting) { return std::exchange(waiting, {}); });
+    ffi::Office* office = kept_office();
+    if (!office) return;
+    for (const DialogAnswer& answer : answers)
+        if (auto sent = ffi::send_dialog_event(*office, answer.window, dialog_response_event(answer)); !sent)
+            log::warn(kTarget, "lok-worker: a load's dialog stays unanswered: {}", sent.error().message);
+}
 
 void password_callback(int type, const char* payload, void*) {
     if (type == LOK_CALLBACK_JSDIALOG && payload) return answer_load_dialog(payload);

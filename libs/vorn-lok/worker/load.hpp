@@ -41,5 +41,8 @@ bool store_password(std::string_view url, std::optional<std::string> password);
 // The office callback: answers the engine's password question (type 20) from the slot, for the slot's URL
 // (the question's own payload only when no load is running).
 void password_callback(int type, const char* payload, void* data);
+// Answers the dialogs the engine opened during a load (see `load_dialog.hpp`); the poll callback calls it,
+// since the engine runs an open dialog's loop on the main thread.
+void send_load_dialog_answers();
 
 }  // namespace vorn_lok::worker

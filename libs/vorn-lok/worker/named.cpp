@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <thread>
 #include <unordered_set>
 
 #include "vorn-base/debug_text.hpp"
@@ -17,6 +16,7 @@
 #include "vorn-lok/white_space.hpp"
 #include "vorn-lok/worker/docs.hpp"
 #include "vorn-lok/worker/reads.hpp"
+#include "vorn-lok/worker/resumable.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_lok::worker {
@@ -99,9 +99,9 @@ vorn::Status resolve_comment(std::uint64_t id, const ffi::Document& doc, const C
         command_error(spec, fmt::format("comment {} stayed {}", comment, **before ? "resolved" : "open")));
 }
 
-// The engine reports a command's result from its own thread, on 7.4 mostly after the post returned; the
-// result of this post is waited for up to the check's limit. A late result of an earlier post is no
-// answer to this one.
+// The engine reports a command's result from its loop once the request has let it run (the wait pauses the
+// request); the result of this post is waited for up to the check's limit. A late result of an earlier post
+// is no answer to this one.
 std::optional<events::CommandResult> wait_for_result(std::uint64_t id, std::string_view command) {
     return store().wait_for_command_result(id, command, kCheckWait);
 }
@@ -334,7 +334,7 @@ vorn::Status post_and_check(std::uint64_t id, const ffi::Document& doc, const Co
 
     auto outcome = run_check(id, doc, spec, args, count_before, *steps_before);
     while (outcome && *outcome && refused_while_tools_settle(id, spec)) {
-        std::this_thread::sleep_for(kRepostPause);
+        sleep_for(kRepostPause);
         store().clear_command_result(id);
         if (auto posted = ffi::post_uno_command(doc, spec.uno, arguments, true); !posted) return posted;
         outcome = run_check(id, doc, spec, args, count_before, *steps_before);

@@ -49,10 +49,10 @@ vorn::Status post_and_wait(std::uint64_t id, const ffi::Document& doc, std::stri
 // is back. Stops at the first failed post.
 vorn::Status undo_steps(std::uint64_t id, const ffi::Document& doc, std::size_t count);
 
-// 7.4 queues posted keys and mouse events for its own thread, while the requests that read the document
-// (undo lists, the clipboard, saveAs) run at once on the caller's. The input handlers note each posted
-// event; before such a read, a text document with noted input gets `.uno:Repaginate` posted with its result
-// awaited, which comes after the queued input. Main thread only.
+// The engine queues posted keys and mouse events for its loop, while the requests that read the document
+// (undo lists, the clipboard, saveAs) run at once. The input handlers note each posted event; before such a
+// read, a text document with noted input gets `.uno:Repaginate` posted with its result awaited (the request
+// pauses meanwhile), which comes after the queued input. Main thread only.
 void note_input_posted(std::uint64_t id);
 vorn::Status settle_input(std::uint64_t id, const ffi::Document& doc);
 

@@ -13,6 +13,7 @@
 
 #include "vorn-lok/events/parse.hpp"
 #include "vorn-lok/events/store.hpp"
+#include "vorn-lok/worker/resumable.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_lok::worker {
@@ -112,7 +113,7 @@ class EngineReadsView final : public ReadsView {
         guard.lock();
         // The jump's result says nothing (25.2 reports every jump as failed, moved or not); it only marks the
         // flush.
-        bool answered = heard_->changed.wait_for(guard, kAnswer, [&] {
+        bool answered = wait_until(guard, heard_->changed, Clock::now() + kAnswer, [&] {
             for (std::size_t i = results; i < heard_->results.size(); ++i)
                 if (heard_->results[i] == ".uno:JumpToMark") return true;
             return false;
@@ -121,7 +122,8 @@ class EngineReadsView final : public ReadsView {
             log::warn(kReadsTarget, "lok-worker: no answer to a jump to {}", mark);
             return std::nullopt;
         }
-        heard_->changed.wait_for(guard, kCursorGrace, [&] { return heard_->cursor_moves != moves; });
+        wait_until(guard, heard_->changed, Clock::now() + kCursorGrace,
+                   [&] { return heard_->cursor_moves != moves; });
         if (heard_->cursor_moves == moves) return std::nullopt;
         return heard_->cursor;
     }
@@ -137,12 +139,14 @@ class EngineReadsView final : public ReadsView {
                      {"SearchItem.Command", {{"type", "long"}, {"value", 0}}}};
         if (!ffi::post_uno_command(doc_, ".uno:ExecuteSearch", args.dump(), false)) return std::nullopt;
         guard.lock();
-        if (!heard_->changed.wait_for(guard, kAnswer, [&] { return heard_->searches != searches; }) ||
+        if (!wait_until(guard, heard_->changed, Clock::now() + kAnswer,
+                        [&] { return heard_->searches != searches; }) ||
             heard_->hits.empty())
             return std::nullopt;
         // The found text's selection moves the cursor after it: taken here, so the next jump does not take
         // it for its own.
-        heard_->changed.wait_for(guard, kCursorGrace, [&] { return heard_->cursor_moves != moves; });
+        wait_until(guard, heard_->changed, Clock::now() + kCursorGrace,
+                   [&] { return heard_->cursor_moves != moves; });
         return heard_->hits.front();
     }
 

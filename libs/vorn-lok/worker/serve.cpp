@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "vorn-lok/worker/load.hpp"
 #include "vorn-lok/worker/notes.hpp"
 #include "vorn-lok/worker/process.hpp"
+#include "vorn-lok/worker/resumable.hpp"
 #include "vorn-lok/worker/teardown.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
@@ -46,8 +49,79 @@ Notes& notes() {
     return *n;
 }
 
-void stdin_reader(NoteSender sender) {
-    vorn_ipc::FdReader input(STDIN_FILENO);
+vorn::Error serve(std::unique_ptr<ffi::Office> office) {
+    const ffi::Office& kept = *office;
+    put_office(std::move(office));
+    ffi::register_office_callback(kept, password_callback);
+    // Tells the engine whether requests wait.
+    ffi::register_any_input_callback(
+        kept, [](void* data) { return any_input_callback(data); }, &g_pending_input);
+
+    auto reader_end = open_notes();
+    if (!reader_end) return reader_end.error();
+    std::thread([sender = *reader_end] {
+        vorn_ipc::FdReader input(STDIN_FILENO);
+        stdin_reader(input, sender);
+    }).detach();
+    std::thread(events::event_writer).detach();
+    allow_pauses();
+    ffi::run_loop(
+        kept, [](void* data, int timeout_us) { return poll_callback(data, timeout_us); },
+        [](void* data) { wake_callback(data); }, &g_pending_input);
+    log::info(kLoop, "lok-worker: the kernel's loop ended");
+    teardown_and_exit(0);
+}
+
+// Notes taken while a request ran or was paused, in arrival order: the next requests and the end of input
+// wait there until the request before them has been answered. Main thread only.
+std::deque<Note> g_backlog;
+bool g_office_callback_again = false;
+// How deep the poll callback runs: the engine calls it again from inside the calls a request makes.
+int g_polls = 0;
+
+NoteReceiver::Received receive(std::optional<std::chrono::nanoseconds> wait) {
+    if (!g_backlog.empty()) {
+        NoteReceiver::Received taken{NoteReceiver::Status::Received, std::move(g_backlog.front())};
+        g_backlog.pop_front();
+        return taken;
+    }
+    return notes().receiver.with([&](auto& r) { return r->receive(wait); });
+}
+
+// While a request runs or waits: waits per `wait` for a wake-up only, keeping frames and the end of input
+// for later. Whether a wake-up came.
+bool wait_for_wake(std::optional<std::chrono::nanoseconds> wait) {
+    auto deadline = wait ? std::optional(Clock::now() + *wait) : std::nullopt;
+    while (true) {
+        std::optional<std::chrono::nanoseconds> left;
+        if (deadline) left = std::max(std::chrono::nanoseconds(0), *deadline - Clock::now());
+        NoteReceiver::Received received = notes().receiver.with([&](auto& r) { return r->receive(left); });
+        if (received.status != NoteReceiver::Status::Received) return false;
+        if (received.note.what == Note::What::Wake) return true;
+        g_backlog.push_back(std::move(received.note));
+    }
+}
+
+// The poll's wait shortened to the paused request's deadline.
+std::optional<std::chrono::nanoseconds> until_paused_deadline(std::optional<std::chrono::nanoseconds> wait) {
+    auto left = std::max(std::chrono::nanoseconds(0), paused_until() - Clock::now());
+    return wait ? std::min(*wait, left) : left;
+}
+
+}  // namespace
+
+vorn::Result<NoteSender> open_notes() {
+    auto [sender, receiver] = notes_channel();
+    NoteSender reader_end(sender);
+    auto fresh = std::make_unique<Notes>(sender, std::move(receiver));
+    Notes* expected = nullptr;
+    if (!g_notes.compare_exchange_strong(expected, fresh.get()))
+        return vorn::fail(vorn::Error::other("the loop is served twice"));
+    fresh.release();
+    return reader_end;
+}
+
+void stdin_reader(vorn_ipc::Reader& input, NoteSender sender) {
     while (true) {
         auto frame = vorn_ipc::read_frame(input, vorn_ipc::kFrameCap);
         if (!frame) {
@@ -65,35 +139,28 @@ void stdin_reader(NoteSender sender) {
     }
 }
 
-vorn::Error serve(std::unique_ptr<ffi::Office> office) {
-    const ffi::Office& kept = *office;
-    put_office(std::move(office));
-    ffi::register_office_callback(kept, password_callback);
-    // Tells the engine whether requests wait.
-    ffi::register_any_input_callback(
-        kept, [](void* data) { return any_input_callback(data); }, &g_pending_input);
-
-    auto [sender, receiver] = notes_channel();
-    NoteSender reader_end(sender);
-    auto fresh = std::make_unique<Notes>(sender, std::move(receiver));
-    Notes* expected = nullptr;
-    if (!g_notes.compare_exchange_strong(expected, fresh.get()))
-        return vorn::Error::other("the loop is served twice");
-    fresh.release();
-
-    std::thread(stdin_reader, reader_end).detach();
-    std::thread(events::event_writer).detach();
-    // The engine keeps its own main-loop thread and this thread serves requests with an unlimited wait:
-    // under runLoop with "unipoll", 25.2 delivers document callbacks (command results, states) only from its
-    // loop after the poll callback returns, so the checks that wait for them inside a request time out.
-    while (true) poll_callback(&g_pending_input, -1);
-}
-
-}  // namespace
-
 int poll_callback(void*, int timeout_us) {
-    NoteReceiver::Received received =
-        notes().receiver.with([&](auto& r) { return r->receive(poll_wait(timeout_us)); });
+    if (!g_office_callback_again) {
+        // 25.2 makes its application object inside runLoop, and the dialogs it opens report to the office
+        // callback that was registered while that object stood: registered before the loop, they reach
+        // nobody (the password question does either way).
+        g_office_callback_again = true;
+        if (ffi::Office* office = kept_office()) ffi::register_office_callback(*office, password_callback);
+    }
+    send_load_dialog_answers();
+    auto wait = poll_wait(timeout_us);
+    if (g_polls > 0) return wait_for_wake(wait) ? 1 : 0;
+    ++g_polls;
+    struct Leave {
+        ~Leave() { --g_polls; }
+    } leave;
+
+    if (request_paused()) {
+        // The engine's loop ran since the request paused: what it waited for may have come.
+        if (resume_request()) return 1;
+        return wait_for_wake(until_paused_deadline(wait)) ? 1 : 0;
+    }
+    NoteReceiver::Received received = receive(wait);
     switch (received.status) {
         case NoteReceiver::Status::Empty:
             return 0;
@@ -108,7 +175,9 @@ int poll_callback(void*, int timeout_us) {
             g_pending_input.fetch_sub(1);
             ffi::Office* office = kept_office();
             if (!office) vorn::contract_stop("the office is kept");
-            dispatch_request(*office, note.kind, note.id, note.payload);
+            start_request([office, note = std::move(note)] {
+                dispatch_request(*office, note.kind, note.id, note.payload);
+            });
             return 1;
         }
         case Note::What::Wake:

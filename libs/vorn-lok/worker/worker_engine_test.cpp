@@ -355,6 +355,42 @@ TEST_F(WorkerEngine, EndOfInputAnswersQueuedRequestsThenTearsDown) {
     EXPECT_NE(log.find("lok: destroyed"), std::string::npos) << log;
 }
 
+// A request that waits for the engine's callbacks (the select-all's check) holds back the ones queued behind
+// it: they are answered after it, in order, see what it did, and the end of input waits for all of them.
+TEST_F(WorkerEngine, RequestsQueuedBehindOneThatWaitsForTheEngineAreAnsweredInOrder) {
+    fs::path path = root_ / "queued.fodt";
+    write_file(path, text_document("<text:p>queued words</text:p>"));
+    Worker w(profile_);
+    ASSERT_TRUE(w.wait_for_log("lok-worker: up, profile")) << w.log();
+    std::uint64_t doc = open_doc(w, path);
+    ASSERT_NE(doc, 0u);
+    vorn_ipc::BytesWriter frames;
+    ASSERT_TRUE(vorn_ipc::write_frame(frames, kind_byte(RequestKind::Command), 101,
+                                      CommandRequest{doc, "edit.select_all", {}}.encode()));
+    ASSERT_TRUE(vorn_ipc::write_frame(frames, kind_byte(RequestKind::SelectionText), 102, encode_doc(doc)));
+    ASSERT_TRUE(vorn_ipc::write_frame(frames, kind_byte(RequestKind::VersionInfo), 103, {}));
+    w.send_raw(frames.bytes());
+    w.close_stdin();
+    int status = w.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    (void)w.output_ended();  // waits for the last frames to be read
+
+    std::vector<vorn_test_support::WorkerFrame> replies;
+    for (auto& frame : w.frames())
+        if (frame.id > 100) replies.push_back(std::move(frame));
+    ASSERT_EQ(replies.size(), 3u) << w.log();
+    for (std::uint64_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(replies[i].id, 101 + i);
+        EXPECT_EQ(replies[i].kind, 100)
+            << vorn_ipc::PayloadReader(replies[i].payload).get_text().value_or("");
+    }
+    auto selected = SelectionTextReply::decode(replies[1].payload);
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(std::string(selected->text.begin(), selected->text.end()), "queued words");
+    EXPECT_NE(w.log().find("lok: destroyed"), std::string::npos) << w.log();
+}
+
 TEST_F(WorkerEngine, ALockThatCannotGoFailsTheShutdown) {
     fs::create_directories(profile_ / ".lock" / "inside");
     Worker w(profile_);

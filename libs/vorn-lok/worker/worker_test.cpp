@@ -26,7 +26,9 @@
 #include "vorn-lok/worker/load.hpp"
 #include "vorn-lok/worker/notes.hpp"
 #include "vorn-lok/worker/process.hpp"
+#include "vorn-lok/worker/resumable.hpp"
 #include "vorn-lok/worker/revisions.hpp"
+#include "vorn-lok/worker/serve.hpp"
 #include "vorn-lok/worker/teardown.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
@@ -243,6 +245,8 @@ struct FakeDocument {
     static inline std::vector<std::string> calls;
     static inline std::size_t rects_size = 0;  // the page rectangles text is that many bytes, none when 0
     static inline std::uint8_t ink = 0;        // what paintTile fills the tile with
+    static inline LibreOfficeKitCallback callback = nullptr;  // as registered last
+    static inline void* callback_data = nullptr;
     LibreOfficeKitDocumentClass cls{};
     LibreOfficeKitDocument doc{};
 
@@ -261,8 +265,21 @@ struct FakeDocument {
         cls.initializeForRendering = [](LibreOfficeKitDocument*, const char* arguments) {
             calls.push_back(arguments ? fmt::format("initialize {}", arguments) : std::string("initialize"));
         };
-        cls.registerCallback = [](LibreOfficeKitDocument*, LibreOfficeKitCallback cb, void*) {
+        cls.registerCallback = [](LibreOfficeKitDocument*, LibreOfficeKitCallback cb, void* data) {
             calls.push_back(cb ? "register" : "unregister");
+            callback = cb;
+            callback_data = data;
+        };
+        cls.postKeyEvent = [](LibreOfficeKitDocument*, int type, int, int key) {
+            calls.push_back(fmt::format("key {} {}", type, key));
+        };
+        cls.postUnoCommand = [](LibreOfficeKitDocument*, const char* command, const char*, bool) {
+            calls.push_back(fmt::format("post {}", command));
+        };
+        cls.getTextSelection = [](LibreOfficeKitDocument*, const char*, char** used) {
+            calls.push_back("selection");
+            if (used) *used = strdup("text/plain;charset=utf-8");
+            return strdup("typed");
         };
         cls.setClientZoom = [](LibreOfficeKitDocument*, int px, int, int tw, int) {
             calls.push_back(fmt::format("zoom {} {}", px, tw));
@@ -327,6 +344,7 @@ struct FakeOffice {
         cls.setOption = [](LibreOfficeKit*, const char* name, const char* value) {
             options.push_back(fmt::format("{}={}", name, value));
         };
+        cls.registerCallback = [](LibreOfficeKit*, LibreOfficeKitCallback, void*) {};
         kit.pClass = &cls;
     }
 };
@@ -334,6 +352,8 @@ struct FakeOffice {
 class Dispatcher : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
+        // The output is set once per process, by whichever suite comes first.
+        if (out_) return;
         auto writer = std::make_unique<LendingWriter>();
         out_ = writer.get();
         w::set_output(std::move(writer));
@@ -588,8 +608,8 @@ TEST_F(Dispatcher, TeardownDestroysEveryDocumentBeforeTheOffice) {
     w::put_office(std::make_unique<vorn_lok::ffi::Office>(vorn_lok::ffi::Office{&kit, nullptr}));
 
     ASSERT_TRUE(w::teardown());
-    EXPECT_EQ(FakeDocument::calls,
-              (std::vector<std::string>{"unregister", "unregister", "destroy", "destroy", "join threads", "office destroy"}));
+    EXPECT_EQ(FakeDocument::calls, (std::vector<std::string>{"unregister", "unregister", "destroy", "destroy",
+                                                             "join threads", "office destroy"}));
     EXPECT_EQ(w::kept_office(), nullptr);
     EXPECT_FALSE(w::is_registered(a));
     EXPECT_FALSE(w::is_registered(b));
@@ -603,6 +623,122 @@ TEST_F(Dispatcher, TeardownDestroysEveryDocumentBeforeTheOffice) {
 }
 
 // ---- loading the office: the refusals before the engine runs ----
+
+// The poll callback over a pipe that stands for standard input, with the office and output of the
+// dispatcher's tests. The notes slot is set once per process, so the suite opens it once.
+class Poll : public Dispatcher {
+  protected:
+    static void SetUpTestSuite() {
+        Dispatcher::SetUpTestSuite();
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        input_ = fds[1];
+        auto sender = w::open_notes();
+        ASSERT_TRUE(sender);
+        EXPECT_FALSE(w::open_notes()) << "the loop is served twice";
+        std::thread([fd = fds[0], sender = *sender] {
+            vorn_ipc::FdReader in(fd);
+            w::stdin_reader(in, sender);
+        }).detach();
+        w::allow_pauses();
+    }
+    void SetUp() override {
+        Dispatcher::SetUp();
+        w::put_office(std::make_unique<vorn_lok::ffi::Office>(office_));
+    }
+    void TearDown() override { (void)w::take_office(); }
+
+    void queue(std::uint8_t kind, std::uint64_t id, const vorn_ipc::Bytes& payload) {
+        vorn_ipc::BytesWriter frame;
+        ASSERT_TRUE(vorn_ipc::write_frame(frame, kind, id, payload));
+        ASSERT_EQ(::write(input_, frame.bytes().data(), frame.bytes().size()),
+                  static_cast<ssize_t>(frame.bytes().size()));
+    }
+    // The ids of the replies written since `from`, in order.
+    std::vector<std::uint64_t> replies_since(std::size_t from) {
+        std::vector<std::uint64_t> ids;
+        vorn_ipc::SliceReader r(std::span(out_->bytes()).subspan(from));
+        while (true) {
+            auto frame = vorn_ipc::read_frame(r, vorn_ipc::kFrameCap);
+            if (!frame || !*frame) return ids;
+            ids.push_back((*frame)->id);
+        }
+    }
+    static bool input_waits_within(std::chrono::milliseconds limit) {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!w::any_input_callback(nullptr))
+            if (std::chrono::steady_clock::now() > deadline) return false;
+        return true;
+    }
+
+    static inline int input_ = -1;
+};
+
+TEST_F(Poll, WithNothingQueuedItReturnsAtOnceOrAtTheEndOfItsTimeout) {
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
+    EXPECT_EQ(w::poll_callback(nullptr, 0), 0);
+    EXPECT_LT(Clock::now() - start, 100ms);
+    start = Clock::now();
+    EXPECT_EQ(w::poll_callback(nullptr, 1'500'000), 0);
+    EXPECT_GE(Clock::now() - start, 1500ms);
+    EXPECT_LT(Clock::now() - start, 2500ms);
+}
+
+TEST_F(Poll, AWakeEndsAWaitWithoutLimitAndDispatchesNothing) {
+    std::size_t from = out_->bytes().size();
+    std::thread engine([] {
+        std::this_thread::sleep_for(50ms);
+        w::wake_callback(nullptr);
+    });
+    EXPECT_EQ(w::poll_callback(nullptr, -1), 1);
+    engine.join();
+    EXPECT_EQ(out_->bytes().size(), from);
+}
+
+TEST_F(Poll, AFrameCountsAsInputUntilThePollTakesItAndRepliesFollowTheFrames) {
+    std::size_t from = out_->bytes().size();
+    EXPECT_FALSE(w::any_input_callback(nullptr));
+    queue(kind_byte(RequestKind::DocumentSize), 7, encode_doc(70));
+    queue(kind_byte(RequestKind::DocumentSize), 8, encode_doc(80));
+    ASSERT_TRUE(input_waits_within(5s));
+    EXPECT_EQ(w::poll_callback(nullptr, -1), 1);
+    EXPECT_EQ(w::poll_callback(nullptr, -1), 1);
+    EXPECT_FALSE(w::any_input_callback(nullptr));
+    EXPECT_EQ(replies_since(from), (std::vector<std::uint64_t>{7, 8}));
+}
+
+// A read after typing waits for the engine to report the typed input laid out; inside the engine's loop
+// that report comes only once the poll has returned, so the read pauses and the frames behind it wait.
+TEST_F(Poll, FramesBehindAPausedRequestWaitUntilItIsAnswered) {
+    FakeDocument fake;
+    std::uint64_t doc = open_fake(fake);
+    std::size_t from = out_->bytes().size();
+    queue(kind_byte(RequestKind::Key), 11, KeyRequest{doc, 'a', 512}.encode());
+    queue(kind_byte(RequestKind::SelectionText), 12, encode_doc(doc));
+    queue(kind_byte(RequestKind::DocumentSize), 13, encode_doc(doc));
+    ASSERT_TRUE(input_waits_within(5s));
+
+    EXPECT_EQ(w::poll_callback(nullptr, -1), 1);  // the key
+    EXPECT_EQ(w::poll_callback(nullptr, -1), 1);  // the read posts the layout command and pauses
+    EXPECT_TRUE(w::request_paused());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(w::poll_callback(nullptr, 10'000), 0);
+    EXPECT_EQ(replies_since(from), std::vector<std::uint64_t>{11});
+
+    // The engine's loop runs the document callback on this thread.
+    ASSERT_TRUE(FakeDocument::callback);
+    FakeDocument::callback(LOK_CALLBACK_UNO_COMMAND_RESULT,
+                           R"({"commandName": ".uno:Repaginate", "success": true})",
+                           FakeDocument::callback_data);
+    EXPECT_EQ(w::poll_callback(nullptr, 0), 1);
+    EXPECT_FALSE(w::request_paused());
+    EXPECT_EQ(w::poll_callback(nullptr, -1), 1);
+    EXPECT_EQ(replies_since(from), (std::vector<std::uint64_t>{11, 12, 13}));
+    auto posted = std::find(FakeDocument::calls.begin(), FakeDocument::calls.end(), "post .uno:Repaginate");
+    ASSERT_NE(posted, FakeDocument::calls.end());
+    EXPECT_NE(std::find(posted, FakeDocument::calls.end(), "selection"), FakeDocument::calls.end());
+    EXPECT_TRUE(ask(kind_byte(RequestKind::Close), encode_doc(doc)).kind == 100);
+}
 
 TEST(LoadOffice, RefusalsBeforeTheEngineRuns) {
     // A profile URL with a NUL is refused before the library is opened.

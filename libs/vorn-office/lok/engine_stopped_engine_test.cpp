@@ -20,6 +20,7 @@
 #include "support/files.hpp"
 #include "vorn-ipc/file_url.hpp"
 #include "vorn-lok/client/client.hpp"
+#include "vorn-lok/view/lane.hpp"
 #include "vorn-office/close/close_flow.hpp"
 #include "vorn-office/lib/jobs.hpp"
 #include "vorn-office/lok/author.hpp"
@@ -170,13 +171,16 @@ class RestartOnEngine : public vorn_widgets::test::KitTest {
     static bool typed(const DocumentTab& tab) {
         return tab.view->inputs_applied >= tab.view->last_editing_input && tab.view->edits_applied > 0;
     }
-    // Types and waits until the engine applied the edit and said the document is modified.
+    // Types and waits until the engine applied the edit and said the document is modified, and the views
+    // ask nothing more of the engine (the engine answers a key once it has handled the keys before it, so
+    // the tiles and reads that follow typing may still be on their way).
     void type_into(std::uint64_t tab_id, std::string_view text) {
         find_tab(host_->office(), tab_id)->view->type_text(text);
         ASSERT_TRUE(wait_until(
             [&] {
                 auto* tab = find_tab(host_->office(), tab_id);
-                return tab && typed(*tab) && tab->engine_modified;
+                return tab && typed(*tab) && tab->engine_modified &&
+                       vorn_lok::view::LaneActivity::global().wait_quiet(std::chrono::milliseconds(0));
             },
             kEngineDeadline));
     }

@@ -107,20 +107,26 @@ TEST_F(QuitOnEngine, AQuitWhoseTabsAreAllSavedClosesThemAndRemovesTheSessionLock
 }
 
 TEST_F(QuitOnEngine, AQuitPastTheCloseChainWithAnEditedTabKeepsTheLockAndTheTabsPoint) {
-    EXPECT_EXIT(
-        run_until_quit([&](vorn_office::testing::OfficeTestHost& host) {
-            const auto id = open_file(host, "edited.fodt");
-            auto& view = *find_tab(host.office(), id)->view;
-            view.type_text("Unsaved ");
-            if (!wait_until([&] { return find_tab(host.office(), id)->engine_modified; }, kEngineDeadline))
-                std::_Exit(14);
-            recover::recover_due_tabs(host);
-            if (!wait_until([&] { return host.office().recovery->last_point_time.has_value(); },
+    EXPECT_EXIT(run_until_quit([&](vorn_office::testing::OfficeTestHost& host) {
+                    const auto id = open_file(host, "edited.fodt");
+                    auto& view = *find_tab(host.office(), id)->view;
+                    view.type_text("Unsaved ");
+                    // A tab is due for a point once the engine has applied all of its input.
+                    if (!wait_until(
+                            [&] {
+                                const DocumentTab* tab = find_tab(host.office(), id);
+                                return tab->engine_modified &&
+                                       tab->view->inputs_applied >= tab->view->inputs_queued;
+                            },
                             kEngineDeadline))
-                std::_Exit(15);
-            QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
-        }),
-        ::testing::ExitedWithCode(0), "");
+                        std::_Exit(14);
+                    recover::recover_due_tabs(host);
+                    if (!wait_until([&] { return host.office().recovery->last_point_time.has_value(); },
+                                    kEngineDeadline))
+                        std::_Exit(15);
+                    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+                }),
+                ::testing::ExitedWithCode(0), "");
     EXPECT_TRUE(lock_left());
     EXPECT_NE(
         vorn_test_support::read_file(app_folder_ / "recovery" / "index.json").find(R"("name":"edited.fodt")"),
