@@ -1,4 +1,4 @@
-// The command-values reads that the worker serves itself on LibreOffice 7.4 (counts of the document and
+// The command-values reads that the worker serves itself on LibreOffice 25.2 (counts of the document and
 // the selection, headings, bookmarks, the current formula), as the window side's background reads ask them,
 // on a document of 100 pages: 100 headings, each followed by 40 paragraphs of Latin and Chinese text. Run
 // with

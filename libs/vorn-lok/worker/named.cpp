@@ -121,7 +121,7 @@ vorn::Status sheet_undo(std::uint64_t id, const ffi::Document& doc, const Comman
     if (!before) return vorn::fail(before.error());
     auto edit = store().cell_edit_text(id);
     if (!edit) return vorn::fail(vorn::ErrorKind::Other, "the document left the event watch");
-    // 7.4 may run the undo after the post returned: its result, when one comes, says when it is done.
+    // The engine may run the undo after the post returned: its result, when one comes, says when it is done.
     if (auto posted = post_and_wait(id, doc, spec.uno, arguments); !posted) return posted;
     auto after = read_count(doc, query);
     if (!after) return vorn::fail(after.error());
@@ -152,7 +152,7 @@ vorn::Result<std::optional<vorn::Error>> run_check(std::uint64_t id, const ffi::
             return Outcome{command_error(spec, fmt::format("the kernel reported {}", reported_text(result)))};
         }
         case CommandCheck::UndoMoves: {
-            // 7.4 may run the undo after the post returned; its result says when it is done.
+            // The engine may run the undo after the post returned; its result says when it is done.
             (void)wait_for_result(id, spec.uno);
             std::string query = count_query(spec);
             auto after = read_count(doc, query);
@@ -196,7 +196,7 @@ vorn::Result<std::optional<vorn::Error>> run_check(std::uint64_t id, const ffi::
     return Outcome{};
 }
 
-// For a while after the view's tools came back from a selected object's, 7.4 still refuses some text
+// For a while after the view's tools came back from a selected object's, the engine still refuses some text
 // commands ("success": false, no undo step): a field (".uno:InsertField") ran about 500 ms after the
 // Escape that left a selected image, on a loaded machine, and no event marks the moment. An undoable
 // command refused then is posted again after a pause until it runs or the time is up; one that left no

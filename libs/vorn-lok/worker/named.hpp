@@ -39,14 +39,15 @@ vorn::Result<std::vector<UndoAction>> read_undo_steps(const ffi::Document& doc);
 // of the command's own action list gives the same number.
 vorn::Result<std::uint64_t> read_count(const ffi::Document& doc, std::string_view query);
 
-// Posts a command with the notify flag and waits up to the check limit for its result. 7.4 runs the
-// clipboard commands after postUnoCommand returns; their result says when they are done.
+// Posts a command with the notify flag and waits up to the check limit for its result. The engine runs
+// commands such as the clipboard's from its loop after postUnoCommand returns; their result says when they
+// are done.
 vorn::Status post_and_wait(std::uint64_t id, const ffi::Document& doc, std::string_view command,
                            const std::optional<std::string>& arguments);
 
 // Undoes `count` steps of a failed command or paste. Each undo is posted with the notify flag and its result
-// awaited: 7.4 may run an undo after postUnoCommand returns, and the reply must not come before the document
-// is back. Stops at the first failed post.
+// awaited: the engine may run an undo after postUnoCommand returns, and the reply must not come before the
+// document is back. Stops at the first failed post.
 vorn::Status undo_steps(std::uint64_t id, const ffi::Document& doc, std::size_t count);
 
 // The engine queues posted keys and mouse events for its loop, while the requests that read the document
