@@ -4,7 +4,9 @@
 // back under its own name after its window or its engine was killed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,15 +34,21 @@ class StartsInTheWindow : public RunningWindow {
         command.push_back(VORN_DOC_PROGRAM);
         return command;
     }
-    // Whether any recovery point has been written under the app folder.
-    bool has_a_point() const {
+    // Whether a recovery point has been written under the app folder and no newer one for `quiet`: the
+    // window takes a point every two seconds while the document changes, so by then the point holds every
+    // key the window had (on a busy machine the window may still be taking typed keys when a first point is
+    // written).
+    bool points_settled(std::chrono::seconds quiet = std::chrono::seconds(5)) const {
         const fs::path recovery = dir_.path() / "data" / "VornOffice" / "vorn-doc" / "recovery";
         std::error_code ec;
+        std::optional<fs::file_time_type> newest;
         for (auto it = fs::recursive_directory_iterator(recovery, ec); !ec && it != fs::end(it);
              it.increment(ec))
-            if (it->path().parent_path().filename() == "points" && it->path().extension() == ".bin")
-                return true;
-        return false;
+            if (it->path().parent_path().filename() == "points" && it->path().extension() == ".bin") {
+                auto written = fs::last_write_time(it->path(), ec);
+                if (!ec && (!newest || written > *newest)) newest = written;
+            }
+        return newest && fs::file_time_type::clock::now() - *newest >= quiet;
     }
     // The same without a display: no X11 or Wayland display, and Qt left to pick its platform.
     std::vector<std::string> without_display(const std::vector<fs::path>& files) const {
@@ -95,7 +103,7 @@ TEST_F(StartsInTheWindow, AfterTheWindowIsKilledTheNextStartBringsTheFileBackUnd
     const fs::path file = make_document("k.docx", "Original body");
     start_with(file);
     ASSERT_EQ(xdotool("type --delay 60 'Typed before the kill '"), 0);
-    ASSERT_TRUE(wait_for([&] { return has_a_point(); }, 60s)) << log();
+    ASSERT_TRUE(wait_for([&] { return points_settled(); }, 60s)) << log();
     program_->kill_hard();
     program_.reset();
 
@@ -120,7 +128,7 @@ TEST_F(StartsInTheWindow, AfterTheEngineIsKilledReopenDocumentsBringsTheFileBack
     const fs::path file = make_document("k.docx", "Original body");
     start_with(file);
     ASSERT_EQ(xdotool("type --delay 60 'Typed before the kill '"), 0);
-    ASSERT_TRUE(wait_for([&] { return has_a_point(); }, 60s)) << log();
+    ASSERT_TRUE(wait_for([&] { return points_settled(); }, 60s)) << log();
     const std::string worker =
         run_text("pgrep -P " + std::to_string(program_->pid()) + " -f vorn-lok-worker");
     ASSERT_FALSE(worker.empty());
