@@ -354,6 +354,21 @@ TEST_F(ViewTest, InvalidationMarksTouchedTilesStaleAndRefetchesTheVisibleOnes) {
     EXPECT_EQ(view_->cache.invalidated_at, 7u);
 }
 
+TEST_F(ViewTest, ATilePaintedOnceTheEngineCountedAnInvalidationIsNotMadeStaleByIt) {
+    // A typed letter: the line's tiles are painted at the first input's count, which the state of the
+    // second input (the end of the text) repeats for the same line.
+    const TwipRect line{284, 1418, 10771, 275};
+    view_->invalidate_tiles(1, 7, false, std::span(&line, 1));
+    tile_back({0, 0}, 8);
+    view_->cache.visible = {{0, 0}};
+    view_->invalidate_tiles(1, 8, false, std::span(&line, 1));
+    EXPECT_FALSE(view_->cache.tiles.at({0, 0}).stale);
+    EXPECT_TRUE(view_->cache.in_flight.empty());
+    view_->invalidate_tiles(1, 9, false, std::span(&line, 1));
+    EXPECT_TRUE(view_->cache.tiles.at({0, 0}).stale);
+    EXPECT_EQ(view_->cache.in_flight, (std::unordered_set<TileKey, TileKeyHash>{{0, 0}}));
+}
+
 TEST_F(ViewTest, ATileOnItsWayWhenAnInvalidationComesIsAskedForOnceMore) {
     tile_back({0, 0}, 0);
     view_->cache.visible = {{0, 0}};

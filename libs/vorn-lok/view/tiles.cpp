@@ -135,7 +135,10 @@ void LokView::invalidate_tiles(std::uint64_t state_revision, std::uint64_t count
     cache.recent.add(counter, everything, rects);
     clock.state_pushed(state_revision, counter);
     for (auto& [key, entry] : cache.tiles) {
-        if (entry.stale) continue;
+        // Painted once the engine had counted this invalidation: the tile shows it already. A typed letter
+        // comes as two inputs whose states invalidate the same line a moment apart, and its tiles are often
+        // painted between the two.
+        if (entry.stale || entry.painted_at >= counter) continue;
         if (everything) {
             entry.stale = true;
             continue;
