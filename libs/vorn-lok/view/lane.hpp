@@ -98,6 +98,13 @@ class LaneInbox {
     // False once closed.
     bool send(QueuedInput input);
     bool send(TileRequest request);
+    // A tile that goes ahead of the waiting ones, behind those sent ahead before it: a visible tile that an
+    // invalidation made stale is what the user waits for (the letter just typed), more than the rest of a
+    // view being filled or repainted.
+    bool send_ahead(TileRequest request);
+    // Moves a waiting request for the key ahead as `send_ahead` would; false when none waits (the lane
+    // has taken it).
+    bool hurry(TileKey key);
     // The view is gone.
     void close();
     // The next input, else the next tile request, waiting for one; none once closed and empty.
@@ -111,6 +118,7 @@ class LaneInbox {
     std::condition_variable ready_;
     std::deque<QueuedInput> inputs_;
     std::deque<TileRequest> tiles_;
+    std::size_t ahead_ = 0;  // the first of `tiles_` were sent ahead
     bool closed_ = false;
 };
 

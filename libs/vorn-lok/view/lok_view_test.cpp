@@ -276,6 +276,28 @@ TEST(LaneActivity, AQueueThatGoesWithItsViewTakesItsWorkAlong) {
     EXPECT_TRUE(lanes.wait_quiet(std::chrono::milliseconds(0)));
 }
 
+TEST(LaneInbox, TilesSentAheadGoFirstInTheirOrderAndAWaitingOneMovesUpWithThem) {
+    using vorn_lok::view::TileRequest;
+    LaneActivity lanes;
+    LaneInbox inbox(lanes);
+    for (std::uint32_t column = 0; column < 4; ++column) inbox.send(TileRequest{{column, 0}});
+    inbox.send_ahead(TileRequest{{9, 9}});
+    EXPECT_TRUE(inbox.hurry({2, 0}));
+    EXPECT_TRUE(inbox.hurry({9, 9})) << "already ahead: it keeps its place";
+    auto key_of = [&](std::optional<LaneInbox::Item> item) {
+        return item ? std::get<TileRequest>(*item).key : TileKey{99, 99};
+    };
+    EXPECT_EQ(key_of(inbox.take()), (TileKey{9, 9}));
+    EXPECT_FALSE(inbox.hurry({9, 9})) << "the lane has it";
+    inbox.send_ahead(TileRequest{{7, 7}});
+    inbox.send(vorn_lok::view::QueuedInput{input::Key{'x', 0}, 1, std::chrono::steady_clock::now()});
+    EXPECT_TRUE(std::holds_alternative<vorn_lok::view::QueuedInput>(*inbox.take())) << "inputs go first";
+    std::vector<TileKey> order;
+    for (int i = 0; i < 5; ++i) order.push_back(key_of(inbox.take()));
+    EXPECT_EQ(order, (std::vector<TileKey>{{2, 0}, {7, 7}, {0, 0}, {1, 0}, {3, 0}}));
+    inbox.close();
+}
+
 TEST_F(ViewTest, DroppingTheViewStopsTheLaneBeforeItsQueueIsDone) {
     engine_->hold();
     for (int i = 0; i < 10; ++i) view_->push_input(input::Key{'a', 0});

@@ -69,8 +69,9 @@ void LokView::request_tile(TileKey key) {
     send_tile_request(key);
 }
 
-void LokView::send_tile_request(TileKey key) {
-    if (!inbox_->send(TileRequest{key, geometry.zoom, geometry.scale_factor}))
+void LokView::send_tile_request(TileKey key, bool ahead) {
+    const TileRequest request{key, geometry.zoom, geometry.scale_factor};
+    if (!(ahead ? inbox_->send_ahead(request) : inbox_->send(request)))
         vorn::contract_stop("the lane lives with the view");
     logging::trace(kTilesTarget, "lok: tile ({}, {}) asked", key.column, key.row);
 }
@@ -150,13 +151,17 @@ void LokView::invalidate_tiles(std::uint64_t state_revision, std::uint64_t count
             }
         }
     }
+    // The visible tiles it touched go ahead of those already asked for; one still waiting for the lane is
+    // painted after this state and needs no second request.
     for (const TileKey& key : cache.visible) {
         auto it = cache.tiles.find(key);
         if (it != cache.tiles.end() && !it->second.stale) continue;
-        if (cache.in_flight.count(key))
-            cache.requeued.insert(key);
-        else if (it != cache.tiles.end())
-            request_tile(key);
+        if (cache.in_flight.count(key)) {
+            if (!inbox_->hurry(key)) cache.requeued.insert(key);
+        } else if (it != cache.tiles.end() && !cache.failed.count(FailedTile{key, cache.invalidated_at})) {
+            cache.in_flight.insert(key);
+            send_tile_request(key, true);
+        }
     }
     Q_EMIT repaint_requested();
 }
