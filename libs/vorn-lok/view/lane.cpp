@@ -127,6 +127,11 @@ bool LaneInbox::send(TileRequest request) {
     return true;
 }
 
+void LaneInbox::begin_ahead() {
+    std::lock_guard lock(mutex_);
+    ahead_ = 0;
+}
+
 bool LaneInbox::send_ahead(TileRequest request) {
     {
         std::lock_guard lock(mutex_);

@@ -290,11 +290,15 @@ TEST(LaneInbox, TilesSentAheadGoFirstInTheirOrderAndAWaitingOneMovesUpWithThem) 
     EXPECT_EQ(key_of(inbox.take()), (TileKey{9, 9}));
     EXPECT_FALSE(inbox.hurry({9, 9})) << "the lane has it";
     inbox.send_ahead(TileRequest{{7, 7}});
+    // A newer invalidation's tiles go before those of the one before.
+    inbox.begin_ahead();
+    EXPECT_TRUE(inbox.hurry({3, 0}));
+    inbox.send_ahead(TileRequest{{8, 8}});
     inbox.send(vorn_lok::view::QueuedInput{input::Key{'x', 0}, 1, std::chrono::steady_clock::now()});
     EXPECT_TRUE(std::holds_alternative<vorn_lok::view::QueuedInput>(*inbox.take())) << "inputs go first";
     std::vector<TileKey> order;
-    for (int i = 0; i < 5; ++i) order.push_back(key_of(inbox.take()));
-    EXPECT_EQ(order, (std::vector<TileKey>{{2, 0}, {7, 7}, {0, 0}, {1, 0}, {3, 0}}));
+    for (int i = 0; i < 6; ++i) order.push_back(key_of(inbox.take()));
+    EXPECT_EQ(order, (std::vector<TileKey>{{3, 0}, {8, 8}, {2, 0}, {7, 7}, {0, 0}, {1, 0}}));
     inbox.close();
 }
 
@@ -389,6 +393,28 @@ TEST_F(ViewTest, ATilePaintedOnceTheEngineCountedAnInvalidationIsNotMadeStaleByI
     view_->invalidate_tiles(1, 9, false, std::span(&line, 1));
     EXPECT_TRUE(view_->cache.tiles.at({0, 0}).stale);
     EXPECT_EQ(view_->cache.in_flight, (std::unordered_set<TileKey, TileKeyHash>{{0, 0}}));
+}
+
+TEST_F(ViewTest, ALetterTypedWhileTheViewIsRepaintedIsPaintedBeforeTheRestOfIt) {
+    view_->cache.visible = {{0, 0}, {1, 0}, {2, 0}, {3, 0}};
+    for (const TileKey& key : view_->cache.visible) tile_back(key, 0);
+    engine_->set_tiles(5, 256 * 256 * 4);
+    engine_->hold();
+    const std::size_t from = engine_->calls().size();
+    view_->invalidate_tiles(1, 4, true, {});
+    ASSERT_TRUE(engine_->wait_for_calls(from + 1));
+    // The letter lands in the last tile while the first is being painted.
+    const TwipRect line{3 * 3840 + 100, 200, 500, 300};
+    view_->invalidate_tiles(1, 5, false, std::span(&line, 1));
+    engine_->release();
+    ASSERT_TRUE(wait_until([&] { return view_->cache.in_flight.empty(); }));
+    const auto calls = engine_->calls();
+    std::vector<std::string> tiles;
+    for (std::size_t i = from; i < calls.size(); ++i)
+        if (calls[i].starts_with("tile "))
+            tiles.push_back(calls[i].substr(0, calls[i].find(' ', calls[i].find(' ', 5) + 1)));
+    EXPECT_EQ(tiles, (std::vector<std::string>{"tile 0 0", "tile 11520 0", "tile 3840 0", "tile 7680 0"}));
+    EXPECT_FALSE(view_->cache.tiles.at({3, 0}).stale);
 }
 
 TEST_F(ViewTest, ATileOnItsWayWhenAnInvalidationComesIsAskedForOnceMore) {

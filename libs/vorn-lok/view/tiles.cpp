@@ -1,5 +1,6 @@
 #include "vorn-lok/view/tiles.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -153,14 +154,18 @@ void LokView::invalidate_tiles(std::uint64_t state_revision, std::uint64_t count
     }
     // The visible tiles it touched go ahead of those already asked for; one still waiting for the lane is
     // painted after this state and needs no second request.
+    inbox_->begin_ahead();
     for (const TileKey& key : cache.visible) {
         auto it = cache.tiles.find(key);
         if (it != cache.tiles.end() && !it->second.stale) continue;
+        const bool touched = everything || std::any_of(rects.begin(), rects.end(), [&](const auto& r) {
+                                 return tile_overlaps(key, r.x, r.y, r.width, r.height);
+                             });
         if (cache.in_flight.count(key)) {
-            if (!inbox_->hurry(key)) cache.requeued.insert(key);
+            if (touched && !inbox_->hurry(key)) cache.requeued.insert(key);
         } else if (it != cache.tiles.end() && !cache.failed.count(FailedTile{key, cache.invalidated_at})) {
             cache.in_flight.insert(key);
-            send_tile_request(key, true);
+            send_tile_request(key, touched);
         }
     }
     Q_EMIT repaint_requested();
