@@ -230,7 +230,7 @@ class NumberEditor : public Editor {
         });
         note_box_ = new QWidget(this);
         editor_row(note_box_);
-        note_ = vorn_office::panel::panel_value_field(q(kEmDash), note_box_);
+        note_ = vorn_office::panel::panel_value_field(note_text_, note_box_);
         note_box_->layout()->addWidget(note_);
         layout->addWidget(input_, 1);
         layout->addWidget(note_box_);
@@ -256,9 +256,14 @@ class NumberEditor : public Editor {
         vorn_widgets::primitives::attach_tooltip(note_box_, reason ? office_text(*reason) : QString());
         note_box_->setEnabled(!reason);
         if (note) {
-            delete note_;
-            note_ = vorn_office::panel::panel_value_field(*note, note_box_);
-            note_box_->layout()->addWidget(note_);
+            // Made anew only when its text changes: the pane refreshes with every state the view applies,
+            // and a new field lays the whole pane out again.
+            if (*note != note_text_) {
+                delete note_;
+                note_ = vorn_office::panel::panel_value_field(*note, note_box_);
+                note_box_->layout()->addWidget(note_);
+                note_text_ = *note;
+            }
             note_->show();
         } else {
             input_->set_value(*value);
@@ -271,6 +276,7 @@ class NumberEditor : public Editor {
     NumberInput* input_;
     QWidget* note_box_;
     QWidget* note_;
+    QString note_text_ = q(kEmDash);
 };
 
 Editor* pair_number_field(Props& props, const PairField& field, bool second, NumberSettings settings,

@@ -118,6 +118,7 @@ void reply_reader(vorn_ipc::Reader& output, Feed& feed, ReplyChannel& channel) {
                 unreadable(std::move(record.error()));
                 break;
             }
+            logging::trace(kFramesTarget, "lok: state at event {} read", record->second.invalidations);
             feed.apply(record->first, std::move(record->second));
             continue;
         }

@@ -289,11 +289,16 @@ std::optional<std::uint32_t> apply(int type, const std::string& payload, DocEntr
 void handle(int type, const char* payload, const Registration& registration) {
     std::string text = payload ? vorn_ipc::utf8_lossy(payload) : std::string();
     std::optional<std::uint32_t> close;
+    std::uint64_t events = 0;
+    std::uint64_t invalidations = 0;
     bool found = registration.store->with_entry(registration.id, [&](DocEntry& e) {
         close = apply(type, text, e);
-        ++e.state.events;
+        events = ++e.state.events;
+        invalidations = e.state.invalidations;
     });
     if (!found) return;
+    // One key's way through the worker, beside the window's lines of the same level.
+    log::trace(kTarget, "lok-worker: event {} of type {} (invalidation {})", events, type, invalidations);
     if (close) ffi::post_window(ffi::Document{registration.doc, 0}, *close, LOK_WINDOW_CLOSE);
     registration.store->wake_all();
 }

@@ -13,6 +13,7 @@ vorn::Status write_changed(EventStore& store, worker::Output& output, const Revi
     auto guard = output.lock.lock();
     for (auto& [id, state] : store.take_changed()) {
         state.revision = revision_of(id);
+        log::trace(kWriterTarget, "lok-worker: state at event {} pushed", state.invalidations);
         auto payload = client::encode_state_record(id, state);
         if (auto written = vorn_ipc::write_frame(*output.writer, client::kStateRecordKind, 0, payload);
             !written)

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -126,6 +127,34 @@ bool LaneInbox::send(TileRequest request) {
     return true;
 }
 
+void LaneInbox::begin_ahead() {
+    std::lock_guard lock(mutex_);
+    ahead_ = 0;
+}
+
+bool LaneInbox::send_ahead(TileRequest request) {
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) return false;
+        tiles_.insert(tiles_.begin() + static_cast<std::ptrdiff_t>(ahead_++), request);
+        activity_.queued();
+    }
+    ready_.notify_one();
+    return true;
+}
+
+bool LaneInbox::hurry(TileKey key) {
+    std::lock_guard lock(mutex_);
+    auto it = std::find_if(tiles_.begin(), tiles_.end(), [&](const TileRequest& r) { return r.key == key; });
+    if (it == tiles_.end()) return false;
+    const auto at = static_cast<std::size_t>(it - tiles_.begin());
+    if (at < ahead_) return true;
+    const TileRequest request = *it;
+    tiles_.erase(it);
+    tiles_.insert(tiles_.begin() + static_cast<std::ptrdiff_t>(ahead_++), request);
+    return true;
+}
+
 void LaneInbox::close() {
     {
         std::lock_guard lock(mutex_);
@@ -146,6 +175,7 @@ std::optional<LaneInbox::Item> LaneInbox::take() {
     if (closed_) return std::nullopt;
     Item item(tiles_.front());
     tiles_.pop_front();
+    if (ahead_ > 0) --ahead_;
     return item;
 }
 

@@ -98,6 +98,15 @@ class LaneInbox {
     // False once closed.
     bool send(QueuedInput input);
     bool send(TileRequest request);
+    // The visible tiles that an invalidation made stale are what the user waits for (the letter just
+    // typed), more than the rest of a view being filled or repainted by an earlier one: they go ahead.
+    // The tiles sent ahead from here on go before every waiting tile, those sent ahead earlier too.
+    void begin_ahead();
+    // A tile that goes ahead of the waiting ones, behind those sent ahead since `begin_ahead`.
+    bool send_ahead(TileRequest request);
+    // Moves a waiting request for the key ahead as `send_ahead` would; false when none waits (the lane
+    // has taken it).
+    bool hurry(TileKey key);
     // The view is gone.
     void close();
     // The next input, else the next tile request, waiting for one; none once closed and empty.
@@ -111,6 +120,7 @@ class LaneInbox {
     std::condition_variable ready_;
     std::deque<QueuedInput> inputs_;
     std::deque<TileRequest> tiles_;
+    std::size_t ahead_ = 0;  // the first of `tiles_` were sent ahead since `begin_ahead`
     bool closed_ = false;
 };
 

@@ -214,7 +214,8 @@ class LokView : public QObject {
   private:
     void start(DocumentInfo info);
     void pump();
-    void send_tile_request(TileKey key);
+    // `ahead`: before the tiles already asked for (LaneInbox::send_ahead).
+    void send_tile_request(TileKey key, bool ahead = false);
     void apply_tile_result(TileResult result);
     void apply_input_result(const InputResult& result);
     void apply_geometry(const GeometryRead& geometry);

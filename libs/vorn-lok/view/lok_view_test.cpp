@@ -276,6 +276,32 @@ TEST(LaneActivity, AQueueThatGoesWithItsViewTakesItsWorkAlong) {
     EXPECT_TRUE(lanes.wait_quiet(std::chrono::milliseconds(0)));
 }
 
+TEST(LaneInbox, TilesSentAheadGoFirstInTheirOrderAndAWaitingOneMovesUpWithThem) {
+    using vorn_lok::view::TileRequest;
+    LaneActivity lanes;
+    LaneInbox inbox(lanes);
+    for (std::uint32_t column = 0; column < 4; ++column) inbox.send(TileRequest{{column, 0}});
+    inbox.send_ahead(TileRequest{{9, 9}});
+    EXPECT_TRUE(inbox.hurry({2, 0}));
+    EXPECT_TRUE(inbox.hurry({9, 9})) << "already ahead: it keeps its place";
+    auto key_of = [&](std::optional<LaneInbox::Item> item) {
+        return item ? std::get<TileRequest>(*item).key : TileKey{99, 99};
+    };
+    EXPECT_EQ(key_of(inbox.take()), (TileKey{9, 9}));
+    EXPECT_FALSE(inbox.hurry({9, 9})) << "the lane has it";
+    inbox.send_ahead(TileRequest{{7, 7}});
+    // A newer invalidation's tiles go before those of the one before.
+    inbox.begin_ahead();
+    EXPECT_TRUE(inbox.hurry({3, 0}));
+    inbox.send_ahead(TileRequest{{8, 8}});
+    inbox.send(vorn_lok::view::QueuedInput{input::Key{'x', 0}, 1, std::chrono::steady_clock::now()});
+    EXPECT_TRUE(std::holds_alternative<vorn_lok::view::QueuedInput>(*inbox.take())) << "inputs go first";
+    std::vector<TileKey> order;
+    for (int i = 0; i < 6; ++i) order.push_back(key_of(inbox.take()));
+    EXPECT_EQ(order, (std::vector<TileKey>{{3, 0}, {8, 8}, {2, 0}, {7, 7}, {0, 0}, {1, 0}}));
+    inbox.close();
+}
+
 TEST_F(ViewTest, DroppingTheViewStopsTheLaneBeforeItsQueueIsDone) {
     engine_->hold();
     for (int i = 0; i < 10; ++i) view_->push_input(input::Key{'a', 0});
@@ -352,6 +378,43 @@ TEST_F(ViewTest, InvalidationMarksTouchedTilesStaleAndRefetchesTheVisibleOnes) {
     view_->invalidate_tiles(1, 7, true, {});
     EXPECT_TRUE(view_->cache.tiles.at({5, 5}).stale);
     EXPECT_EQ(view_->cache.invalidated_at, 7u);
+}
+
+TEST_F(ViewTest, ATilePaintedOnceTheEngineCountedAnInvalidationIsNotMadeStaleByIt) {
+    // A typed letter: the line's tiles are painted at the first input's count, which the state of the
+    // second input (the end of the text) repeats for the same line.
+    const TwipRect line{284, 1418, 10771, 275};
+    view_->invalidate_tiles(1, 7, false, std::span(&line, 1));
+    tile_back({0, 0}, 8);
+    view_->cache.visible = {{0, 0}};
+    view_->invalidate_tiles(1, 8, false, std::span(&line, 1));
+    EXPECT_FALSE(view_->cache.tiles.at({0, 0}).stale);
+    EXPECT_TRUE(view_->cache.in_flight.empty());
+    view_->invalidate_tiles(1, 9, false, std::span(&line, 1));
+    EXPECT_TRUE(view_->cache.tiles.at({0, 0}).stale);
+    EXPECT_EQ(view_->cache.in_flight, (std::unordered_set<TileKey, TileKeyHash>{{0, 0}}));
+}
+
+TEST_F(ViewTest, ALetterTypedWhileTheViewIsRepaintedIsPaintedBeforeTheRestOfIt) {
+    view_->cache.visible = {{0, 0}, {1, 0}, {2, 0}, {3, 0}};
+    for (const TileKey& key : view_->cache.visible) tile_back(key, 0);
+    engine_->set_tiles(5, 256 * 256 * 4);
+    engine_->hold();
+    const std::size_t from = engine_->calls().size();
+    view_->invalidate_tiles(1, 4, true, {});
+    ASSERT_TRUE(engine_->wait_for_calls(from + 1));
+    // The letter lands in the last tile while the first is being painted.
+    const TwipRect line{3 * 3840 + 100, 200, 500, 300};
+    view_->invalidate_tiles(1, 5, false, std::span(&line, 1));
+    engine_->release();
+    ASSERT_TRUE(wait_until([&] { return view_->cache.in_flight.empty(); }));
+    const auto calls = engine_->calls();
+    std::vector<std::string> tiles;
+    for (std::size_t i = from; i < calls.size(); ++i)
+        if (calls[i].starts_with("tile "))
+            tiles.push_back(calls[i].substr(0, calls[i].find(' ', calls[i].find(' ', 5) + 1)));
+    EXPECT_EQ(tiles, (std::vector<std::string>{"tile 0 0", "tile 11520 0", "tile 3840 0", "tile 7680 0"}));
+    EXPECT_FALSE(view_->cache.tiles.at({3, 0}).stale);
 }
 
 TEST_F(ViewTest, ATileOnItsWayWhenAnInvalidationComesIsAskedForOnceMore) {

@@ -1,5 +1,6 @@
 #include "vorn-lok/view/tiles.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -69,8 +70,9 @@ void LokView::request_tile(TileKey key) {
     send_tile_request(key);
 }
 
-void LokView::send_tile_request(TileKey key) {
-    if (!inbox_->send(TileRequest{key, geometry.zoom, geometry.scale_factor}))
+void LokView::send_tile_request(TileKey key, bool ahead) {
+    const TileRequest request{key, geometry.zoom, geometry.scale_factor};
+    if (!(ahead ? inbox_->send_ahead(request) : inbox_->send(request)))
         vorn::contract_stop("the lane lives with the view");
     logging::trace(kTilesTarget, "lok: tile ({}, {}) asked", key.column, key.row);
 }
@@ -135,7 +137,10 @@ void LokView::invalidate_tiles(std::uint64_t state_revision, std::uint64_t count
     cache.recent.add(counter, everything, rects);
     clock.state_pushed(state_revision, counter);
     for (auto& [key, entry] : cache.tiles) {
-        if (entry.stale) continue;
+        // Painted once the engine had counted this invalidation: the tile shows it already. A typed letter
+        // comes as two inputs whose states invalidate the same line a moment apart, and its tiles are often
+        // painted between the two.
+        if (entry.stale || entry.painted_at >= counter) continue;
         if (everything) {
             entry.stale = true;
             continue;
@@ -147,13 +152,21 @@ void LokView::invalidate_tiles(std::uint64_t state_revision, std::uint64_t count
             }
         }
     }
+    // The visible tiles it touched go ahead of those already asked for; one still waiting for the lane is
+    // painted after this state and needs no second request.
+    inbox_->begin_ahead();
     for (const TileKey& key : cache.visible) {
         auto it = cache.tiles.find(key);
         if (it != cache.tiles.end() && !it->second.stale) continue;
-        if (cache.in_flight.count(key))
-            cache.requeued.insert(key);
-        else if (it != cache.tiles.end())
-            request_tile(key);
+        const bool touched = everything || std::any_of(rects.begin(), rects.end(), [&](const auto& r) {
+                                 return tile_overlaps(key, r.x, r.y, r.width, r.height);
+                             });
+        if (cache.in_flight.count(key)) {
+            if (touched && !inbox_->hurry(key)) cache.requeued.insert(key);
+        } else if (it != cache.tiles.end() && !cache.failed.count(FailedTile{key, cache.invalidated_at})) {
+            cache.in_flight.insert(key);
+            send_tile_request(key, touched);
+        }
     }
     Q_EMIT repaint_requested();
 }

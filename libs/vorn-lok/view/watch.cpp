@@ -210,8 +210,13 @@ void LokView::apply_pushed_state(const client::DocState& state, const GeometryRe
     for (const auto& dialog : state.closed_dialogs)
         Q_EMIT view_notice(fmt::format("the kernel opened a dialog Vorn closed: {}", dialog));
     Q_EMIT view_changed();
-    logging::trace(kWatchTarget, "lok: state at event {} applied: {} rectangles{}", state.invalidations,
-                   state.invalid_rects.size(), state.invalidate_all ? ", everything" : "");
+    if (logging::enabled(logging::Level::Trace, kWatchTarget)) {
+        std::string rects;
+        for (const auto& r : state.invalid_rects)
+            rects += fmt::format(" ({}, {}, {}, {})", r.x, r.y, r.width, r.height);
+        logging::trace(kWatchTarget, "lok: state at event {} applied: {} rectangles{}{}", state.invalidations,
+                       state.invalid_rects.size(), rects, state.invalidate_all ? ", everything" : "");
+    }
     invalidate_tiles(state.revision, state.invalidations, state.invalidate_all, state.invalid_rects);
 }
 

@@ -6,10 +6,13 @@
 #include "vorn-lok/events/store.hpp"
 #include "vorn-lok/worker/docs.hpp"
 #include "vorn-lok/worker/named.hpp"
+#include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_lok::worker {
 
 namespace {
+
+namespace log = vorn_platform::logging;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -53,6 +56,7 @@ Reply post_key(const ffi::Office&, Payload payload) {
     return with_document(request->doc, [&](const ffi::Document& d) -> Reply {
         press_and_release(d, request->char_code, request->key_code);
         note_input_posted(request->doc);
+        log::trace(kTarget, "lok-worker: key {} posted", request->key_code);
         return Bytes{};
     });
 }
@@ -66,6 +70,7 @@ Reply post_text_input(const ffi::Office&, Payload payload) {
         if (auto done = ffi::post_ext_text_input(d, static_cast<int>(request->type), request->text); !done)
             return vorn::fail(done.error());
         note_input_posted(request->doc);
+        log::trace(kTarget, "lok-worker: text input of type {} posted", request->type);
         return Bytes{};
     });
 }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 #include <utility>
@@ -12,10 +13,13 @@
 #include "vorn-lok/events/store.hpp"
 #include "vorn-lok/worker/docs.hpp"
 #include "vorn-lok/worker/process.hpp"
+#include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_lok::worker {
 
 namespace {
+
+namespace log = vorn_platform::logging;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -119,9 +123,15 @@ Reply paint_tile(const ffi::Office&, Payload payload) {
         b.reserve(8 + *pixels * 4);
         b.put_u64(invalidations);
         std::uint8_t* at = b.grow(*pixels * 4);
+        const auto start = std::chrono::steady_clock::now();
         ffi::paint_tile(d, std::span(at, *pixels * 4), static_cast<int>(request->canvas_width),
                         static_cast<int>(request->canvas_height), low32(request->x), low32(request->y),
                         static_cast<int>(request->width), static_cast<int>(request->height));
+        log::trace(
+            kTarget, "lok-worker: tile at ({}, {}) of event {} painted in {} us", request->x, request->y,
+            invalidations,
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+                .count());
         return b.take();
     });
 }

@@ -125,6 +125,25 @@ TEST_F(ViewNotices, WaitingActionsRunOnlyOnceTheirOwnTabsQueueIsHandled) {
     EXPECT_EQ(ran, (std::vector<std::string>{"close 0", "save 0"}));
 }
 
+TEST_F(ViewNotices, ABurstOfTilesAndStatesDrawsTheWindowOnceAfterTheEventsThatWait) {
+    subscribe_view(host_, tab(0));
+    LokView& view = *tab(0).view;
+    wait_until([] { return false; }, std::chrono::milliseconds(20));
+    const int before = host_.redraws;
+    ModifiedPoll poll{0, 0};
+    // A viewport's tiles and two pushed states, as one burst reaches the window.
+    for (int i = 0; i < 16; ++i) Q_EMIT view.repaint_requested();
+    engine_says(0, "true", 1, poll);
+    engine_says(0, "true", 2, poll);
+    EXPECT_EQ(host_.redraws, before);
+    ASSERT_TRUE(wait_until([&] { return host_.redraws > before; }));
+    wait_until([] { return false; }, std::chrono::milliseconds(20));
+    EXPECT_EQ(host_.redraws, before + 1);
+
+    Q_EMIT view.repaint_requested();
+    ASSERT_TRUE(wait_until([&] { return host_.redraws == before + 2; }));
+}
+
 TEST_F(ViewNotices, EngineErrorsShowTheirTextAndAStaleRefusalReadsAsChanged) {
     view_error(host_, 0, "stale: the table moved at revision 7");
     view_error(host_, 1, "a document of another lok worker");

@@ -62,7 +62,7 @@ void poll_modified_status(OfficeHost& host, const LokView& view, ModifiedPoll& p
     }
     find::view_changed(host, poll.tab_id);
     if (queue_drained(view)) release_input_waits(host, poll.tab_id);
-    host.office_changed();
+    host.redraw_soon();
 }
 
 void view_error(OfficeHost& host, std::uint64_t tab_id, const std::string& error) {
@@ -91,7 +91,7 @@ void subscribe_view(OfficeHost& host, const DocumentTab& tab) {
         if (weak) view_error(*weak, id, text);
     });
     QObject::connect(view, &LokView::repaint_requested, &host, [weak] {
-        if (weak) weak->office_changed();
+        if (weak) weak->redraw_soon();
     });
 }
 

@@ -120,7 +120,9 @@ void Button::set_group_position(GroupPosition position) {
     update();
 }
 
+// Set again with every refresh of a pane: only a change lays the button out again.
 void Button::set_disabled(bool disabled) {
+    if (disabled == disabled_) return;
     disabled_ = disabled;
     refresh();
 }

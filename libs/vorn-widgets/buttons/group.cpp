@@ -39,6 +39,8 @@ void ToggleButton::set_size(Size size) {
 }
 
 void ToggleButton::set_selected(bool selected) {
+    // Set again at every refresh of a pane: only a change paints the pane again.
+    if (selected == selected_) return;
     selected_ = selected;
     update();
 }

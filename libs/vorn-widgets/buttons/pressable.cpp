@@ -44,6 +44,8 @@ Pressable::Pressable(QWidget* parent) : QWidget(parent) {
 }
 
 void Pressable::set_mode(Mode mode) {
+    // Set again at every refresh of a pane: only a change paints the pane again.
+    const bool changed = mode != mode_ || (mode != Mode::Active && pressed_);
     mode_ = mode;
     setEnabled(mode != Mode::Disabled);
     setFocusPolicy(mode == Mode::Active || mode == Mode::Busy ? Qt::TabFocus : Qt::NoFocus);
@@ -60,7 +62,7 @@ void Pressable::set_mode(Mode mode) {
     }
     setAccessibleDescription(mode == Mode::Disabled ? i18n::tr("state.unavailable") : QString());
     if (mode != Mode::Active) pressed_ = false;
-    update();
+    if (changed) update();
 }
 
 void Pressable::enterEvent(QEnterEvent*) {

@@ -117,13 +117,16 @@ Combobox::Combobox(std::string_view id, text::TextInput* input, QWidget* parent)
 
 Combobox::~Combobox() { input_->disconnect(this); }
 
+// The panes set every field's choices and value again at each refresh: only a change draws the field again.
 void Combobox::set_options(std::vector<SelectOption> options) {
+    if (options == options_) return;
     options_ = std::move(options);
     refresh();
     sync_list(true);
 }
 
 void Combobox::set_value(std::optional<QString> value) {
+    if (value == value_) return;
     value_ = std::move(value);
     refresh();
     sync_list(true);
@@ -225,7 +228,8 @@ void Combobox::move_highlight(std::string_view key) {
 void Combobox::pick(std::size_t index) {
     const SelectOption option = filtered_.at(index);
     if (option.disabled) return;
-    vorn_platform::logging::info(combobox_target, "combobox {}: {}", debug_id(this), option.value.toStdString());
+    vorn_platform::logging::info(combobox_target, "combobox {}: {}", debug_id(this),
+                                 option.value.toStdString());
     refreshing_ = true;
     input_->set_text(option.label.toStdString());
     refreshing_ = false;

@@ -18,6 +18,7 @@ struct SelectOption {
     std::uint64_t indent = 0;       // rems of space before the icon
     std::optional<primitives::IconName> icon;
     bool disabled = false;
+    bool operator==(const SelectOption&) const = default;
 };
 
 }  // namespace vorn_widgets::forms

@@ -58,7 +58,10 @@ void Select::check_contract() const {
         vorn::contract_stop("select " + vorn_qt::ids::debug_id(this).toStdString() + " has no choices");
 }
 
+// The panes set every field's choices and value again at each refresh: only a change lays the field out
+// again, since a new geometry lays out the whole pane around it.
 void Select::set_options(std::vector<SelectOption> options) {
+    if (options == options_) return;
     options_ = std::move(options);
     // Options that shrank under the highlight: back to the default row.
     if (highlighted_ >= options_.size()) highlighted_ = default_index();
@@ -68,12 +71,14 @@ void Select::set_options(std::vector<SelectOption> options) {
 }
 
 void Select::set_value(std::optional<QString> value) {
+    if (value == value_) return;
     value_ = std::move(value);
     refresh();
     sync_list(true);
 }
 
 void Select::set_placeholder(std::optional<QString> placeholder) {
+    if (placeholder == placeholder_) return;
     placeholder_ = std::move(placeholder);
     update();
 }
@@ -81,11 +86,12 @@ void Select::set_placeholder(std::optional<QString> placeholder) {
 void Select::set_label(std::optional<QString> label) { setAccessibleName(label.value_or(QString())); }
 
 void Select::set_disabled(bool disabled) {
+    const bool changed = disabled != disabled_;
     disabled_ = disabled;
     // A disabled select shows no list; its picker keeps the open flag, and the blur rule closes it later.
     if (disabled_) list_.drop();
     if (isVisible()) check_contract();
-    refresh();
+    if (changed) refresh();
     if (!disabled_ && open_ && !hasFocus()) {
         vorn_platform::logging::info(target, "list {}: closed on blur",
                                      vorn_qt::ids::debug_id(this).toStdString());
@@ -178,7 +184,8 @@ void Select::resizeEvent(QResizeEvent*) {
     const SelectOption* m = matched();
     qreal x = buttons::side_padding(size_, th().density) + 1;
     if (m && m->icon) x += medium_icon() + select_gap;
-    avatar_->setGeometry(static_cast<int>(x), (height() - select_avatar_side) / 2, select_avatar_side, select_avatar_side);
+    avatar_->setGeometry(static_cast<int>(x), (height() - select_avatar_side) / 2, select_avatar_side,
+                         select_avatar_side);
 }
 
 void Select::paintEvent(QPaintEvent*) {

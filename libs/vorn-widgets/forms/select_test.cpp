@@ -6,7 +6,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
+#include "vorn-widgets/buttons/button.hpp"
 #include "vorn-widgets/buttons/controls_test_support.hpp"
 #include "vorn-widgets/forms/options.hpp"
 #include "vorn-widgets/forms/select.hpp"
@@ -148,6 +150,40 @@ TEST_F(Options, TheSelectShowsItsValueOrThePlaceholder) {
     large.set_size(buttons::Size::Large);
     EXPECT_EQ(large.sizeHint().height(), 36);
     EXPECT_EQ(large.minimumSizeHint().width(), 2 * (18 + 1) + 12);
+}
+
+// A pane sets every field again at each refresh; a field that lays itself out again each time lays out the
+// whole pane around it.
+TEST_F(Options, TheSameValueChoicesAndStateGivenAgainLayNothingOut) {
+    QWidget pane;
+    auto* layout = new QVBoxLayout(&pane);
+    auto* select = new Select("s", letters(3));
+    auto* button = new buttons::Button("b", "Update");
+    layout->addWidget(select);
+    layout->addWidget(button);
+    select->set_value(QString("b"));
+    pane.show();
+    QApplication::processEvents();
+    struct Layouts : QObject {
+        int seen = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::LayoutRequest) ++seen;
+            return false;
+        }
+    } layouts;
+    pane.installEventFilter(&layouts);
+    for (int i = 0; i < 3; ++i) {
+        select->set_options(letters(3));
+        select->set_value(QString("b"));
+        select->set_disabled(false);
+        button->set_disabled(false);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(layouts.seen, 0);
+    select->set_value(QString("c"));
+    QApplication::processEvents();
+    EXPECT_EQ(layouts.seen, 1) << "a new value is laid out";
+    EXPECT_EQ(select->shown_text(), "Option C");
 }
 
 TEST_F(Options, OpeningHighlightsTheValueAndChecksIt) {

@@ -42,24 +42,29 @@ Ellipsis::Ellipsis(QString text, QWidget* parent) : QWidget(parent), text_(std::
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+// The window sets its title and status texts at every redraw: only a change lays the text out again.
 void Ellipsis::set_text(QString text) {
+    if (text == text_) return;
     text_ = std::move(text);
     updateGeometry();
     update();
 }
 
 void Ellipsis::set_font(QFont font) {
+    if (font == font_) return;
     font_ = std::move(font);
     updateGeometry();
     update();
 }
 
 void Ellipsis::set_color(QColor color) {
+    if (color == color_) return;
     color_ = color;
     update();
 }
 
 void Ellipsis::set_alignment(Qt::Alignment a) {
+    if (a == align_) return;
     align_ = a;
     update();
 }

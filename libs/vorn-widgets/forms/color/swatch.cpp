@@ -30,7 +30,9 @@ void ColorSwatch::set_label(std::optional<QString> label) {
     setAccessibleName(label.value_or(QString()));
 }
 
+// Set again at every refresh of a pane: only a change paints the pane again.
 void ColorSwatch::set_color(theme::Hsla color) {
+    if (color == color_) return;
     color_ = color;
     update();
 }
@@ -42,6 +44,7 @@ void ColorSwatch::set_size(buttons::Size size) {
 }
 
 void ColorSwatch::set_selected(bool selected) {
+    if (selected == selected_) return;
     selected_ = selected;
     update();
 }

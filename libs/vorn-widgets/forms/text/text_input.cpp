@@ -130,6 +130,7 @@ void TextInput::select_range(std::size_t start, std::size_t end) {
 }
 
 void TextInput::set_placeholder(std::string text) {
+    if (text == placeholder_) return;  // set again at every refresh of a pane
     placeholder_ = std::move(text);
     refresh_accessibility();
     dirty();
