@@ -34,11 +34,11 @@ class StartsInTheWindow : public RunningWindow {
         command.push_back(VORN_DOC_PROGRAM);
         return command;
     }
-    // Whether a recovery point has been written under the app folder and no newer one for `quiet`: the
-    // window takes a point every two seconds while the document changes, so by then the point holds every
-    // key the window had (on a busy machine the window may still be taking typed keys when a first point is
-    // written).
-    bool points_settled(std::chrono::seconds quiet = std::chrono::seconds(5)) const {
+    // Whether a recovery point was written after `typed` (when the keys had been sent) and no newer one for
+    // five seconds: the window takes a point every two seconds while the document changes, so by then the
+    // point holds every key the window took. On a busy machine the window may take the typed keys seconds
+    // after they were sent, and a point written while it did holds only some.
+    bool points_settled(fs::file_time_type typed) const {
         const fs::path recovery = dir_.path() / "data" / "VornOffice" / "vorn-doc" / "recovery";
         std::error_code ec;
         std::optional<fs::file_time_type> newest;
@@ -48,7 +48,8 @@ class StartsInTheWindow : public RunningWindow {
                 auto written = fs::last_write_time(it->path(), ec);
                 if (!ec && (!newest || written > *newest)) newest = written;
             }
-        return newest && fs::file_time_type::clock::now() - *newest >= quiet;
+        return newest && *newest > typed &&
+               fs::file_time_type::clock::now() - *newest >= std::chrono::seconds(5);
     }
     // The same without a display: no X11 or Wayland display, and Qt left to pick its platform.
     std::vector<std::string> without_display(const std::vector<fs::path>& files) const {
@@ -103,7 +104,8 @@ TEST_F(StartsInTheWindow, AfterTheWindowIsKilledTheNextStartBringsTheFileBackUnd
     const fs::path file = make_document("k.docx", "Original body");
     start_with(file);
     ASSERT_EQ(xdotool("type --delay 60 'Typed before the kill '"), 0);
-    ASSERT_TRUE(wait_for([&] { return points_settled(); }, 60s)) << log();
+    const auto typed = fs::file_time_type::clock::now();
+    ASSERT_TRUE(wait_for([&] { return points_settled(typed); }, 60s)) << log();
     program_->kill_hard();
     program_.reset();
 
@@ -128,7 +130,8 @@ TEST_F(StartsInTheWindow, AfterTheEngineIsKilledReopenDocumentsBringsTheFileBack
     const fs::path file = make_document("k.docx", "Original body");
     start_with(file);
     ASSERT_EQ(xdotool("type --delay 60 'Typed before the kill '"), 0);
-    ASSERT_TRUE(wait_for([&] { return points_settled(); }, 60s)) << log();
+    const auto typed = fs::file_time_type::clock::now();
+    ASSERT_TRUE(wait_for([&] { return points_settled(typed); }, 60s)) << log();
     const std::string worker =
         run_text("pgrep -P " + std::to_string(program_->pid()) + " -f vorn-lok-worker");
     ASSERT_FALSE(worker.empty());
