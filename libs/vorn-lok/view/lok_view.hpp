@@ -109,7 +109,8 @@ class LokView : public QObject {
     std::shared_ptr<const InputsRan> inputs_ran() const { return ran_; }
 
     // Tile cache (tiles.cpp).
-    void request_tile(TileKey key);
+    // A tile asked for `ahead` goes before the tiles already waiting (LaneInbox::send_ahead).
+    void request_tile(TileKey key, bool ahead = false);
     // Prepaint's eviction of a far tile.
     void evict_tile(TileKey key);
     // A zoom or scale change: every tile retired, failures forgotten; tiles in flight stay in flight.
@@ -215,7 +216,7 @@ class LokView : public QObject {
     void start(DocumentInfo info);
     void pump();
     // `ahead`: before the tiles already asked for (LaneInbox::send_ahead).
-    void send_tile_request(TileKey key, bool ahead = false);
+    void send_tile_request(TileKey key, bool ahead);
     void apply_tile_result(TileResult result);
     void apply_input_result(const InputResult& result);
     void apply_geometry(const GeometryRead& geometry);

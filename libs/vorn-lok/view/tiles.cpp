@@ -64,10 +64,10 @@ std::shared_ptr<const QImage> tile_image(vorn_ipc::Bytes pixels, std::uint32_t s
     return image;
 }
 
-void LokView::request_tile(TileKey key) {
+void LokView::request_tile(TileKey key, bool ahead) {
     if (cache.failed.count(FailedTile{key, cache.invalidated_at})) return;
     if (!cache.in_flight.insert(key).second) return;
-    send_tile_request(key);
+    send_tile_request(key, ahead);
 }
 
 void LokView::send_tile_request(TileKey key, bool ahead) {
@@ -163,9 +163,8 @@ void LokView::invalidate_tiles(std::uint64_t state_revision, std::uint64_t count
                              });
         if (cache.in_flight.count(key)) {
             if (touched && !inbox_->hurry(key)) cache.requeued.insert(key);
-        } else if (it != cache.tiles.end() && !cache.failed.count(FailedTile{key, cache.invalidated_at})) {
-            cache.in_flight.insert(key);
-            send_tile_request(key, touched);
+        } else if (it != cache.tiles.end()) {
+            request_tile(key, touched);
         }
     }
     Q_EMIT repaint_requested();
