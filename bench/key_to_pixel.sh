@@ -15,10 +15,12 @@
 #     bench/key_to_pixel.sh [build folder] [rounds]
 #
 # VORN_BENCH_CPUS=4-7 pins both programs to those cores; VORN_BENCH_KEYS sets the keys per figure (30).
+# VORN_BENCH_OPENS=1 times only the opens and the memory (no keys, no idle CPU).
 set -uo pipefail
 build=$(realpath "${1:-build}")
 rounds=${2:-2}
 keys=${VORN_BENCH_KEYS:-30}
+opens_only=${VORN_BENCH_OPENS:-0}
 doc="$build/apps/vorn-doc/vorn-doc"
 probe="$build/bench/vorn-pixel-probe"
 export VORN_LOK_WORKER="$build/libs/vorn-lok/vorn-lok-worker"
@@ -162,16 +164,18 @@ run_program() {
     place "$title" || return
     sleep 2
     note "$program" rss "$(rss_mb "$pid")"
-    before=$(cpu_ticks "$pid")
-    sleep 20
-    note "$program" idle-cpu "$(awk -v t=$(($(cpu_ticks "$pid") - before)) -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", t / hz }')"
-    to_first_line
-    keys "$program" key x "$keys" first letter complete
-    keys "$program" backspace BackSpace "$keys" letter complete
-    burst "$program" burst20 20 30
-    to_first_line
-    keys "$program" enter Return $((keys / 3)) letter complete
-    [ "${VORN_BENCH_LONG:-0}" = 1 ] && burst "$program" burst500 500 15
+    if [ "$opens_only" = 0 ]; then
+        before=$(cpu_ticks "$pid")
+        sleep 20
+        note "$program" idle-cpu "$(awk -v t=$(($(cpu_ticks "$pid") - before)) -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", t / hz }')"
+        to_first_line
+        keys "$program" key x "$keys" first letter complete
+        keys "$program" backspace BackSpace "$keys" letter complete
+        burst "$program" burst20 20 30
+        to_first_line
+        keys "$program" enter Return $((keys / 3)) letter complete
+        [ "${VORN_BENCH_LONG:-0}" = 1 ] && burst "$program" burst500 500 15
+    fi
     stop_tree "$pid"
 
     file="$home/b/p92.fodt"
@@ -179,14 +183,16 @@ run_program() {
     warm "$home/clean" "$home/data"
     start "$program" "$file" "$home/data" && note "$program" open92-warm "$opened"
     place "$title" || return
-    sleep 3
-    xdotool key ctrl+Home
-    sleep 0.5
-    keys "$program" pagedown Next $((keys / 3)) first letter complete
-    while read -r line; do
-        note "$program" wheel-first "$(echo "$line" | awk '{ print $2 }')"
-        note "$program" wheel-complete "$(echo "$line" | awk '{ print $6 }')"
-    done < <("$probe" wheel "$page" $((keys / 3)))
+    if [ "$opens_only" = 0 ]; then
+        sleep 3
+        xdotool key ctrl+Home
+        sleep 0.5
+        keys "$program" pagedown Next $((keys / 3)) first letter complete
+        while read -r line; do
+            note "$program" wheel-first "$(echo "$line" | awk '{ print $2 }')"
+            note "$program" wheel-complete "$(echo "$line" | awk '{ print $6 }')"
+        done < <("$probe" wheel "$page" $((keys / 3)))
+    fi
     stop_tree "$pid"
 
     file="$home/c/p300.fodt"
@@ -194,9 +200,11 @@ run_program() {
     warm "$home/clean" "$home/data"
     start "$program" "$file" "$home/data" && note "$program" open300-warm "$opened"
     place "$title" || return
-    sleep 3
-    to_first_line
-    keys "$program" key300 x $((keys / 2)) first letter
+    if [ "$opens_only" = 0 ]; then
+        sleep 3
+        to_first_line
+        keys "$program" key300 x $((keys / 2)) first letter
+    fi
     stop_tree "$pid"
 }
 
