@@ -21,6 +21,10 @@ bool NoteSender::send(Note note) {
     {
         std::lock_guard lock(channel_->mutex_);
         if (channel_->receiver_gone_) return false;
+        if (note.what == Note::What::Wake) {
+            if (channel_->wake_queued_) return true;
+            channel_->wake_queued_ = true;
+        }
         channel_->queue_.push_back(std::move(note));
     }
     channel_->ready_.notify_one();
@@ -44,6 +48,7 @@ NoteReceiver::Received NoteReceiver::receive(std::optional<std::chrono::nanoseco
     if (!channel_->queue_.empty()) {
         Received received{Status::Received, std::move(channel_->queue_.front())};
         channel_->queue_.pop_front();
+        if (received.note.what == Note::What::Wake) channel_->wake_queued_ = false;
         return received;
     }
     return {channel_->senders_ == 0 ? Status::Disconnected : Status::Empty, Note{}};

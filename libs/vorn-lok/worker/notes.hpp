@@ -32,7 +32,9 @@ class NoteSender {
     NoteSender(const NoteSender& other);
     NoteSender& operator=(const NoteSender&) = delete;
     ~NoteSender();
-    // False when the receiving end is gone; the note is then dropped.
+    // False when the receiving end is gone; the note is then dropped. A wake-up while one already waits is
+    // dropped as well: it would only make a request queued behind it wait one more turn of the engine's
+    // loop, and the engine calls for wake-ups faster than its loop turns while it is busy.
     bool send(Note note);
 
   private:
@@ -67,6 +69,7 @@ class NotesChannel {
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<Note> queue_;
+    bool wake_queued_ = false;
     int senders_ = 0;
     bool receiver_gone_ = false;
 };

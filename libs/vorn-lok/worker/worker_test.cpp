@@ -158,6 +158,23 @@ TEST(Notes, TimeoutsWakesAndTheEndOfSenders) {
     EXPECT_EQ(receiver->receive(std::nullopt).note.what, w::Note::What::Closed);
 }
 
+TEST(Notes, AFrameWaitsBehindOneWakeAtMost) {
+    auto [sender, receiver] = w::notes_channel();
+    auto wake = [&s = sender] { return s.send(w::Note{w::Note::What::Wake, 0, 0, {}}); };
+    // The engine asks for wake-ups while it is busy; the request read meanwhile comes next but one.
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(wake());
+    sender.send(w::Note{w::Note::What::Frame, 3, 9, {}});
+    EXPECT_TRUE(wake());
+    EXPECT_EQ(receiver->receive(w::poll_wait(0)).note.what, w::Note::What::Wake);
+    auto frame = receiver->receive(w::poll_wait(0));
+    EXPECT_EQ(frame.note.what, w::Note::What::Frame);
+    EXPECT_EQ(frame.note.id, 9u);
+    EXPECT_EQ(receiver->receive(w::poll_wait(0)).status, w::NoteReceiver::Status::Empty);
+    // A wake-up after the last one was taken is queued again.
+    EXPECT_TRUE(wake());
+    EXPECT_EQ(receiver->receive(w::poll_wait(0)).note.what, w::Note::What::Wake);
+}
+
 TEST(Notes, NoSenderLeftEndsTheWait) {
     std::unique_ptr<w::NoteReceiver> receiver;
     {
