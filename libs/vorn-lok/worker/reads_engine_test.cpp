@@ -168,21 +168,28 @@ TEST_F(Reads, CountsAreTheKernelsOwnStatisticsOfTheDocumentAndTheSelection) {
     }
 }
 
-// Right after the load the engine may not have pushed a count yet (of a long document, often none before
-// the next edit): the read answers at once with the counts a copy stores.
+// Right after the load the engine may not have pushed a count yet, and it counts a long document a part
+// at a time in its idle time, pushing the count so far after each part: the read answers at once, and with
+// the whole count, the one a copy stores, once the engine has counted everything.
 TEST_F(Reads, ALongDocumentIsCountedRightAfterItsLoad) {
     std::string body;
     for (int i = 0; i < 1500; ++i)
         body += fmt::format("<text:p>Paragraph {}: one two three four five</text:p>", i);
     std::uint64_t doc = open_text("long.fodt", body);
     review::DocumentCounts read = counts(doc);
+    EXPECT_LE(read.document_words, 1500u * 7);
+    EXPECT_EQ(Pair(read.selection_words, read.selection_characters), Pair(0, 0));
+
+    auto whole = pushed_count(doc, [](const std::string& s) { return s.starts_with("10,500 words"); });
+    ASSERT_TRUE(whole);
+    read = counts(doc);
     auto copy = file("long-copy.fodt");
     WorkerReply saved = w().send(SaveAsRequest{doc, vorn_ipc::file_url(copy), "fodt", ""});
     ASSERT_TRUE(saved.ok()) << saved.error();
     auto stored = stored_statistics(read_file(copy));
     ASSERT_TRUE(stored);
-    EXPECT_EQ(Pair(read.document_words, read.document_characters), *stored);
     EXPECT_EQ(stored->first, 1500u * 7);
+    EXPECT_EQ(Pair(read.document_words, read.document_characters), *stored);
     EXPECT_EQ(Pair(read.selection_words, read.selection_characters), Pair(0, 0));
 }
 
