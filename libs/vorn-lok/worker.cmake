@@ -14,6 +14,7 @@ add_library(vorn-lok-worker-lib
   ${CMAKE_CURRENT_LIST_DIR}/worker/revisions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/resumable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/serve.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/spelling_hold.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/teardown.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/named.cpp

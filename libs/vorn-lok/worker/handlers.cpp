@@ -12,6 +12,7 @@
 #include "vorn-lok/worker/reads.hpp"
 #include "vorn-lok/worker/reads_view.hpp"
 #include "vorn-lok/worker/revisions.hpp"
+#include "vorn-lok/worker/spelling_hold.hpp"
 #include "vorn-lok/worker/tiles.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
@@ -34,15 +35,18 @@ vorn::Error no_value(std::string_view what) {
 // The author of kind 27, kept for documents loaded later. Only the main thread touches it.
 std::optional<std::string> g_author;
 
-std::string author_arguments(const std::string& name) {
-    return nlohmann::json{{".uno:Author", {{"type", "string"}, {"value", name}}}}.dump();
+nlohmann::json author_setting(const std::string& name) {
+    return nlohmann::json{{".uno:Author", {{"type", "string"}, {"value", name}}}};
 }
+
+std::string author_arguments(const std::string& name) { return author_setting(name).dump(); }
 
 }  // namespace
 
-vorn::Status apply_author(const ffi::Document& doc) {
-    if (!g_author) return {};
-    return ffi::initialize_for_rendering_with(doc, author_arguments(*g_author));
+vorn::Status set_up_view(const ffi::Document& doc, nlohmann::json settings) {
+    if (g_author) settings.update(author_setting(*g_author));
+    if (settings.empty()) return {};
+    return ffi::initialize_for_rendering_with(doc, settings.dump());
 }
 
 Reply serve_document_size(const ffi::Office&, Payload payload) {
@@ -65,6 +69,7 @@ Reply serve_close(const ffi::Office&, Payload payload) {
         if (auto it = docs.find(*doc); it != docs.end()) {
             ffi::Document d = it->second;
             close_reads_view(*doc, d);
+            forget_held_spelling(*doc);
             unregister_document(*doc, d);
             docs.erase(it);
             ffi::destroy_document(d);

@@ -1,14 +1,17 @@
 #pragma once
 // The small request kinds: document size, close, page rectangles, parts, set part, view area, selection
 // text, author, function completion and the refused macro probe.
+#include <nlohmann/json.hpp>
+
 #include "vorn-lok/ffi.hpp"
 #include "vorn-lok/worker/load.hpp"
 
 namespace vorn_lok::worker {
 
-// Gives a newly loaded document's view the author that kind 27 set, if any (the engine keeps the redline
-// author per view and ignores the office option).
-vorn::Status apply_author(const ffi::Document& doc);
+// Sets up a newly loaded document's view in one call: the author that kind 27 set, if any (the engine
+// keeps the redline author per view and ignores the office option), and the other `settings`, arguments of
+// initializeForRendering as a JSON object. Nothing is called when there is nothing to set.
+vorn::Status set_up_view(const ffi::Document& doc, nlohmann::json settings);
 
 Reply serve_document_size(const ffi::Office& office, Payload payload);      // 3
 Reply serve_close(const ffi::Office& office, Payload payload);              // 5

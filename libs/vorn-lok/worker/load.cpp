@@ -18,6 +18,7 @@
 #include "vorn-lok/worker/process.hpp"
 #include "vorn-lok/worker/revisions.hpp"
 #include "vorn-lok/worker/save.hpp"
+#include "vorn-lok/worker/spelling_hold.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_lok::worker {
@@ -45,6 +46,7 @@ vorn::Guarded<PasswordSlot>& password_slot() {
 }  // namespace
 
 void forget_failed_load(std::uint64_t id, ffi::Document& doc) {
+    forget_held_spelling(id);
     unregister_document(id, doc);
     forget_revision(id);
     ffi::destroy_document(doc);
@@ -139,9 +141,9 @@ vorn::Result<std::uint64_t> load_document(const ffi::Office& office, std::string
         forget_failed_load(id, doc);
         return vorn::fail(posted.error());
     }
-    if (auto authored = apply_author(doc); !authored) {
+    if (auto set = set_up_view(doc, hold_spelling(id, doc, Clock::now())); !set) {
         forget_failed_load(id, doc);
-        return vorn::fail(authored.error());
+        return vorn::fail(set.error());
     }
     if (ffi::document_type(doc) == kSpreadsheet) {
         ffi::set_client_zoom(doc, 256, 256, 3840, 3840);

@@ -22,6 +22,7 @@
 #include "vorn-lok/worker/notes.hpp"
 #include "vorn-lok/worker/process.hpp"
 #include "vorn-lok/worker/resumable.hpp"
+#include "vorn-lok/worker/spelling_hold.hpp"
 #include "vorn-lok/worker/teardown.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
@@ -102,9 +103,10 @@ bool wait_for_wake(std::optional<std::chrono::nanoseconds> wait) {
     }
 }
 
-// The poll's wait shortened to the paused request's deadline.
-std::optional<std::chrono::nanoseconds> until_paused_deadline(std::optional<std::chrono::nanoseconds> wait) {
-    auto left = std::max(std::chrono::nanoseconds(0), paused_until() - Clock::now());
+// The poll's wait shortened to `deadline`.
+std::optional<std::chrono::nanoseconds> until(std::optional<std::chrono::nanoseconds> wait,
+                                              Clock::time_point deadline) {
+    auto left = std::max(std::chrono::nanoseconds(0), deadline - Clock::now());
     return wait ? std::min(*wait, left) : left;
 }
 
@@ -158,8 +160,10 @@ int poll_callback(void*, int timeout_us) {
     if (request_paused()) {
         // The engine's loop ran since the request paused: what it waited for may have come.
         if (resume_request()) return 1;
-        return wait_for_wake(until_paused_deadline(wait)) ? 1 : 0;
+        return wait_for_wake(until(wait, paused_until())) ? 1 : 0;
     }
+    // Between requests: a document's spelling comes back, or the poll wakes up when it is due.
+    if (auto next = release_due_spelling(Clock::now())) wait = until(wait, *next);
     NoteReceiver::Received received = receive(wait);
     switch (received.status) {
         case NoteReceiver::Status::Empty:

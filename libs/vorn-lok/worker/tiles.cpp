@@ -13,6 +13,7 @@
 #include "vorn-lok/events/store.hpp"
 #include "vorn-lok/worker/docs.hpp"
 #include "vorn-lok/worker/process.hpp"
+#include "vorn-lok/worker/spelling_hold.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_lok::worker {
@@ -118,7 +119,7 @@ Reply paint_tile(const ffi::Office&, Payload payload) {
     auto pixels = tile_pixels(request->width, request->height, request->canvas_width, request->canvas_height);
     if (!pixels) return vorn::fail(vorn::ErrorKind::InvalidInput, "bad tile geometry");
     std::uint64_t invalidations = events::event_store().invalidation_count(request->doc);
-    return with_document(request->doc, [&](const ffi::Document& d) -> Reply {
+    Reply painted = with_document(request->doc, [&](const ffi::Document& d) -> Reply {
         vorn_ipc::PayloadBuilder b(take_spare_tile_buffer());
         b.reserve(8 + *pixels * 4);
         b.put_u64(invalidations);
@@ -134,6 +135,8 @@ Reply paint_tile(const ffi::Office&, Payload payload) {
                 .count());
         return b.take();
     });
+    if (painted) note_tile_painted(request->doc, Clock::now());
+    return painted;
 }
 
 bool tile_buffer_lendable(const Bytes& sent) {
