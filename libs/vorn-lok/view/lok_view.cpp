@@ -9,6 +9,7 @@
 #include "vorn-base/contract.hpp"
 #include "vorn-lok/client/client.hpp"
 #include "vorn-lok/commands.hpp"
+#include "vorn-lok/view/off.hpp"
 #include "vorn-platform/logging/logging.hpp"
 #include "vorn-widgets/forms/text/utf16.hpp"
 
@@ -61,10 +62,12 @@ void LokView::start(DocumentInfo info) {
     revision = engine_->handle().revision_stamp;
     doc_size = {cut_to_32(info.width), cut_to_32(info.height)};
     pages = std::move(info.pages);
+    off::awaits_first_frame(this);
     watch_->start();
 }
 
 LokView::~LokView() {
+    off::first_frame_done(this);
     // The watch is cancelled first; the lane finds the queues closed and ends by itself.
     delete watch_;
     watch_ = nullptr;

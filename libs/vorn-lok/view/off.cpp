@@ -1,5 +1,10 @@
 #include "vorn-lok/view/off.hpp"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <unordered_map>
+
 #include "vorn-lok/values.hpp"
 #include "vorn-lok/view/lane.hpp"
 
@@ -69,7 +74,58 @@ QThreadPool& read_pool() {
 
 void log_outlived() { logging::info(kTarget, "lok: a read outlived its reader"); }
 
+namespace {
+
+// The views waiting for their first tiles, each with the time the reads stop waiting for it.
+struct FirstFrames {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::unordered_map<const void*, std::chrono::steady_clock::time_point> views;
+};
+
+FirstFrames& first_frames() {
+    static FirstFrames frames;
+    return frames;
+}
+
+// Blocks until no view waits for its first tiles; whether none did within its time.
+bool wait_for_first_frames() {
+    FirstFrames& frames = first_frames();
+    std::unique_lock lock(frames.mutex);
+    bool drawn = true;
+    while (true) {
+        const auto now = std::chrono::steady_clock::now();
+        std::erase_if(frames.views, [&](const auto& view) {
+            if (view.second > now) return false;
+            drawn = false;
+            return true;
+        });
+        if (frames.views.empty()) return drawn;
+        auto until = std::min_element(frames.views.begin(), frames.views.end(),
+                                      [](const auto& a, const auto& b) { return a.second < b.second; });
+        frames.changed.wait_until(lock, until->second);
+    }
+}
+
+}  // namespace
+
+void awaits_first_frame(const void* view) {
+    FirstFrames& frames = first_frames();
+    std::lock_guard lock(frames.mutex);
+    frames.views[view] = std::chrono::steady_clock::now() + kFirstFrameWait;
+}
+
+void first_frame_done(const void* view) {
+    FirstFrames& frames = first_frames();
+    {
+        std::lock_guard lock(frames.mutex);
+        if (frames.views.erase(view) == 0) return;
+    }
+    frames.changed.notify_all();
+}
+
 void wait_for_quiet_lanes() {
+    if (!wait_for_first_frames()) logging::debug(kTarget, "lok: a read goes ahead of a view's first tiles");
     if (!LaneActivity::global().wait_quiet(std::chrono::seconds(5)))
         logging::debug(kTarget, "lok: a read goes ahead of busy lanes");
 }

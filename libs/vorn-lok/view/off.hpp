@@ -7,6 +7,7 @@
 //                   [key](Pane& p, vorn::Result<off::StyleLists> r) { p.apply(key, std::move(r)); });
 #include <QThreadPool>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,8 +55,17 @@ QThreadPool& read_pool();
 // The line of a result whose target is gone.
 void log_outlived();
 
-// Blocks until the views' lanes are quiet (lane.hpp), so that a read does not hold the worker lock while the
-// tiles of a key just typed wait for it; at most a few seconds, so that no read waits for ever.
+// A new view has yet to draw its first tiles: until it has (or `kFirstFrameWait` after this call, for a view
+// that is never shown), the reads wait, so that an outline read does not hold the worker lock while the
+// document's first page waits for it. `view` only tells the views apart.
+inline constexpr std::chrono::milliseconds kFirstFrameWait{2000};
+void awaits_first_frame(const void* view);
+// The view drew its first tiles, or is gone.
+void first_frame_done(const void* view);
+
+// Blocks until every new view drew its first tiles and the views' lanes are quiet (lane.hpp), so that a read
+// does not hold the worker lock while the tiles of a key just typed wait for it; at most a few seconds, so
+// that no read waits for ever.
 void wait_for_quiet_lanes();
 
 // Runs `f` on the UI thread once the lanes are quiet, while `context` lives: for an engine job that is not

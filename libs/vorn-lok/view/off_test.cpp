@@ -89,4 +89,36 @@ TEST_F(OffThreadReads, AResultForATargetThatIsGoneIsDroppedWithOneLine) {
     EXPECT_FALSE(handled);
 }
 
+// A document just opened paints its first page before the panes' reads take the worker lock; a view that
+// is never shown holds them back for a while only.
+TEST_F(OffThreadReads, AReadWaitsForANewViewsFirstTiles) {
+    const char* const fonts = R"({"commandValues": {"DejaVu Sans": []}})";
+    ScriptedWorker worker({ScriptedWorker::values_reply(fonts), ScriptedWorker::values_reply(fonts)});
+    const auto doc = worker.open();
+    QObject target;
+    int got = 0;
+    auto read = [&] {
+        off::start_read(worker.lock(), doc, &target, off::font_list_job,
+                        [&](QObject&, vorn::Result<std::vector<std::string>> r) {
+                            EXPECT_TRUE(r);
+                            ++got;
+                        });
+    };
+    const int shown = 0;
+    off::awaits_first_frame(&shown);
+    read();
+    EXPECT_FALSE(wait_until([&] { return got > 0; }, std::chrono::milliseconds(300)));
+    EXPECT_EQ(worker.kinds(), (std::vector<unsigned>{2}));
+    off::first_frame_done(&shown);
+    ASSERT_TRUE(wait_until([&] { return got == 1; }));
+
+    const int hidden = 0;
+    off::awaits_first_frame(&hidden);
+    read();
+    ASSERT_TRUE(wait_until([&] { return got == 2; }, off::kFirstFrameWait * 3));
+    EXPECT_FALSE(
+        vorn_qt::testing::logged("lok: a read goes ahead of a view's first tiles", off::kTarget).empty());
+    off::first_frame_done(&hidden);
+}
+
 }  // namespace

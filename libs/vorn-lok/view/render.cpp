@@ -20,6 +20,7 @@
 #include "vorn-lok/view/ime.hpp"
 #include "vorn-lok/view/keyboard.hpp"
 #include "vorn-lok/view/lok_view.hpp"
+#include "vorn-lok/view/off.hpp"
 #include "vorn-lok/view/pointer.hpp"
 #include "vorn-lok/view/scroll_bars.hpp"
 #include "vorn-platform/logging/logging.hpp"
@@ -215,6 +216,7 @@ void ViewElement::paintEvent(QPaintEvent*) {
                    view.cache.visible.size() - plan_.tiles.size(), view.cache.visible.size());
     if (drawn > 0 && !view.first_tile_drawn) {
         view.first_tile_drawn = true;
+        off::first_frame_done(&view);
         logging::info(kRenderTarget, "lok: first tile drawn");
     }
 }
