@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -29,7 +30,6 @@ namespace log = vorn_platform::logging;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
 
 constexpr std::array<std::string_view, 3> kOwnReads = {".uno:WordCount", ".uno:Outline", ".uno:Formula"};
 
@@ -82,15 +82,21 @@ std::string history(const ffi::Document& doc) {
     return undo.value_or("") + kBetween + redo.value_or("");
 }
 
-vorn::Result<FlatText> read_snapshot(const ffi::Document& doc) {
+vorn::Result<FlatText> read_snapshot(std::uint64_t id, const ffi::Document& doc) {
+    const auto start = std::chrono::steady_clock::now();
     auto xml = snapshot(doc);
     if (!xml) return vorn::fail(xml.error());
-    return read_flat_text(*xml);
+    auto text = read_flat_text(*xml);
+    log::info(kReadsTarget, "lok-worker: document {} copied flat for its reads in {} ms", id,
+              std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                  .count());
+    return text;
 }
 
 // What the reads found of one state of a document.
 struct Kept {
     std::uint64_t revision = 0;
+    std::uint64_t style_revision = 0;
     FlatText text;
     // Kept only for a text whose paragraphs all lie in the body's flow, which the plain text shows whole.
     std::optional<std::string> plain;
@@ -114,6 +120,8 @@ vorn::Result<Kept*> kept_reads(std::uint64_t id, const ffi::Document& doc) {
     auto& kept = kept_map();
     auto revision = revision_of(id);
     if (!revision) return vorn::fail(revision.error());
+    auto style_revision = style_revision_of(id);
+    if (!style_revision) return vorn::fail(style_revision.error());
     auto it = kept.find(id);
     if (it != kept.end() && it->second.revision == *revision) return &it->second;
     std::string now = history(doc);
@@ -123,14 +131,16 @@ vorn::Result<Kept*> kept_reads(std::uint64_t id, const ffi::Document& doc) {
         if (auto copied = plain_copy(doc)) plain = std::move(*copied);
         if (plain && k.history == now && plain == k.plain) {
             k.revision = *revision;
+            k.style_revision = *style_revision;
             return &k;
         }
     }
-    auto text = read_snapshot(doc);
+    auto text = read_snapshot(id, doc);
     if (!text) return vorn::fail(text.error());
     Kept& k = kept[id];
     k = Kept{};
     k.revision = *revision;
+    k.style_revision = *style_revision;
     k.history = std::move(now);
     if (text->all_in_body && !plain)
         if (auto copied = plain_copy(doc)) plain = std::move(*copied);
@@ -171,7 +181,19 @@ std::optional<TwipRect> user_cursor(std::uint64_t id) {
     return cursor;
 }
 
+// Whether the document has no headings and has had none since its kept reads: they found none and no way
+// for typing to make one, and every edit since was typing. A long document's copy takes about a second,
+// which the next key would wait for.
+bool still_without_headings(std::uint64_t id) {
+    auto& kept = kept_map();
+    auto it = kept.find(id);
+    if (it == kept.end() || !it->second.text.typing_makes_no_heading) return false;
+    auto style_revision = style_revision_of(id);
+    return style_revision && *style_revision == it->second.style_revision;
+}
+
 vorn::Result<std::string> own_outline(std::uint64_t id, const ffi::Document& doc) {
+    if (still_without_headings(id)) return outline_json({}, user_cursor(id));
     auto kept = kept_reads(id, doc);
     if (!kept) return vorn::fail(kept.error());
     Kept& k = **kept;

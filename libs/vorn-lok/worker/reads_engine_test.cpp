@@ -505,6 +505,58 @@ TEST_F(Navigation, TheHeadingsListedAreTheEnginesOwnOutlineInEveryFormat) {
     EXPECT_GE(with_headings, 3u) << "most copies keep some heading";
 }
 
+class TypedOutline : public Navigation {
+  protected:
+    // The engine's own outline of the document as it stands, from the PDF it exports.
+    Nested engine_outline(std::uint64_t doc, std::string_view name) {
+        auto pdf = file(fmt::format("{}.pdf", name));
+        WorkerReply exported =
+            w().send(ExportPdfRequest{doc, vorn_ipc::file_url(pdf), 0, 0, false, false, 0});
+        EXPECT_TRUE(exported.ok()) << exported.error();
+        return pdf_outline(pdf);
+    }
+    void press(std::uint64_t doc, std::uint8_t char_code, int key_code) {
+        ASSERT_TRUE(w().send(KeyRequest{doc, char_code, key_code}).ok());
+    }
+};
+
+constexpr int kReturn = 1280;
+constexpr int kBackspace = 1283;
+constexpr int kDown = 1024;
+constexpr int kCtrlEnd = 1029 | 8192;
+const std::string kCopied = "copied flat for its reads";
+
+// In a document without headings, where no style a new paragraph may take has an outline level, typing
+// cannot make a heading: the outline after it is read without a copy of the document (which in a long one
+// holds the engine for about a second) and is still the engine's own. Setting a heading style is no typing.
+TEST_F(TypedOutline, TypingWhereNoHeadingCanComeReadsTheOutlineWithoutACopy) {
+    std::uint64_t doc = open_text("typed-plain.fodt", "<text:p>First</text:p><text:p>Second</text:p>");
+    EXPECT_TRUE(outline(doc).empty());
+    const std::size_t before = w().log().size();
+    type(doc, "Intro");
+    press(doc, 13, kReturn);
+    type(doc, "Chapter");
+    press(doc, 13, kReturn);
+    press(doc, 8, kBackspace);
+    key(doc, kDown);
+    key(doc, kCtrlEnd);
+    press(doc, 13, kReturn);
+    type(doc, "Last words");
+    EXPECT_TRUE(outline(doc).empty());
+    EXPECT_EQ(w().log().find(kCopied, before), std::string::npos) << w().log().substr(before);
+    EXPECT_TRUE(engine_outline(doc, "typed-plain").empty());
+
+    ASSERT_TRUE(command(doc, "format.style", {"Heading 1", "ParagraphStyles"}).ok());
+    Nested listed = nested(outline(doc));
+    EXPECT_EQ(listed, (Nested{{"Last words", 0}}));
+    EXPECT_EQ(listed, engine_outline(doc, "typed-styled"));
+    // With a heading there, typing may change it: the read takes a copy again.
+    const std::size_t styled = w().log().size();
+    type(doc, "!");
+    EXPECT_EQ(nested(outline(doc)), (Nested{{"Last words!", 0}}));
+    EXPECT_NE(w().log().find(kCopied, styled), std::string::npos);
+}
+
 TEST_F(Reads, TheFormulaReadAnswersNoFormula) {
     std::uint64_t doc = open_text("formula.fodt", "<text:p>x</text:p>");
     auto formula = review::read_formula(values(doc, ".uno:Formula"));

@@ -1,7 +1,10 @@
 #pragma once
 // Document ids and revisions. Every request that may change a document raises its revision before it is
 // handled; commands that name an item by position travel with the revision they were read at and are
-// refused ("stale: ...") when the document has moved on.
+// refused ("stale: ...") when the document has moved on. A second number, the style revision, moves with
+// every edit but typing: text input, the pointer, and keys that insert or delete text or move the cursor
+// (no Ctrl or Alt chord, no Tab, no function key). Typing puts no paragraph style or outline level on a
+// paragraph but what a new paragraph takes from its neighbour.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -14,8 +17,11 @@ namespace vorn_lok::worker {
 std::uint64_t new_document();
 // NotFound "no such document" when the id has no entry.
 vorn::Result<std::uint64_t> revision_of(std::uint64_t doc);
+// NotFound "no such document" when the id has no entry.
+vorn::Result<std::uint64_t> style_revision_of(std::uint64_t doc);
 // Raises the revision of the document named first in the payload when the kind is an editing kind; a
-// pointer move with no button held is no edit. Never fails.
+// pointer move with no button held is no edit. Raises the style revision too unless the edit is typing.
+// Never fails.
 void bump_revision(std::uint8_t kind, std::span<const std::uint8_t> payload);
 void forget_revision(std::uint64_t doc);
 
