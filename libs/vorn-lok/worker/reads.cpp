@@ -95,7 +95,7 @@ vorn::Result<FlatText> read_snapshot(std::uint64_t id, const ffi::Document& doc)
 
 // What the reads found of one state of a document.
 struct Kept {
-    std::uint64_t revision = 0;
+    std::uint64_t text_revision = 0;
     std::uint64_t style_revision = 0;
     FlatText text;
     // Kept only for a text whose paragraphs all lie in the body's flow, which the plain text shows whole.
@@ -108,9 +108,9 @@ struct Kept {
 };
 
 // The document's kept reads while it stands, from a fresh snapshot when it has changed: a snapshot of a
-// long document takes far longer than the status bar may wait. It stands while the revision does; a key
-// or a click raises the revision as an edit does, so after one it still stands when its plain text and its
-// undo and redo lists are the same.
+// long document takes far longer than the status bar may wait. It stands while the text revision does
+// (nothing but cursor keys came); after a key or a click that may have changed the text it still stands
+// when the plain text and the undo and redo lists are the same.
 std::map<std::uint64_t, Kept>& kept_map() {
     static std::map<std::uint64_t, Kept> kept;
     return kept;
@@ -118,19 +118,19 @@ std::map<std::uint64_t, Kept>& kept_map() {
 
 vorn::Result<Kept*> kept_reads(std::uint64_t id, const ffi::Document& doc) {
     auto& kept = kept_map();
-    auto revision = revision_of(id);
-    if (!revision) return vorn::fail(revision.error());
+    auto text_revision = text_revision_of(id);
+    if (!text_revision) return vorn::fail(text_revision.error());
     auto style_revision = style_revision_of(id);
     if (!style_revision) return vorn::fail(style_revision.error());
     auto it = kept.find(id);
-    if (it != kept.end() && it->second.revision == *revision) return &it->second;
+    if (it != kept.end() && it->second.text_revision == *text_revision) return &it->second;
     std::string now = history(doc);
     std::optional<std::string> plain;
     if (it != kept.end() && it->second.plain) {
         Kept& k = it->second;
         if (auto copied = plain_copy(doc)) plain = std::move(*copied);
         if (plain && k.history == now && plain == k.plain) {
-            k.revision = *revision;
+            k.text_revision = *text_revision;
             k.style_revision = *style_revision;
             return &k;
         }
@@ -139,7 +139,7 @@ vorn::Result<Kept*> kept_reads(std::uint64_t id, const ffi::Document& doc) {
     if (!text) return vorn::fail(text.error());
     Kept& k = kept[id];
     k = Kept{};
-    k.revision = *revision;
+    k.text_revision = *text_revision;
     k.style_revision = *style_revision;
     k.history = std::move(now);
     if (text->all_in_body && !plain)
