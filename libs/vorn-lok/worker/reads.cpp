@@ -149,26 +149,42 @@ vorn::Result<Kept*> kept_reads(std::uint64_t id, const ffi::Document& doc) {
     return &k;
 }
 
+struct PushedCounts {
+    std::optional<std::string> last;      // the last ".uno:StateWordCount"
+    std::optional<std::string> document;  // the last of the whole document
+};
+
+PushedCounts pushed_counts(std::uint64_t id) {
+    PushedCounts pushed;
+    events::event_store().with_entry(id, [&](events::DocEntry& e) {
+        if (auto it = e.command_states.find(".uno:StateWordCount"); it != e.command_states.end())
+            pushed.last = it->second;
+        pushed.document = e.document_word_count;
+    });
+    return pushed;
+}
+
+// The counts when the engine has pushed all of them.
+std::optional<vorn::Result<std::string>> pushed_word_count(const PushedCounts& pushed) {
+    const auto& [last, document] = pushed;
+    if (last && (document || !last->starts_with("Selected: "))) return pushed_statistics(*last, document);
+    return std::nullopt;
+}
+
 // The engine's own counts, as its status bar shows them. It pushes its first count of the document a while
 // after the load, or, when that count was done before the view listened, not before the next edit: until
 // then the counts are the ones its snapshot stores, which are the same. Nothing waits for the push, since
 // every request behind this one (the tiles of the page being opened) would wait too.
 vorn::Result<std::string> own_word_count(std::uint64_t id, const ffi::Document& doc) {
-    std::optional<std::string> last;
-    std::optional<std::string> document;
-    events::event_store().with_entry(id, [&](events::DocEntry& e) {
-        if (auto it = e.command_states.find(".uno:StateWordCount"); it != e.command_states.end())
-            last = it->second;
-        document = e.document_word_count;
-    });
-    if (last && (document || !last->starts_with("Selected: "))) return pushed_statistics(*last, document);
+    const PushedCounts pushed = pushed_counts(id);
+    if (auto answer = pushed_word_count(pushed)) return std::move(*answer);
     auto kept = kept_reads(id, doc);
     if (!kept) return vorn::fail(kept.error());
     const std::optional<StoredCount>& stored = (*kept)->text.counts;
     if (!stored) return vorn::fail(vorn::ErrorKind::Other, "the kernel has counted nothing so far");
     PushedCount selection;
-    if (last) {
-        auto counted = read_pushed_count(*last);
+    if (pushed.last) {
+        auto counted = read_pushed_count(*pushed.last);
         if (!counted) return vorn::fail(counted.error());
         selection = *counted;
     }
@@ -193,7 +209,6 @@ bool still_without_headings(std::uint64_t id) {
 }
 
 vorn::Result<std::string> own_outline(std::uint64_t id, const ffi::Document& doc) {
-    if (still_without_headings(id)) return outline_json({}, user_cursor(id));
     auto kept = kept_reads(id, doc);
     if (!kept) return vorn::fail(kept.error());
     Kept& k = **kept;
@@ -207,7 +222,7 @@ vorn::Result<std::string> own_outline(std::uint64_t id, const ffi::Document& doc
 
 // The engine's bookmark list, each entry with the cursor's place at its bookmark where a jump there answers:
 // the engine lists names only. A list without entries is its answer as it stands, with no reads view.
-vorn::Result<std::string> placed_bookmarks(std::uint64_t id, const ffi::Document& doc) {
+vorn::Result<std::string> placed_bookmarks(std::uint64_t id, const ffi::Document& doc, const Settle& settle) {
     auto values = ffi::command_values(doc, ".uno:Bookmarks");
     if (!values) return values;
     Json answer = Json::parse(*values, nullptr, false);
@@ -222,6 +237,7 @@ vorn::Result<std::string> placed_bookmarks(std::uint64_t id, const ffi::Document
             return values;
         names.push_back(entry["name"].get<std::string>());
     }
+    if (auto settled = settle(); !settled) return vorn::fail(settled.error());
     auto kept = kept_reads(id, doc);
     if (!kept) return vorn::fail(kept.error());
     Kept& k = **kept;
@@ -236,6 +252,15 @@ vorn::Result<std::string> placed_bookmarks(std::uint64_t id, const ffi::Document
     for (std::size_t i = 0; i < names.size(); ++i)
         if (k.marks[i]) answer["bookmarks"][i]["rect"] = rect_text(*k.marks[i]);
     return answer.dump();
+}
+
+// An own read's answer that needs neither the engine nor the input laid out: the outline of a document
+// that still has no headings, the counts the engine pushed.
+std::optional<vorn::Result<std::string>> answer_as_it_stands(std::uint64_t id, std::string_view query) {
+    if (query == ".uno:Outline")
+        return still_without_headings(id) ? std::optional(outline_json({}, user_cursor(id))) : std::nullopt;
+    if (query == ".uno:WordCount") return pushed_word_count(pushed_counts(id));
+    return std::nullopt;
 }
 
 vorn::Result<std::string> own_read(std::uint64_t id, const ffi::Document& doc, std::string_view query) {
@@ -254,12 +279,16 @@ bool has_own_read(std::string_view query) {
     return std::find(kOwnReads.begin(), kOwnReads.end(), query) != kOwnReads.end();
 }
 
-vorn::Result<std::string> read_values(std::uint64_t id, const ffi::Document& doc, std::string_view query) {
-    if (query == ".uno:Bookmarks") return placed_bookmarks(id, doc);
-    if (!has_own_read(query)) return ffi::command_values(doc, query);
+vorn::Result<std::string> read_values(std::uint64_t id, const ffi::Document& doc, std::string_view query,
+                                      const Settle& settle) {
+    if (query == ".uno:Bookmarks") return placed_bookmarks(id, doc, settle);
     // Whether the engine answers the query; one engine build serves the whole worker.
     static std::map<std::string, bool, std::less<>> engine_answers;
     auto known = engine_answers.find(query);
+    if (known != engine_answers.end() && !known->second)
+        if (auto answer = answer_as_it_stands(id, query)) return std::move(*answer);
+    if (auto settled = settle(); !settled) return vorn::fail(settled.error());
+    if (!has_own_read(query)) return ffi::command_values(doc, query);
     if (known == engine_answers.end() || known->second) {
         auto values = ffi::command_values(doc, query);
         if (known == engine_answers.end()) {

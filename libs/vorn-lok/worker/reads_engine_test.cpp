@@ -557,6 +557,34 @@ TEST_F(TypedOutline, TypingWhereNoHeadingCanComeReadsTheOutlineWithoutACopy) {
     EXPECT_NE(w().log().find(kCopied, styled), std::string::npos);
 }
 
+// The reads that follow every pause in typing lay nothing out when their answer needs no copy and no
+// place: laying out the input (what a copy or a jump needs) repaints the whole view.
+TEST_F(TypedOutline, ReadsThatNeedNoLayoutRepaintNothing) {
+    // As the window reads the counts: once the engine has pushed them for the text typed.
+    auto reads_repaint_all = [&](std::uint64_t doc, Pair counted) {
+        type(doc, "more");
+        EXPECT_EQ(pushed_count(doc, [&](const std::string& c) { return pushed_numbers(c) == counted; }),
+                  counted);
+        WorkerReply before = w().send(RevisionRequest{doc});
+        EXPECT_TRUE(before.ok()) << before.error();
+        outline(doc);
+        bookmarks(doc);
+        values(doc, ".uno:WordCount");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // for a late record
+        WorkerReply after = w().send(RevisionRequest{doc});
+        auto records = w().records_between(before.at, after.at, doc);
+        return records && records->invalidate_all;
+    };
+    std::uint64_t plain = open_text("repaint-plain.fodt", "<text:p>only text</text:p>");
+    EXPECT_TRUE(outline(plain).empty());
+    values(plain, ".uno:WordCount");  // the first read of the counts asks the engine whether it answers
+    EXPECT_FALSE(reads_repaint_all(plain, Pair(2, 13)));
+    // With a heading the outline takes a copy, which lays the input out first.
+    std::uint64_t headed = open_text("repaint-headed.fodt", "<text:h text:outline-level=\"1\">Head</text:h>");
+    EXPECT_EQ(outline(headed).size(), 1u);
+    EXPECT_TRUE(reads_repaint_all(headed, Pair(1, 8)));
+}
+
 TEST_F(Reads, TheFormulaReadAnswersNoFormula) {
     std::uint64_t doc = open_text("formula.fodt", "<text:p>x</text:p>");
     auto formula = review::read_formula(values(doc, ".uno:Formula"));
