@@ -518,13 +518,24 @@ class TypedOutline : public Navigation {
     void press(std::uint64_t doc, std::uint8_t char_code, int key_code) {
         ASSERT_TRUE(w().send(KeyRequest{doc, char_code, key_code}).ok());
     }
+    // How often the log holds the text, once it holds it at least `least` times or 5 s passed: the log
+    // comes on its own stream and may follow the reply written after it.
+    std::size_t logged(const std::string& text, std::size_t least = 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (true) {
+            std::string log = w().log();
+            std::size_t n = 0;
+            for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+            if (n >= least || std::chrono::steady_clock::now() > deadline) return n;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
 };
 
 constexpr int kReturn = 1280;
 constexpr int kBackspace = 1283;
 constexpr int kDown = 1024;
 constexpr int kCtrlEnd = 1029 | 8192;
-const std::string kCopied = "copied flat for its reads";
 
 // In a document without headings, where no style a new paragraph may take has an outline level, typing
 // cannot make a heading: the outline after it is read without a copy of the document (which in a long one
@@ -532,7 +543,8 @@ const std::string kCopied = "copied flat for its reads";
 TEST_F(TypedOutline, TypingWhereNoHeadingCanComeReadsTheOutlineWithoutACopy) {
     std::uint64_t doc = open_text("typed-plain.fodt", "<text:p>First</text:p><text:p>Second</text:p>");
     EXPECT_TRUE(outline(doc).empty());
-    const std::size_t before = w().log().size();
+    const std::string copied = fmt::format("document {} copied flat for its reads", doc);
+    ASSERT_EQ(logged(copied, 1), 1u);
     type(doc, "Intro");
     press(doc, 13, kReturn);
     type(doc, "Chapter");
@@ -543,18 +555,21 @@ TEST_F(TypedOutline, TypingWhereNoHeadingCanComeReadsTheOutlineWithoutACopy) {
     press(doc, 13, kReturn);
     type(doc, "Last words");
     EXPECT_TRUE(outline(doc).empty());
-    EXPECT_EQ(w().log().find(kCopied, before), std::string::npos) << w().log().substr(before);
+    const std::size_t exports = logged("lok-worker: exported PDF");
     EXPECT_TRUE(engine_outline(doc, "typed-plain").empty());
+    // The export's line follows the read's.
+    ASSERT_EQ(logged("lok-worker: exported PDF", exports + 1), exports + 1);
+    EXPECT_EQ(logged(copied), 1u) << "typing took a copy";
 
     ASSERT_TRUE(command(doc, "format.style", {"Heading 1", "ParagraphStyles"}).ok());
     Nested listed = nested(outline(doc));
     EXPECT_EQ(listed, (Nested{{"Last words", 0}}));
     EXPECT_EQ(listed, engine_outline(doc, "typed-styled"));
     // With a heading there, typing may change it: the read takes a copy again.
-    const std::size_t styled = w().log().size();
+    const std::size_t copies = logged(copied, 2);
     type(doc, "!");
     EXPECT_EQ(nested(outline(doc)), (Nested{{"Last words!", 0}}));
-    EXPECT_NE(w().log().find(kCopied, styled), std::string::npos);
+    EXPECT_EQ(logged(copied, copies + 1), copies + 1);
 }
 
 // The reads that follow every pause in typing lay nothing out when their answer needs no copy and no
@@ -583,6 +598,32 @@ TEST_F(TypedOutline, ReadsThatNeedNoLayoutRepaintNothing) {
     std::uint64_t headed = open_text("repaint-headed.fodt", "<text:h text:outline-level=\"1\">Head</text:h>");
     EXPECT_EQ(outline(headed).size(), 1u);
     EXPECT_TRUE(reads_repaint_all(headed, Pair(1, 8)));
+}
+
+// A bookmark keeps its place in the list after an edit moves it, the last one placed too (where the reads
+// view's cursor was left), and a lone one.
+TEST_F(TypedOutline, BookmarksArePlacedAgainAfterAnEdit) {
+    const std::pair<std::string_view, std::string_view> bodies[] = {
+        {"marks-two.fodt",
+         "<text:p>one <text:bookmark text:name=\"a\"/>two</text:p>"
+         "<text:p>three <text:bookmark text:name=\"b\"/>four</text:p>"},
+        {"marks-one.fodt", "<text:p>one</text:p><text:p>three <text:bookmark text:name=\"b\"/>four</text:p>"},
+    };
+    for (const auto& [name, body] : bodies) {
+        SCOPED_TRACE(name);
+        std::uint64_t doc = open_text(name, body);
+        auto first = bookmarks(doc);
+        ASSERT_FALSE(first.empty());
+        press(doc, 13, kReturn);  // the text moves a line down
+        auto moved = bookmarks(doc);
+        ASSERT_EQ(moved.size(), first.size());
+        for (std::size_t i = 0; i < moved.size(); ++i) {
+            SCOPED_TRACE(moved[i].name);
+            ASSERT_TRUE(first[i].rect);
+            ASSERT_TRUE(moved[i].rect);
+            EXPECT_GT(moved[i].rect->y, first[i].rect->y);
+        }
+    }
 }
 
 TEST_F(Reads, TheFormulaReadAnswersNoFormula) {
