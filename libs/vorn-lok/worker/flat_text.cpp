@@ -4,6 +4,9 @@
 
 #include <QXmlStreamReader>
 
+#include <map>
+#include <set>
+
 namespace vorn_lok::worker {
 
 namespace {
@@ -11,6 +14,8 @@ namespace {
 constexpr std::u16string_view kText = u"urn:oasis:names:tc:opendocument:xmlns:text:1.0";
 constexpr std::u16string_view kOffice = u"urn:oasis:names:tc:opendocument:xmlns:office:1.0";
 constexpr std::u16string_view kMeta = u"urn:oasis:names:tc:opendocument:xmlns:meta:1.0";
+constexpr std::u16string_view kStyle = u"urn:oasis:names:tc:opendocument:xmlns:style:1.0";
+const QLatin1StringView kStyleNs("urn:oasis:names:tc:opendocument:xmlns:style:1.0");
 const QLatin1StringView kMetaNs("urn:oasis:names:tc:opendocument:xmlns:meta:1.0");
 const QLatin1StringView kTextNs("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
 
@@ -22,6 +27,38 @@ std::optional<StoredCount> stored_count(const QXmlStreamAttributes& attributes) 
         attributes.value(kMetaNs, QLatin1StringView("character-count")).toULongLong(&characters_read)};
     if (!words_read || !characters_read) return std::nullopt;
     return count;
+}
+
+// A paragraph style as far as headings go; a name the copy defines twice (a common and an automatic style)
+// joins both.
+struct ParagraphStyle {
+    std::set<QString> parents_and_nexts;
+    bool outline = false;
+};
+
+void note_style(const QXmlStreamAttributes& a, std::map<QString, ParagraphStyle>& styles) {
+    if (a.value(kStyleNs, QLatin1StringView("family")) != u"paragraph") return;
+    ParagraphStyle& style = styles[a.value(kStyleNs, QLatin1StringView("name")).toString()];
+    for (const char* link : {"parent-style-name", "next-style-name"})
+        if (auto name = a.value(kStyleNs, QLatin1StringView(link)); !name.isEmpty())
+            style.parents_and_nexts.insert(name.toString());
+    auto level = a.value(kStyleNs, QLatin1StringView("default-outline-level"));
+    if (!level.isEmpty() && level != u"0") style.outline = true;
+}
+
+// Whether a style with an outline level, or one the copy does not define, is reachable from the styles in
+// use through parents (whose levels a style inherits) and next styles (which Enter gives a new paragraph).
+bool reaches_outline(std::set<QString> pending, const std::map<QString, ParagraphStyle>& styles) {
+    std::set<QString> seen;
+    while (!pending.empty()) {
+        QString name = *pending.begin();
+        pending.erase(pending.begin());
+        if (!seen.insert(name).second) continue;
+        auto it = styles.find(name);
+        if (it == styles.end() || it->second.outline) return true;
+        pending.insert(it->second.parents_and_nexts.begin(), it->second.parents_and_nexts.end());
+    }
+    return false;
 }
 
 struct Open {
@@ -46,6 +83,9 @@ vorn::Result<FlatText> read_flat_text(std::string_view xml) {
     // For each note open, how many paragraphs were open when it started: white space between the note's
     // elements is no text of the paragraph around it.
     std::vector<std::size_t> notes;
+    std::map<QString, ParagraphStyle> styles;
+    std::set<QString> used;  // the paragraph styles that paragraphs name
+    bool any_heading = false;
     while (!reader.atEnd()) {
         auto token = reader.readNext();
         if (token == QXmlStreamReader::StartElement) {
@@ -55,6 +95,13 @@ vorn::Result<FlatText> read_flat_text(std::string_view xml) {
             if (ns == QStringView(kMeta) && name == u"document-statistic") {
                 out.counts = stored_count(reader.attributes());
                 continue;
+            }
+            if (ns == QStringView(kStyle) && name == u"style") note_style(reader.attributes(), styles);
+            if (text_ns && (name == u"p" || name == u"h")) {
+                // Outside the count too: a comment's paragraphs take styles as well.
+                auto style = reader.attributes().value(kTextNs, QLatin1StringView("style-name"));
+                used.insert(style.isEmpty() ? QStringLiteral("Standard") : style.toString());
+                if (name == u"h") any_heading = true;
             }
             if (skipped == 0 && text_ns && name == u"note-citation") {
                 reader.skipCurrentElement();  // a note's mark is no text of the paragraph
@@ -143,6 +190,7 @@ vorn::Result<FlatText> read_flat_text(std::string_view xml) {
     if (reader.hasError())
         return vorn::fail(vorn::ErrorKind::InvalidData,
                           fmt::format("a bad snapshot: {}", reader.errorString().toStdString()));
+    out.typing_makes_no_heading = !any_heading && !reaches_outline(std::move(used), styles);
     return out;
 }
 

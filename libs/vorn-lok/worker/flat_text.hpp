@@ -31,6 +31,10 @@ struct FlatText {
     // or a footer (what the engine's plain-text export leaves out or may write otherwise).
     bool all_in_body = true;
     std::optional<StoredCount> counts;  // absent when the copy holds no statistics
+    // True when typing cannot make a heading: no paragraph anywhere has an outline level, and none of the
+    // paragraph styles that a new paragraph may take (a style in use, the next style of one, and so on)
+    // has one, or inherits one, or is missing from the copy.
+    bool typing_makes_no_heading = false;
 };
 
 // Reads a flat ODF text; a text that is not well-formed XML fails with "a bad snapshot: {}".

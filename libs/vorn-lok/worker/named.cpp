@@ -375,8 +375,7 @@ Reply serve_command_values(const ffi::Office&, Payload payload) {
         return vorn::fail(vorn::ErrorKind::InvalidInput,
                           fmt::format("{} is not a readable list", request->query));
     auto values = with_document(request->doc, [&](const ffi::Document& d) -> vorn::Result<std::string> {
-        if (auto settled = settle_input(request->doc, d); !settled) return vorn::fail(settled.error());
-        return read_values(request->doc, d, request->query);
+        return read_values(request->doc, d, request->query, [&] { return settle_input(request->doc, d); });
     });
     if (!values) return vorn::fail(values.error());
     return client::CommandValuesReply{std::move(*values)}.encode();

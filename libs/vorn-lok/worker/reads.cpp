@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -29,7 +30,6 @@ namespace log = vorn_platform::logging;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
 
 constexpr std::array<std::string_view, 3> kOwnReads = {".uno:WordCount", ".uno:Outline", ".uno:Formula"};
 
@@ -82,15 +82,21 @@ std::string history(const ffi::Document& doc) {
     return undo.value_or("") + kBetween + redo.value_or("");
 }
 
-vorn::Result<FlatText> read_snapshot(const ffi::Document& doc) {
+vorn::Result<FlatText> read_snapshot(std::uint64_t id, const ffi::Document& doc) {
+    const auto start = std::chrono::steady_clock::now();
     auto xml = snapshot(doc);
     if (!xml) return vorn::fail(xml.error());
-    return read_flat_text(*xml);
+    auto text = read_flat_text(*xml);
+    log::info(kReadsTarget, "lok-worker: document {} copied flat for its reads in {} ms", id,
+              std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                  .count());
+    return text;
 }
 
 // What the reads found of one state of a document.
 struct Kept {
-    std::uint64_t revision = 0;
+    std::uint64_t text_revision = 0;
+    std::uint64_t style_revision = 0;
     FlatText text;
     // Kept only for a text whose paragraphs all lie in the body's flow, which the plain text shows whole.
     std::optional<std::string> plain;
@@ -102,9 +108,9 @@ struct Kept {
 };
 
 // The document's kept reads while it stands, from a fresh snapshot when it has changed: a snapshot of a
-// long document takes far longer than the status bar may wait. It stands while the revision does; a key
-// or a click raises the revision as an edit does, so after one it still stands when its plain text and its
-// undo and redo lists are the same.
+// long document takes far longer than the status bar may wait. It stands while the text revision does
+// (nothing but cursor keys came); after a key or a click that may have changed the text it still stands
+// when the plain text and the undo and redo lists are the same.
 std::map<std::uint64_t, Kept>& kept_map() {
     static std::map<std::uint64_t, Kept> kept;
     return kept;
@@ -112,25 +118,29 @@ std::map<std::uint64_t, Kept>& kept_map() {
 
 vorn::Result<Kept*> kept_reads(std::uint64_t id, const ffi::Document& doc) {
     auto& kept = kept_map();
-    auto revision = revision_of(id);
-    if (!revision) return vorn::fail(revision.error());
+    auto text_revision = text_revision_of(id);
+    if (!text_revision) return vorn::fail(text_revision.error());
+    auto style_revision = style_revision_of(id);
+    if (!style_revision) return vorn::fail(style_revision.error());
     auto it = kept.find(id);
-    if (it != kept.end() && it->second.revision == *revision) return &it->second;
+    if (it != kept.end() && it->second.text_revision == *text_revision) return &it->second;
     std::string now = history(doc);
     std::optional<std::string> plain;
     if (it != kept.end() && it->second.plain) {
         Kept& k = it->second;
         if (auto copied = plain_copy(doc)) plain = std::move(*copied);
         if (plain && k.history == now && plain == k.plain) {
-            k.revision = *revision;
+            k.text_revision = *text_revision;
+            k.style_revision = *style_revision;
             return &k;
         }
     }
-    auto text = read_snapshot(doc);
+    auto text = read_snapshot(id, doc);
     if (!text) return vorn::fail(text.error());
     Kept& k = kept[id];
     k = Kept{};
-    k.revision = *revision;
+    k.text_revision = *text_revision;
+    k.style_revision = *style_revision;
     k.history = std::move(now);
     if (text->all_in_body && !plain)
         if (auto copied = plain_copy(doc)) plain = std::move(*copied);
@@ -139,26 +149,42 @@ vorn::Result<Kept*> kept_reads(std::uint64_t id, const ffi::Document& doc) {
     return &k;
 }
 
+struct PushedCounts {
+    std::optional<std::string> last;      // the last ".uno:StateWordCount"
+    std::optional<std::string> document;  // the last of the whole document
+};
+
+PushedCounts pushed_counts(std::uint64_t id) {
+    PushedCounts pushed;
+    events::event_store().with_entry(id, [&](events::DocEntry& e) {
+        if (auto it = e.command_states.find(".uno:StateWordCount"); it != e.command_states.end())
+            pushed.last = it->second;
+        pushed.document = e.document_word_count;
+    });
+    return pushed;
+}
+
+// The counts when the engine has pushed all of them.
+std::optional<vorn::Result<std::string>> pushed_word_count(const PushedCounts& pushed) {
+    const auto& [last, document] = pushed;
+    if (last && (document || !last->starts_with("Selected: "))) return pushed_statistics(*last, document);
+    return std::nullopt;
+}
+
 // The engine's own counts, as its status bar shows them. It pushes its first count of the document a while
 // after the load, or, when that count was done before the view listened, not before the next edit: until
 // then the counts are the ones its snapshot stores, which are the same. Nothing waits for the push, since
 // every request behind this one (the tiles of the page being opened) would wait too.
 vorn::Result<std::string> own_word_count(std::uint64_t id, const ffi::Document& doc) {
-    std::optional<std::string> last;
-    std::optional<std::string> document;
-    events::event_store().with_entry(id, [&](events::DocEntry& e) {
-        if (auto it = e.command_states.find(".uno:StateWordCount"); it != e.command_states.end())
-            last = it->second;
-        document = e.document_word_count;
-    });
-    if (last && (document || !last->starts_with("Selected: "))) return pushed_statistics(*last, document);
+    const PushedCounts pushed = pushed_counts(id);
+    if (auto answer = pushed_word_count(pushed)) return std::move(*answer);
     auto kept = kept_reads(id, doc);
     if (!kept) return vorn::fail(kept.error());
     const std::optional<StoredCount>& stored = (*kept)->text.counts;
     if (!stored) return vorn::fail(vorn::ErrorKind::Other, "the kernel has counted nothing so far");
     PushedCount selection;
-    if (last) {
-        auto counted = read_pushed_count(*last);
+    if (pushed.last) {
+        auto counted = read_pushed_count(*pushed.last);
         if (!counted) return vorn::fail(counted.error());
         selection = *counted;
     }
@@ -169,6 +195,17 @@ std::optional<TwipRect> user_cursor(std::uint64_t id) {
     std::optional<TwipRect> cursor;
     events::event_store().with_entry(id, [&](events::DocEntry& e) { cursor = e.state.cursor; });
     return cursor;
+}
+
+// Whether the document has no headings and has had none since its kept reads: they found none and no way
+// for typing to make one, and every edit since was typing. A long document's copy takes about a second,
+// which the next key would wait for.
+bool still_without_headings(std::uint64_t id) {
+    auto& kept = kept_map();
+    auto it = kept.find(id);
+    if (it == kept.end() || !it->second.text.typing_makes_no_heading) return false;
+    auto style_revision = style_revision_of(id);
+    return style_revision && *style_revision == it->second.style_revision;
 }
 
 vorn::Result<std::string> own_outline(std::uint64_t id, const ffi::Document& doc) {
@@ -185,7 +222,7 @@ vorn::Result<std::string> own_outline(std::uint64_t id, const ffi::Document& doc
 
 // The engine's bookmark list, each entry with the cursor's place at its bookmark where a jump there answers:
 // the engine lists names only. A list without entries is its answer as it stands, with no reads view.
-vorn::Result<std::string> placed_bookmarks(std::uint64_t id, const ffi::Document& doc) {
+vorn::Result<std::string> placed_bookmarks(std::uint64_t id, const ffi::Document& doc, const Settle& settle) {
     auto values = ffi::command_values(doc, ".uno:Bookmarks");
     if (!values) return values;
     Json answer = Json::parse(*values, nullptr, false);
@@ -200,6 +237,7 @@ vorn::Result<std::string> placed_bookmarks(std::uint64_t id, const ffi::Document
             return values;
         names.push_back(entry["name"].get<std::string>());
     }
+    if (auto settled = settle(); !settled) return vorn::fail(settled.error());
     auto kept = kept_reads(id, doc);
     if (!kept) return vorn::fail(kept.error());
     Kept& k = **kept;
@@ -214,6 +252,15 @@ vorn::Result<std::string> placed_bookmarks(std::uint64_t id, const ffi::Document
     for (std::size_t i = 0; i < names.size(); ++i)
         if (k.marks[i]) answer["bookmarks"][i]["rect"] = rect_text(*k.marks[i]);
     return answer.dump();
+}
+
+// An own read's answer that needs neither the engine nor the input laid out: the outline of a document
+// that still has no headings, the counts the engine pushed.
+std::optional<vorn::Result<std::string>> answer_as_it_stands(std::uint64_t id, std::string_view query) {
+    if (query == ".uno:Outline")
+        return still_without_headings(id) ? std::optional(outline_json({}, user_cursor(id))) : std::nullopt;
+    if (query == ".uno:WordCount") return pushed_word_count(pushed_counts(id));
+    return std::nullopt;
 }
 
 vorn::Result<std::string> own_read(std::uint64_t id, const ffi::Document& doc, std::string_view query) {
@@ -232,12 +279,16 @@ bool has_own_read(std::string_view query) {
     return std::find(kOwnReads.begin(), kOwnReads.end(), query) != kOwnReads.end();
 }
 
-vorn::Result<std::string> read_values(std::uint64_t id, const ffi::Document& doc, std::string_view query) {
-    if (query == ".uno:Bookmarks") return placed_bookmarks(id, doc);
-    if (!has_own_read(query)) return ffi::command_values(doc, query);
+vorn::Result<std::string> read_values(std::uint64_t id, const ffi::Document& doc, std::string_view query,
+                                      const Settle& settle) {
+    if (query == ".uno:Bookmarks") return placed_bookmarks(id, doc, settle);
     // Whether the engine answers the query; one engine build serves the whole worker.
     static std::map<std::string, bool, std::less<>> engine_answers;
     auto known = engine_answers.find(query);
+    if (known != engine_answers.end() && !known->second)
+        if (auto answer = answer_as_it_stands(id, query)) return std::move(*answer);
+    if (auto settled = settle(); !settled) return vorn::fail(settled.error());
+    if (!has_own_read(query)) return ffi::command_values(doc, query);
     if (known == engine_answers.end() || known->second) {
         auto values = ffi::command_values(doc, query);
         if (known == engine_answers.end()) {

@@ -512,6 +512,127 @@ TEST_F(Navigation, TheHeadingsListedAreTheEnginesOwnOutlineInEveryFormat) {
     EXPECT_GE(with_headings, 3u) << "most copies keep some heading";
 }
 
+class TypedOutline : public Navigation {
+  protected:
+    // The engine's own outline of the document as it stands, from the PDF it exports.
+    Nested engine_outline(std::uint64_t doc, std::string_view name) {
+        auto pdf = file(fmt::format("{}.pdf", name));
+        WorkerReply exported =
+            w().send(ExportPdfRequest{doc, vorn_ipc::file_url(pdf), 0, 0, false, false, 0});
+        EXPECT_TRUE(exported.ok()) << exported.error();
+        return pdf_outline(pdf);
+    }
+    void press(std::uint64_t doc, std::uint8_t char_code, int key_code) {
+        ASSERT_TRUE(w().send(KeyRequest{doc, char_code, key_code}).ok());
+    }
+    // How often the log holds the text, once it holds it at least `least` times or 5 s passed: the log
+    // comes on its own stream and may follow the reply written after it.
+    std::size_t logged(const std::string& text, std::size_t least = 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (true) {
+            std::string log = w().log();
+            std::size_t n = 0;
+            for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+            if (n >= least || std::chrono::steady_clock::now() > deadline) return n;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+};
+
+constexpr int kReturn = 1280;
+constexpr int kBackspace = 1283;
+constexpr int kDown = 1024;
+constexpr int kCtrlEnd = 1029 | 8192;
+
+// In a document without headings, where no style a new paragraph may take has an outline level, typing
+// cannot make a heading: the outline after it is read without a copy of the document (which in a long one
+// holds the engine for about a second) and is still the engine's own. Setting a heading style is no typing.
+TEST_F(TypedOutline, TypingWhereNoHeadingCanComeReadsTheOutlineWithoutACopy) {
+    std::uint64_t doc = open_text("typed-plain.fodt", "<text:p>First</text:p><text:p>Second</text:p>");
+    EXPECT_TRUE(outline(doc).empty());
+    const std::string copied = fmt::format("document {} copied flat for its reads", doc);
+    ASSERT_EQ(logged(copied, 1), 1u);
+    type(doc, "Intro");
+    press(doc, 13, kReturn);
+    type(doc, "Chapter");
+    press(doc, 13, kReturn);
+    press(doc, 8, kBackspace);
+    key(doc, kDown);
+    key(doc, kCtrlEnd);
+    press(doc, 13, kReturn);
+    type(doc, "Last words");
+    EXPECT_TRUE(outline(doc).empty());
+    const std::size_t exports = logged("lok-worker: exported PDF");
+    EXPECT_TRUE(engine_outline(doc, "typed-plain").empty());
+    // The export's line follows the read's.
+    ASSERT_EQ(logged("lok-worker: exported PDF", exports + 1), exports + 1);
+    EXPECT_EQ(logged(copied), 1u) << "typing took a copy";
+
+    ASSERT_TRUE(command(doc, "format.style", {"Heading 1", "ParagraphStyles"}).ok());
+    Nested listed = nested(outline(doc));
+    EXPECT_EQ(listed, (Nested{{"Last words", 0}}));
+    EXPECT_EQ(listed, engine_outline(doc, "typed-styled"));
+    // With a heading there, typing may change it: the read takes a copy again.
+    const std::size_t copies = logged(copied, 2);
+    type(doc, "!");
+    EXPECT_EQ(nested(outline(doc)), (Nested{{"Last words!", 0}}));
+    EXPECT_EQ(logged(copied, copies + 1), copies + 1);
+}
+
+// The reads that follow every pause in typing lay nothing out when their answer needs no copy and no
+// place: laying out the input (what a copy or a jump needs) repaints the whole view.
+TEST_F(TypedOutline, ReadsThatNeedNoLayoutRepaintNothing) {
+    // As the window reads the counts: once the engine has pushed them for the text typed.
+    auto reads_repaint_all = [&](std::uint64_t doc, Pair counted) {
+        type(doc, "more");
+        EXPECT_EQ(pushed_count(doc, [&](const std::string& c) { return pushed_numbers(c) == counted; }),
+                  counted);
+        WorkerReply before = w().send(RevisionRequest{doc});
+        EXPECT_TRUE(before.ok()) << before.error();
+        outline(doc);
+        bookmarks(doc);
+        values(doc, ".uno:WordCount");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // for a late record
+        WorkerReply after = w().send(RevisionRequest{doc});
+        auto records = w().records_between(before.at, after.at, doc);
+        return records && records->invalidate_all;
+    };
+    std::uint64_t plain = open_text("repaint-plain.fodt", "<text:p>only text</text:p>");
+    EXPECT_TRUE(outline(plain).empty());
+    values(plain, ".uno:WordCount");  // the first read of the counts asks the engine whether it answers
+    EXPECT_FALSE(reads_repaint_all(plain, Pair(2, 13)));
+    // With a heading the outline takes a copy, which lays the input out first.
+    std::uint64_t headed = open_text("repaint-headed.fodt", "<text:h text:outline-level=\"1\">Head</text:h>");
+    EXPECT_EQ(outline(headed).size(), 1u);
+    EXPECT_TRUE(reads_repaint_all(headed, Pair(1, 8)));
+}
+
+// A bookmark keeps its place in the list after an edit moves it, the last one placed too (where the reads
+// view's cursor was left), and a lone one.
+TEST_F(TypedOutline, BookmarksArePlacedAgainAfterAnEdit) {
+    const std::pair<std::string_view, std::string_view> bodies[] = {
+        {"marks-two.fodt",
+         "<text:p>one <text:bookmark text:name=\"a\"/>two</text:p>"
+         "<text:p>three <text:bookmark text:name=\"b\"/>four</text:p>"},
+        {"marks-one.fodt", "<text:p>one</text:p><text:p>three <text:bookmark text:name=\"b\"/>four</text:p>"},
+    };
+    for (const auto& [name, body] : bodies) {
+        SCOPED_TRACE(name);
+        std::uint64_t doc = open_text(name, body);
+        auto first = bookmarks(doc);
+        ASSERT_FALSE(first.empty());
+        press(doc, 13, kReturn);  // the text moves a line down
+        auto moved = bookmarks(doc);
+        ASSERT_EQ(moved.size(), first.size());
+        for (std::size_t i = 0; i < moved.size(); ++i) {
+            SCOPED_TRACE(moved[i].name);
+            ASSERT_TRUE(first[i].rect);
+            ASSERT_TRUE(moved[i].rect);
+            EXPECT_GT(moved[i].rect->y, first[i].rect->y);
+        }
+    }
+}
+
 TEST_F(Reads, TheFormulaReadAnswersNoFormula) {
     std::uint64_t doc = open_text("formula.fodt", "<text:p>x</text:p>");
     auto formula = review::read_formula(values(doc, ".uno:Formula"));

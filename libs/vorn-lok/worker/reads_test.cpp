@@ -89,6 +89,64 @@ TEST(FlatText, TheStoredCountsAreReadFromTheCopysStatistics) {
     }
 }
 
+// Typing makes a heading only from a paragraph that has an outline level or from a style that a new
+// paragraph takes (Enter gives it the next style): the copy tells whether any such style is in reach.
+TEST(FlatText, TypingMakesNoHeadingWhenNoStyleInReachHasAnOutlineLevel) {
+    auto copy = [](std::string_view styles, std::string_view body) {
+        return fmt::format(
+            R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+            R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
+            R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:styles>)"
+            R"(<style:style style:name="Standard" style:family="paragraph"/>)"
+            R"(<style:style style:name="Heading_20_1" style:family="paragraph" )"
+            R"(style:default-outline-level="1" style:next-style-name="Text_20_body"/>)"
+            R"(<style:style style:name="Text_20_body" style:family="paragraph" style:parent-style-name="Standard"/>)"
+            R"({}</office:styles><office:body><office:text>{}</office:text></office:body></office:document>)",
+            styles, body);
+    };
+    struct Case {
+        std::string_view what;
+        std::string styles;
+        std::string body;
+        bool no_heading;
+    };
+    const Case cases[] = {
+        {"plain paragraphs, an unused heading style", "",
+         R"(<text:p text:style-name="Standard">a</text:p><text:p text:style-name="Text_20_body">b</text:p>)",
+         true},
+        {"a paragraph without a style name takes the default one", "", "<text:p>a</text:p>", true},
+        {"a heading", "", R"(<text:h text:outline-level="1">A</text:h><text:p text:style-name="Standard"/>)",
+         false},
+        {"an empty heading", "", R"(<text:h text:style-name="Heading_20_1"/>)", false},
+        {"a heading in a hidden section", "",
+         R"(<text:section text:name="S" text:display="none"><text:h>H</text:h></text:section>)", false},
+        {"a heading in a comment", "",
+         R"(<text:p><office:annotation><text:h>H</text:h></office:annotation>x</text:p>)", false},
+        {"a style whose next style is a heading style",
+         R"(<style:style style:name="Lead" style:family="paragraph" style:next-style-name="Heading_20_1"/>)",
+         R"(<text:p text:style-name="Lead">a</text:p>)", false},
+        {"an automatic style under a heading style",
+         R"(<style:style style:name="P1" style:family="paragraph" style:parent-style-name="Heading_20_1"/>)",
+         R"(<text:p text:style-name="P1">a</text:p>)", false},
+        {"an automatic style with an outline level of its own",
+         R"(<style:style style:name="P2" style:family="paragraph" style:default-outline-level="3"/>)",
+         R"(<text:p text:style-name="P2"/>)", false},
+        {"an outline level of none",
+         R"(<style:style style:name="P3" style:family="paragraph" style:default-outline-level=""/>)",
+         R"(<text:p text:style-name="P3">a</text:p>)", true},
+        {"a style the copy does not define", "", R"(<text:p text:style-name="Unknown">a</text:p>)", false},
+        {"a text style of the same name is no paragraph style",
+         R"(<style:style style:name="T1" style:family="text" style:default-outline-level="1"/>)"
+         R"(<style:style style:name="T1" style:family="paragraph"/>)",
+         R"(<text:p text:style-name="T1">a</text:p>)", true},
+    };
+    for (const Case& c : cases) {
+        auto text = read_flat_text(copy(c.styles, c.body));
+        ASSERT_TRUE(text) << c.what << ": " << text.error().message;
+        EXPECT_EQ(text->typing_makes_no_heading, c.no_heading) << c.what;
+    }
+}
+
 TEST(FlatText, ACopyThatIsNoXmlFailsClearly) {
     auto text = read_flat_text("<office:document><text:p>open");
     ASSERT_FALSE(text);

@@ -104,28 +104,16 @@ class EngineReadsView final : public ReadsView {
     }
 
     std::optional<TwipRect> jump_to_mark(std::string_view mark) override {
-        std::unique_lock guard(heard_->lock);
-        std::uint64_t moves = heard_->cursor_moves;
-        std::size_t results = heard_->results.size();
-        guard.unlock();
         Json args = {{"Bookmark", string_argument(mark)}};
-        if (!ffi::post_uno_command(doc_, ".uno:JumpToMark", args.dump(), true)) return std::nullopt;
-        guard.lock();
-        // The jump's result says nothing (25.2 reports every jump as failed, moved or not); it only marks the
-        // flush.
-        bool answered = wait_until(guard, heard_->changed, Clock::now() + kAnswer, [&] {
-            for (std::size_t i = results; i < heard_->results.size(); ++i)
-                if (heard_->results[i] == ".uno:JumpToMark") return true;
-            return false;
-        });
-        if (!answered) {
-            log::warn(kReadsTarget, "lok-worker: no answer to a jump to {}", mark);
-            return std::nullopt;
+        Jumped jumped = jump(args.dump());
+        if (jumped.answered && !jumped.cursor) {
+            // A jump to where the cursor stands already moves nothing, after an edit moved that place too:
+            // from the document's start (or its end, when the cursor is at the start) it moves.
+            if (!move_cursor(".uno:GoToStartOfDoc")) move_cursor(".uno:GoToEndOfDoc");
+            jumped = jump(args.dump());
         }
-        wait_until(guard, heard_->changed, Clock::now() + kCursorGrace,
-                   [&] { return heard_->cursor_moves != moves; });
-        if (heard_->cursor_moves == moves) return std::nullopt;
-        return heard_->cursor;
+        if (!jumped.answered) log::warn(kReadsTarget, "lok-worker: no answer to a jump to {}", mark);
+        return jumped.cursor;
     }
 
     std::optional<TwipRect> find_paragraph(std::string_view text) override {
@@ -151,6 +139,47 @@ class EngineReadsView final : public ReadsView {
     }
 
   private:
+    struct Jumped {
+        bool answered = false;
+        std::optional<TwipRect> cursor;  // where the jump moved the cursor
+    };
+
+    Jumped jump(const std::string& args) {
+        std::unique_lock guard(heard_->lock);
+        std::uint64_t moves = heard_->cursor_moves;
+        std::size_t results = heard_->results.size();
+        guard.unlock();
+        if (!ffi::post_uno_command(doc_, ".uno:JumpToMark", args, true)) return {};
+        guard.lock();
+        // The jump's result says nothing (25.2 reports every jump as failed, moved or not); it only marks the
+        // flush.
+        bool answered = wait_until(guard, heard_->changed, Clock::now() + kAnswer, [&] {
+            for (std::size_t i = results; i < heard_->results.size(); ++i)
+                if (heard_->results[i] == ".uno:JumpToMark") return true;
+            return false;
+        });
+        if (!answered) return {};
+        return {true, moved_cursor(guard, moves)};
+    }
+
+    // The cursor's place when it moves from where `moves` counted it within the grace.
+    std::optional<TwipRect> moved_cursor(std::unique_lock<std::mutex>& guard, std::uint64_t moves) {
+        wait_until(guard, heard_->changed, Clock::now() + kCursorGrace,
+                   [&] { return heard_->cursor_moves != moves; });
+        if (heard_->cursor_moves == moves) return std::nullopt;
+        return heard_->cursor;
+    }
+
+    // Whether the command moved the cursor.
+    bool move_cursor(std::string_view command) {
+        std::unique_lock guard(heard_->lock);
+        std::uint64_t moves = heard_->cursor_moves;
+        guard.unlock();
+        if (!ffi::post_uno_command(doc_, command, std::nullopt, false)) return false;
+        guard.lock();
+        return moved_cursor(guard, moves).has_value();
+    }
+
     ffi::Document doc_;
     int view_;
     std::unique_ptr<Heard> heard_;

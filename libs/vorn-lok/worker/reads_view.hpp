@@ -21,8 +21,8 @@ using client::TwipRect;
 class ReadsView {
   public:
     virtual ~ReadsView() = default;
-    // The cursor's rectangle after a jump to a bookmark, or to a heading as "text|outline"; none when the
-    // engine gave no answer.
+    // The cursor's rectangle at a bookmark, or at a heading as "text|outline", jumped to (from elsewhere when
+    // the cursor stands there already); none when there is no such mark or the engine gave no answer.
     virtual std::optional<TwipRect> jump_to_mark(std::string_view mark) = 0;
     // The first rectangle of the next paragraph after the cursor whose whole text is `text` (white space
     // matching any white space); none when there is none.

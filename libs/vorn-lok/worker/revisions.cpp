@@ -15,9 +15,55 @@ namespace vorn_lok::worker {
 
 namespace {
 
-vorn::Guarded<std::unordered_map<std::uint64_t, std::uint64_t>>& table() {
-    static vorn::Guarded<std::unordered_map<std::uint64_t, std::uint64_t>> t("the revisions lock");
+struct Revisions {
+    std::uint64_t revision = 0;
+    std::uint64_t text = 0;
+    std::uint64_t styles = 0;
+};
+
+vorn::Guarded<std::unordered_map<std::uint64_t, Revisions>>& table() {
+    static vorn::Guarded<std::unordered_map<std::uint64_t, Revisions>> t("the revisions lock");
     return t;
+}
+
+// The engine's key codes: the group in the high bits of the low twelve, the chords above them.
+constexpr std::int64_t kShiftKey = 0x1000;
+constexpr std::int64_t kChords = 0x2000 | 0x4000 | 0x8000;  // Ctrl, Alt, and the third modifier
+constexpr std::int64_t kCursorKeys = 0x400;                 // arrows, Home, End, Page Up and Down
+constexpr std::int64_t kLastCursorKey = 0x407;
+constexpr std::int64_t kCtrlChord = 0x2000;
+constexpr std::int64_t kTabKey = 0x502;
+
+enum class Edit { CursorMove, Typing, Other };
+
+// A cursor key with Shift or Ctrl moves the cursor or the selection's end only. A key that inserts or
+// deletes text is a character (no Ctrl or Alt chord, no tab), Enter, Space, Backspace, Delete, Insert or
+// Escape. Any other key may set a style or an outline level (Ctrl+1, Tab in a numbered heading, a
+// function key).
+Edit key_edit(std::uint64_t char_code, std::int64_t key_code) {
+    const std::int64_t key = key_code & 0xfff;
+    const std::int64_t chords = key_code & kChords;
+    if (key >= kCursorKeys && key <= kLastCursorKey && char_code == 0) {
+        if (chords == 0 || (chords == kCtrlChord && (key_code & kShiftKey) == 0)) return Edit::CursorMove;
+        return Edit::Other;
+    }
+    if (chords != 0 || key == kTabKey || char_code == '\t') return Edit::Other;
+    bool text = char_code != 0 ? char_code >= 0x20 || char_code == 8 || char_code == 13 || char_code == 27
+                               : key == 0x500 || key == 0x501 || (key >= 0x503 && key <= 0x506);
+    return text ? Edit::Typing : Edit::Other;
+}
+
+// What kind of edit a request is, per the header; `fields` follow the document id.
+Edit edit_of(std::uint8_t kind, std::span<const std::uint8_t> fields) {
+    if (kind == client::kind_byte(client::RequestKind::TextInput) ||
+        kind == client::kind_byte(client::RequestKind::Mouse))
+        return Edit::Typing;
+    if (kind != client::kind_byte(client::RequestKind::Key)) return Edit::Other;
+    vorn_ipc::PayloadReader reader(fields);
+    auto char_code = reader.get_u64();
+    auto key_code = reader.get_u64();
+    if (!char_code || !key_code) return Edit::Other;
+    return key_edit(*char_code, static_cast<std::int64_t>(*key_code));
 }
 
 std::uint32_t salt() {
@@ -38,16 +84,28 @@ std::atomic<std::uint32_t> g_counter{1};
 
 std::uint64_t new_document() {
     std::uint64_t id = (static_cast<std::uint64_t>(salt()) << 32) | g_counter.fetch_add(1);
-    table().with([&](auto& t) { t[id] = 0; });
+    table().with([&](auto& t) { t[id] = Revisions{}; });
     return id;
 }
 
-vorn::Result<std::uint64_t> revision_of(std::uint64_t doc) {
+namespace {
+
+vorn::Result<std::uint64_t> number_of(std::uint64_t doc, std::uint64_t Revisions::*number) {
     return table().with([&](auto& t) -> vorn::Result<std::uint64_t> {
         auto it = t.find(doc);
         if (it == t.end()) return vorn::fail(vorn::ErrorKind::NotFound, "no such document");
-        return it->second;
+        return it->second.*number;
     });
+}
+
+}  // namespace
+
+vorn::Result<std::uint64_t> revision_of(std::uint64_t doc) { return number_of(doc, &Revisions::revision); }
+
+vorn::Result<std::uint64_t> text_revision_of(std::uint64_t doc) { return number_of(doc, &Revisions::text); }
+
+vorn::Result<std::uint64_t> style_revision_of(std::uint64_t doc) {
+    return number_of(doc, &Revisions::styles);
 }
 
 void bump_revision(std::uint8_t kind, std::span<const std::uint8_t> payload) {
@@ -55,6 +113,7 @@ void bump_revision(std::uint8_t kind, std::span<const std::uint8_t> payload) {
     auto doc = reader.get_u64();
     if (!doc) return;
     if (!client::bumps_revision(kind)) return;
+    const Edit edit = edit_of(kind, reader.remaining_bytes());
     if (kind == client::kind_byte(client::RequestKind::Mouse)) {
         std::uint64_t fields[5];
         bool complete = true;
@@ -69,7 +128,11 @@ void bump_revision(std::uint8_t kind, std::span<const std::uint8_t> payload) {
         if (complete && fields[0] == 2 && fields[4] == 0) return;
     }
     table().with([&](auto& t) {
-        if (auto it = t.find(*doc); it != t.end()) ++it->second;
+        if (auto it = t.find(*doc); it != t.end()) {
+            ++it->second.revision;
+            if (edit != Edit::CursorMove) ++it->second.text;
+            if (edit == Edit::Other) ++it->second.styles;
+        }
     });
 }
 

@@ -92,6 +92,61 @@ TEST(Revisions, EditingKindsBumpBeforeTheyAreHandled) {
     EXPECT_FALSE(w::revision_of(doc + 1000));
 }
 
+// A cursor key moves the revision alone, typing the text revision too, every other edit all three.
+TEST(Revisions, EachKindOfEditMovesItsRevisions) {
+    std::uint64_t doc = w::new_document();
+    constexpr std::uint64_t kShift = 0x1000, kCtrl = 0x2000, kAlt = 0x4000;
+    constexpr std::uint64_t kDown = 0x400, kEnd = 0x405, kReturn = 0x500, kTab = 0x502, kBackspace = 0x503;
+    constexpr std::uint64_t kDelete = 0x506, kF12 = 0x30b, kOne = 0x101;
+    enum Moves { CursorOnly, Text, Styles };
+    struct Case {
+        std::string_view what;
+        std::uint8_t kind;
+        vorn_ipc::Bytes payload;
+        Moves moves;
+    };
+    const Case cases[] = {
+        {"Down", 11, numbers({doc, 0, kDown}), CursorOnly},
+        {"Shift+End", 11, numbers({doc, 0, kEnd | kShift}), CursorOnly},
+        {"Ctrl+End", 11, numbers({doc, 0, kEnd | kCtrl}), CursorOnly},
+        {"a letter", 11, numbers({doc, 'a', 0}), Text},
+        {"a letter with its key", 11, numbers({doc, 'A', 0x200 | kShift}), Text},
+        {"a letter typed", 15, numbers({doc, 0}), Text},
+        {"Enter", 11, numbers({doc, 13, kReturn}), Text},
+        {"Shift+Enter", 11, numbers({doc, 13, kReturn | kShift}), Text},
+        {"Backspace", 11, numbers({doc, 8, kBackspace}), Text},
+        {"Delete", 11, numbers({doc, 0, kDelete}), Text},
+        {"a click, which may toggle a check box", 8, numbers({doc, 0, 10, 10, 1, 1, 0}), Text},
+        {"a drag, which may move text", 8, numbers({doc, 2, 10, 10, 0, 1, 0}), Text},
+        {"Ctrl+Shift+Down", 11, numbers({doc, 0, kDown | kCtrl | kShift}), Styles},
+        {"Ctrl+Alt+Down moves a paragraph", 11, numbers({doc, 0, kDown | kCtrl | kAlt}), Styles},
+        {"Down with a character", 11, numbers({doc, 'x', kDown}), Text},
+        {"Ctrl+1 sets a heading style", 11, numbers({doc, '1', kOne | kCtrl}), Styles},
+        {"Ctrl+Z", 11, numbers({doc, 'z', 0x219 | kCtrl}), Styles},
+        {"Tab", 11, numbers({doc, 9, kTab}), Styles},
+        {"a tab character", 11, numbers({doc, 9, 0}), Styles},
+        {"Shift+Tab", 11, numbers({doc, 0, kTab | kShift}), Styles},
+        {"F12", 11, numbers({doc, 0, kF12}), Styles},
+        {"a key cut short", 11, numbers({doc, 'a'}), Styles},
+        {"a named command", 14, numbers({doc}), Styles},
+        {"a paste", 17, numbers({doc}), Styles},
+    };
+    for (const Case& c : cases) {
+        std::uint64_t before = revision(doc);
+        std::uint64_t text = w::text_revision_of(doc).value();
+        std::uint64_t styles = w::style_revision_of(doc).value();
+        w::bump_revision(c.kind, c.payload);
+        EXPECT_EQ(revision(doc), before + 1) << c.what;
+        EXPECT_EQ(w::text_revision_of(doc).value(), text + (c.moves != CursorOnly ? 1 : 0)) << c.what;
+        EXPECT_EQ(w::style_revision_of(doc).value(), styles + (c.moves == Styles ? 1 : 0)) << c.what;
+    }
+    const std::uint64_t text = w::text_revision_of(doc).value();
+    w::bump_revision(8, numbers({doc, 2, 10, 10, 0, 0, 0}));  // a pointer move is no edit at all
+    EXPECT_EQ(w::text_revision_of(doc).value(), text);
+    EXPECT_EQ(w::style_revision_of(doc + 1000).error().message, "no such document");
+    EXPECT_EQ(w::text_revision_of(doc + 1000).error().message, "no such document");
+}
+
 TEST(Revisions, RequireAndReadRevisions) {
     std::uint64_t doc = w::new_document();
     w::bump_revision(14, numbers({doc}));
