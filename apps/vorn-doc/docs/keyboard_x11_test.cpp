@@ -300,15 +300,14 @@ TEST_F(KeyboardInTheWindow, SaveAsGivesABareNameTheChosenFormatsExtension) {
     ASSERT_TRUE(logged("office: saved " + report.string(), 120s));
     EXPECT_NE(run_text("unzip -p " + report.string() + " word/document.xml").find("Report body"),
               std::string::npos);
-    // The next filter, the panel's next type (one wheel step down the list of types), writes OpenDocument.
-    // A click would open the list under the pointer, and a release that the busy panel handles late picks
-    // the item under the pointer: the type the list had already.
+    // The next filter, picked from the panel's list of types, writes OpenDocument.
     ASSERT_TRUE(wait_for([] { return xdotool("search --onlyvisible --name 'Save' >/dev/null") != 0; }));
     ASSERT_EQ(xdotool("key ctrl+shift+s"), 0);
     ASSERT_EQ(xdotool("search --sync --onlyvisible --name 'Save' windowfocus --sync"), 0);
     ASSERT_EQ(xdotool("key --delay 80 ctrl+a"), 0);
     ASSERT_EQ(xdotool("type --delay 20 '" + (dir_.path() / "notes").string() + "'"), 0);
-    ASSERT_EQ(click(kFileTypes, 5), 0);
+    ASSERT_EQ(click(kFileTypes), 0);
+    ASSERT_EQ(xdotool("key --delay 150 Down Return"), 0);
     shot("keyboard-save-as-odt.png");
     ASSERT_EQ(xdotool("key --delay 150 Return"), 0);
     const fs::path notes = dir_.path() / "notes.odt";
