@@ -38,8 +38,11 @@ void Xvfb::start_on(const std::string& display, const std::string& screen) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    const char* argv[] = {"Xvfb", display.c_str(), "-displayfd", "3",            "-nolisten",
-                          "tcp",  "-screen",       "0",          screen.c_str(), nullptr};
+    // -noreset: by default the server resets when its last client leaves, and a program connecting
+    // meanwhile (the window started just after a helper program closed) is refused or dropped.
+    const char* argv[] = {"Xvfb",      display.c_str(), "-displayfd", "3",
+                          "-nolisten", "tcp",           "-noreset",   "-screen",
+                          "0",         screen.c_str(),  nullptr};
     int rc = ::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);

@@ -308,6 +308,7 @@ TEST_F(KeyboardInTheWindow, SaveAsGivesABareNameTheChosenFormatsExtension) {
     ASSERT_EQ(xdotool("type --delay 20 '" + (dir_.path() / "notes").string() + "'"), 0);
     ASSERT_EQ(click(kFileTypes), 0);
     ASSERT_EQ(xdotool("key --delay 150 Down Return"), 0);
+    ASSERT_TRUE(logged("office: the save panel's type is ODT (*.odt)", 60s));
     shot("keyboard-save-as-odt.png");
     ASSERT_EQ(xdotool("key --delay 150 Return"), 0);
     const fs::path notes = dir_.path() / "notes.odt";

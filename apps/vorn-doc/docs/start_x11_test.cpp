@@ -35,9 +35,9 @@ class StartsInTheWindow : public RunningWindow {
         return command;
     }
     // Whether a recovery point was written after `typed` (when the keys had been sent) and no newer one for
-    // five seconds: the window takes a point every two seconds while the document changes, so by then the
-    // point holds every key the window took. On a busy machine the window may take the typed keys seconds
-    // after they were sent, and a point written while it did holds only some.
+    // longer than the window's recovery rhythm (a tick every 10 s): a tick since the point found nothing
+    // new, so the point holds every key the window took. On a busy machine the window may take the typed
+    // keys seconds after they were sent, and a point written while it did holds only some.
     bool points_settled(fs::file_time_type typed) const {
         const fs::path recovery = dir_.path() / "data" / "VornOffice" / "vorn-doc" / "recovery";
         std::error_code ec;
@@ -49,7 +49,7 @@ class StartsInTheWindow : public RunningWindow {
                 if (!ec && (!newest || written > *newest)) newest = written;
             }
         return newest && *newest > typed &&
-               fs::file_time_type::clock::now() - *newest >= std::chrono::seconds(5);
+               fs::file_time_type::clock::now() - *newest >= std::chrono::seconds(12);
     }
     // The same without a display: no X11 or Wayland display, and Qt left to pick its platform.
     std::vector<std::string> without_display(const std::vector<fs::path>& files) const {

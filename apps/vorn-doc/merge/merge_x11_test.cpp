@@ -75,6 +75,10 @@ class MergeInTheWindow : public RunningWindow {
 TEST_F(MergeInTheWindow, ChipsFillTheTemplateRecordTwoIsPreviewedAndEveryRecordIsWrittenAsDocxAndPdf) {
     start_with(make_document("letter.odt", "Letter"));
     open_pane_with(people());
+    // No window manager here: the program itself gives its window the keys back once the panel has gone,
+    // and keys typed before that reach no window.
+    ASSERT_TRUE(
+        wait_for([] { return run_text("xdotool getwindowfocus getwindowname") == "letter.odt\n"; }, 30s));
     // A click below the text gives the page the keyboard back with the cursor at the text's end; the chips
     // type where the cursor is, between typed words.
     click(450, 300);

@@ -222,7 +222,9 @@ TEST_F(
         ASSERT_TRUE(
             wait_until([&] { return *view->command_state(".uno:TrackChanges") == state; }, kPaneDeadline))
             << state;
-        EXPECT_EQ(track->on(), std::string_view(state) == "true");
+        // The switch follows at the window's next redraw, which comes after the state.
+        const bool on = std::string_view(state) == "true";
+        EXPECT_TRUE(wait_until([&] { return track->on() == on; }, kPaneDeadline)) << state;
     }
 
     // A reply leaves this engine editing the comment, where change commands do nothing: the changes first.

@@ -62,6 +62,19 @@ bool looks_saved(const DocumentTab& tab) {
            tab.view->inputs_applied >= tab.view->last_editing_input;
 }
 
+namespace {
+
+// Whether the tab may close without the question once the engine's undo history is the saved one. The
+// engine clears its modified flag while it saves, but that state reaches the window after the save's reply:
+// for a session the window has just saved, the flag is left to the undo history.
+bool saved_as_far_as_the_window_knows(const DocumentTab& tab) {
+    if (looks_saved(tab)) return true;
+    return tab.session.status() == SessionStatus::Saved &&
+           tab.view->inputs_applied >= tab.view->last_editing_input;
+}
+
+}  // namespace
+
 void request_close_tab(OfficeHost& host, std::uint64_t tab_id, CloseScope scope) {
     log::info(kTarget, "office: closing tab {} asked, then {}", tab_id, scope_name(scope));
     OfficeState& state = host.office();
@@ -78,7 +91,7 @@ void request_close_tab(OfficeHost& host, std::uint64_t tab_id, CloseScope scope)
             {tab_id, [tab_id, scope](OfficeHost& h) { request_close_tab(h, tab_id, scope); }});
         return;
     }
-    if (!looks_saved(*tab)) {
+    if (!saved_as_far_as_the_window_knows(*tab)) {
         show_unsaved_dialog(host, tab_id, scope);
         return;
     }
@@ -102,7 +115,7 @@ void request_close_tab(OfficeHost& host, std::uint64_t tab_id, CloseScope scope)
                 show_unsaved_dialog(host, tab_id, scope);
                 return;
             }
-            if (*undo == tab->undo_history && looks_saved(*tab)) {
+            if (*undo == tab->undo_history && saved_as_far_as_the_window_knows(*tab)) {
                 close_tab_now(host, tab_id);
                 continue_close(host, scope);
                 return;

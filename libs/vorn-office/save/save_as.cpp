@@ -53,6 +53,7 @@ void desktop_save_panel(OfficeHost& host, const fs::path& folder, const std::str
     }
     QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
                      [dialog, filters, suffixes](const QString& f) {
+                         log::info(kSaveAsTarget, "office: the save panel's type is {}", f.toStdString());
                          if (const auto at = filters.indexOf(f); at >= 0)
                              dialog->setDefaultSuffix(suffixes[at]);
                      });

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,9 @@ class SaveOnEngine : public vorn_office::testing::OfficeOnEngine {
         close::set_quit_stopped_handler([this] { ++quit_stops_; });
     }
     void TearDown() override {
+        if (HasFailure())
+            for (const auto& r : capture_log::records())
+                std::fprintf(stderr, "log %s: %s\n", r.target.c_str(), r.message.c_str());
         while (!host_->office().tabs.empty()) close::close_tab_now(*host_, host_->office().tabs.front().id);
         wait_until([] { return false; }, std::chrono::milliseconds(300));
         host_.reset();
@@ -249,6 +253,24 @@ TEST_F(SaveOnEngine, ASaveWritesWhatWasTypedAndTheClosedTabAsksNothing) {
     EXPECT_TRUE(dialog_is<std::monostate>());
     EXPECT_TRUE(logged_text("office: closing tab 0 asked, then Tab"));
     EXPECT_TRUE(logged_text("office: closed letter.docx"));
+}
+
+// The engine clears its modified flag as it saves, and that state reaches the window a moment after the
+// save's reply: a close asked in between asks nothing either.
+TEST_F(SaveOnEngine, ACloseRightAfterTheSaveAsksNothingWhileTheEnginesStateIsOnItsWay) {
+    const fs::path path = make_document("quick.docx", "Body");
+    const auto id = open_tab(path);
+    type(id, "Typed ");
+    save::save_tab(*host_, id, CloseScope::None);
+    ASSERT_TRUE(save_done(id));
+    // Once the state has come, the tab is put back as it stood before it came.
+    ASSERT_TRUE(wait_until([&] { return !tab(id)->engine_modified; }, kSaveDeadline));
+    tab(id)->engine_modified = true;
+
+    close::request_close_tab(*host_, id, CloseScope::Tab);
+    ASSERT_TRUE(wait_until([&] { return !tab(id) || !dialog_is<std::monostate>(); }, kSaveDeadline));
+    EXPECT_FALSE(tab(id));
+    EXPECT_TRUE(dialog_is<std::monostate>());
 }
 
 // The work folder's disk (the data folder's) is full while the file's has room: a real tmpfs, filled up.
