@@ -2,7 +2,7 @@
 # caller set it), with `$work` (the run's folder, made by the caller) removed at exit, and the timing
 # helpers they share.
 exec 3> >(cat > "$work/display")
-Xvfb -displayfd 3 -nolisten tcp -screen 0 "${screen:-1280x800x24}" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${screen:-1280x800x24}" >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 while [ ! -s "$work/display" ]; do sleep 0.05; done

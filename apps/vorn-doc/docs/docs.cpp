@@ -31,13 +31,6 @@ void Docs::refresh_counts(vorn_office::DocumentTab& tab) { chrome::refresh_word_
 
 void Docs::push_back_position() { actions::push_back_position(*this); }
 
-void Docs::refresh_panes(vorn_office::DocumentTab& tab) {
-    props::refresh_props_pane(*this, tab);
-    review::refresh_review_pane(*this, tab);
-    merge::refresh_merge_pane(*this, tab);
-    navigate::refresh_navigator_pane(*this, tab);
-}
-
 void Docs::drop_output_dialog(std::uint64_t tab_id) {
     if (const auto* output = std::get_if<dialog::Output>(&dialog); output && output->tab == tab_id) {
         dialog = dialog::None{};

@@ -128,7 +128,6 @@ class Docs : public vorn_office::OfficeHost {
     void new_document_from_template(int template_index) override;
     void refresh_counts(vorn_office::DocumentTab& tab) override;
     void push_back_position() override;
-    void refresh_panes(vorn_office::DocumentTab& tab) override;
     void drop_output_dialog(std::uint64_t tab_id) override;
 
     // The engine context menu offered for a tab; the office layer fills it after a change of the tab's view.

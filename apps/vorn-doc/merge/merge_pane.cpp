@@ -165,11 +165,6 @@ QWidget* draw_merge_pane(docs::Docs& docs) {
     return &pane;
 }
 
-void refresh_merge_pane(docs::Docs& docs, vorn_office::DocumentTab&) {
-    // The template row names the tab as the strip does; a render follows every change of a view.
-    if (docs.merge) pane_of(docs).draw();
-}
-
 Merge& merge_of(docs::Docs& docs) { return pane_of(docs).merge(); }
 
 }  // namespace vorn_doc::merge

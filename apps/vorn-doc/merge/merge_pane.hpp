@@ -1,7 +1,6 @@
 #pragma once
 // The mail merge pane in the window's right side: its data, its fields and its run.
-// The window's render calls `draw_merge_pane` whenever the pane is shown; the office layer's change of a
-// tab's view calls `refresh_merge_pane`.
+// The window's render calls `draw_merge_pane` whenever the pane is shown.
 #include <QWidget>
 
 #include "vorn-doc/docs/docs.hpp"
@@ -11,8 +10,6 @@ namespace vorn_doc::merge {
 
 // The pane's widget, made on first use and kept in `Docs::merge`; it draws the current state.
 QWidget* draw_merge_pane(docs::Docs& docs);
-// The tab's view changed: the pane follows it.
-void refresh_merge_pane(docs::Docs& docs, vorn_office::DocumentTab& tab);
 
 // The window's one `Merge`, held by its pane (made here when the pane was not drawn yet).
 Merge& merge_of(docs::Docs& docs);

@@ -28,14 +28,4 @@ QWidget* draw_navigator_pane(docs::Docs& docs) {
     return &pane;
 }
 
-void refresh_navigator_pane(docs::Docs& docs, vorn_office::DocumentTab& tab) {
-    NavigatorView* pane = pane_of(docs);
-    if (!pane) return;
-    // A hidden navigator reads nothing; drawing it again binds it anew.
-    if (!docs.navigator_shown)
-        pane->follow(nullptr, {});
-    else if (vorn_office::active_tab(docs.office()) == &tab)
-        follow_active_tab(docs, *pane);
-}
-
 }  // namespace vorn_doc::navigate

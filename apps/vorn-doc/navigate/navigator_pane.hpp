@@ -1,7 +1,6 @@
 #pragma once
 // The navigator in the window's left side: headings, pages and bookmarks of the active tab.
-// The window's render calls `draw_navigator_pane` whenever the pane is shown; the office layer's change of a
-// tab's view calls `refresh_navigator_pane`.
+// The window's render calls `draw_navigator_pane` whenever the pane is shown.
 #include <QWidget>
 
 #include "vorn-doc/docs/docs.hpp"
@@ -10,7 +9,5 @@ namespace vorn_doc::navigate {
 
 // The pane's widget, made on first use and kept in `Docs::navigator`; it draws the current state.
 QWidget* draw_navigator_pane(docs::Docs& docs);
-// The tab's view changed: the pane follows it.
-void refresh_navigator_pane(docs::Docs& docs, vorn_office::DocumentTab& tab);
 
 }  // namespace vorn_doc::navigate

@@ -27,13 +27,6 @@ QWidget* draw_props_pane(docs::Docs& docs) {
     return pane;
 }
 
-void refresh_props_pane(docs::Docs& docs, vorn_office::DocumentTab& tab) {
-    auto* pane = dynamic_cast<PropsPane*>(docs.props.data());
-    if (!pane || vorn_office::active_tab(docs.office()) != &tab) return;
-    pane->bind(&tab);
-    pane->render();
-}
-
 void props_wait_for_queued_input(docs::Docs& docs) {
     if (auto* pane = dynamic_cast<PropsPane*>(docs.props.data()))
         vorn_office::panel::props_wait_for_input(pane->props());

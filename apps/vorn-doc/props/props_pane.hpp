@@ -1,7 +1,6 @@
 #pragma once
 // The properties pane in the window's right side: formatting of the selection, following the cursor.
-// The window's render calls `draw_props_pane` whenever the pane is shown; the office layer's change of a
-// tab's view calls `refresh_props_pane`.
+// The window's render calls `draw_props_pane` whenever the pane is shown.
 #include <QWidget>
 
 #include "vorn-doc/docs/docs.hpp"
@@ -10,8 +9,6 @@ namespace vorn_doc::props {
 
 // The pane's widget, made on first use and kept in `Docs::props`; it draws the current state.
 QWidget* draw_props_pane(docs::Docs& docs);
-// The tab's view changed: the pane follows it.
-void refresh_props_pane(docs::Docs& docs, vorn_office::DocumentTab& tab);
 // Commands that change the style lists were queued: the pane reads them again once the view has handled
 // its queued input, and redraws now.
 void props_wait_for_queued_input(docs::Docs& docs);

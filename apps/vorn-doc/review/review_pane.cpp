@@ -55,8 +55,4 @@ QWidget* draw_review_pane(docs::Docs& docs) {
     return pane;
 }
 
-void refresh_review_pane(docs::Docs& docs, vorn_office::DocumentTab&) {
-    if (auto* pane = dynamic_cast<ReviewView*>(docs.review.data())) show_active_tab(docs, *pane);
-}
-
 }  // namespace vorn_doc::review

@@ -1,7 +1,6 @@
 #pragma once
 // The review pane in the window's right side: the active tab's comments and tracked changes.
-// The window's render calls `draw_review_pane` whenever the pane is shown; the office layer's change of a
-// tab's view calls `refresh_review_pane`.
+// The window's render calls `draw_review_pane` whenever the pane is shown.
 #include <QWidget>
 
 #include "vorn-doc/docs/docs.hpp"
@@ -10,7 +9,5 @@ namespace vorn_doc::review {
 
 // The pane's widget, made on first use and kept in `Docs::review`; it draws the current state.
 QWidget* draw_review_pane(docs::Docs& docs);
-// The tab's view changed: the pane follows it.
-void refresh_review_pane(docs::Docs& docs, vorn_office::DocumentTab& tab);
 
 }  // namespace vorn_doc::review

@@ -57,8 +57,6 @@ class OfficeHost : public QObject {
     virtual void refresh_counts(DocumentTab& tab) = 0;
     // The active tab's position, remembered before a find jump.
     virtual void push_back_position() = 0;
-    // The side panes after a view change or read of the tab.
-    virtual void refresh_panes(DocumentTab& tab) = 0;
     // The tab closes: the window's own print-and-export dialog goes when it belongs to that tab. A window
     // without such a dialog has nothing to drop.
     virtual void drop_output_dialog(std::uint64_t /*tab_id*/) {}

@@ -48,7 +48,6 @@ class OfficeTestHost : public OfficeHost {
     void new_document_from_template(int index) override { templates.push_back(index); }
     void refresh_counts(DocumentTab& tab) override { counted.push_back(tab.id); }
     void push_back_position() override { ++back_positions; }
-    void refresh_panes(DocumentTab& tab) override { panes.push_back(tab.id); }
     void drop_output_dialog(std::uint64_t tab_id) override { output_dialogs_dropped.push_back(tab_id); }
 
     // The toasts on screen, oldest first; none while unbound.
@@ -65,7 +64,6 @@ class OfficeTestHost : public OfficeHost {
     int redraws = 0;
     std::vector<int> templates;
     std::vector<std::uint64_t> counted;
-    std::vector<std::uint64_t> panes;
     std::vector<std::uint64_t> output_dialogs_dropped;
     int back_positions = 0;
 
