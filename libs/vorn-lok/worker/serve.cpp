@@ -205,6 +205,7 @@ vorn::Error run_worker(std::string_view install_path, std::string_view profile_f
     // Tile replies are up to 4 MiB: with the default 64 KiB pipe the reply crosses in 64 hand-overs between
     // this thread and the reader. Where the system refuses the size (or stdout is no pipe) the default stays.
     (void)::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+    end_when_the_window_is_gone();
     std::error_code ec;
     auto profile = std::filesystem::canonical(std::filesystem::path(profile_folder_arg), ec);
     if (ec) return vorn::Error::from_errno(ec.value());

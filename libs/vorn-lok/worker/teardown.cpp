@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 #include "vorn-ipc/utf8.hpp"
 #include "vorn-lok/worker/docs.hpp"
@@ -98,6 +100,19 @@ void teardown_and_exit(int status) {
         exit_now(1);
     }
     exit_now(status);
+}
+
+void end_when_the_window_is_gone() {
+    pid_t window = ::getppid();
+    std::thread([window] {
+        using namespace std::chrono_literals;
+        while (::getppid() == window) std::this_thread::sleep_for(500ms);
+        // The orderly end the closed input starts has this long to finish first.
+        std::this_thread::sleep_for(5s);
+        if (auto profile = profile_folder()) (void)clean_profile(*profile);
+        log::error(kTeardown, "lok-worker: the window process {} is gone; ending", window);
+        ::_exit(1);
+    }).detach();
 }
 
 void install_fatal_handlers() {

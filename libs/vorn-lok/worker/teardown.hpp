@@ -17,4 +17,9 @@ vorn::Status clean_profile(const std::filesystem::path& profile);
 
 void install_fatal_handlers();
 
+// Ends the worker, its profile cleaned, a few seconds after the process that started it is gone. The end
+// of input ends it too, but only once the engine comes back to read it: a load of a large file can keep it
+// for minutes, long after the window that asked for it has ended.
+void end_when_the_window_is_gone();
+
 }  // namespace vorn_lok::worker

@@ -1,5 +1,6 @@
 // The worker program against the installed engine: started as a child with pipes on its three streams, a
 // temporary profile, and small documents written by the tests.
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/files.hpp"
@@ -457,6 +459,72 @@ TEST_F(WorkerEngine, FatalSignalPrintsTheNativeStack) {
     // Symbolised frames follow, the worker's own among them.
     std::string stack = log.substr(banner);
     EXPECT_NE(stack.find("vorn-lok-worker("), std::string::npos) << stack;
+}
+
+// A worker whose window ended while the worker's input stays open (as when the engine is held in a long
+// load and reads nothing) ends by itself: started here by a go-between process that exits once the
+// worker is up.
+TEST_F(WorkerEngine, AWorkerWhoseWindowIsGoneEndsItself) {
+    int in[2], out[2], told[2], go[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(told), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    fs::path errors = root_ / "worker.log";
+    fs::create_directories(profile_ / "tmp");
+    std::string tmpdir = (profile_ / "tmp").string();
+    pid_t window = ::fork();
+    ASSERT_GE(window, 0);
+    if (window == 0) {
+        pid_t worker = ::fork();
+        if (worker == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            int log = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(log, 2);
+            ::setenv("SAL_LOK_OPTIONS", "unipoll:sc_print_twips_msgs", 1);
+            ::setenv("TMPDIR", tmpdir.c_str(), 1);
+            ::execl(VORN_LOK_WORKER_PATH, VORN_LOK_WORKER_PATH, VORN_LOK_DIR_DEFAULT, profile_.c_str(),
+                    nullptr);
+            ::_exit(127);
+        }
+        (void)!::write(told[1], &worker, sizeof worker);
+        char byte;
+        (void)!::read(go[0], &byte, 1);
+        ::_exit(0);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(told[1]);
+    pid_t worker = 0;
+    ASSERT_EQ(::read(told[0], &worker, sizeof worker), static_cast<ssize_t>(sizeof worker));
+    ::close(told[0]);
+    auto up = std::chrono::steady_clock::now() + 60s;
+    while (read_file(errors).find("lok-worker: up") == std::string::npos &&
+           std::chrono::steady_clock::now() < up)
+        std::this_thread::sleep_for(50ms);
+    (void)!::write(go[1], "x", 1);
+    ::close(go[0]);
+    ::close(go[1]);
+    ASSERT_EQ(::waitpid(window, nullptr, 0), window);
+    // Gone, or a zombie of whoever took it in.
+    auto ended = [&] {
+        std::string stat = read_file(fmt::format("/proc/{}/stat", worker));
+        auto state = stat.find(") ");
+        return stat.empty() || (state != std::string::npos && stat[state + 2] == 'Z');
+    };
+    auto until = std::chrono::steady_clock::now() + 30s;
+    while (!ended() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(100ms);
+    bool gone = ended();
+    if (!gone) ::kill(worker, SIGKILL);
+    ::close(in[1]);
+    ::close(out[0]);
+    EXPECT_TRUE(gone) << read_file(errors);
+    EXPECT_NE(
+        read_file(errors).find(fmt::format("lok-worker: the window process {} is gone; ending", window)),
+        std::string::npos)
+        << read_file(errors);
+    EXPECT_FALSE(fs::exists(profile_ / ".lock"));
 }
 
 }  // namespace
