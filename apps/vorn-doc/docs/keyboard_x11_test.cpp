@@ -300,15 +300,18 @@ TEST_F(KeyboardInTheWindow, SaveAsGivesABareNameTheChosenFormatsExtension) {
     ASSERT_TRUE(logged("office: saved " + report.string(), 120s));
     EXPECT_NE(run_text("unzip -p " + report.string() + " word/document.xml").find("Report body"),
               std::string::npos);
-    // The next filter, picked from the panel's list of types, writes OpenDocument.
+    // The next filter, picked from the panel's list of types, writes OpenDocument. It is picked before the
+    // name is typed: the name field's completion list, which shows while the folder's entries load, takes
+    // the first click outside it to close itself, as every pop-up list does.
     ASSERT_TRUE(wait_for([] { return xdotool("search --onlyvisible --name 'Save' >/dev/null") != 0; }));
     ASSERT_EQ(xdotool("key ctrl+shift+s"), 0);
     ASSERT_EQ(xdotool("search --sync --onlyvisible --name 'Save' windowfocus --sync"), 0);
-    ASSERT_EQ(xdotool("key --delay 80 ctrl+a"), 0);
-    ASSERT_EQ(xdotool("type --delay 20 '" + (dir_.path() / "notes").string() + "'"), 0);
     ASSERT_EQ(click(kFileTypes), 0);
     ASSERT_EQ(xdotool("key --delay 150 Down Return"), 0);
     ASSERT_TRUE(logged("office: the save panel's type is ODT (*.odt)", 60s));
+    // Alt+N, the name field's key, takes the keyboard back to the name.
+    ASSERT_EQ(xdotool("key --delay 80 alt+n ctrl+a"), 0);
+    ASSERT_EQ(xdotool("type --delay 20 '" + (dir_.path() / "notes").string() + "'"), 0);
     shot("keyboard-save-as-odt.png");
     ASSERT_EQ(xdotool("key --delay 150 Return"), 0);
     const fs::path notes = dir_.path() / "notes.odt";
