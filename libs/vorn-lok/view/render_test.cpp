@@ -103,19 +103,18 @@ TEST_F(ElementTest, TheFirstFrameQueuesTheColourSchemeOnceThenTheAreaThenTheTile
     // Two inputs: the colour scheme and the area.
     EXPECT_EQ(view_->inputs_queued, 2u);
     EXPECT_EQ(logged("lok: paints with COLOR_SCHEME_VORN_LIGHT", "vorn_lok::view::render").size(), 1u);
-    ASSERT_TRUE(engine_->wait_for_calls(5));
+    ASSERT_TRUE(engine_->wait_for_calls(4));
     auto calls = calls_from(0);
     EXPECT_EQ(calls[0], "commands view.theme(COLOR_SCHEME_VORN_LIGHT)");
     EXPECT_EQ(calls[1], "area 0 0 15000 10500 256 3840");
-    EXPECT_EQ(calls[2], "tile 0 0 3840 3840 256 256");
-    EXPECT_EQ(calls[3], "tile 0 3840 3840 3840 256 256");
-    // 4 columns by 3 rows, each asked for once however many frames are drawn.
+    // 4 columns by 3 rows in one paint, asked for once however many frames are drawn.
+    EXPECT_EQ(calls[2], "tile 0 0 15360 11520 1024 768");
     ASSERT_TRUE(wait_until([&] { return view_->cache.tiles.size() == 12; }));
     frame();
     calls = engine_->calls();
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                             [](const std::string& c) { return c.starts_with("tile "); }),
-              12);
+              1);
 }
 
 TEST_F(ElementTest, AFrameTellsTheEngineOfANewAreaOnlyAndDropsFarTilesOnce) {
@@ -167,7 +166,7 @@ TEST_F(ElementTest, FramesPacedWhileTilesAreInFlightStillShowEveryChange) {
                    std::chrono::seconds(30)));
     ASSERT_TRUE(settled());
     engine_->hold();
-    engine_->set_tiles(5, 256 * 256 * 4);  // painted after the invalidation below
+    engine_->set_tiles(5);  // painted after the invalidation below
     view_->invalidate_tiles(view_->revision, 5, true, {});
     ASSERT_TRUE(wait_until([&] { return !view_->cache.in_flight.empty(); }));
     frame();  // draws the stale tiles
