@@ -8,8 +8,11 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QRegion>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "vorn-lok/view/actions.hpp"
@@ -210,6 +213,118 @@ TEST_F(ElementTest, AScrollKeepsTheLastWholeFrameUpWhileTheNewTilesArePainted) {
             return plan.tiles.size() == view_->cache.visible.size() && plan.tiles.front().bounds.y < 0;
         },
         std::chrono::seconds(30)));
+}
+
+// Past half of the new place's tiles the frame still waits for the rest: with them it would show the page
+// white in a strip where its text is being painted.
+TEST_F(ElementTest, AHeldFrameWaitsForTheLastTileOfTheNewPlace) {
+    frame();
+    ASSERT_TRUE(
+        wait_until([&] { return element().last_plan().tiles.size() == 12 && view_->cache.in_flight.empty(); },
+                   std::chrono::seconds(30)));
+    const auto first_shown = element().last_plan().tiles.front().image;
+    engine_->hold();
+    const auto scrolled = std::chrono::steady_clock::now();
+    view_->geometry.scroll_y = 5000;  // rows 1 to 4: rows 3 and 4 are new
+    frame();
+    ASSERT_EQ(view_->cache.visible.size(), 16u);
+    // Row 3 comes: 4 of 16 places are still empty.
+    std::vector<LaneResult> row;
+    for (std::uint32_t column = 0; column < 4; ++column)
+        row.push_back(TileResult{{column, 3},
+                                 view_->geometry.zoom,
+                                 view_->geometry.scale_factor,
+                                 vorn_lok::client::TileReply{0, vorn_ipc::Bytes(256 * 256 * 4, 0x80)}});
+    view_->apply_lane_results(std::move(row));
+    frame();
+    if (std::chrono::steady_clock::now() - scrolled < kHoldFrame / 2) {
+        EXPECT_EQ(element().last_plan().tiles.front().image, first_shown);
+    }
+    engine_->release();
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const auto& plan = element().last_plan();
+            return plan.tiles.size() == 16 && plan.tiles.front().bounds.y < 0;
+        },
+        std::chrono::seconds(30)));
+}
+
+// A frame draws again only what changed: the place of a tile that came, not the whole view.
+TEST_F(ElementTest, ATileThatComesRedrawsItsOwnPlaceOnly) {
+    element();
+    ASSERT_TRUE(
+        wait_until([&] { return element().last_plan().tiles.size() == 12 && view_->cache.in_flight.empty(); },
+                   std::chrono::seconds(30)));
+    ASSERT_TRUE(settled());
+    frame();
+    struct Paints : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } paints;
+    element().installEventFilter(&paints);
+    engine_->set_tiles(5);
+    const std::vector<TwipRect> touched{{4000, 100, 10, 10}};  // in the tile of column 1, row 0
+    view_->invalidate_tiles(view_->revision, 5, false, touched);
+    const auto fresh = [&] {
+        auto it = view_->cache.tiles.find({1, 0});
+        if (it == view_->cache.tiles.end() || it->second.stale) return false;
+        const auto& drawn = element().last_plan().tiles;
+        return std::any_of(drawn.begin(), drawn.end(),
+                           [&](const TileDraw& d) { return d.image == it->second.image; });
+    };
+    ASSERT_TRUE(wait_until(fresh, std::chrono::seconds(30)));
+    element().removeEventFilter(&paints);
+    // The page is centred at x 92: the tile of column 1 spans 348 to 604, rows 0 to 256.
+    EXPECT_EQ(paints.painted.boundingRect(), QRect(346, 0, 260, 258));
+}
+
+TEST(ViewPaint, TheDamageOfANewPlanIsWhatChanged) {
+    auto image = [] { return std::make_shared<const QImage>(1, 1, QImage::Format_ARGB32_Premultiplied); };
+    const ViewRect clip{0, 0, 1000, 700};
+    PaintPlan before;
+    before.pages = {{92, 0, 816, 1056}};
+    before.tiles = {{image(), {92, 0, 256, 256}, clip}, {image(), {348, 0, 256, 256}, clip}};
+    before.cursor = ViewRect{200, 100, 0, 20};
+    using Rects = std::optional<std::vector<ViewRect>>;
+    struct Case {
+        const char* name;
+        std::function<void(PaintPlan&)> change;
+        Rects damage;
+    };
+    const Case cases[] = {
+        {"nothing", [](PaintPlan&) {}, Rects{std::vector<ViewRect>{}}},
+        {"a new tile image", [&](PaintPlan& p) { p.tiles[1].image = image(); }, Rects{{{348, 0, 256, 256}}}},
+        {"a tile cut by the visible area",
+         [&](PaintPlan& p) {
+             p.tiles.push_back({image(), {860, 600, 256, 256}, clip});
+         },
+         Rects{{{860, 600, 140, 100}}}},
+        {"a tile gone", [](PaintPlan& p) { p.tiles.pop_back(); }, Rects{{{348, 0, 256, 256}}}},
+        {"the caret moved",
+         [](PaintPlan& p) {
+             p.cursor = ViewRect{210, 100, 0, 20};
+         },
+         Rects{{{200, 100, 0, 20}, {210, 100, 0, 20}}}},
+        {"a selection",
+         [](PaintPlan& p) {
+             p.selection_rects = {{100, 100, 50, 20}};
+         },
+         Rects{{{100, 100, 50, 20}}}},
+        {"the pages moved", [](PaintPlan& p) { p.pages[0].y = -10; }, std::nullopt},
+        {"the visible area moved",
+         [](PaintPlan& p) {
+             for (auto& t : p.tiles) t.clip.height = 690;
+         },
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        PaintPlan after = before;
+        c.change(after);
+        EXPECT_EQ(plan_damage(before, after), c.damage) << c.name;
+    }
 }
 
 TEST_F(ElementTest, OverlaysFollowTheirStateAndTheCursorNeedsFocus) {
