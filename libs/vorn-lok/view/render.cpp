@@ -257,7 +257,8 @@ QRegion ViewElement::damage_for(const PaintPlan& next) const {
 void ViewElement::frame() {
     if (!view_) return update();
     const QRegion changed = damage_for(lay_out(bounds(), std::chrono::steady_clock::now()));
-    if (!changed.isEmpty()) update(changed);
+    // Drawn now rather than after the events that wait: the frame was asked for once for all of them.
+    if (!changed.isEmpty()) repaint(changed);
 }
 
 void ViewElement::paintEvent(QPaintEvent* event) {
@@ -307,11 +308,10 @@ void ViewElement::paintEvent(QPaintEvent* event) {
 bool ViewElement::hold_for(const PaintPlan& next, ViewRect bounds,
                            std::chrono::steady_clock::time_point now) {
     const LokView& view = *view_;
-    // A scroll by a line or two misses a strip; holding it would slow every wheel step. Only a new view
-    // that misses half its tiles or more waits, and then until it misses none: shown with half of them,
-    // it would show the page white where its text is still being painted.
-    const std::size_t missing = view.cache.visible.size() - next.tiles.size();
-    const bool enough = held_since_ ? missing == 0 : 2 * missing < view.cache.visible.size();
+    // A frame that misses tiles would show the page white where its text is still being painted, be it a
+    // strip after a scroll by a few lines or most of it after a jump; the tiles of one paint come together,
+    // in a few milliseconds when the engine is free.
+    const bool enough = next.tiles.size() == view.cache.visible.size();
     const bool same_place = plan_bounds_.x == bounds.x && plan_bounds_.y == bounds.y &&
                             plan_bounds_.width == bounds.width && plan_bounds_.height == bounds.height;
     bool coming = true;

@@ -5,10 +5,10 @@
 // draws pages, tiles and overlays. Tiles are drawn one to one in device pixels, each snapped to the pixel
 // grid so neighbours meet without a seam. While tiles are on their way a frame is drawn at most once per
 // `kTileFrame` after one that drew tiles; a request with no tile in flight is drawn at once. A frame that
-// would show half or more of the visible tiles' places empty while those tiles are on their way (a page
-// down, a jump, a zoom) keeps the last frame on screen instead until they have all come, for at most
-// `kHoldFrame`, so that the new view appears whole; a scroll by a line or two is drawn at once. A frame
-// draws only what changed since the last one: the tiles that came and the overlays that moved.
+// would show visible tiles' places empty while those tiles are on their way (a scroll, a page down, a jump,
+// a zoom) keeps the last frame on screen instead until they have all come, for at most `kHoldFrame`, so
+// that the new view appears whole. A frame draws only what changed since the last one: the tiles that came
+// and the overlays that moved.
 //
 //   auto* view = new LokView(handle, info, lock, clipboard);
 //   auto* element = new ViewElement(view, tab);   // shows it; keys go to it while it has focus
@@ -110,8 +110,8 @@ class ViewElement : public QWidget {
     void schedule_frame();
     // A frame at the latest after `wait`.
     void frame_within(std::chrono::milliseconds wait);
-    // Whether `next` leaves out half or more of the visible tiles, all on their way, while the last frame,
-    // of the same place and size, may stay up a little longer.
+    // Whether `next` leaves out visible tiles, all on their way, while the last frame, of the same place and
+    // size, may stay up a little longer.
     bool hold_for(const PaintPlan& next, ViewRect bounds, std::chrono::steady_clock::time_point now);
 
     QPointer<LokView> view_;

@@ -215,36 +215,28 @@ TEST_F(ElementTest, AScrollKeepsTheLastWholeFrameUpWhileTheNewTilesArePainted) {
         std::chrono::seconds(30)));
 }
 
-// Past half of the new place's tiles the frame still waits for the rest: with them it would show the page
-// white in a strip where its text is being painted.
-TEST_F(ElementTest, AHeldFrameWaitsForTheLastTileOfTheNewPlace) {
+// A scroll by a few lines brings a new row of tiles into the view: the frame waits for it rather than show
+// the page white in a strip where its text is being painted.
+TEST_F(ElementTest, AScrollWaitsForTheStripOfTilesItBringsIntoView) {
     frame();
     ASSERT_TRUE(
         wait_until([&] { return element().last_plan().tiles.size() == 12 && view_->cache.in_flight.empty(); },
                    std::chrono::seconds(30)));
-    const auto first_shown = element().last_plan().tiles.front().image;
+    const float top = element().last_plan().tiles.front().bounds.y;
     engine_->hold();
     const auto scrolled = std::chrono::steady_clock::now();
-    view_->geometry.scroll_y = 5000;  // rows 1 to 4: rows 3 and 4 are new
+    view_->geometry.scroll_y = 1100;  // twips 1100 to 11600: row 3 comes into view
     frame();
     ASSERT_EQ(view_->cache.visible.size(), 16u);
-    // Row 3 comes: 4 of 16 places are still empty.
-    std::vector<LaneResult> row;
-    for (std::uint32_t column = 0; column < 4; ++column)
-        row.push_back(TileResult{{column, 3},
-                                 view_->geometry.zoom,
-                                 view_->geometry.scale_factor,
-                                 vorn_lok::client::TileReply{0, vorn_ipc::Bytes(256 * 256 * 4, 0x80)}});
-    view_->apply_lane_results(std::move(row));
-    frame();
     if (std::chrono::steady_clock::now() - scrolled < kHoldFrame / 2) {
-        EXPECT_EQ(element().last_plan().tiles.front().image, first_shown);
+        EXPECT_EQ(element().last_plan().tiles.size(), 12u);
+        EXPECT_EQ(element().last_plan().tiles.front().bounds.y, top);
     }
     engine_->release();
     ASSERT_TRUE(wait_until(
         [&] {
             const auto& plan = element().last_plan();
-            return plan.tiles.size() == 16 && plan.tiles.front().bounds.y < 0;
+            return plan.tiles.size() == 16 && plan.tiles.front().bounds.y < top;
         },
         std::chrono::seconds(30)));
 }
