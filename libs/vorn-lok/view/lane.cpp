@@ -61,6 +61,13 @@ std::optional<std::uint64_t> read_revision(EngineOps& ops) {
     return std::nullopt;
 }
 
+LaneActivity::Work work_of(const ViewInput& input) {
+    if (counts_as_editing(input)) return LaneActivity::Work::Edit;
+    const auto* mouse = std::get_if<input::Mouse>(&input);
+    return mouse && mouse->type == 2 && mouse->buttons == 0 ? LaneActivity::Work::Other
+                                                            : LaneActivity::Work::Input;
+}
+
 void name_this_thread() { pthread_setname_np(pthread_self(), "lok-lane"); }
 
 }  // namespace
@@ -75,11 +82,13 @@ void LaneActivity::queued(std::size_t items) {
     pending_ += items;
 }
 
-void LaneActivity::finished(bool editing, std::size_t items) {
+void LaneActivity::finished(Work work, std::size_t items) {
     {
         std::lock_guard lock(mutex_);
         pending_ -= std::min(pending_, items);
-        if (editing) last_edit_ = std::chrono::steady_clock::now();
+        const auto now = std::chrono::steady_clock::now();
+        if (work == Work::Edit) last_edit_ = now;
+        if (work != Work::Other) last_input_ = now;
     }
     changed_.notify_all();
 }
@@ -97,7 +106,8 @@ bool LaneActivity::wait(std::chrono::milliseconds limit, bool after_edits) {
     std::unique_lock lock(mutex_);
     while (true) {
         const auto now = std::chrono::steady_clock::now();
-        const auto edit_settled = after_edits ? last_edit_ + kEditQuiet : now;
+        const auto edit_settled =
+            after_edits ? std::max(last_edit_ + kEditQuiet, last_input_ + kInputQuiet) : now;
         if (pending_ == 0 && now >= edit_settled) return true;
         if (now >= deadline) return false;
         changed_.wait_until(lock, pending_ == 0 ? std::min(edit_settled, deadline) : deadline);
@@ -362,10 +372,11 @@ void view_lane(std::shared_ptr<ViewEngine> engine, std::shared_ptr<LaneInbox> in
         const bool editing = queued && counts_as_editing(queued->input);
         struct Finished {
             LaneInbox& inbox;
-            bool editing;
+            LaneActivity::Work work;
             std::size_t items;
-            ~Finished() { inbox.finished(editing, items); }
-        } finished{*inbox, editing, queued ? 1 : std::get<TilePaint>(*item).tiles()};
+            ~Finished() { inbox.finished(work, items); }
+        } finished{*inbox, queued ? work_of(queued->input) : LaneActivity::Work::Other,
+                   queued ? 1 : std::get<TilePaint>(*item).tiles()};
         // A view that went away takes no result: stop before the engine does work for nobody.
         if (!outbox->receiver_open()) return;
         std::vector<LaneResult> results;

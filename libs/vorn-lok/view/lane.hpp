@@ -85,15 +85,21 @@ using LaneResult = std::variant<InputResult, TileResult>;
 // means no lane has an item queued or running, and the last edit a lane ran is `kEditQuiet` old: time for
 // its invalidation to come back and its tiles to be painted, and longer than the pause between two words,
 // since such a read holds the engine for a few hundred milliseconds in a long document and the next key
-// would wait for it.
+// would wait for it. Any other input the lane ran (a page down, a click, a new visible area) is to be
+// `kInputQuiet` old: the view's answer to it (its state, the area it scrolls to, the tiles there) follows
+// within that, and a read in between holds them up, as much as it takes the engine.
 class LaneActivity {
   public:
     static constexpr std::chrono::milliseconds kEditQuiet{500};
+    static constexpr std::chrono::milliseconds kInputQuiet{100};
+    // What the lane did: an edit, another input that changes what the view shows, or the rest (tiles, a
+    // pointer moving with no button held).
+    enum class Work { Edit, Input, Other };
     // The app's lanes.
     static LaneActivity& global();
     void queued(std::size_t items = 1);
-    // `items` taken from a queue together are done (or dropped); `editing` when it was an edit.
-    void finished(bool editing, std::size_t items = 1);
+    // `items` taken from a queue together are done (or dropped).
+    void finished(Work work, std::size_t items = 1);
     void dropped(std::size_t items);
     // Blocks until the lanes are quiet, at most `limit`; whether they were.
     bool wait_quiet(std::chrono::milliseconds limit) { return wait(limit, true); }
@@ -107,6 +113,7 @@ class LaneActivity {
     std::condition_variable changed_;
     std::size_t pending_ = 0;
     std::chrono::steady_clock::time_point last_edit_{};
+    std::chrono::steady_clock::time_point last_input_{};
 };
 
 // The two queues from the view to the lane. Unbounded; what was sent before `close` is still taken.
@@ -151,7 +158,7 @@ class LaneInbox {
     // ahead, or the others, so that the tiles of a typed letter are not held up by the rest of a view.
     std::optional<Item> take();
     // The lane is done with an item it took.
-    void finished(bool editing, std::size_t items = 1) { activity_.finished(editing, items); }
+    void finished(LaneActivity::Work work, std::size_t items = 1) { activity_.finished(work, items); }
 
   private:
     TilePaint take_paint();

@@ -253,15 +253,30 @@ TEST(LaneActivity, ReadsWaitForQueuedWorkAndForTheLastEditToSettle) {
     EXPECT_TRUE(lanes.wait_quiet(milliseconds(0)));
     lanes.queued(2);
     EXPECT_FALSE(lanes.wait_quiet(milliseconds(1)));
-    lanes.finished(false);
+    lanes.finished(LaneActivity::Work::Other);
     EXPECT_FALSE(lanes.wait_quiet(milliseconds(1)));
     std::atomic<bool> quiet = false;
     std::thread reader([&] { quiet = lanes.wait_quiet(seconds(30)); });
     const auto edited = steady_clock::now();
-    lanes.finished(true);
+    lanes.finished(LaneActivity::Work::Edit);
     reader.join();
     EXPECT_TRUE(quiet);
     EXPECT_GE(steady_clock::now() - edited, LaneActivity::kEditQuiet);
+}
+
+TEST(LaneActivity, ReadsLetTheViewAnswerAPageDownFirst) {
+    using namespace std::chrono;
+    LaneActivity lanes;
+    lanes.queued(1);
+    const auto ran = steady_clock::now();
+    lanes.finished(LaneActivity::Work::Input);
+    EXPECT_TRUE(lanes.wait_idle(milliseconds(0))) << "nothing queued";
+    EXPECT_TRUE(lanes.wait_quiet(seconds(30)));
+    EXPECT_GE(steady_clock::now() - ran, LaneActivity::kInputQuiet);
+    // Tiles and a pointer moving over the page leave the reads alone.
+    lanes.queued(1);
+    lanes.finished(LaneActivity::Work::Other);
+    EXPECT_TRUE(lanes.wait_quiet(milliseconds(0)));
 }
 
 TEST(LaneActivity, AQueueThatGoesWithItsViewTakesItsWorkAlong) {
@@ -344,7 +359,7 @@ TEST(LaneInbox, TilesWaitingSideBySideArePaintedTogether) {
             auto item = inbox.take();
             ASSERT_TRUE(item && std::holds_alternative<TilePaint>(*item)) << c.name;
             paints.push_back(std::get<TilePaint>(*item));
-            inbox.finished(false, paints.back().tiles());
+            inbox.finished(LaneActivity::Work::Other, paints.back().tiles());
         }
         EXPECT_EQ(paints, c.paints) << c.name;
         EXPECT_TRUE(lanes.wait_idle(std::chrono::milliseconds(0))) << c.name << ": every tile is taken";
