@@ -243,12 +243,6 @@ TilePaint LaneInbox::take_paint() {
                      head.scale};
 }
 
-bool LaneOutbox::send(LaneResult result) {
-    std::vector<LaneResult> one;
-    one.push_back(std::move(result));
-    return send_all(std::move(one));
-}
-
 bool LaneOutbox::send_all(std::vector<LaneResult> results) {
     bool first = false;
     {

@@ -120,9 +120,10 @@ class LaneActivity {
 class LaneInbox {
   public:
     using Item = std::variant<QueuedInput, TilePaint>;
-    // The most pixels one paint of several tiles covers: a screenful at 100 %, so that an input that
-    // comes meanwhile waits for one such paint at most.
-    static constexpr std::uint64_t kPaintPixels = 20ull * 256 * 256;
+    // The most pixels one paint of several tiles covers: two rows of the view at 100 %. Larger paints cost
+    // the engine no less per tile, keep their buffer in the worker for the next paint, and keep an input
+    // that comes meanwhile waiting longer.
+    static constexpr std::uint64_t kPaintPixels = 8ull * 256 * 256;
     explicit LaneInbox(LaneActivity& activity = LaneActivity::global()) : activity_(activity) {}
     ~LaneInbox();
     LaneInbox(const LaneInbox&) = delete;
@@ -178,9 +179,7 @@ class LaneOutbox {
   public:
     // Called on the lane's thread when a result lands in an empty queue: it posts the pump.
     explicit LaneOutbox(std::function<void()> notify) : notify_(std::move(notify)) {}
-    // False when the receiver has gone; the result is dropped then.
-    bool send(LaneResult result);
-    // Several results that the pump takes in one batch.
+    // Results that the pump takes in one batch. False when the receiver has gone; they are dropped then.
     bool send_all(std::vector<LaneResult> results);
     // Everything waiting, in arrival order.
     std::vector<LaneResult> take_all();

@@ -328,13 +328,14 @@ TEST(LaneInbox, TilesWaitingSideBySideArePaintedTogether) {
     };
     auto at = [](std::uint32_t c, std::uint32_t r, float zoom = 1) { return TileRequest{{c, r}, zoom, 1}; };
     std::vector<TileRequest> long_row;
-    for (std::uint32_t c = 0; c < 25; ++c) long_row.push_back(at(c, 0));
+    for (std::uint32_t c = 0; c < 10; ++c) long_row.push_back(at(c, 0));
     const Case cases[] = {
         {"a line", {at(0, 0), at(1, 0), at(2, 0)}, {}, {{{0, 0}, 3, 1}}},
-        {"a screen, column by column",
-         {at(1, 4), at(1, 5), at(2, 4), at(2, 5), at(3, 4), at(3, 5)},
+        {"a block, column by column", {at(1, 4), at(1, 5), at(2, 4), at(2, 5)}, {}, {{{1, 4}, 2, 2}}},
+        {"rows of a screen",
+         {at(1, 4), at(1, 5), at(1, 6), at(2, 4), at(2, 5), at(2, 6), at(3, 4), at(3, 5), at(3, 6)},
          {},
-         {{{1, 4}, 3, 2}}},
+         {{{1, 4}, 3, 2}, {{1, 6}, 3, 1}}},
         {"a gap", {at(0, 0), at(2, 0)}, {}, {{{0, 0}, 1, 1}, {{2, 0}, 1, 1}}},
         {"the left of the first too", {at(1, 0), at(0, 0)}, {}, {{{0, 0}, 2, 1}}},
         {"a row that is not whole stays",
@@ -347,7 +348,11 @@ TEST(LaneInbox, TilesWaitingSideBySideArePaintedTogether) {
          {at(1, 0)},
          {{{1, 0}, 1, 1}, {{0, 0}, 1, 1}, {{2, 0}, 1, 1}}},
         {"ahead together", {at(0, 1)}, {at(0, 0), at(1, 0)}, {{{0, 0}, 2, 1}, {{0, 1}, 1, 1}}},
-        {"a screenful at most", long_row, {}, {{{0, 0}, 20, 1}, {{20, 0}, 5, 1}}},
+        {"two rows of the view at most", long_row, {}, {{{0, 0}, 8, 1}, {{8, 0}, 2, 1}}},
+        {"at 400 %, one tile at most",
+         {{{0, 0}, 4, 1}, {{1, 0}, 4, 1}},
+         {},
+         {{{0, 0}, 1, 1, 4, 1}, {{1, 0}, 1, 1, 4, 1}}},
     };
     for (const auto& c : cases) {
         LaneActivity lanes;
@@ -509,7 +514,7 @@ TEST_F(ViewTest, ATilePaintedOnceTheEngineCountedAnInvalidationIsNotMadeStaleByI
 
 TEST_F(ViewTest, ALetterTypedWhileTheViewIsRepaintedIsPaintedBeforeTheRestOfIt) {
     // A row longer than one paint takes: the repaint of the view needs two.
-    for (std::uint32_t column = 0; column < 25; ++column) view_->cache.visible.push_back({column, 0});
+    for (std::uint32_t column = 0; column < 13; ++column) view_->cache.visible.push_back({column, 0});
     for (const TileKey& key : view_->cache.visible) tile_back(key, 0);
     engine_->set_tiles(5);
     engine_->hold();
@@ -517,7 +522,7 @@ TEST_F(ViewTest, ALetterTypedWhileTheViewIsRepaintedIsPaintedBeforeTheRestOfIt) 
     view_->invalidate_tiles(1, 4, true, {});
     ASSERT_TRUE(engine_->wait_for_calls(from + 1));
     // The letter lands in the last tile while the first paint runs.
-    const TwipRect line{24 * 3840 + 100, 200, 500, 300};
+    const TwipRect line{12 * 3840 + 100, 200, 500, 300};
     view_->invalidate_tiles(1, 5, false, std::span(&line, 1));
     engine_->release();
     ASSERT_TRUE(wait_until([&] { return view_->cache.in_flight.empty(); }));
@@ -526,9 +531,9 @@ TEST_F(ViewTest, ALetterTypedWhileTheViewIsRepaintedIsPaintedBeforeTheRestOfIt) 
     for (std::size_t i = from; i < calls.size(); ++i)
         if (calls[i].starts_with("tile ")) tiles.push_back(calls[i]);
     EXPECT_EQ(tiles,
-              (std::vector<std::string>{"tile 0 0 76800 3840 5120 256", "tile 92160 0 3840 3840 256 256",
-                                        "tile 76800 0 15360 3840 1024 256"}));
-    EXPECT_FALSE(view_->cache.tiles.at({24, 0}).stale);
+              (std::vector<std::string>{"tile 0 0 30720 3840 2048 256", "tile 46080 0 3840 3840 256 256",
+                                        "tile 30720 0 15360 3840 1024 256"}));
+    EXPECT_FALSE(view_->cache.tiles.at({12, 0}).stale);
 }
 
 TEST_F(ViewTest, ATileOnItsWayWhenAnInvalidationComesIsAskedForOnceMore) {

@@ -110,14 +110,14 @@ TEST_F(ElementTest, TheFirstFrameQueuesTheColourSchemeOnceThenTheAreaThenTheTile
     auto calls = calls_from(0);
     EXPECT_EQ(calls[0], "commands view.theme(COLOR_SCHEME_VORN_LIGHT)");
     EXPECT_EQ(calls[1], "area 0 0 15000 10500 256 3840");
-    // 4 columns by 3 rows in one paint, asked for once however many frames are drawn.
-    EXPECT_EQ(calls[2], "tile 0 0 15360 11520 1024 768");
+    // 4 columns by 3 rows, two rows in the first paint, each asked for once however many frames are drawn.
+    EXPECT_EQ(calls[2], "tile 0 0 15360 7680 1024 512");
     ASSERT_TRUE(wait_until([&] { return view_->cache.tiles.size() == 12; }));
     frame();
     calls = engine_->calls();
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                             [](const std::string& c) { return c.starts_with("tile "); }),
-              1);
+              2);
 }
 
 TEST_F(ElementTest, AFrameTellsTheEngineOfANewAreaOnlyAndDropsFarTilesOnce) {
