@@ -7,6 +7,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "vorn-platform/logging/logging.hpp"
 
@@ -60,6 +61,13 @@ std::optional<std::uint64_t> read_revision(EngineOps& ops) {
     return std::nullopt;
 }
 
+LaneActivity::Work work_of(const ViewInput& input) {
+    if (counts_as_editing(input)) return LaneActivity::Work::Edit;
+    const auto* mouse = std::get_if<input::Mouse>(&input);
+    return mouse && mouse->type == 2 && mouse->buttons == 0 ? LaneActivity::Work::Other
+                                                            : LaneActivity::Work::Input;
+}
+
 void name_this_thread() { pthread_setname_np(pthread_self(), "lok-lane"); }
 
 }  // namespace
@@ -74,11 +82,13 @@ void LaneActivity::queued(std::size_t items) {
     pending_ += items;
 }
 
-void LaneActivity::finished(bool editing) {
+void LaneActivity::finished(Work work, std::size_t items) {
     {
         std::lock_guard lock(mutex_);
-        if (pending_ > 0) --pending_;
-        if (editing) last_edit_ = std::chrono::steady_clock::now();
+        pending_ -= std::min(pending_, items);
+        const auto now = std::chrono::steady_clock::now();
+        if (work == Work::Edit) last_edit_ = now;
+        if (work != Work::Other) last_input_ = now;
     }
     changed_.notify_all();
 }
@@ -96,7 +106,8 @@ bool LaneActivity::wait(std::chrono::milliseconds limit, bool after_edits) {
     std::unique_lock lock(mutex_);
     while (true) {
         const auto now = std::chrono::steady_clock::now();
-        const auto edit_settled = after_edits ? last_edit_ + kEditQuiet : now;
+        const auto edit_settled =
+            after_edits ? std::max(last_edit_ + kEditQuiet, last_input_ + kInputQuiet) : now;
         if (pending_ == 0 && now >= edit_settled) return true;
         if (now >= deadline) return false;
         changed_.wait_until(lock, pending_ == 0 ? std::min(edit_settled, deadline) : deadline);
@@ -155,6 +166,19 @@ bool LaneInbox::hurry(TileKey key) {
     return true;
 }
 
+LaneInbox::Gathering::Gathering(LaneInbox& inbox) : inbox_(inbox) {
+    std::lock_guard lock(inbox_.mutex_);
+    ++inbox_.gathering_;
+}
+
+LaneInbox::Gathering::~Gathering() {
+    {
+        std::lock_guard lock(inbox_.mutex_);
+        --inbox_.gathering_;
+    }
+    inbox_.ready_.notify_one();
+}
+
 void LaneInbox::close() {
     {
         std::lock_guard lock(mutex_);
@@ -165,7 +189,7 @@ void LaneInbox::close() {
 
 std::optional<LaneInbox::Item> LaneInbox::take() {
     std::unique_lock lock(mutex_);
-    ready_.wait(lock, [&] { return closed_ || !inputs_.empty() || !tiles_.empty(); });
+    ready_.wait(lock, [&] { return closed_ || !inputs_.empty() || (!tiles_.empty() && gathering_ == 0); });
     if (!inputs_.empty()) {
         Item item(std::move(inputs_.front()));
         inputs_.pop_front();
@@ -173,19 +197,59 @@ std::optional<LaneInbox::Item> LaneInbox::take() {
     }
     // A view that is gone has no use for tiles.
     if (closed_) return std::nullopt;
-    Item item(tiles_.front());
-    tiles_.pop_front();
-    if (ahead_ > 0) --ahead_;
-    return item;
+    return Item(take_paint());
 }
 
-bool LaneOutbox::send(LaneResult result) {
+TilePaint LaneInbox::take_paint() {
+    const TileRequest head = tiles_.front();
+    // The tiles of the first one's kind at its zoom and scale, by key, with where they wait.
+    const std::size_t end = ahead_ > 0 ? ahead_ : tiles_.size();
+    std::unordered_map<TileKey, std::size_t, TileKeyHash> waiting;
+    for (std::size_t i = end; i-- > 0;) {
+        const TileRequest& r = tiles_[i];
+        if (r.zoom == head.zoom && r.scale == head.scale) waiting[r.key] = i;
+    }
+    auto waits = [&](std::int64_t column, std::int64_t row) {
+        if (column < 0 || row < 0 || column > UINT32_MAX || row > UINT32_MAX) return false;
+        return waiting.count({static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row)}) > 0;
+    };
+    const std::uint64_t side = tile_pixels(head.zoom, head.scale);
+    const std::uint64_t most = std::max<std::uint64_t>(1, kPaintPixels / (side * side));
+    std::int64_t c0 = head.key.column, c1 = c0, r0 = head.key.row, r1 = r0;
+    auto fits = [&](std::int64_t columns, std::int64_t rows) {
+        return std::uint64_t(columns * rows) <= most;
+    };
+    while (fits(c1 - c0 + 2, 1) && waits(c1 + 1, r0)) ++c1;
+    while (fits(c1 - c0 + 2, 1) && waits(c0 - 1, r0)) --c0;
+    auto whole_row = [&](std::int64_t row) {
+        for (std::int64_t c = c0; c <= c1; ++c)
+            if (!waits(c, row)) return false;
+        return true;
+    };
+    while (fits(c1 - c0 + 1, r1 - r0 + 2) && whole_row(r1 + 1)) ++r1;
+    while (fits(c1 - c0 + 1, r1 - r0 + 2) && whole_row(r0 - 1)) --r0;
+    // Out of the queue, from the back so that the places found stay right.
+    std::vector<std::size_t> places;
+    for (std::int64_t c = c0; c <= c1; ++c)
+        for (std::int64_t r = r0; r <= r1; ++r)
+            places.push_back(waiting.at({static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(r)}));
+    std::sort(places.begin(), places.end(), std::greater<>());
+    for (std::size_t at : places) tiles_.erase(tiles_.begin() + static_cast<std::ptrdiff_t>(at));
+    ahead_ -= std::min(ahead_, places.size());
+    return TilePaint{{static_cast<std::uint32_t>(c0), static_cast<std::uint32_t>(r0)},
+                     static_cast<std::uint32_t>(c1 - c0 + 1),
+                     static_cast<std::uint32_t>(r1 - r0 + 1),
+                     head.zoom,
+                     head.scale};
+}
+
+bool LaneOutbox::send_all(std::vector<LaneResult> results) {
     bool first = false;
     {
         std::lock_guard lock(mutex_);
         if (!receiver_open_) return false;
         first = results_.empty();
-        results_.push_back(std::move(result));
+        for (auto& result : results) results_.push_back(std::move(result));
     }
     if (first && notify_) notify_();
     return true;
@@ -248,6 +312,53 @@ void log_input_timing(std::uint64_t number, std::int64_t waited_ms, std::int64_t
     logging::log(level, kLaneTarget, "lok: input {} waited {}, took {} ms", number, waited_ms, took_ms);
 }
 
+std::vector<LaneResult> paint_tiles(ViewEngine& engine, const TilePaint& paint) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::uint32_t side = tile_pixels(paint.zoom, paint.scale);
+    vorn::Result<client::TileReply> painted = vorn::fail(vorn::Error::other("not painted"));
+    engine.locked([&](EngineOps& ops) {
+        // A column or row far out wraps at 32 bits instead of overflowing.
+        painted = ops.paint_tile(static_cast<std::int32_t>(std::int64_t(paint.first.column) * kTileTwips),
+                                 static_cast<std::int32_t>(std::int64_t(paint.first.row) * kTileTwips),
+                                 static_cast<std::int32_t>(paint.columns * kTileTwips),
+                                 static_cast<std::int32_t>(paint.rows * kTileTwips), paint.columns * side,
+                                 paint.rows * side);
+    });
+    const TileKey last{paint.first.column + paint.columns - 1, paint.first.row + paint.rows - 1};
+    if (paint.tiles() == 1)
+        logging::debug(kLaneTarget, "lok: tile ({}, {}) in {} ms", last.column, last.row, ms_since(start));
+    else
+        logging::debug(kLaneTarget, "lok: tiles ({}, {}) to ({}, {}) in {} ms", paint.first.column,
+                       paint.first.row, last.column, last.row, ms_since(start));
+    std::vector<LaneResult> results;
+    if (paint.tiles() == 1) {
+        results.emplace_back(
+            TileResult{paint.first, paint.zoom, paint.scale, std::move(painted), std::nullopt});
+        return results;
+    }
+    std::shared_ptr<const vorn_ipc::Bytes> pixels;
+    std::uint64_t counter = 0;
+    if (painted) {
+        counter = painted->invalidations;
+        pixels = std::make_shared<const vorn_ipc::Bytes>(std::move(painted->pixels));
+    }
+    const std::size_t stride = std::size_t(paint.columns) * side * 4;
+    for (std::uint32_t c = 0; c < paint.columns; ++c) {
+        for (std::uint32_t r = 0; r < paint.rows; ++r) {
+            const TileKey key{paint.first.column + c, paint.first.row + r};
+            if (!painted) {
+                results.emplace_back(
+                    TileResult{key, paint.zoom, paint.scale, vorn::fail(painted.error()), std::nullopt});
+                continue;
+            }
+            const std::size_t offset = std::size_t(r) * side * stride + std::size_t(c) * side * 4;
+            results.emplace_back(TileResult{key, paint.zoom, paint.scale, client::TileReply{counter, {}},
+                                            TileCut{pixels, offset, stride}});
+        }
+    }
+    return results;
+}
+
 void view_lane(std::shared_ptr<ViewEngine> engine, std::shared_ptr<LaneInbox> inbox,
                std::shared_ptr<LaneOutbox> outbox, std::shared_ptr<InputsRan> ran) {
     while (auto item = inbox->take()) {
@@ -255,35 +366,24 @@ void view_lane(std::shared_ptr<ViewEngine> engine, std::shared_ptr<LaneInbox> in
         const bool editing = queued && counts_as_editing(queued->input);
         struct Finished {
             LaneInbox& inbox;
-            bool editing;
-            ~Finished() { inbox.finished(editing); }
-        } finished{*inbox, editing};
+            LaneActivity::Work work;
+            std::size_t items;
+            ~Finished() { inbox.finished(work, items); }
+        } finished{*inbox, queued ? work_of(queued->input) : LaneActivity::Work::Other,
+                   queued ? 1 : std::get<TilePaint>(*item).tiles()};
         // A view that went away takes no result: stop before the engine does work for nobody.
         if (!outbox->receiver_open()) return;
-        LaneResult result;
+        std::vector<LaneResult> results;
         if (queued) {
             const std::int64_t waited = ms_since(queued->queued);
             InputOutcome outcome =
                 run_view_input(*engine, queued->input, [&] { ran->store(queued->number); });
             log_input_timing(queued->number, waited, ms_since(queued->queued));
-            result = InputResult{queued->number, editing, std::move(outcome)};
+            results.emplace_back(InputResult{queued->number, editing, std::move(outcome)});
         } else {
-            const TileRequest& request = std::get<TileRequest>(*item);
-            const auto start = std::chrono::steady_clock::now();
-            const std::uint32_t side = tile_pixels(request.zoom, request.scale);
-            vorn::Result<client::TileReply> paint = vorn::fail(vorn::Error::other("not painted"));
-            engine->locked([&](EngineOps& ops) {
-                // A column or row far out wraps at 32 bits instead of overflowing.
-                paint =
-                    ops.paint_tile(static_cast<std::int32_t>(std::int64_t(request.key.column) * kTileTwips),
-                                   static_cast<std::int32_t>(std::int64_t(request.key.row) * kTileTwips),
-                                   kTileTwips, kTileTwips, side, side);
-            });
-            logging::debug(kLaneTarget, "lok: tile ({}, {}) in {} ms", request.key.column, request.key.row,
-                           ms_since(start));
-            result = TileResult{request.key, request.zoom, request.scale, std::move(paint)};
+            results = paint_tiles(*engine, std::get<TilePaint>(*item));
         }
-        if (!outbox->send(std::move(result))) return;
+        if (!outbox->send_all(std::move(results))) return;
     }
 }
 

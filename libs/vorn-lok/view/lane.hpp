@@ -30,6 +30,27 @@ struct TileRequest {
     float scale = 1;
 };
 
+// What the lane paints in one engine request: a rectangle of tiles waiting side by side, `columns` by
+// `rows` from `first`, all at one zoom and scale. One paint of a line's three tiles costs little more
+// than one of them, and each tile alone is a round trip through the worker.
+struct TilePaint {
+    TileKey first;
+    std::uint32_t columns = 1;
+    std::uint32_t rows = 1;
+    float zoom = 1;
+    float scale = 1;
+    std::size_t tiles() const { return std::size_t(columns) * rows; }
+    bool operator==(const TilePaint&) const = default;
+};
+
+// A tile cut from a paint of several: the paint's pixels, where the tile's first row starts and how long a
+// row of the paint is, in bytes.
+struct TileCut {
+    std::shared_ptr<const vorn_ipc::Bytes> pixels;
+    std::size_t offset = 0;
+    std::size_t stride = 0;
+};
+
 struct InputOutcome {
     struct Done {};
     struct Failed {
@@ -53,6 +74,7 @@ struct TileResult {
     float zoom = 1;
     float scale = 1;
     vorn::Result<client::TileReply> paint;  // the paint-time event counter with the BGRA pixels
+    std::optional<TileCut> cut;             // a tile of a paint of several: its pixels, not in `paint`
 };
 
 using LaneResult = std::variant<InputResult, TileResult>;
@@ -63,15 +85,21 @@ using LaneResult = std::variant<InputResult, TileResult>;
 // means no lane has an item queued or running, and the last edit a lane ran is `kEditQuiet` old: time for
 // its invalidation to come back and its tiles to be painted, and longer than the pause between two words,
 // since such a read holds the engine for a few hundred milliseconds in a long document and the next key
-// would wait for it.
+// would wait for it. Any other input the lane ran (a page down, a click, a new visible area) is to be
+// `kInputQuiet` old: the view's answer to it (its state, the area it scrolls to, the tiles there) follows
+// within that, and a read in between holds them up, as much as it takes the engine.
 class LaneActivity {
   public:
     static constexpr std::chrono::milliseconds kEditQuiet{500};
+    static constexpr std::chrono::milliseconds kInputQuiet{100};
+    // What the lane did: an edit, another input that changes what the view shows, or the rest (tiles, a
+    // pointer moving with no button held).
+    enum class Work { Edit, Input, Other };
     // The app's lanes.
     static LaneActivity& global();
     void queued(std::size_t items = 1);
-    // An item taken from a queue is done (or dropped); `editing` when it was an edit.
-    void finished(bool editing);
+    // `items` taken from a queue together are done (or dropped).
+    void finished(Work work, std::size_t items = 1);
     void dropped(std::size_t items);
     // Blocks until the lanes are quiet, at most `limit`; whether they were.
     bool wait_quiet(std::chrono::milliseconds limit) { return wait(limit, true); }
@@ -85,12 +113,17 @@ class LaneActivity {
     std::condition_variable changed_;
     std::size_t pending_ = 0;
     std::chrono::steady_clock::time_point last_edit_{};
+    std::chrono::steady_clock::time_point last_input_{};
 };
 
 // The two queues from the view to the lane. Unbounded; what was sent before `close` is still taken.
 class LaneInbox {
   public:
-    using Item = std::variant<QueuedInput, TileRequest>;
+    using Item = std::variant<QueuedInput, TilePaint>;
+    // The most pixels one paint of several tiles covers: two rows of the view at 100 %. Larger paints cost
+    // the engine no less per tile, keep their buffer in the worker for the next paint, and keep an input
+    // that comes meanwhile waiting longer.
+    static constexpr std::uint64_t kPaintPixels = 8ull * 256 * 256;
     explicit LaneInbox(LaneActivity& activity = LaneActivity::global()) : activity_(activity) {}
     ~LaneInbox();
     LaneInbox(const LaneInbox&) = delete;
@@ -107,20 +140,37 @@ class LaneInbox {
     // Moves a waiting request for the key ahead as `send_ahead` would; false when none waits (the lane
     // has taken it).
     bool hurry(TileKey key);
+    // While the view asks for several tiles at once, the lane takes none of them, so that it finds them
+    // all side by side for one paint (inputs are still taken).
+    class Gathering {
+      public:
+        explicit Gathering(LaneInbox& inbox);
+        ~Gathering();
+        Gathering(const Gathering&) = delete;
+        Gathering& operator=(const Gathering&) = delete;
+
+      private:
+        LaneInbox& inbox_;
+    };
     // The view is gone.
     void close();
-    // The next input, else the next tile request, waiting for one; none once closed and empty.
+    // The next input, else the next tile request with the requests waiting beside it, waiting for one;
+    // none once closed and empty. A paint joins only tiles of the same kind as the first: those sent
+    // ahead, or the others, so that the tiles of a typed letter are not held up by the rest of a view.
     std::optional<Item> take();
     // The lane is done with an item it took.
-    void finished(bool editing) { activity_.finished(editing); }
+    void finished(LaneActivity::Work work, std::size_t items = 1) { activity_.finished(work, items); }
 
   private:
+    TilePaint take_paint();
+
     LaneActivity& activity_;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<QueuedInput> inputs_;
     std::deque<TileRequest> tiles_;
     std::size_t ahead_ = 0;  // the first of `tiles_` were sent ahead since `begin_ahead`
+    int gathering_ = 0;
     bool closed_ = false;
 };
 
@@ -129,8 +179,8 @@ class LaneOutbox {
   public:
     // Called on the lane's thread when a result lands in an empty queue: it posts the pump.
     explicit LaneOutbox(std::function<void()> notify) : notify_(std::move(notify)) {}
-    // False when the receiver has gone; the result is dropped then.
-    bool send(LaneResult result);
+    // Results that the pump takes in one batch. False when the receiver has gone; they are dropped then.
+    bool send_all(std::vector<LaneResult> results);
     // Everything waiting, in arrival order.
     std::vector<LaneResult> take_all();
     // The view is gone: later sends fail.
@@ -153,6 +203,10 @@ using InputsRan = std::atomic<std::uint64_t>;
 // lock once the request has run.
 InputOutcome run_view_input(ViewEngine& engine, const ViewInput& input,
                             const std::function<void()>& ran = {});
+
+// Paints the tiles in one request: a result for each, in column order, every one with the paint's error
+// when it failed.
+std::vector<LaneResult> paint_tiles(ViewEngine& engine, const TilePaint& paint);
 
 // The lane's body: until the inbox ends or a result cannot be delivered.
 void view_lane(std::shared_ptr<ViewEngine> engine, std::shared_ptr<LaneInbox> inbox,

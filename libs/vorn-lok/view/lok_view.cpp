@@ -152,12 +152,16 @@ void LokView::pump() {
 
 void LokView::apply_lane_results(std::vector<LaneResult> batch) {
     bool inputs = false;
-    for (auto& result : batch) {
-        if (auto* in = std::get_if<InputResult>(&result)) {
-            apply_input_result(*in);
-            inputs = true;
-        } else {
-            apply_tile_result(std::move(std::get<TileResult>(result)));
+    {
+        // The tiles asked for again on the way go to the lane together.
+        LaneInbox::Gathering gathering(*inbox_);
+        for (auto& result : batch) {
+            if (auto* in = std::get_if<InputResult>(&result)) {
+                apply_input_result(*in);
+                inputs = true;
+            } else {
+                apply_tile_result(std::move(std::get<TileResult>(result)));
+            }
         }
     }
     if (inputs) Q_EMIT view_changed();

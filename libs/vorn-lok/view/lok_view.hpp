@@ -111,6 +111,8 @@ class LokView : public QObject {
     // Tile cache (tiles.cpp).
     // A tile asked for `ahead` goes before the tiles already waiting (LaneInbox::send_ahead).
     void request_tile(TileKey key, bool ahead = false);
+    // Several at once, which the lane may paint together.
+    void request_tiles(std::span<const TileKey> keys);
     // Prepaint's eviction of a far tile.
     void evict_tile(TileKey key);
     // A zoom or scale change: every tile retired, failures forgotten; tiles in flight stay in flight.

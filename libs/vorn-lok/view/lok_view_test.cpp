@@ -155,6 +155,7 @@ TEST(ViewText, TextForRangeClampsAndNeverSplitsACharacter) {
 
 TEST_F(ViewTest, TheLaneRunsEveryWaitingInputBeforeAnyTile) {
     engine_->hold();
+    engine_->set_tiles(0);
     view_->push_input(input::Key{'x', 0});
     ASSERT_TRUE(engine_->wait_for_calls(1));
     view_->request_tile({0, 0});
@@ -167,8 +168,7 @@ TEST_F(ViewTest, TheLaneRunsEveryWaitingInputBeforeAnyTile) {
     // The visible-area change reads no revision.
     EXPECT_EQ(engine_->calls(),
               (std::vector<std::string>{"key 120 0", "revision", "key 121 0", "revision",
-                                        "area 0 0 3840 3840 256 3840", "tile 0 0 3840 3840 256 256",
-                                        "tile 3840 0 3840 3840 256 256"}));
+                                        "area 0 0 3840 3840 256 3840", "tile 0 0 7680 3840 512 256"}));
     EXPECT_EQ(view_->cache.tiles.size(), 2u);
 }
 
@@ -253,15 +253,30 @@ TEST(LaneActivity, ReadsWaitForQueuedWorkAndForTheLastEditToSettle) {
     EXPECT_TRUE(lanes.wait_quiet(milliseconds(0)));
     lanes.queued(2);
     EXPECT_FALSE(lanes.wait_quiet(milliseconds(1)));
-    lanes.finished(false);
+    lanes.finished(LaneActivity::Work::Other);
     EXPECT_FALSE(lanes.wait_quiet(milliseconds(1)));
     std::atomic<bool> quiet = false;
     std::thread reader([&] { quiet = lanes.wait_quiet(seconds(30)); });
     const auto edited = steady_clock::now();
-    lanes.finished(true);
+    lanes.finished(LaneActivity::Work::Edit);
     reader.join();
     EXPECT_TRUE(quiet);
     EXPECT_GE(steady_clock::now() - edited, LaneActivity::kEditQuiet);
+}
+
+TEST(LaneActivity, ReadsLetTheViewAnswerAPageDownFirst) {
+    using namespace std::chrono;
+    LaneActivity lanes;
+    lanes.queued(1);
+    const auto ran = steady_clock::now();
+    lanes.finished(LaneActivity::Work::Input);
+    EXPECT_TRUE(lanes.wait_idle(milliseconds(0))) << "nothing queued";
+    EXPECT_TRUE(lanes.wait_quiet(seconds(30)));
+    EXPECT_GE(steady_clock::now() - ran, LaneActivity::kInputQuiet);
+    // Tiles and a pointer moving over the page leave the reads alone.
+    lanes.queued(1);
+    lanes.finished(LaneActivity::Work::Other);
+    EXPECT_TRUE(lanes.wait_quiet(milliseconds(0)));
 }
 
 TEST(LaneActivity, AQueueThatGoesWithItsViewTakesItsWorkAlong) {
@@ -285,7 +300,7 @@ TEST(LaneInbox, TilesSentAheadGoFirstInTheirOrderAndAWaitingOneMovesUpWithThem) 
     EXPECT_TRUE(inbox.hurry({2, 0}));
     EXPECT_TRUE(inbox.hurry({9, 9})) << "already ahead: it keeps its place";
     auto key_of = [&](std::optional<LaneInbox::Item> item) {
-        return item ? std::get<TileRequest>(*item).key : TileKey{99, 99};
+        return item ? std::get<TilePaint>(*item).first : TileKey{99, 99};
     };
     EXPECT_EQ(key_of(inbox.take()), (TileKey{9, 9}));
     EXPECT_FALSE(inbox.hurry({9, 9})) << "the lane has it";
@@ -297,9 +312,111 @@ TEST(LaneInbox, TilesSentAheadGoFirstInTheirOrderAndAWaitingOneMovesUpWithThem) 
     inbox.send(vorn_lok::view::QueuedInput{input::Key{'x', 0}, 1, std::chrono::steady_clock::now()});
     EXPECT_TRUE(std::holds_alternative<vorn_lok::view::QueuedInput>(*inbox.take())) << "inputs go first";
     std::vector<TileKey> order;
-    for (int i = 0; i < 6; ++i) order.push_back(key_of(inbox.take()));
-    EXPECT_EQ(order, (std::vector<TileKey>{{3, 0}, {8, 8}, {2, 0}, {7, 7}, {0, 0}, {1, 0}}));
+    for (int i = 0; i < 4; ++i) order.push_back(key_of(inbox.take()));
+    // (2, 0) takes the waiting (0, 0) and (1, 0) along into one paint.
+    EXPECT_EQ(order, (std::vector<TileKey>{{3, 0}, {8, 8}, {0, 0}, {7, 7}}));
     inbox.close();
+}
+
+TEST(LaneInbox, TilesWaitingSideBySideArePaintedTogether) {
+    using vorn_lok::view::TileRequest;
+    struct Case {
+        const char* name;
+        std::vector<TileRequest> waiting;
+        std::vector<TileRequest> ahead;
+        std::vector<TilePaint> paints;
+    };
+    auto at = [](std::uint32_t c, std::uint32_t r, float zoom = 1) { return TileRequest{{c, r}, zoom, 1}; };
+    std::vector<TileRequest> long_row;
+    for (std::uint32_t c = 0; c < 10; ++c) long_row.push_back(at(c, 0));
+    const Case cases[] = {
+        {"a line", {at(0, 0), at(1, 0), at(2, 0)}, {}, {{{0, 0}, 3, 1}}},
+        {"a block, column by column", {at(1, 4), at(1, 5), at(2, 4), at(2, 5)}, {}, {{{1, 4}, 2, 2}}},
+        {"rows of a screen",
+         {at(1, 4), at(1, 5), at(1, 6), at(2, 4), at(2, 5), at(2, 6), at(3, 4), at(3, 5), at(3, 6)},
+         {},
+         {{{1, 4}, 3, 2}, {{1, 6}, 3, 1}}},
+        {"a gap", {at(0, 0), at(2, 0)}, {}, {{{0, 0}, 1, 1}, {{2, 0}, 1, 1}}},
+        {"the left of the first too", {at(1, 0), at(0, 0)}, {}, {{{0, 0}, 2, 1}}},
+        {"a row that is not whole stays",
+         {at(0, 0), at(1, 0), at(0, 1)},
+         {},
+         {{{0, 0}, 2, 1}, {{0, 1}, 1, 1}}},
+        {"another zoom", {at(0, 0), at(1, 0, 2)}, {}, {{{0, 0}, 1, 1}, {{1, 0}, 1, 1, 2, 1}}},
+        {"sent ahead alone",
+         {at(0, 0), at(2, 0)},
+         {at(1, 0)},
+         {{{1, 0}, 1, 1}, {{0, 0}, 1, 1}, {{2, 0}, 1, 1}}},
+        {"ahead together", {at(0, 1)}, {at(0, 0), at(1, 0)}, {{{0, 0}, 2, 1}, {{0, 1}, 1, 1}}},
+        {"two rows of the view at most", long_row, {}, {{{0, 0}, 8, 1}, {{8, 0}, 2, 1}}},
+        {"at 400 %, one tile at most",
+         {{{0, 0}, 4, 1}, {{1, 0}, 4, 1}},
+         {},
+         {{{0, 0}, 1, 1, 4, 1}, {{1, 0}, 1, 1, 4, 1}}},
+    };
+    for (const auto& c : cases) {
+        LaneActivity lanes;
+        LaneInbox inbox(lanes);
+        for (const auto& r : c.waiting) inbox.send(r);
+        for (const auto& r : c.ahead) inbox.send_ahead(r);
+        std::vector<TilePaint> paints;
+        for (std::size_t i = 0; i < c.paints.size(); ++i) {
+            auto item = inbox.take();
+            ASSERT_TRUE(item && std::holds_alternative<TilePaint>(*item)) << c.name;
+            paints.push_back(std::get<TilePaint>(*item));
+            inbox.finished(LaneActivity::Work::Other, paints.back().tiles());
+        }
+        EXPECT_EQ(paints, c.paints) << c.name;
+        EXPECT_TRUE(lanes.wait_idle(std::chrono::milliseconds(0))) << c.name << ": every tile is taken";
+        inbox.close();
+    }
+}
+
+TEST(ViewTiles, ATileCutFromAPaintOfSeveralShowsItsOwnPixels) {
+    // Two tiles of 2 x 2 pixels side by side: a row of the paint is 16 bytes, the right tile starts at 8.
+    auto pixels = std::make_shared<vorn_ipc::Bytes>(32);
+    for (std::size_t i = 0; i < pixels->size(); ++i) (*pixels)[i] = static_cast<std::uint8_t>(i);
+    std::shared_ptr<const QImage> right;
+    {
+        TileCut cut{pixels, 8, 16};
+        right = tile_image(cut, 2);
+        EXPECT_FALSE(tile_image(TileCut{pixels, 9, 16}, 2)) << "the last row runs past the paint";
+        EXPECT_FALSE(tile_image(TileCut{pixels, 0, 4}, 2)) << "rows shorter than the tile";
+    }
+    pixels.reset();
+    ASSERT_TRUE(right);
+    EXPECT_EQ(right->size(), QSize(2, 2));
+    // BGRA bytes 8 to 11 make the first pixel; the second row starts 16 bytes on.
+    EXPECT_EQ(right->pixel(0, 0), 0x0b0a0908u);
+    EXPECT_EQ(right->pixel(1, 1), 0x1f1e1d1cu);
+}
+
+TEST_F(ViewTest, AnInvalidatedLineIsPaintedInOneRequestAndEachTileTakesItsPart) {
+    view_->cache.visible = {{0, 0}, {1, 0}, {2, 0}};
+    for (const TileKey& key : view_->cache.visible) tile_back(key, 0);
+    engine_->set_tiles(5);
+    const std::size_t from = engine_->calls().size();
+    const TwipRect line{300, 1418, 10000, 275};
+    view_->invalidate_tiles(1, 5, false, std::span(&line, 1));
+    ASSERT_TRUE(wait_until([&] { return view_->cache.in_flight.empty(); }));
+    const auto calls = engine_->calls();
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<std::ptrdiff_t>(from), calls.end()),
+              (std::vector<std::string>{"tile 0 0 11520 3840 768 256"}));
+    for (const TileKey& key : view_->cache.visible) {
+        const auto& entry = view_->cache.tiles.at(key);
+        EXPECT_FALSE(entry.stale);
+        EXPECT_EQ(entry.painted_at, 5u);
+        EXPECT_EQ(entry.image->size(), QSize(256, 256));
+    }
+    // A paint one byte short lacks the last pixel of the right tile only.
+    engine_->set_tiles(6, 768 * 256 * 4 - 1);
+    view_->invalidate_tiles(1, 6, false, std::span(&line, 1));
+    ASSERT_TRUE(wait_until([&] { return view_->cache.in_flight.empty(); }));
+    EXPECT_FALSE(view_->cache.tiles.at({0, 0}).stale);
+    EXPECT_FALSE(view_->cache.tiles.at({1, 0}).stale);
+    EXPECT_TRUE(view_->cache.tiles.at({2, 0}).stale);
+    EXPECT_TRUE(vorn_qt::testing::was_logged(Level::Warn, "vorn_lok::view::tiles",
+                                             "lok: a tile came back the wrong size"));
 }
 
 TEST_F(ViewTest, DroppingTheViewStopsTheLaneBeforeItsQueueIsDone) {
@@ -396,25 +513,27 @@ TEST_F(ViewTest, ATilePaintedOnceTheEngineCountedAnInvalidationIsNotMadeStaleByI
 }
 
 TEST_F(ViewTest, ALetterTypedWhileTheViewIsRepaintedIsPaintedBeforeTheRestOfIt) {
-    view_->cache.visible = {{0, 0}, {1, 0}, {2, 0}, {3, 0}};
+    // A row longer than one paint takes: the repaint of the view needs two.
+    for (std::uint32_t column = 0; column < 13; ++column) view_->cache.visible.push_back({column, 0});
     for (const TileKey& key : view_->cache.visible) tile_back(key, 0);
-    engine_->set_tiles(5, 256 * 256 * 4);
+    engine_->set_tiles(5);
     engine_->hold();
     const std::size_t from = engine_->calls().size();
     view_->invalidate_tiles(1, 4, true, {});
     ASSERT_TRUE(engine_->wait_for_calls(from + 1));
-    // The letter lands in the last tile while the first is being painted.
-    const TwipRect line{3 * 3840 + 100, 200, 500, 300};
+    // The letter lands in the last tile while the first paint runs.
+    const TwipRect line{12 * 3840 + 100, 200, 500, 300};
     view_->invalidate_tiles(1, 5, false, std::span(&line, 1));
     engine_->release();
     ASSERT_TRUE(wait_until([&] { return view_->cache.in_flight.empty(); }));
     const auto calls = engine_->calls();
     std::vector<std::string> tiles;
     for (std::size_t i = from; i < calls.size(); ++i)
-        if (calls[i].starts_with("tile "))
-            tiles.push_back(calls[i].substr(0, calls[i].find(' ', calls[i].find(' ', 5) + 1)));
-    EXPECT_EQ(tiles, (std::vector<std::string>{"tile 0 0", "tile 11520 0", "tile 3840 0", "tile 7680 0"}));
-    EXPECT_FALSE(view_->cache.tiles.at({3, 0}).stale);
+        if (calls[i].starts_with("tile ")) tiles.push_back(calls[i]);
+    EXPECT_EQ(tiles,
+              (std::vector<std::string>{"tile 0 0 30720 3840 2048 256", "tile 46080 0 3840 3840 256 256",
+                                        "tile 30720 0 15360 3840 1024 256"}));
+    EXPECT_FALSE(view_->cache.tiles.at({12, 0}).stale);
 }
 
 TEST_F(ViewTest, ATileOnItsWayWhenAnInvalidationComesIsAskedForOnceMore) {

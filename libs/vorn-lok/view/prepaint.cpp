@@ -150,7 +150,7 @@ PaintPlan prepaint(LokView& view, ViewRect bounds) {
     for (TileKey key : far) view.evict_tile(key);
     if (!far.empty()) logging::debug("vorn_lok::view", "lok: dropped {} far tiles", far.size());
 
-    for (TileKey key : wanted) view.request_tile(key);
+    view.request_tiles(wanted);
 
     if (view.cursor && view.cursor_visible) plan.cursor = place.window_rect_of(*view.cursor);
     if (view.graphic_selection) {

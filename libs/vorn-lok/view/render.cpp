@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPaintEvent>
+#include <QRegion>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -108,6 +109,51 @@ int paint_plan(QPainter& p, QPointF origin, qreal ratio, const PaintPlan& plan, 
     return tiles;
 }
 
+std::optional<std::vector<ViewRect>> plan_damage(const PaintPlan& before, const PaintPlan& after) {
+    if (before.pages != after.pages) return std::nullopt;
+    if (!before.tiles.empty() && !after.tiles.empty() &&
+        before.tiles.front().clip != after.tiles.front().clip)
+        return std::nullopt;
+    std::vector<ViewRect> damage;
+    auto shown = [&](const TileDraw& tile) {
+        const QRectF area = qrect(tile.bounds).intersected(qrect(tile.clip));
+        if (!area.isEmpty())
+            damage.push_back({static_cast<float>(area.x()), static_cast<float>(area.y()),
+                              static_cast<float>(area.width()), static_cast<float>(area.height())});
+    };
+    auto at = [](const std::vector<TileDraw>& tiles, const ViewRect& bounds) {
+        return std::find_if(tiles.begin(), tiles.end(),
+                            [&](const TileDraw& t) { return t.bounds == bounds; });
+    };
+    for (const TileDraw& tile : after.tiles) {
+        auto was = at(before.tiles, tile.bounds);
+        if (was == before.tiles.end() || was->image != tile.image) shown(tile);
+    }
+    for (const TileDraw& tile : before.tiles)
+        if (at(after.tiles, tile.bounds) == after.tiles.end()) shown(tile);
+    auto both = [&](const auto& was, const auto& is, auto add) {
+        if (was == is) return;
+        add(was);
+        add(is);
+    };
+    auto rects = [&](const std::vector<ViewRect>& list) {
+        damage.insert(damage.end(), list.begin(), list.end());
+    };
+    auto one = [&](const std::optional<ViewRect>& r) {
+        if (r) damage.push_back(*r);
+    };
+    both(before.selection_rects, after.selection_rects, rects);
+    both(before.handles, after.handles, rects);
+    both(before.reference_marks, after.reference_marks, [&](const auto& marks) {
+        for (const auto& mark : marks) damage.push_back(mark.first);
+    });
+    both(before.graphic_frame, after.graphic_frame, one);
+    both(before.cursor, after.cursor, one);
+    both(before.cell_cursor, after.cell_cursor, one);
+    both(before.guide, after.guide, one);
+    return damage;
+}
+
 ViewElement::ViewElement(LokView* view, QWidget* parent) : QWidget(parent), view_(view) {
     setObjectName("lok-view");
     vorn_qt::actions::set_key_context(this, kKeyContext);
@@ -121,7 +167,7 @@ ViewElement::ViewElement(LokView* view, QWidget* parent) : QWidget(parent), view
     bars_ = new ViewScrollBars(view, this);
     frame_timer_ = new QTimer(this);
     frame_timer_->setSingleShot(true);
-    connect(frame_timer_, &QTimer::timeout, this, [this] { update(); });
+    connect(frame_timer_, &QTimer::timeout, this, [this] { frame(); });
     // The hint popup is a child widget: placed on each change, never from within a paint.
     connect(view, &LokView::repaint_requested, this, [this] {
         show_hints();
@@ -141,7 +187,16 @@ void ViewElement::schedule_frame() {
     const auto since = std::chrono::steady_clock::now() - tiles_drawn_at_;
     if (!view_ || view_->cache.in_flight.empty() || since >= kTileFrame) {
         frame_timer_->stop();
-        update();
+        // Once for all the changes of this turn of the event loop.
+        if (frame_posted_) return;
+        frame_posted_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                frame_posted_ = false;
+                frame();
+            },
+            Qt::QueuedConnection);
         return;
     }
     frame_within(std::chrono::ceil<std::chrono::milliseconds>(kTileFrame - since));
@@ -174,7 +229,40 @@ void ViewElement::render_frame() {
     view.geometry.handle_size = static_cast<float>(0.375 * vorn_widgets::shell::status::rem_size(this));
 }
 
-void ViewElement::paintEvent(QPaintEvent*) {
+ViewRect ViewElement::bounds() const {
+    QPointF at = origin();
+    return {static_cast<float>(at.x()), static_cast<float>(at.y()), static_cast<float>(width()),
+            static_cast<float>(height())};
+}
+
+PaintPlan ViewElement::lay_out(ViewRect bounds, std::chrono::steady_clock::time_point now) {
+    LokView& view = *view_;
+    render_frame();
+    view.release_retired([](const QImage&) { return std::optional<std::string>(); });
+    PaintPlan next = prepaint(view, bounds);
+    return hold_for(next, bounds, now) ? plan_ : next;
+}
+
+QRegion ViewElement::damage_for(const PaintPlan& next) const {
+    auto rects = plan_bounds_ == bounds() ? plan_damage(plan_, next) : std::nullopt;
+    if (!rects) return QRegion(rect());
+    QRegion region = undrawn_;
+    const QPointF at = origin();
+    // A pixel more on each side: rectangles are snapped to the device grid and the caret is wider than its
+    // rectangle.
+    for (const ViewRect& r : *rects)
+        region += qrect(r).translated(-at).toAlignedRect().adjusted(-2, -2, 2, 2);
+    return region & rect();
+}
+
+void ViewElement::frame() {
+    if (!view_) return update();
+    const QRegion changed = damage_for(lay_out(bounds(), std::chrono::steady_clock::now()));
+    // Drawn now rather than after the events that wait: the frame was asked for once for all of them.
+    if (!changed.isEmpty()) repaint(changed);
+}
+
+void ViewElement::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const auto& palette = vorn_widgets::theme::Theme::global().palette;
     if (!view_) {
@@ -182,17 +270,15 @@ void ViewElement::paintEvent(QPaintEvent*) {
         return;
     }
     LokView& view = *view_;
-    render_frame();
-    view.release_retired([](const QImage&) { return std::optional<std::string>(); });
-    QPointF at = origin();
-    const ViewRect bounds{static_cast<float>(at.x()), static_cast<float>(at.y()), static_cast<float>(width()),
-                          static_cast<float>(height())};
-    PaintPlan next = prepaint(view, bounds);
+    const ViewRect frame_bounds = bounds();
     const auto now = std::chrono::steady_clock::now();
-    if (!hold_for(next, bounds, now)) {
-        plan_ = std::move(next);
-        plan_bounds_ = bounds;
-    }
+    PaintPlan next = lay_out(frame_bounds, now);
+    // What changed since the last frame and lies outside this paint's region is drawn by the next one.
+    undrawn_ = damage_for(next) - event->region();
+    plan_ = std::move(next);
+    plan_bounds_ = frame_bounds;
+    if (!undrawn_.isEmpty()) update(undrawn_);
+    const QPointF at = origin();
 
     ViewPaintStyle style;
     style.page = Qt::white;
@@ -224,10 +310,10 @@ void ViewElement::paintEvent(QPaintEvent*) {
 bool ViewElement::hold_for(const PaintPlan& next, ViewRect bounds,
                            std::chrono::steady_clock::time_point now) {
     const LokView& view = *view_;
-    // A scroll by a line or two misses a strip; holding it would slow every wheel step. Only a new view
-    // that misses half its tiles or more waits.
-    const std::size_t missing = view.cache.visible.size() - next.tiles.size();
-    const bool enough = 2 * missing < view.cache.visible.size();
+    // A frame that misses tiles would show the page white where its text is still being painted, be it a
+    // strip after a scroll by a few lines or most of it after a jump; the tiles of one paint come together,
+    // in a few milliseconds when the engine is free.
+    const bool enough = next.tiles.size() == view.cache.visible.size();
     const bool same_place = plan_bounds_.x == bounds.x && plan_bounds_.y == bounds.y &&
                             plan_bounds_.width == bounds.width && plan_bounds_.height == bounds.height;
     bool coming = true;

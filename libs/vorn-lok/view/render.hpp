@@ -5,9 +5,10 @@
 // draws pages, tiles and overlays. Tiles are drawn one to one in device pixels, each snapped to the pixel
 // grid so neighbours meet without a seam. While tiles are on their way a frame is drawn at most once per
 // `kTileFrame` after one that drew tiles; a request with no tile in flight is drawn at once. A frame that
-// would show half or more of the visible tiles' places empty while those tiles are on their way (a page
-// down, a jump, a zoom) keeps the last frame on screen instead, for at most `kHoldFrame`, so that the new
-// view appears whole; a scroll by a line or two is drawn at once.
+// would show visible tiles' places empty while those tiles are on their way (a scroll, a page down, a jump,
+// a zoom) keeps the last frame on screen instead until they have all come, for at most `kHoldFrame`, so
+// that the new view appears whole. A frame draws only what changed since the last one: the tiles that came
+// and the overlays that moved.
 //
 //   auto* view = new LokView(handle, info, lock, clipboard);
 //   auto* element = new ViewElement(view, tab);   // shows it; keys go to it while it has focus
@@ -15,12 +16,14 @@
 #include <QPainter>
 #include <QPointF>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "vorn-lok/view/geometry.hpp"
 #include "vorn-lok/view/prepaint.hpp"
@@ -56,6 +59,10 @@ struct ViewPaintStyle {
 int paint_plan(QPainter& painter, QPointF origin, qreal device_ratio, const PaintPlan& plan,
                const ViewPaintStyle& style, const std::function<void(const TileDraw&)>& drawn);
 
+// Where two plans differ, as window rectangles: tiles whose image or place changed, and each overlay that
+// moved, where it was and where it is. None when the pages or the visible area moved: all of it differs.
+std::optional<std::vector<ViewRect>> plan_damage(const PaintPlan& before, const PaintPlan& after);
+
 class ViewElement : public QWidget {
     Q_OBJECT
 
@@ -87,23 +94,34 @@ class ViewElement : public QWidget {
     QPointF origin() const;
     ViewPoint window_point(QPointF local) const;
     void render_frame();
+    // The frame's plan: prepaint, unless the last frame is held (hold_for).
+    PaintPlan lay_out(ViewRect bounds, std::chrono::steady_clock::time_point now);
+    // What a frame of `next` has to draw again, with what earlier frames left to draw, in the element's
+    // coordinates.
+    QRegion damage_for(const PaintPlan& next) const;
+    // A frame that draws only what changed since the last one.
+    void frame();
+    ViewRect bounds() const;
     void press(QMouseEvent* event);
     int click_count(Qt::MouseButton button, QPointF at);
     void follow_pointer_shape();
     void show_hints();
-    // update() now, or at the end of the frame while tiles are in flight after a frame that drew tiles.
+    // A frame now, or at the end of the frame while tiles are in flight after a frame that drew tiles.
     void schedule_frame();
     // A frame at the latest after `wait`.
     void frame_within(std::chrono::milliseconds wait);
-    // Whether `next` leaves out half or more of the visible tiles, all on their way, while the last frame,
-    // of the same place and size, may stay up a little longer.
+    // Whether `next` leaves out visible tiles, all on their way, while the last frame, of the same place and
+    // size, may stay up a little longer.
     bool hold_for(const PaintPlan& next, ViewRect bounds, std::chrono::steady_clock::time_point now);
 
     QPointer<LokView> view_;
     PaintPlan plan_;
+    // What the last paint could not draw of the changes it found: outside its region, asked for again.
+    QRegion undrawn_;
     FormulaHints* hints_ = nullptr;
     ViewScrollBars* bars_ = nullptr;
     QTimer* frame_timer_ = nullptr;
+    bool frame_posted_ = false;
     std::chrono::steady_clock::time_point tiles_drawn_at_{};
     ViewRect plan_bounds_;
     std::optional<std::chrono::steady_clock::time_point> held_since_;

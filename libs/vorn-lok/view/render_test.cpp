@@ -8,8 +8,11 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QRegion>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "vorn-lok/view/actions.hpp"
@@ -103,19 +106,18 @@ TEST_F(ElementTest, TheFirstFrameQueuesTheColourSchemeOnceThenTheAreaThenTheTile
     // Two inputs: the colour scheme and the area.
     EXPECT_EQ(view_->inputs_queued, 2u);
     EXPECT_EQ(logged("lok: paints with COLOR_SCHEME_VORN_LIGHT", "vorn_lok::view::render").size(), 1u);
-    ASSERT_TRUE(engine_->wait_for_calls(5));
+    ASSERT_TRUE(engine_->wait_for_calls(4));
     auto calls = calls_from(0);
     EXPECT_EQ(calls[0], "commands view.theme(COLOR_SCHEME_VORN_LIGHT)");
     EXPECT_EQ(calls[1], "area 0 0 15000 10500 256 3840");
-    EXPECT_EQ(calls[2], "tile 0 0 3840 3840 256 256");
-    EXPECT_EQ(calls[3], "tile 0 3840 3840 3840 256 256");
-    // 4 columns by 3 rows, each asked for once however many frames are drawn.
+    // 4 columns by 3 rows, two rows in the first paint, each asked for once however many frames are drawn.
+    EXPECT_EQ(calls[2], "tile 0 0 15360 7680 1024 512");
     ASSERT_TRUE(wait_until([&] { return view_->cache.tiles.size() == 12; }));
     frame();
     calls = engine_->calls();
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                             [](const std::string& c) { return c.starts_with("tile "); }),
-              12);
+              2);
 }
 
 TEST_F(ElementTest, AFrameTellsTheEngineOfANewAreaOnlyAndDropsFarTilesOnce) {
@@ -167,7 +169,7 @@ TEST_F(ElementTest, FramesPacedWhileTilesAreInFlightStillShowEveryChange) {
                    std::chrono::seconds(30)));
     ASSERT_TRUE(settled());
     engine_->hold();
-    engine_->set_tiles(5, 256 * 256 * 4);  // painted after the invalidation below
+    engine_->set_tiles(5);  // painted after the invalidation below
     view_->invalidate_tiles(view_->revision, 5, true, {});
     ASSERT_TRUE(wait_until([&] { return !view_->cache.in_flight.empty(); }));
     frame();  // draws the stale tiles
@@ -211,6 +213,110 @@ TEST_F(ElementTest, AScrollKeepsTheLastWholeFrameUpWhileTheNewTilesArePainted) {
             return plan.tiles.size() == view_->cache.visible.size() && plan.tiles.front().bounds.y < 0;
         },
         std::chrono::seconds(30)));
+}
+
+// A scroll by a few lines brings a new row of tiles into the view: the frame waits for it rather than show
+// the page white in a strip where its text is being painted.
+TEST_F(ElementTest, AScrollWaitsForTheStripOfTilesItBringsIntoView) {
+    frame();
+    ASSERT_TRUE(
+        wait_until([&] { return element().last_plan().tiles.size() == 12 && view_->cache.in_flight.empty(); },
+                   std::chrono::seconds(30)));
+    const float top = element().last_plan().tiles.front().bounds.y;
+    engine_->hold();
+    const auto scrolled = std::chrono::steady_clock::now();
+    view_->geometry.scroll_y = 1100;  // twips 1100 to 11600: row 3 comes into view
+    frame();
+    ASSERT_EQ(view_->cache.visible.size(), 16u);
+    if (std::chrono::steady_clock::now() - scrolled < kHoldFrame / 2) {
+        EXPECT_EQ(element().last_plan().tiles.size(), 12u);
+        EXPECT_EQ(element().last_plan().tiles.front().bounds.y, top);
+    }
+    engine_->release();
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const auto& plan = element().last_plan();
+            return plan.tiles.size() == 16 && plan.tiles.front().bounds.y < top;
+        },
+        std::chrono::seconds(30)));
+}
+
+// A frame draws again only what changed: the place of a tile that came, not the whole view.
+TEST_F(ElementTest, ATileThatComesRedrawsItsOwnPlaceOnly) {
+    element();
+    ASSERT_TRUE(
+        wait_until([&] { return element().last_plan().tiles.size() == 12 && view_->cache.in_flight.empty(); },
+                   std::chrono::seconds(30)));
+    ASSERT_TRUE(settled());
+    frame();
+    struct Paints : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } paints;
+    element().installEventFilter(&paints);
+    engine_->set_tiles(5);
+    const std::vector<TwipRect> touched{{4000, 100, 10, 10}};  // in the tile of column 1, row 0
+    view_->invalidate_tiles(view_->revision, 5, false, touched);
+    const auto fresh = [&] {
+        auto it = view_->cache.tiles.find({1, 0});
+        if (it == view_->cache.tiles.end() || it->second.stale) return false;
+        const auto& drawn = element().last_plan().tiles;
+        return std::any_of(drawn.begin(), drawn.end(),
+                           [&](const TileDraw& d) { return d.image == it->second.image; });
+    };
+    ASSERT_TRUE(wait_until(fresh, std::chrono::seconds(30)));
+    element().removeEventFilter(&paints);
+    // The page is centred at x 92: the tile of column 1 spans 348 to 604, rows 0 to 256.
+    EXPECT_EQ(paints.painted.boundingRect(), QRect(346, 0, 260, 258));
+}
+
+TEST(ViewPaint, TheDamageOfANewPlanIsWhatChanged) {
+    auto image = [] { return std::make_shared<const QImage>(1, 1, QImage::Format_ARGB32_Premultiplied); };
+    const ViewRect clip{0, 0, 1000, 700};
+    PaintPlan before;
+    before.pages = {{92, 0, 816, 1056}};
+    before.tiles = {{image(), {92, 0, 256, 256}, clip}, {image(), {348, 0, 256, 256}, clip}};
+    before.cursor = ViewRect{200, 100, 0, 20};
+    using Rects = std::optional<std::vector<ViewRect>>;
+    struct Case {
+        const char* name;
+        std::function<void(PaintPlan&)> change;
+        Rects damage;
+    };
+    const Case cases[] = {
+        {"nothing", [](PaintPlan&) {}, Rects{std::vector<ViewRect>{}}},
+        {"a new tile image", [&](PaintPlan& p) { p.tiles[1].image = image(); }, Rects{{{348, 0, 256, 256}}}},
+        {"a tile cut by the visible area",
+         [&](PaintPlan& p) {
+             p.tiles.push_back({image(), {860, 600, 256, 256}, clip});
+         },
+         Rects{{{860, 600, 140, 100}}}},
+        {"a tile gone", [](PaintPlan& p) { p.tiles.pop_back(); }, Rects{{{348, 0, 256, 256}}}},
+        {"the caret moved",
+         [](PaintPlan& p) {
+             p.cursor = ViewRect{210, 100, 0, 20};
+         },
+         Rects{{{200, 100, 0, 20}, {210, 100, 0, 20}}}},
+        {"a selection",
+         [](PaintPlan& p) {
+             p.selection_rects = {{100, 100, 50, 20}};
+         },
+         Rects{{{100, 100, 50, 20}}}},
+        {"the pages moved", [](PaintPlan& p) { p.pages[0].y = -10; }, std::nullopt},
+        {"the visible area moved",
+         [](PaintPlan& p) {
+             for (auto& t : p.tiles) t.clip.height = 690;
+         },
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        PaintPlan after = before;
+        c.change(after);
+        EXPECT_EQ(plan_damage(before, after), c.damage) << c.name;
+    }
 }
 
 TEST_F(ElementTest, OverlaysFollowTheirStateAndTheCursorNeedsFocus) {

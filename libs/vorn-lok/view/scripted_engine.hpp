@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,8 @@ class ScriptedEngine : public ViewEngine {
         std::lock_guard lock(mutex_);
         copy_ = std::move(text);
     }
-    // Tiles are painted at this counter, `bytes` long.
-    void set_tiles(std::uint64_t counter, std::size_t bytes) {
+    // Tiles are painted at this counter, `bytes` long, or as long as the paint asked for.
+    void set_tiles(std::uint64_t counter, std::optional<std::size_t> bytes = std::nullopt) {
         std::lock_guard lock(mutex_);
         tile_counter_ = counter;
         tile_bytes_ = bytes;
@@ -133,7 +134,8 @@ class ScriptedEngine : public ViewEngine {
             if (auto failed = e_.record(fmt::format("tile {} {} {} {} {} {}", x, y, w, h, pw, ph)); !failed)
                 return vorn::fail(failed.error());
             std::lock_guard lock(e_.mutex_);
-            return client::TileReply{e_.tile_counter_, vorn_ipc::Bytes(e_.tile_bytes_, 0xff)};
+            const std::size_t bytes = e_.tile_bytes_.value_or(std::size_t(pw) * ph * 4);
+            return client::TileReply{e_.tile_counter_, vorn_ipc::Bytes(bytes, 0xff)};
         }
 
       private:
@@ -172,7 +174,7 @@ class ScriptedEngine : public ViewEngine {
     bool revision_moves_ = true;
     std::optional<std::string> copy_;
     std::uint64_t tile_counter_ = 0;
-    std::size_t tile_bytes_ = 256 * 256 * 4;
+    std::optional<std::size_t> tile_bytes_;
     vorn::Result<client::DocGeometry> geometry_ = client::DocGeometry{};
 };
 

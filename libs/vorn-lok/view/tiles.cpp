@@ -64,10 +64,28 @@ std::shared_ptr<const QImage> tile_image(vorn_ipc::Bytes pixels, std::uint32_t s
     return image;
 }
 
+std::shared_ptr<const QImage> tile_image(const TileCut& cut, std::uint32_t side) {
+    if (side > 46340 || !cut.pixels || cut.stride < std::uint64_t(side) * 4 || cut.stride > INT32_MAX)
+        return nullptr;
+    const std::uint64_t end = cut.offset + std::uint64_t(side - 1) * cut.stride + std::uint64_t(side) * 4;
+    if (cut.pixels->size() < end) return nullptr;
+    auto* held = new std::shared_ptr<const vorn_ipc::Bytes>(cut.pixels);
+    const int s = static_cast<int>(side);
+    return std::make_shared<const QImage>(
+        cut.pixels->data() + cut.offset, s, s, static_cast<qsizetype>(cut.stride),
+        QImage::Format_ARGB32_Premultiplied,
+        [](void* pixels) { delete static_cast<std::shared_ptr<const vorn_ipc::Bytes>*>(pixels); }, held);
+}
+
 void LokView::request_tile(TileKey key, bool ahead) {
     if (cache.failed.count(FailedTile{key, cache.invalidated_at})) return;
     if (!cache.in_flight.insert(key).second) return;
     send_tile_request(key, ahead);
+}
+
+void LokView::request_tiles(std::span<const TileKey> keys) {
+    LaneInbox::Gathering gathering(*inbox_);
+    for (TileKey key : keys) request_tile(key);
 }
 
 void LokView::send_tile_request(TileKey key, bool ahead) {
@@ -112,8 +130,9 @@ void LokView::apply_tile_result(TileResult result) {
         Q_EMIT repaint_requested();
         return;
     }
+    const std::uint32_t side = tile_pixels(geometry.zoom, geometry.scale_factor);
     auto image =
-        tile_image(std::move(result.paint->pixels), tile_pixels(geometry.zoom, geometry.scale_factor));
+        result.cut ? tile_image(*result.cut, side) : tile_image(std::move(result.paint->pixels), side);
     if (!image) {
         logging::warn(kTilesTarget, "lok: a tile came back the wrong size");
         return;
@@ -154,17 +173,20 @@ void LokView::invalidate_tiles(std::uint64_t state_revision, std::uint64_t count
     }
     // The visible tiles it touched go ahead of those already asked for; one still waiting for the lane is
     // painted after this state and needs no second request.
-    inbox_->begin_ahead();
-    for (const TileKey& key : cache.visible) {
-        auto it = cache.tiles.find(key);
-        if (it != cache.tiles.end() && !it->second.stale) continue;
-        const bool touched = everything || std::any_of(rects.begin(), rects.end(), [&](const auto& r) {
-                                 return tile_overlaps(key, r.x, r.y, r.width, r.height);
-                             });
-        if (cache.in_flight.count(key)) {
-            if (touched && !inbox_->hurry(key)) cache.requeued.insert(key);
-        } else if (it != cache.tiles.end()) {
-            request_tile(key, touched);
+    {
+        LaneInbox::Gathering gathering(*inbox_);
+        inbox_->begin_ahead();
+        for (const TileKey& key : cache.visible) {
+            auto it = cache.tiles.find(key);
+            if (it != cache.tiles.end() && !it->second.stale) continue;
+            const bool touched = everything || std::any_of(rects.begin(), rects.end(), [&](const auto& r) {
+                                     return tile_overlaps(key, r.x, r.y, r.width, r.height);
+                                 });
+            if (cache.in_flight.count(key)) {
+                if (touched && !inbox_->hurry(key)) cache.requeued.insert(key);
+            } else if (it != cache.tiles.end()) {
+                request_tile(key, touched);
+            }
         }
     }
     Q_EMIT repaint_requested();

@@ -14,6 +14,7 @@
 
 #include "vorn-ipc/io.hpp"
 #include "vorn-lok/client/feed.hpp"
+#include "vorn-lok/view/lane.hpp"
 #include "vorn-lok/view/tile_key.hpp"
 #include "vorn-widgets/primitives/retired.hpp"
 
@@ -75,5 +76,8 @@ bool tile_overlaps(TileKey key, std::int32_t x, std::int32_t y, std::int32_t wid
 // A square BGRA tile (ARGB32 premultiplied on little-endian) over the reply's pixels, without a copy; none
 // when they are too short for the side.
 std::shared_ptr<const QImage> tile_image(vorn_ipc::Bytes pixels, std::uint32_t side);
+// The same over a tile cut from a paint of several, which it holds on to; none when the paint's pixels end
+// before the tile's last row.
+std::shared_ptr<const QImage> tile_image(const TileCut& cut, std::uint32_t side);
 
 }  // namespace vorn_lok::view
