@@ -101,9 +101,12 @@ bool wait_for_first_frames() {
             return true;
         });
         if (frames.views.empty()) return drawn;
-        auto until = std::min_element(frames.views.begin(), frames.views.end(),
-                                      [](const auto& a, const auto& b) { return a.second < b.second; });
-        frames.changed.wait_until(lock, until->second);
+        // A copy: the entry may go while the wait has the lock let go.
+        const auto until =
+            std::min_element(frames.views.begin(), frames.views.end(), [](const auto& a, const auto& b) {
+                return a.second < b.second;
+            })->second;
+        frames.changed.wait_until(lock, until);
     }
 }
 
