@@ -14,9 +14,9 @@ namespace log = vorn_platform::logging;
 
 namespace {
 
-// The view's own switch: it leaves the office's spelling setting alone.
-nlohmann::json spelling_setting(bool on) {
-    return nlohmann::json{{".uno:SpellOnline", {{"type", "boolean"}, {"value", on}}}};
+// The view's own switch, as a view setting at load.
+nlohmann::json spelling_off() {
+    return nlohmann::json{{".uno:SpellOnline", {{"type", "boolean"}, {"value", false}}}};
 }
 
 struct Held {
@@ -34,7 +34,7 @@ std::unordered_map<std::uint64_t, Held>& held() {
 nlohmann::json hold_spelling(std::uint64_t id, const ffi::Document& doc, Clock::time_point now) {
     if (ffi::document_type(doc) != LOK_DOCTYPE_TEXT) return nlohmann::json::object();
     held()[id] = Held{now + kSpellingAfterLoad};
-    return spelling_setting(false);
+    return spelling_off();
 }
 
 void note_tile_painted(std::uint64_t id, Clock::time_point now) {
@@ -54,8 +54,11 @@ std::optional<Clock::time_point> release_due_spelling(Clock::time_point now) {
             ++it;
             continue;
         }
+        // Given back as the view's command: the engine then checks the whole document at once, where the
+        // view setting alone would wait for the first edit to start the check, holding that key back.
         auto on = with_document(it->first, [](const ffi::Document& doc) {
-            return ffi::initialize_for_rendering_with(doc, spelling_setting(true).dump());
+            return ffi::post_uno_command(doc, ".uno:SpellOnline",
+                                         R"({"SpellOnline":{"type":"boolean","value":true}})", false);
         });
         if (!on) log::warn(kTarget, "lok-worker: the spelling stays off: {}", on.error().message);
         it = held().erase(it);

@@ -527,4 +527,43 @@ TEST_F(WorkerEngine, AWorkerWhoseWindowIsGoneEndsItself) {
     EXPECT_FALSE(fs::exists(profile_ / ".lock"));
 }
 
+// A text document opens with its spelling held back, and its misspelt words are underlined a short while
+// after its first tile without an edit to start the check (an edit would wait for the whole check).
+TEST_F(WorkerEngine, MisspeltWordsAreUnderlinedAWhileAfterTheFirstTileWithoutAnEdit) {
+    fs::path doc = root_ / "misspelt.fodt";
+    write_file(
+        doc, R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+             R"(xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" )"
+             R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )"
+             R"(xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.3" )"
+             R"(office:mimetype="application/vnd.oasis.opendocument.text">
+<office:styles><style:default-style style:family="paragraph"><style:text-properties fo:font-size="20pt" )"
+             R"(fo:language="en" fo:country="US"/></style:default-style></office:styles>
+<office:body><office:text><text:p>Thiss sentense iss badlyy mispelled</text:p></office:text></office:body>
+</office:document>
+)");
+    Worker w(profile_);
+    ASSERT_TRUE(w.wait_for_log("lok-worker: up, profile " + profile_.string())) << w.log();
+    std::uint64_t id = open_doc(w, doc);
+    // Pixels of the underline's red in the page's top left (4 bytes a pixel after the 8-byte head; red is
+    // byte 2).
+    auto red_pixels = [&] {
+        Reply tile = w.request(RequestKind::Tile, TileRequest{id, 0, 0, 7680, 3840, 512, 256}.encode());
+        EXPECT_EQ(tile.payload.size(), 8u + 512 * 256 * 4) << tile.error();
+        int red = 0;
+        for (std::size_t at = 8; at + 3 < tile.payload.size(); at += 4)
+            if (tile.payload[at + 2] > 180 && tile.payload[at + 1] < 120 && tile.payload[at] < 120) ++red;
+        return red;
+    };
+    EXPECT_EQ(red_pixels(), 0);
+    int red = 0;
+    for (auto until = std::chrono::steady_clock::now() + 20s;
+         red == 0 && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(200ms);
+        red = red_pixels();
+    }
+    EXPECT_GT(red, 0) << w.log();
+}
+
 }  // namespace
