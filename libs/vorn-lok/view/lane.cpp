@@ -200,6 +200,16 @@ std::optional<LaneInbox::Item> LaneInbox::take() {
     return Item(take_paint());
 }
 
+std::optional<QueuedInput> LaneInbox::take_composition_end() {
+    std::lock_guard lock(mutex_);
+    if (inputs_.empty()) return std::nullopt;
+    const auto* text = std::get_if<input::Text>(&inputs_.front().input);
+    if (!text || !text->end) return std::nullopt;
+    QueuedInput end = std::move(inputs_.front());
+    inputs_.pop_front();
+    return end;
+}
+
 TilePaint LaneInbox::take_paint() {
     const TileRequest head = tiles_.front();
     // The tiles of the first one's kind at its zoom and scale, by key, with where they wait.
@@ -307,6 +317,29 @@ InputOutcome run_view_input(ViewEngine& engine, const ViewInput& input, const st
     return outcome;
 }
 
+std::pair<InputOutcome, std::optional<std::pair<QueuedInput, InputOutcome>>> run_composed_text(
+    ViewEngine& engine, const QueuedInput& text, const std::function<std::optional<QueuedInput>()>& take_end,
+    const std::function<void(std::uint64_t)>& ran) {
+    InputOutcome first;
+    std::optional<std::pair<QueuedInput, InputOutcome>> end;
+    engine.locked([&](EngineOps& ops) {
+        if (auto done = make_request(ops, text.input); !done)
+            first.result = InputOutcome::Failed{std::move(done.error())};
+        ran(text.number);
+        // By the time the text's request has come back the end, pushed right after it, waits.
+        if (auto closing = take_end()) {
+            InputOutcome second;
+            if (auto done = make_request(ops, closing->input); !done)
+                second.result = InputOutcome::Failed{std::move(done.error())};
+            ran(closing->number);
+            end.emplace(std::move(*closing), std::move(second));
+        }
+        first.revision = read_revision(ops);
+        if (end) end->second.revision = first.revision;
+    });
+    return {std::move(first), std::move(end)};
+}
+
 void log_input_timing(std::uint64_t number, std::int64_t waited_ms, std::int64_t took_ms) {
     const auto level = took_ms > 100 ? logging::Level::Warn : logging::Level::Debug;
     logging::log(level, kLaneTarget, "lok: input {} waited {}, took {} ms", number, waited_ms, took_ms);
@@ -374,7 +407,21 @@ void view_lane(std::shared_ptr<ViewEngine> engine, std::shared_ptr<LaneInbox> in
         // A view that went away takes no result: stop before the engine does work for nobody.
         if (!outbox->receiver_open()) return;
         std::vector<LaneResult> results;
-        if (queued) {
+        const auto* text = queued ? std::get_if<input::Text>(&queued->input) : nullptr;
+        if (text && !text->end) {
+            const std::int64_t waited = ms_since(queued->queued);
+            auto [outcome, end] = run_composed_text(
+                *engine, *queued, [&] { return inbox->take_composition_end(); },
+                [&](std::uint64_t number) { ran->store(number); });
+            log_input_timing(queued->number, waited, ms_since(queued->queued));
+            results.emplace_back(InputResult{queued->number, editing, std::move(outcome)});
+            if (end) {
+                Finished closed{*inbox, work_of(end->first.input), 1};
+                log_input_timing(end->first.number, waited, ms_since(end->first.queued));
+                results.emplace_back(InputResult{end->first.number, counts_as_editing(end->first.input),
+                                                 std::move(end->second)});
+            }
+        } else if (queued) {
             const std::int64_t waited = ms_since(queued->queued);
             InputOutcome outcome =
                 run_view_input(*engine, queued->input, [&] { ran->store(queued->number); });

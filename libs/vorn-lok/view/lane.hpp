@@ -158,6 +158,9 @@ class LaneInbox {
     // none once closed and empty. A paint joins only tiles of the same kind as the first: those sent
     // ahead, or the others, so that the tiles of a typed letter are not held up by the rest of a view.
     std::optional<Item> take();
+    // Takes the next input when it closes a composition (a `Text` with the end flag): typed text comes as
+    // the text and then its end, which the lane runs together.
+    std::optional<QueuedInput> take_composition_end();
     // The lane is done with an item it took.
     void finished(LaneActivity::Work work, std::size_t items = 1) { activity_.finished(work, items); }
 
@@ -203,6 +206,14 @@ using InputsRan = std::atomic<std::uint64_t>;
 // lock once the request has run.
 InputOutcome run_view_input(ViewEngine& engine, const ViewInput& input,
                             const std::function<void()>& ran = {});
+
+// Runs composed text and, when `take_end` has the input that closes it, that one too, under one hold of the
+// worker lock with one revision read after both: a typed letter is the text and its end, and the window
+// waits for both before the letter's tiles are painted. `ran` is called with each input's number once its
+// request has run. The second outcome is there when the end was taken.
+std::pair<InputOutcome, std::optional<std::pair<QueuedInput, InputOutcome>>> run_composed_text(
+    ViewEngine& engine, const QueuedInput& text, const std::function<std::optional<QueuedInput>()>& take_end,
+    const std::function<void(std::uint64_t)>& ran);
 
 // Paints the tiles in one request: a result for each, in column order, every one with the paint's error
 // when it failed.

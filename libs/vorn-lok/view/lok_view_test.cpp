@@ -182,6 +182,20 @@ TEST_F(ViewTest, InputResultsAdvanceTheCountersAndRaiseTheRevision) {
     EXPECT_GE(changes_, 1);
 }
 
+TEST_F(ViewTest, TypedTextAndItsEndRunTogetherWithOneRevisionReadButAnOpenCompositionReadsItsOwn) {
+    engine_->set_revision(4);
+    engine_->set_revision_moves(true);
+    view_->type_text("a");
+    view_->replace_and_mark_text(std::nullopt, "n", std::nullopt);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(engine_->calls(),
+              (std::vector<std::string>{"text 0 a", "text 2 ", "revision", "text 0 n", "revision"}));
+    // Both inputs of the typed letter carry the revision after both.
+    EXPECT_EQ(view_->revision, 7u);
+    EXPECT_EQ(view_->inputs_applied, 3u);
+    EXPECT_EQ(view_->edits_applied, 3u);
+}
+
 TEST_F(ViewTest, AFailedInputIsNoticedAndTheLaneGoesOn) {
     engine_->fail_next("key 97", "the engine said no");
     view_->push_input(input::Key{'a', 0});
