@@ -183,8 +183,30 @@ ViewElement::ViewElement(LokView* view, QWidget* parent) : QWidget(parent), view
             [this] { update(); });
 }
 
+std::chrono::steady_clock::duration ViewElement::stale_wait(std::chrono::steady_clock::time_point now) {
+    const TileCache& cache = view_->cache;
+    const bool waiting = std::any_of(cache.visible.begin(), cache.visible.end(), [&](const TileKey& key) {
+        auto it = cache.tiles.find(key);
+        return it != cache.tiles.end() && it->second.stale && cache.in_flight.count(key);
+    });
+    if (!waiting) {
+        stale_since_.reset();
+        return {};
+    }
+    if (!stale_since_) stale_since_ = now;
+    const std::chrono::steady_clock::duration left = *stale_since_ + kTileFrame - now;
+    return std::max(left, std::chrono::steady_clock::duration::zero());
+}
+
 void ViewElement::schedule_frame() {
-    const auto since = std::chrono::steady_clock::now() - tiles_drawn_at_;
+    const auto now = std::chrono::steady_clock::now();
+    if (view_) {
+        if (const auto wait = stale_wait(now); wait > std::chrono::steady_clock::duration{}) {
+            frame_within(std::chrono::ceil<std::chrono::milliseconds>(wait));
+            return;
+        }
+    }
+    const auto since = now - tiles_drawn_at_;
     if (!view_ || view_->cache.in_flight.empty() || since >= kTileFrame) {
         frame_timer_->stop();
         // Once for all the changes of this turn of the event loop.

@@ -107,7 +107,11 @@ class ViewElement : public QWidget {
     void follow_pointer_shape();
     void show_hints();
     // A frame now, or at the end of the frame while tiles are in flight after a frame that drew tiles.
+    // While visible tiles that an edit made stale are on their way, a change waits for them as long as
+    // one frame, so that the caret and the letter typed show in the same frame.
     void schedule_frame();
+    // How much longer a frame waits for the visible stale tiles on their way; zero when none are.
+    std::chrono::steady_clock::duration stale_wait(std::chrono::steady_clock::time_point now);
     // A frame at the latest after `wait`.
     void frame_within(std::chrono::milliseconds wait);
     // Whether `next` leaves out visible tiles, all on their way, while the last frame, of the same place and
@@ -125,6 +129,7 @@ class ViewElement : public QWidget {
     std::chrono::steady_clock::time_point tiles_drawn_at_{};
     ViewRect plan_bounds_;
     std::optional<std::chrono::steady_clock::time_point> held_since_;
+    std::optional<std::chrono::steady_clock::time_point> stale_since_;
     // Multiple clicks, counted with the platform's double-click interval and distance.
     std::chrono::nanoseconds last_press_{0};
     QPointF last_press_at_;

@@ -191,6 +191,51 @@ TEST_F(ElementTest, FramesPacedWhileTilesAreInFlightStillShowEveryChange) {
     ASSERT_TRUE(wait_until(fresh_drawn, std::chrono::seconds(30)));
 }
 
+// A typed letter moves the caret with the state that makes the letter's tiles stale: the caret waits for
+// them, so that both show in the same frame, but no longer than one frame.
+TEST_F(ElementTest, TheCaretOfAnEditShowsWithItsTilesOrAfterOneFrameAtTheLatest) {
+    element();
+    ASSERT_TRUE(
+        wait_until([&] { return element().last_plan().tiles.size() == 12 && view_->cache.in_flight.empty(); },
+                   std::chrono::seconds(30)));
+    ASSERT_TRUE(settled());
+    view_->cursor_visible = true;
+    float x = 6000;
+    auto type_at = [&](std::uint64_t counter) {
+        // A pause longer than a frame since the last tiles were drawn, as between two keys.
+        const auto paused = std::chrono::steady_clock::now() + 3 * kTileFrame;
+        wait_until([&] { return std::chrono::steady_clock::now() >= paused; });
+        view_->cursor = TwipRect{static_cast<std::int32_t>(x += 200), 1500, 0, 300};
+        const std::vector<TwipRect> line{{6000, 1500, 2000, 300}};  // in the tile of column 1, row 0
+        engine_->set_tiles(counter);
+        view_->invalidate_tiles(view_->revision, counter, false, line);
+        return element().last_plan().cursor ? element().last_plan().cursor->x : -1;
+    };
+    auto caret_moved = [&](float from) {
+        return [&, from] { return element().last_plan().cursor && element().last_plan().cursor->x != from; };
+    };
+    // The tiles come at once: the first frame with the new caret has the fresh tile too (unless the test
+    // ran too slowly to tell).
+    const float before = type_at(5);
+    const auto typed_first = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait_until(caret_moved(before), std::chrono::seconds(30)));
+    if (std::chrono::steady_clock::now() - typed_first < kTileFrame) {
+        const auto& fresh = view_->cache.tiles.at({1, 0});
+        EXPECT_FALSE(fresh.stale);
+        const auto& drawn = element().last_plan().tiles;
+        EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(),
+                                [&](const TileDraw& d) { return d.image == fresh.image; }));
+    }
+    // The engine is busy: the caret shows a frame later without its tile.
+    engine_->hold();
+    const auto typed = std::chrono::steady_clock::now();
+    const float held = type_at(6);
+    ASSERT_TRUE(wait_until(caret_moved(held), std::chrono::seconds(30)));
+    EXPECT_GE(std::chrono::steady_clock::now() - typed, kTileFrame);
+    EXPECT_TRUE(view_->cache.tiles.at({1, 0}).stale);
+    engine_->release();
+}
+
 // A page down: the tiles of the new place are on their way. The last whole frame stays up instead of a frame
 // with holes, for a moment; then the frame with the tiles it has, and the whole one when they come.
 TEST_F(ElementTest, AScrollKeepsTheLastWholeFrameUpWhileTheNewTilesArePainted) {
