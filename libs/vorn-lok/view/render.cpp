@@ -199,14 +199,7 @@ std::chrono::steady_clock::duration ViewElement::stale_wait(std::chrono::steady_
 }
 
 void ViewElement::schedule_frame() {
-    const auto now = std::chrono::steady_clock::now();
-    if (view_) {
-        if (const auto wait = stale_wait(now); wait > std::chrono::steady_clock::duration{}) {
-            frame_within(std::chrono::ceil<std::chrono::milliseconds>(wait));
-            return;
-        }
-    }
-    const auto since = now - tiles_drawn_at_;
+    const auto since = std::chrono::steady_clock::now() - tiles_drawn_at_;
     if (!view_ || view_->cache.in_flight.empty() || since >= kTileFrame) {
         frame_timer_->stop();
         // Once for all the changes of this turn of the event loop.
@@ -279,7 +272,11 @@ QRegion ViewElement::damage_for(const PaintPlan& next) const {
 
 void ViewElement::frame() {
     if (!view_) return update();
-    const QRegion changed = damage_for(lay_out(bounds(), std::chrono::steady_clock::now()));
+    const auto now = std::chrono::steady_clock::now();
+    // Asked for before the state that made the tiles stale came, or while they are on their way.
+    if (const auto wait = stale_wait(now); wait > std::chrono::steady_clock::duration::zero())
+        return frame_within(std::chrono::ceil<std::chrono::milliseconds>(wait));
+    const QRegion changed = damage_for(lay_out(bounds(), now));
     // Drawn now rather than after the events that wait: the frame was asked for once for all of them.
     if (!changed.isEmpty()) repaint(changed);
 }

@@ -99,7 +99,9 @@ class ViewElement : public QWidget {
     // What a frame of `next` has to draw again, with what earlier frames left to draw, in the element's
     // coordinates.
     QRegion damage_for(const PaintPlan& next) const;
-    // A frame that draws only what changed since the last one.
+    // A frame that draws only what changed since the last one. While visible tiles that an edit made stale
+    // are on their way, it waits for them as long as one frame, so that the caret and the letter typed show
+    // in the same frame.
     void frame();
     ViewRect bounds() const;
     void press(QMouseEvent* event);
@@ -107,8 +109,6 @@ class ViewElement : public QWidget {
     void follow_pointer_shape();
     void show_hints();
     // A frame now, or at the end of the frame while tiles are in flight after a frame that drew tiles.
-    // While visible tiles that an edit made stale are on their way, a change waits for them as long as
-    // one frame, so that the caret and the letter typed show in the same frame.
     void schedule_frame();
     // How much longer a frame waits for the visible stale tiles on their way; zero when none are.
     std::chrono::steady_clock::duration stale_wait(std::chrono::steady_clock::time_point now);
