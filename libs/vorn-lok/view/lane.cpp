@@ -114,6 +114,13 @@ bool LaneActivity::wait(std::chrono::milliseconds limit, bool after_edits) {
     }
 }
 
+std::optional<std::chrono::steady_clock::time_point> LaneActivity::pause_ends(
+    std::chrono::milliseconds pause) {
+    std::lock_guard lock(mutex_);
+    if (pending_ > 0) return std::nullopt;
+    return std::max(last_edit_, last_input_) + pause;
+}
+
 LaneInbox::~LaneInbox() { activity_.dropped(inputs_.size() + tiles_.size()); }
 
 bool LaneInbox::send(QueuedInput input) {

@@ -105,6 +105,9 @@ class LaneActivity {
     bool wait_quiet(std::chrono::milliseconds limit) { return wait(limit, true); }
     // The same without waiting for the last edit to settle: only for no item queued or running.
     bool wait_idle(std::chrono::milliseconds limit) { return wait(limit, false); }
+    // When the lanes will have had no input that changes what a view shows for `pause`, unless one comes;
+    // none while an item is queued or running.
+    std::optional<std::chrono::steady_clock::time_point> pause_ends(std::chrono::milliseconds pause);
 
   private:
     bool wait(std::chrono::milliseconds limit, bool after_edits);

@@ -1,5 +1,7 @@
 #include "vorn-lok/view/off.hpp"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -131,6 +133,50 @@ void wait_for_quiet_lanes() {
     if (!wait_for_first_frames()) logging::debug(kTarget, "lok: a read goes ahead of a view's first tiles");
     if (!LaneActivity::global().wait_quiet(std::chrono::seconds(5)))
         logging::debug(kTarget, "lok: a read goes ahead of busy lanes");
+}
+
+namespace {
+
+// Looks at the lanes on the UI thread until the pause or the limit has come, then runs the work once.
+class PauseWait : public QObject {
+  public:
+    PauseWait(QObject* context, std::chrono::milliseconds pause, std::chrono::milliseconds limit,
+              std::function<void()> f)
+        : QObject(context),
+          pause_(pause),
+          deadline_(std::chrono::steady_clock::now() + limit),
+          f_(std::move(f)) {
+        timer_.setSingleShot(true);
+        timer_.setTimerType(Qt::PreciseTimer);
+        connect(&timer_, &QTimer::timeout, this, [this] { look(); });
+        look();
+    }
+
+  private:
+    // While an input runs, looked at again after this.
+    static constexpr std::chrono::milliseconds kBusyLook{100};
+    void look() {
+        const auto now = std::chrono::steady_clock::now();
+        const auto ends = LaneActivity::global().pause_ends(pause_);
+        if ((ends && *ends <= now) || now >= deadline_) {
+            deleteLater();
+            f_();
+            return;
+        }
+        const auto next = std::min(ends.value_or(now + kBusyLook), deadline_);
+        timer_.start(std::chrono::ceil<std::chrono::milliseconds>(next - now));
+    }
+    std::chrono::milliseconds pause_;
+    std::chrono::steady_clock::time_point deadline_;
+    std::function<void()> f_;
+    QTimer timer_;
+};
+
+}  // namespace
+
+void when_input_paused(QObject* context, std::chrono::milliseconds pause, std::chrono::milliseconds limit,
+                       std::function<void()> f) {
+    new PauseWait(context, pause, limit, std::move(f));
 }
 
 void when_lanes_quiet(QObject* context, std::function<void()> f) {

@@ -72,6 +72,11 @@ void wait_for_quiet_lanes();
 // a read of this module (it takes the lock on a pool of its own).
 void when_lanes_quiet(QObject* context, std::function<void()> f);
 
+// Runs `f` on the UI thread once no view has had input for `pause`, or after `limit` at the latest, while
+// `context` lives: for engine work that holds the engine long enough to hold up the keys typed meanwhile.
+void when_input_paused(QObject* context, std::chrono::milliseconds pause, std::chrono::milliseconds limit,
+                       std::function<void()> f);
+
 // Starts `job(lock, doc)` on the reads pool; `handler(target, result)` runs on the UI thread while the
 // target lives. Returns at once; nothing cancels the read.
 template <class Target, class Job, class Handler>

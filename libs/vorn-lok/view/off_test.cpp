@@ -4,12 +4,14 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "vorn-lok/client/scripted_worker.hpp"
+#include "vorn-lok/view/lane.hpp"
 #include "vorn-lok/view/off.hpp"
 #include "vorn-qt/testing/gui_test.hpp"
 
@@ -119,6 +121,43 @@ TEST_F(OffThreadReads, AReadWaitsForANewViewsFirstTiles) {
     EXPECT_FALSE(
         vorn_qt::testing::logged("lok: a read goes ahead of a view's first tiles", off::kTarget).empty());
     off::first_frame_done(&hidden);
+}
+
+// Work that would hold the engine waits for a pause in the input, and for no longer than its limit.
+TEST_F(OffThreadReads, WorkWaitingForAPauseRunsOnceTheInputRestedOrAtItsLimit) {
+    using namespace std::chrono_literals;
+    using std::chrono::steady_clock;
+    LaneActivity& lanes = LaneActivity::global();
+    QObject context;
+    std::optional<steady_clock::time_point> ran;
+    auto note = [&] { ran = steady_clock::now(); };
+
+    lanes.queued();
+    lanes.finished(LaneActivity::Work::Edit);
+    const auto edited = steady_clock::now();
+    off::when_input_paused(&context, 300ms, 5s, note);
+    ASSERT_TRUE(wait_until([&] { return ran.has_value(); }));
+    EXPECT_GE(*ran - edited, 300ms);
+
+    // An input that goes on running: the work goes at its limit.
+    ran.reset();
+    lanes.queued();
+    const auto started = steady_clock::now();
+    off::when_input_paused(&context, 100ms, 400ms, note);
+    ASSERT_TRUE(wait_until([&] { return ran.has_value(); }));
+    EXPECT_GE(*ran - started, 400ms);
+    lanes.finished(LaneActivity::Work::Other);
+
+    // Its context gone first, it never runs.
+    ran.reset();
+    lanes.queued();
+    lanes.finished(LaneActivity::Work::Edit);
+    auto* gone = new QObject;
+    off::when_input_paused(gone, 200ms, 5s, note);
+    delete gone;
+    const auto later = steady_clock::now() + 400ms;
+    wait_until([&] { return steady_clock::now() >= later; });
+    EXPECT_FALSE(ran);
 }
 
 }  // namespace

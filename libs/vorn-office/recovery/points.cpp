@@ -10,6 +10,7 @@
 #include "vorn-files/recovery.hpp"
 #include "vorn-files/save.hpp"
 #include "vorn-ipc/file_url.hpp"
+#include "vorn-lok/view/off.hpp"
 #include "vorn-office/close/close_flow.hpp"
 #include "vorn-office/lib/jobs.hpp"
 #include "vorn-office/lib/toasts.hpp"
@@ -29,6 +30,9 @@ using vorn_lok::client::EngineClient;
 
 namespace {
 constexpr std::string_view kPointsTarget = "vorn_office::recover";
+// The pause in the input a point waits for, and the longest it waits.
+constexpr std::chrono::milliseconds kPointPause{1500};
+constexpr std::chrono::milliseconds kPointWaitMost{10000};
 
 // A point's outcome, with the number of the last input of the tab's view that the engine had run when it
 // wrote the point.
@@ -82,16 +86,26 @@ void start_point(OfficeHost& host, std::uint64_t tab_id, std::uint64_t revision)
         .tab_id = tab_id,
         .revision = revision,
     };
-    spawn_tab_job(
-        host, tab_id,
-        [job, ran = tab->view->inputs_ran()](EngineClient& client, const DocHandle& handle) mutable {
-            job.handle = handle;
-            // The worker lock is held: the point holds exactly the inputs the engine has run by now.
-            PointTaken taken{.status = {}, .through = ran->load()};
-            taken.status = take_recovery_point(client, job);
-            return taken;
-        },
-        [tab_id, revision](OfficeHost& h, PointTaken taken) { point_done(h, tab_id, revision, taken); });
+    // A point holds the engine while it writes the document, a few hundred milliseconds for a long one, and
+    // keys typed meanwhile wait: it waits for a pause in the typing first, a tick at the longest. An engine
+    // that stops meanwhile loses nothing of it, since the inputs after the last point are kept and run again.
+    vorn_lok::view::off::when_input_paused(
+        &host, kPointPause, kPointWaitMost, [&host, tab_id, revision, job] {
+            const DocumentTab* now = find_tab(host.office(), tab_id);
+            if (!now) return;
+            spawn_tab_job(
+                host, tab_id,
+                [job, ran = now->view->inputs_ran()](EngineClient& client, const DocHandle& handle) mutable {
+                    job.handle = handle;
+                    // The worker lock is held: the point holds exactly the inputs the engine has run by now.
+                    PointTaken taken{.status = {}, .through = ran->load()};
+                    taken.status = take_recovery_point(client, job);
+                    return taken;
+                },
+                [tab_id, revision](OfficeHost& h, PointTaken taken) {
+                    point_done(h, tab_id, revision, taken);
+                });
+        });
 }
 }  // namespace
 
