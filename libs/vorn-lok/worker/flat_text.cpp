@@ -163,12 +163,15 @@ vorn::Result<FlatText> read_flat_text(std::string_view xml) {
                 (reader.name() == u"p" || reader.name() == u"h") && !open.empty()) {
                 Open p = std::move(open.back());
                 open.pop_back();
+                std::optional<std::size_t> listed;
                 if (p.heading && hidden == 0) {
                     std::string title = p.text;
                     for (char& c : title)
                         if (c == '\n' || c == '\t') c = ' ';
+                    listed = out.headings.size();
                     out.headings.push_back({std::move(title), p.level});
                 }
+                out.paragraphs.push_back(listed);
             }
         } else if (token == QXmlStreamReader::Characters && skipped == 0 && !open.empty() &&
                    (notes.empty() || notes.back() != open.size())) {
@@ -190,6 +193,7 @@ vorn::Result<FlatText> read_flat_text(std::string_view xml) {
     if (reader.hasError())
         return vorn::fail(vorn::ErrorKind::InvalidData,
                           fmt::format("a bad snapshot: {}", reader.errorString().toStdString()));
+    if (!out.all_in_body) out.paragraphs.clear();
     out.typing_makes_no_heading = !any_heading && !reaches_outline(std::move(used), styles);
     return out;
 }

@@ -633,6 +633,140 @@ TEST_F(TypedOutline, BookmarksArePlacedAgainAfterAnEdit) {
     }
 }
 
+constexpr int kDelete = 1286;
+constexpr int kEnd = 1029;
+constexpr int kCtrlHome = 1028 | 8192;
+constexpr int kShiftDown = 1024 | 4096;
+constexpr int kCtrlZ = 537 | 8192;
+
+// Two headings with a paragraph after each, the second one long, and a bookmark in the last.
+constexpr std::string_view kHeaded =
+    "<text:h text:outline-level=\"1\">Chapter one</text:h><text:p>First body</text:p>"
+    "<text:h text:outline-level=\"2\">Intro</text:h><text:p>Second body</text:p>"
+    "<text:p>Last <text:bookmark text:name=\"mark\"/>body</text:p>";
+
+// Typing into paragraphs that are no headings changes no heading: the outline after it is read without a
+// copy and its headings placed again where the text moved them, and the bookmarks the same way.
+TEST_F(TypedOutline, TypingOutsideHeadingsPlacesTheHeadingsAgainWithoutACopy) {
+    std::uint64_t doc = open_text("typed-headed.fodt", kHeaded);
+    auto before = outline(doc);
+    ASSERT_EQ(before.size(), 2u);
+    auto mark = bookmarks(doc);
+    ASSERT_EQ(mark.size(), 1u);
+    ASSERT_TRUE(mark[0].rect);
+    const std::string copied = fmt::format("document {} copied flat for its reads", doc);
+    ASSERT_EQ(logged(copied, 1), 1u);
+    // Into "First body", long enough to take the lines below one further down; a letter deleted too.
+    key(doc, kCtrlHome);
+    key(doc, kDown);
+    key(doc, kEnd);
+    type(doc,
+         " and a sentence long enough to run on past the end of the line it starts on, and then some more "
+         "words to be sure that it wraps onto another line");
+    press(doc, 8, kBackspace);
+    auto after = outline(doc);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(logged(fmt::format("document {} typed into outside its headings", doc), 1), 1u);
+    EXPECT_EQ(logged(copied), 1u) << "typing outside the headings took a copy";
+    EXPECT_EQ(nested(after), engine_outline(doc, "typed-headed"));
+    EXPECT_EQ(after[0].rect, before[0].rect);
+    EXPECT_GT(after[1].rect.y, before[1].rect.y) << "the heading under the longer paragraph is placed again";
+    auto moved = bookmarks(doc);
+    ASSERT_EQ(moved.size(), 1u);
+    ASSERT_TRUE(moved[0].rect);
+    EXPECT_GT(moved[0].rect->y, mark[0].rect->y);
+    EXPECT_EQ(logged(copied), 1u) << "the bookmarks took a copy";
+    for (const auto& h : after) {
+        SCOPED_TRACE(h.text);
+        click(doc, h.rect);
+        key(doc, kHome);
+        EXPECT_EQ(rest_of_line(doc, h.text), h.text);
+    }
+    click(doc, *moved[0].rect);
+    EXPECT_EQ(rest_of_line(doc, "body"), "body");
+}
+
+// Edits that change the headings while the plain text may stay the same: each one's outline is the
+// engine's own (that of the PDF it exports), read after the edits following a read before them.
+TEST_F(TypedOutline, EditsThatChangeHeadingsReadTheOutlineAsTheEngineHasIt) {
+    using Steps = std::function<void(std::uint64_t)>;
+    struct Case {
+        std::string_view name;
+        Steps steps;
+        Nested expected;
+    };
+    auto backspace_then_enter = [&](std::uint64_t doc) {
+        key(doc, kCtrlHome);
+        key(doc, kDown);
+        key(doc, kHome);
+        press(doc, 8, kBackspace);
+        press(doc, 13, kReturn);
+    };
+    const Nested as_opened = {{"Chapter one", 0}, {"Intro", 1}};
+    const Nested joined = {{"Chapter one", 0}, {"First body", 0}, {"Intro", 1}};
+    const Case cases[] = {
+        {"typing in a heading",
+         [&](std::uint64_t doc) {
+             key(doc, kCtrlHome);
+             key(doc, kEnd);
+             type(doc, " 1");
+         },
+         {{"Chapter one 1", 0}, {"Intro", 1}}},
+        {"backspace at the start of the paragraph after a heading, then enter", backspace_then_enter, joined},
+        {"the same, then typing in the body",
+         [&](std::uint64_t doc) {
+             backspace_then_enter(doc);
+             key(doc, kCtrlEnd);
+             type(doc, "x");
+         },
+         joined},
+        {"the same, read, then both undone",
+         [&](std::uint64_t doc) {
+             backspace_then_enter(doc);
+             EXPECT_EQ(nested(outline(doc)), joined);
+             press(doc, 'z', kCtrlZ);
+             press(doc, 'z', kCtrlZ);
+         },
+         as_opened},
+        {"typing over a selection from a paragraph across a heading",
+         [&](std::uint64_t doc) {
+             key(doc, kCtrlHome);
+             key(doc, kDown);
+             key(doc, kEnd);
+             key(doc, kShiftDown);
+             key(doc, kShiftDown);
+             type(doc, "x");
+         },
+         {{"Chapter one", 0}}},
+        {"delete at the end of the paragraph before a heading",
+         [&](std::uint64_t doc) {
+             key(doc, kCtrlHome);
+             key(doc, kDown);
+             key(doc, kEnd);
+             press(doc, 0, kDelete);
+         },
+         {{"Chapter one", 0}}},
+        {"enter at the end of a heading, then typing",
+         [&](std::uint64_t doc) {
+             key(doc, kCtrlHome);
+             key(doc, kEnd);
+             press(doc, 13, kReturn);
+             type(doc, "New");
+         },
+         as_opened},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint64_t doc = open_text(fmt::format("edited-{}.fodt", n), kHeaded);
+        ASSERT_EQ(nested(outline(doc)), as_opened);
+        c.steps(doc);
+        Nested listed = nested(outline(doc));
+        EXPECT_EQ(listed, c.expected);
+        EXPECT_EQ(listed, engine_outline(doc, fmt::format("edited-{}", n++)));
+    }
+}
+
 TEST_F(Reads, TheFormulaReadAnswersNoFormula) {
     std::uint64_t doc = open_text("formula.fodt", "<text:p>x</text:p>");
     auto formula = review::read_formula(values(doc, ".uno:Formula"));

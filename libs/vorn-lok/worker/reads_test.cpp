@@ -9,6 +9,7 @@
 #include "vorn-lok/worker/flat_text.hpp"
 #include "vorn-lok/worker/outline.hpp"
 #include "vorn-lok/worker/pushed_counts.hpp"
+#include "vorn-lok/worker/typed_edits.hpp"
 
 namespace {
 
@@ -145,6 +146,97 @@ TEST(FlatText, TypingMakesNoHeadingWhenNoStyleInReachHasAnOutlineLevel) {
         ASSERT_TRUE(text) << c.what << ": " << text.error().message;
         EXPECT_EQ(text->typing_makes_no_heading, c.no_heading) << c.what;
     }
+}
+
+// The body's paragraphs line up with the plain text's; a paragraph elsewhere (here in a frame) leaves the
+// list empty, since the plain text does not show it in its place.
+TEST(FlatText, TheBodysParagraphsAreListedWithTheirHeadings) {
+    const std::string head =
+        R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+        R"( xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0")"
+        R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:text>)";
+    const std::string tail = "</office:text></office:body></office:document>";
+    auto text =
+        read_flat_text(head +
+                       "<text:h text:outline-level=\"1\">One</text:h><text:p>body</text:p>"
+                       "<text:section text:name=\"S\" text:display=\"none\"><text:h "
+                       "text:outline-level=\"2\">Hidden</text:h></text:section>"
+                       "<text:p>x<office:annotation><text:p>note</text:p></office:annotation></text:p>"
+                       "<text:h text:outline-level=\"2\">Two</text:h>" +
+                       tail);
+    ASSERT_TRUE(text) << text.error().message;
+    using Listed = std::vector<std::optional<std::size_t>>;
+    EXPECT_EQ(text->paragraphs, (Listed{0, std::nullopt, std::nullopt, std::nullopt, 1}));
+    auto framed = read_flat_text(head +
+                                 "<text:p>a<draw:frame><draw:text-box><text:p>in a frame</text:p>"
+                                 "</draw:text-box></draw:frame></text:p>" +
+                                 tail);
+    ASSERT_TRUE(framed) << framed.error().message;
+    EXPECT_FALSE(framed->all_in_body);
+    EXPECT_TRUE(framed->paragraphs.empty());
+}
+
+TEST(TypedEdits, PlainTextParagraphsEndAtEachCarriageReturn) {
+    using Views = std::vector<std::string_view>;
+    EXPECT_EQ(plain_paragraphs("one\rtwo\nlines\r\rlast"), (Views{"one", "two\nlines", "", "last"}));
+    EXPECT_EQ(plain_paragraphs("one\r"), (Views{"one"}));
+    EXPECT_EQ(plain_paragraphs("\r"), (Views{""}));
+    EXPECT_TRUE(plain_paragraphs("").empty());
+}
+
+// Undo lists as the engine writes them, newest first.
+std::string undo_list(std::initializer_list<std::pair<std::string_view, std::string_view>> actions) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& [comment, time] : actions)
+        list.push_back({{"index", std::to_string(list.size())},
+                        {"comment", comment},
+                        {"viewId", "0"},
+                        {"dateTime", time}});
+    return nlohmann::json{{"actions", list}}.dump();
+}
+
+TEST(TypedEdits, OnlyTypingAndDeletingInsideParagraphsCountAsTyping) {
+    const std::string before = undo_list({{"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t2"}});
+    struct Case {
+        std::string now;
+        bool typed;
+        std::string_view why;
+    };
+    const Case cases[] = {
+        {before, true, "nothing new"},
+        {undo_list({{"Typing: \u201cabc\u201d", "t3"}, {"New Paragraph", "t2"}}), true, "the typing went on"},
+        {undo_list({{"Delete \u201cb\u201d", "t5"},
+                    {"Replace: \u201cx\u201d \u2192 \u201cy\u201d", "t4"},
+                    {"Typing: \u201cab\u201d", "t3"},
+                    {"New Paragraph", "t2"}}),
+         true, "deleted and replaced"},
+        {undo_list({{"New Paragraph", "t4"}, {"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t2"}}),
+         false, "a paragraph made"},
+        {undo_list({{"Delete paragraph", "t4"}, {"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t2"}}),
+         false, "paragraphs joined"},
+        {undo_list({{"Delete field", "t4"}, {"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t2"}}),
+         false, "a selection over a paragraph's end deleted"},
+        {undo_list({{"Paste", "t4"}, {"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t2"}}), false,
+         "pasted"},
+        {undo_list({{"Typing: \u201cab\u201d", "t3"}}), false, "an older action gone"},
+        {undo_list({{"Typing: \u201cc\u201d", "t4"}, {"Typing: \u201cab\u201d", "t3"}}), true,
+         "the oldest action dropped off a full list"},
+        {undo_list({{"New Paragraph", "t4"}, {"Typing: \u201cab\u201d", "t3"}}), false,
+         "a paragraph made while the oldest dropped off"},
+        {undo_list(
+             {{"Typing: \u201cx\u201d", "t5"}, {"Apply Paragraph Styles", "t4"}, {"New Paragraph", "t2"}}),
+         false, "the newest action is another one"},
+        {undo_list({{"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t9"}}), false,
+         "an older action changed"},
+        {"null", false, "no list"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(only_typed_since(before, c.now), c.typed) << c.why;
+    EXPECT_TRUE(only_typed_since(R"({"actions": ""})", undo_list({{"Typing: \u201cab\u201d", "t1"}})))
+        << "the engine's empty list";
+    EXPECT_FALSE(only_typed_since(R"({"actions": ""})", undo_list({{"New Paragraph", "t1"}})));
+    EXPECT_FALSE(
+        only_typed_since(undo_list({{"New Paragraph", "t1"}}), undo_list({{"Typing: \u201cab\u201d", "t1"}})))
+        << "the newest action became typing";
 }
 
 TEST(FlatText, ACopyThatIsNoXmlFailsClearly) {

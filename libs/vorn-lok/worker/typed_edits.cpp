@@ -1,0 +1,73 @@
+#include "vorn-lok/worker/typed_edits.hpp"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace vorn_lok::worker {
+
+std::vector<std::string_view> plain_paragraphs(std::string_view plain) {
+    std::vector<std::string_view> out;
+    while (!plain.empty()) {
+        auto end = plain.find('\r');
+        out.push_back(plain.substr(0, end));
+        plain.remove_prefix(end == std::string_view::npos ? plain.size() : end + 1);
+    }
+    return out;
+}
+
+namespace {
+
+struct Action {
+    std::string comment;
+    std::string time;
+    bool operator==(const Action&) const = default;
+};
+
+// The actions newest first. The engine writes an empty list as "".
+std::optional<std::vector<Action>> actions_of(std::string_view undo) {
+    auto json = nlohmann::json::parse(undo, nullptr, false);
+    if (json.is_discarded() || !json.is_object() || !json.contains("actions")) return std::nullopt;
+    const auto& actions = json["actions"];
+    if (actions == "") return std::vector<Action>{};
+    if (!actions.is_array()) return std::nullopt;
+    std::vector<Action> out;
+    for (const auto& a : actions) {
+        if (!a.is_object() || !a.contains("comment") || !a["comment"].is_string()) return std::nullopt;
+        auto time = a.find("dateTime");
+        out.push_back({a["comment"].get<std::string>(),
+                       time != a.end() && time->is_string() ? time->get<std::string>() : ""});
+    }
+    return out;
+}
+
+bool typed(const Action& a) {
+    return a.comment.starts_with("Typing: ") || a.comment.starts_with("Replace: ") ||
+           a.comment.starts_with("Delete \u201c");
+}
+
+}  // namespace
+
+bool only_typed_since(std::string_view before, std::string_view now) {
+    auto old_actions = actions_of(before);
+    auto new_actions = actions_of(now);
+    if (!old_actions || !new_actions) return false;
+    const std::vector<Action>& was = *old_actions;
+    const std::vector<Action>& is = *new_actions;
+    if (was.empty()) return std::all_of(is.begin(), is.end(), typed);
+    // `was`'s newest action at `at`, the older ones after it as they were (the oldest may have dropped off a
+    // full list), everything before it typing.
+    for (std::size_t at = 0; at < is.size(); ++at) {
+        if (at > 0 && !typed(is[at - 1])) return false;
+        if (is[at] != was.front() && !(typed(is[at]) && typed(was.front()))) continue;
+        const std::size_t older = is.size() - at - 1;
+        const bool dropped = older < was.size() - 1 && is.size() >= was.size();
+        if ((older == was.size() - 1 || dropped) &&
+            std::equal(is.begin() + static_cast<std::ptrdiff_t>(at) + 1, is.end(), was.begin() + 1))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace vorn_lok::worker

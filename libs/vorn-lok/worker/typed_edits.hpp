@@ -1,0 +1,20 @@
+#pragma once
+// What typing left of a document's paragraphs, told from two plain-text copies and the engine's undo lists
+// (".uno:Undo") before and after it: a copy of the whole document in a flat file, which names each
+// paragraph's style and level, takes about a second in some hundreds of pages, the plain text and the undo
+// list a few hundredths of that.
+#include <string_view>
+#include <vector>
+
+namespace vorn_lok::worker {
+
+// The paragraphs of a plain-text copy that ends each paragraph with "\r".
+std::vector<std::string_view> plain_paragraphs(std::string_view plain);
+
+// Whether the undo list `now` is `before` with nothing added but typing, replacing a selection and deleting
+// (actions whose comment the engine starts with "Typing: ", "Replace: " or "Delete “"): none of them makes a
+// paragraph or moves one, and the one that joins paragraphs ("Delete paragraph") is none of them. The
+// newest action of `before` may have taken more of the same typing. An unreadable list is no typing.
+bool only_typed_since(std::string_view before, std::string_view now);
+
+}  // namespace vorn_lok::worker
