@@ -270,9 +270,15 @@ vorn::Result<std::string> own_outline(std::uint64_t id, const ffi::Document& doc
     Kept& k = **kept;
     // Nothing to place opens no reads view: opening one took 80-150 ms, ahead of a fresh load's first tiles.
     if (!k.headings && k.text.headings.empty()) k.headings.emplace();
-    if (!k.headings)
+    if (!k.headings) {
+        const auto start = std::chrono::steady_clock::now();
         k.headings =
             with_reads_view(id, doc, [&](ReadsView& view) { return place_headings(k.text.headings, view); });
+        log::info(
+            kReadsTarget, "lok-worker: document {} placed {} headings in {} ms", id, k.headings->size(),
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
     return outline_json(*k.headings, user_cursor(id));
 }
 
