@@ -101,52 +101,71 @@ struct Kept {
     std::uint64_t text_revision = 0;
     std::uint64_t style_revision = 0;
     FlatText text;
-    // Kept only for a text whose paragraphs all lie in the body's flow, which the plain text shows whole.
+    // Kept for a text whose paragraphs all lie in the body's flow, which the plain text shows whole, or
+    // whose body's paragraphs are listed.
     std::optional<std::string> plain;
-    // Whether the plain text's paragraphs are the copy's, one for one, each heading holding its title.
-    bool paragraphs_match = false;
+    // When the plain text's paragraphs are the copy's body paragraphs, one for one: for each heading the
+    // number the plain text writes before its title ("" for none).
+    std::optional<std::vector<std::string>> numbers;
     History history;
     // False once typing has changed the text after the copy: the counts it stores are those of before.
     bool counts_current = true;
     std::optional<std::vector<PlacedHeading>> headings;
 };
 
-bool paragraphs_match(const FlatText& text, std::string_view plain) {
-    auto paragraphs = plain_paragraphs(plain);
-    if (paragraphs.size() != text.paragraphs.size()) return false;
-    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
-        if (!text.paragraphs[i]) continue;
-        // The plain text writes a heading's number before it.
-        std::string shown(paragraphs[i]);
-        for (char& c : shown)
-            if (c == '\n' || c == '\t') c = ' ';
-        if (!shown.ends_with(text.headings[*text.paragraphs[i]].text)) return false;
-    }
-    return true;
+// A plain paragraph as a heading's title reads: tabs and line breaks as spaces.
+std::string as_title(std::string_view shown) {
+    std::string out(shown);
+    for (char& c : out)
+        if (c == '\n' || c == '\t') c = ' ';
+    return out;
 }
 
-// Whether the edits since the kept reads were typing into paragraphs that are no headings: the same
-// paragraphs stand in the same order, each with its style and level, and no heading's text moved. Typing
-// gives no paragraph a style or a level; the paragraphs stay the same ones when only typing came and their
-// number stands, since nothing that only types makes a paragraph, so none was joined either.
-bool typed_outside_headings(const Kept& k, std::uint64_t style_revision, std::string_view plain,
-                            const History& now) {
-    if (!k.plain || !k.paragraphs_match || style_revision != k.style_revision ||
-        !only_typed_since(k.history.undo, now.undo))
-        return false;
+std::optional<std::vector<std::string>> heading_numbers(const FlatText& text, std::string_view plain) {
+    auto paragraphs = plain_paragraphs(plain);
+    if (text.paragraphs.empty() || paragraphs.size() != text.paragraphs.size()) return std::nullopt;
+    std::vector<std::string> numbers(text.headings.size());
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+        if (!text.paragraphs[i]) continue;
+        std::string shown = as_title(paragraphs[i]);
+        const std::string& title = text.headings[*text.paragraphs[i]].text;
+        if (!shown.ends_with(title)) return std::nullopt;
+        numbers[*text.paragraphs[i]] = shown.substr(0, shown.size() - title.size());
+    }
+    return numbers;
+}
+
+// The kept headings after the edits since, when those were typing that left every paragraph where it was
+// with its style and level: typing gives no paragraph a style or a level, and nothing that only types makes
+// a paragraph, so while their number stands none was joined either. A heading's text that changed is its
+// plain paragraph's after its number, when nothing but typing went in; a deletion may leave text the plain
+// text shows but the heading does not (a deletion the document tracks).
+std::optional<std::vector<FlatHeading>> typed_headings(const Kept& k, std::uint64_t style_revision,
+                                                       std::string_view plain, const History& now) {
+    if (!k.plain || !k.numbers || style_revision != k.style_revision) return std::nullopt;
+    const Typed typed = typed_since(k.history.undo, now.undo);
+    if (typed == Typed::Other) return std::nullopt;
     auto before = plain_paragraphs(*k.plain);
     auto after = plain_paragraphs(plain);
-    if (before.size() != after.size()) return false;
-    for (std::size_t i = 0; i < before.size(); ++i)
-        if (k.text.paragraphs[i] && before[i] != after[i]) return false;
-    return true;
+    if (before.size() != after.size()) return std::nullopt;
+    std::vector<FlatHeading> headings = k.text.headings;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (!k.text.paragraphs[i] || before[i] == after[i]) continue;
+        if (typed != Typed::Inserted) return std::nullopt;
+        std::string shown = as_title(after[i]);
+        const std::string& number = (*k.numbers)[*k.text.paragraphs[i]];
+        if (!shown.starts_with(number)) return std::nullopt;
+        headings[*k.text.paragraphs[i]].text = shown.substr(number.size());
+    }
+    return headings;
 }
 
 // The document's kept reads while it stands, from a fresh snapshot when it has changed: a snapshot of a
 // long document takes far longer than the status bar may wait. It stands while the text revision does
 // (nothing but cursor keys came); after a key or a click that may have changed the text it still stands
-// when the plain text and the undo and redo lists are the same. After typing into paragraphs that are no
-// headings its headings stand too, to be placed again, but not the counts the copy stored.
+// when the plain text and the undo and redo lists are the same. After typing that left the paragraphs as
+// they were, its headings stand with the text typed into them, to be placed again, but not the counts the
+// copy stored.
 std::map<std::uint64_t, Kept>& kept_map() {
     static std::map<std::uint64_t, Kept> kept;
     return kept;
@@ -169,19 +188,21 @@ vorn::Result<Kept*> kept_reads(std::uint64_t id, const ffi::Document& doc, Need 
     if (it != kept.end() && it->second.plain) {
         Kept& k = it->second;
         if (auto copied = plain_copy(doc)) plain = std::move(*copied);
-        if (plain && k.history == now && plain == k.plain && !counts_old) {
+        if (plain && k.text.all_in_body && k.history == now && plain == k.plain && !counts_old) {
             k.text_revision = *text_revision;
             k.style_revision = *style_revision;
             return &k;
         }
-        if (plain && need == Need::Headings && typed_outside_headings(k, *style_revision, *plain, now)) {
+        auto headings =
+            plain && need == Need::Headings ? typed_headings(k, *style_revision, *plain, now) : std::nullopt;
+        if (headings) {
             k.text_revision = *text_revision;
+            k.text.headings = std::move(*headings);
             k.plain = std::move(plain);
             k.history = std::move(now);
             k.counts_current = false;
             k.headings.reset();
-            log::info(kReadsTarget, "lok-worker: document {} typed into outside its headings, read in {} ms",
-                      id,
+            log::info(kReadsTarget, "lok-worker: document {} typed into, read without a copy in {} ms", id,
                       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                             start)
                           .count());
@@ -195,10 +216,11 @@ vorn::Result<Kept*> kept_reads(std::uint64_t id, const ffi::Document& doc, Need 
     k.text_revision = *text_revision;
     k.style_revision = *style_revision;
     k.history = std::move(now);
-    if (text->all_in_body && !plain)
+    const bool plain_kept = text->all_in_body || !text->paragraphs.empty();
+    if (plain_kept && !plain)
         if (auto copied = plain_copy(doc)) plain = std::move(*copied);
-    if (text->all_in_body && plain) {
-        k.paragraphs_match = paragraphs_match(*text, *plain);
+    if (plain_kept && plain) {
+        k.numbers = heading_numbers(*text, *plain);
         k.plain = std::move(plain);
     }
     k.text = std::move(*text);

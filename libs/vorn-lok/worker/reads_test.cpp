@@ -148,32 +148,61 @@ TEST(FlatText, TypingMakesNoHeadingWhenNoStyleInReachHasAnOutlineLevel) {
     }
 }
 
-// The body's paragraphs line up with the plain text's; a paragraph elsewhere (here in a frame) leaves the
-// list empty, since the plain text does not show it in its place.
+// The body's paragraphs, which the plain text shows one for one; a paragraph in the body's notes, tables or
+// frames, which the plain text shows otherwise, leaves the list empty, and so does a heading outside the
+// body, which it does not show. A header's or a footer's paragraph is no paragraph of the list.
 TEST(FlatText, TheBodysParagraphsAreListedWithTheirHeadings) {
-    const std::string head =
-        R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
-        R"( xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0")"
-        R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:text>)";
-    const std::string tail = "</office:text></office:body></office:document>";
-    auto text =
-        read_flat_text(head +
-                       "<text:h text:outline-level=\"1\">One</text:h><text:p>body</text:p>"
-                       "<text:section text:name=\"S\" text:display=\"none\"><text:h "
-                       "text:outline-level=\"2\">Hidden</text:h></text:section>"
-                       "<text:p>x<office:annotation><text:p>note</text:p></office:annotation></text:p>"
-                       "<text:h text:outline-level=\"2\">Two</text:h>" +
-                       tail);
-    ASSERT_TRUE(text) << text.error().message;
     using Listed = std::vector<std::optional<std::size_t>>;
-    EXPECT_EQ(text->paragraphs, (Listed{0, std::nullopt, std::nullopt, std::nullopt, 1}));
-    auto framed = read_flat_text(head +
-                                 "<text:p>a<draw:frame><draw:text-box><text:p>in a frame</text:p>"
-                                 "</draw:text-box></draw:frame></text:p>" +
-                                 tail);
-    ASSERT_TRUE(framed) << framed.error().message;
-    EXPECT_FALSE(framed->all_in_body);
-    EXPECT_TRUE(framed->paragraphs.empty());
+    struct Case {
+        std::string_view name;
+        std::string master;  // the footer's content
+        std::string body;
+        Listed paragraphs;
+    };
+    const Case cases[] = {
+        {"headings, a hidden one and a comment",
+         "",
+         "<text:h text:outline-level=\"1\">One</text:h><text:p>body</text:p>"
+         "<text:section text:name=\"S\" text:display=\"none\"><text:h "
+         "text:outline-level=\"2\">Hidden</text:h></text:section>"
+         "<text:p>x<office:annotation><text:p>note</text:p></office:annotation></text:p>"
+         "<text:h text:outline-level=\"2\">Two</text:h>",
+         {0, std::nullopt, std::nullopt, std::nullopt, 1}},
+        {"a footer",
+         "<text:p>Page</text:p>",
+         "<text:h text:outline-level=\"1\">One</text:h><text:p>b</text:p>",
+         {0, std::nullopt}},
+        {"a heading in the footer",
+         "<text:h text:outline-level=\"1\">Foot</text:h>",
+         "<text:p>b</text:p>",
+         {}},
+        {"a frame",
+         "",
+         "<text:p>a<draw:frame><draw:text-box><text:p>in a "
+         "frame</text:p></draw:text-box></draw:frame></text:p>",
+         {}},
+        {"a footnote",
+         "",
+         "<text:p>a<text:note><text:note-citation>1</text:note-citation><text:note-body><text:p>n</text:p>"
+         "</text:note-body></text:note></text:p>",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string master;
+        if (!c.master.empty())
+            master = "<office:master-styles><style:master-page style:name=\"Standard\"><style:footer>" +
+                     c.master + "</style:footer></style:master-page></office:master-styles>";
+        auto text = read_flat_text(
+            R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+            R"( xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0")"
+            R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
+            R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">)" +
+            master + "<office:body><office:text>" + c.body +
+            "</office:text></office:body></office:document>");
+        ASSERT_TRUE(text) << text.error().message;
+        EXPECT_EQ(text->paragraphs, c.paragraphs);
+    }
 }
 
 TEST(TypedEdits, PlainTextParagraphsEndAtEachCarriageReturn) {
@@ -197,46 +226,61 @@ std::string undo_list(std::initializer_list<std::pair<std::string_view, std::str
 
 TEST(TypedEdits, OnlyTypingAndDeletingInsideParagraphsCountAsTyping) {
     const std::string before = undo_list({{"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t2"}});
+    const std::string after_delete = undo_list({{"Delete \u201cb\u201d", "t3"}, {"New Paragraph", "t2"}});
     struct Case {
+        std::string before;
         std::string now;
-        bool typed;
+        Typed typed;
         std::string_view why;
     };
     const Case cases[] = {
-        {before, true, "nothing new"},
-        {undo_list({{"Typing: \u201cabc\u201d", "t3"}, {"New Paragraph", "t2"}}), true, "the typing went on"},
-        {undo_list({{"Delete \u201cb\u201d", "t5"},
+        {before, before, Typed::Inserted, "nothing new"},
+        {before, undo_list({{"Typing: \u201cabc\u201d", "t3"}, {"New Paragraph", "t2"}}), Typed::Inserted,
+         "the typing went on"},
+        {before,
+         undo_list(
+             {{"Typing: \u201cd\u201d", "t4"}, {"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t2"}}),
+         Typed::Inserted, "typed elsewhere"},
+        {before,
+         undo_list({{"Delete \u201cb\u201d", "t5"},
                     {"Replace: \u201cx\u201d \u2192 \u201cy\u201d", "t4"},
                     {"Typing: \u201cab\u201d", "t3"},
                     {"New Paragraph", "t2"}}),
-         true, "deleted and replaced"},
-        {undo_list({{"New Paragraph", "t4"}, {"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t2"}}),
-         false, "a paragraph made"},
-        {undo_list({{"Delete paragraph", "t4"}, {"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t2"}}),
-         false, "paragraphs joined"},
-        {undo_list({{"Delete field", "t4"}, {"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t2"}}),
-         false, "a selection over a paragraph's end deleted"},
-        {undo_list({{"Paste", "t4"}, {"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t2"}}), false,
-         "pasted"},
-        {undo_list({{"Typing: \u201cab\u201d", "t3"}}), false, "an older action gone"},
-        {undo_list({{"Typing: \u201cc\u201d", "t4"}, {"Typing: \u201cab\u201d", "t3"}}), true,
-         "the oldest action dropped off a full list"},
-        {undo_list({{"New Paragraph", "t4"}, {"Typing: \u201cab\u201d", "t3"}}), false,
+         Typed::Edited, "deleted and replaced"},
+        {after_delete, undo_list({{"Delete \u201cbc\u201d", "t3"}, {"New Paragraph", "t2"}}), Typed::Edited,
+         "the deletion went on"},
+        {before,
+         undo_list({{"New Paragraph", "t4"}, {"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t2"}}),
+         Typed::Other, "a paragraph made"},
+        {before,
+         undo_list({{"Delete paragraph", "t4"}, {"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t2"}}),
+         Typed::Other, "paragraphs joined"},
+        {before,
+         undo_list({{"Delete field", "t4"}, {"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t2"}}),
+         Typed::Other, "a selection over a paragraph's end deleted"},
+        {before, undo_list({{"Paste", "t4"}, {"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t2"}}),
+         Typed::Other, "pasted"},
+        {before, undo_list({{"Typing: \u201cab\u201d", "t3"}}), Typed::Other, "an older action gone"},
+        {before, undo_list({{"Typing: \u201cc\u201d", "t4"}, {"Typing: \u201cab\u201d", "t3"}}),
+         Typed::Inserted, "the oldest action dropped off a full list"},
+        {before, undo_list({{"New Paragraph", "t4"}, {"Typing: \u201cab\u201d", "t3"}}), Typed::Other,
          "a paragraph made while the oldest dropped off"},
-        {undo_list(
+        {before,
+         undo_list(
              {{"Typing: \u201cx\u201d", "t5"}, {"Apply Paragraph Styles", "t4"}, {"New Paragraph", "t2"}}),
-         false, "the newest action is another one"},
-        {undo_list({{"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t9"}}), false,
+         Typed::Other, "the newest action is another one"},
+        {before, undo_list({{"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t9"}}), Typed::Other,
          "an older action changed"},
-        {"null", false, "no list"},
+        {before, "null", Typed::Other, "no list"},
+        {R"({"actions": ""})", undo_list({{"Typing: \u201cab\u201d", "t1"}}), Typed::Inserted,
+         "the engine's empty list"},
+        {R"({"actions": ""})", undo_list({{"Delete \u201ca\u201d", "t1"}}), Typed::Edited,
+         "a deletion into the empty list"},
+        {R"({"actions": ""})", undo_list({{"New Paragraph", "t1"}}), Typed::Other, "a paragraph into it"},
+        {undo_list({{"New Paragraph", "t1"}}), undo_list({{"Typing: \u201cab\u201d", "t1"}}), Typed::Other,
+         "the newest action became typing"},
     };
-    for (const Case& c : cases) EXPECT_EQ(only_typed_since(before, c.now), c.typed) << c.why;
-    EXPECT_TRUE(only_typed_since(R"({"actions": ""})", undo_list({{"Typing: \u201cab\u201d", "t1"}})))
-        << "the engine's empty list";
-    EXPECT_FALSE(only_typed_since(R"({"actions": ""})", undo_list({{"New Paragraph", "t1"}})));
-    EXPECT_FALSE(
-        only_typed_since(undo_list({{"New Paragraph", "t1"}}), undo_list({{"Typing: \u201cab\u201d", "t1"}})))
-        << "the newest action became typing";
+    for (const Case& c : cases) EXPECT_EQ(typed_since(c.before, c.now), c.typed) << c.why;
 }
 
 TEST(FlatText, ACopyThatIsNoXmlFailsClearly) {

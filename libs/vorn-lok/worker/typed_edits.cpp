@@ -42,32 +42,41 @@ std::optional<std::vector<Action>> actions_of(std::string_view undo) {
     return out;
 }
 
+bool inserted(const Action& a) { return a.comment.starts_with("Typing: "); }
+
 bool typed(const Action& a) {
-    return a.comment.starts_with("Typing: ") || a.comment.starts_with("Replace: ") ||
-           a.comment.starts_with("Delete \u201c");
+    return inserted(a) || a.comment.starts_with("Replace: ") || a.comment.starts_with("Delete \u201c");
 }
 
 }  // namespace
 
-bool only_typed_since(std::string_view before, std::string_view now) {
+Typed typed_since(std::string_view before, std::string_view now) {
     auto old_actions = actions_of(before);
     auto new_actions = actions_of(now);
-    if (!old_actions || !new_actions) return false;
+    if (!old_actions || !new_actions) return Typed::Other;
     const std::vector<Action>& was = *old_actions;
     const std::vector<Action>& is = *new_actions;
-    if (was.empty()) return std::all_of(is.begin(), is.end(), typed);
+    // The actions before `added` are new; the one there may be `was`'s newest with more typing.
+    auto kind = [&](std::size_t added) {
+        for (std::size_t i = 0; i < added; ++i)
+            if (!inserted(is[i])) return Typed::Edited;
+        if (added < is.size() && !was.empty() && is[added] != was.front() && !inserted(is[added]))
+            return Typed::Edited;
+        return Typed::Inserted;
+    };
+    if (was.empty()) return std::all_of(is.begin(), is.end(), typed) ? kind(is.size()) : Typed::Other;
     // `was`'s newest action at `at`, the older ones after it as they were (the oldest may have dropped off a
     // full list), everything before it typing.
     for (std::size_t at = 0; at < is.size(); ++at) {
-        if (at > 0 && !typed(is[at - 1])) return false;
+        if (at > 0 && !typed(is[at - 1])) return Typed::Other;
         if (is[at] != was.front() && !(typed(is[at]) && typed(was.front()))) continue;
         const std::size_t older = is.size() - at - 1;
         const bool dropped = older < was.size() - 1 && is.size() >= was.size();
         if ((older == was.size() - 1 || dropped) &&
             std::equal(is.begin() + static_cast<std::ptrdiff_t>(at) + 1, is.end(), was.begin() + 1))
-            return true;
+            return kind(at);
     }
-    return false;
+    return Typed::Other;
 }
 
 }  // namespace vorn_lok::worker

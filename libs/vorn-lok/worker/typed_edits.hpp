@@ -11,10 +11,12 @@ namespace vorn_lok::worker {
 // The paragraphs of a plain-text copy that ends each paragraph with "\r".
 std::vector<std::string_view> plain_paragraphs(std::string_view plain);
 
-// Whether the undo list `now` is `before` with nothing added but typing, replacing a selection and deleting
-// (actions whose comment the engine starts with "Typing: ", "Replace: " or "Delete “"): none of them makes a
-// paragraph or moves one, and the one that joins paragraphs ("Delete paragraph") is none of them. The
-// newest action of `before` may have taken more of the same typing. An unreadable list is no typing.
-bool only_typed_since(std::string_view before, std::string_view now);
+// What the undo list `now` tells of the edits since the list `before`: typing alone when nothing was added
+// but typing, replacing a selection and deleting (actions whose comment the engine starts with "Typing: ",
+// "Replace: " or "Delete “"), none of which makes a paragraph or moves one (the one that joins paragraphs,
+// "Delete paragraph", is none of them); of that, insertions alone when all of it was "Typing: ". The newest
+// action of `before` may have taken more of the same typing. An unreadable list tells of other edits.
+enum class Typed { Other, Inserted, Edited };
+Typed typed_since(std::string_view before, std::string_view now);
 
 }  // namespace vorn_lok::worker
