@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # A long report as flat ODF, for bench/key_trace.sh: a first line to type at, then running paragraphs
-# (about 13 a page) under a heading every 20 of them, levels 1 and 2 in turn, with a bookmark in every 50th.
+# (about 13 a page) under a heading every 20 of them (or as many as given; 0 for none), levels 1 and 2 in
+# turn, with a bookmark in every 50th.
 #
-#     bench/headed_document.sh FILE [paragraphs]     # 3888 paragraphs: 300 pages, 195 headings, 78 bookmarks
+#     bench/headed_document.sh FILE [paragraphs] [per heading]   # 3888: 300 pages, 195 headings, 78 bookmarks
 set -euo pipefail
 paragraphs=${2:-3888}
+every=${3:-20}
 {
     printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
         '<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"' \
@@ -21,10 +23,10 @@ paragraphs=${2:-3888}
         '<office:master-styles><style:master-page style:name="Standard" style:page-layout-name="pm1"/></office:master-styles>' \
         '<office:body><office:text><text:p text:style-name="Standard">Type here:</text:p>'
     for i in $(seq 0 $((paragraphs - 1))); do
-        if ((i % 20 == 0)); then
-            level=$((i / 20 % 2 + 1))
+        if ((every > 0 && i % every == 0)); then
+            level=$((i / every % 2 + 1))
             printf '<text:h text:style-name="Heading_20_%d" text:outline-level="%d">Section %d</text:h>\n' \
-                "$level" "$level" $((i / 20 + 1))
+                "$level" "$level" $((i / every + 1))
         fi
         mark=""
         ((i % 50 == 7)) && mark="<text:bookmark text:name=\"mark$i\"/>"
