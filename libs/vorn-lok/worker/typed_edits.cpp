@@ -42,10 +42,14 @@ std::optional<std::vector<Action>> actions_of(std::string_view undo) {
     return out;
 }
 
-bool inserted(const Action& a) { return a.comment.starts_with("Typing: "); }
+// Typed text that holds a paragraph end ("Typing: “\r”", which text input may bring) makes a paragraph.
+bool makes_no_paragraph(const Action& a) { return a.comment.find('\r') == std::string::npos; }
+
+bool inserted(const Action& a) { return a.comment.starts_with("Typing: ") && makes_no_paragraph(a); }
 
 bool typed(const Action& a) {
-    return inserted(a) || a.comment.starts_with("Replace: ") || a.comment.starts_with("Delete \u201c");
+    return inserted(a) || ((a.comment.starts_with("Replace: ") || a.comment.starts_with("Delete \u201c")) &&
+                           makes_no_paragraph(a));
 }
 
 }  // namespace

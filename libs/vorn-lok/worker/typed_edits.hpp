@@ -13,9 +13,11 @@ std::vector<std::string_view> plain_paragraphs(std::string_view plain);
 
 // What the undo list `now` tells of the edits since the list `before`: typing alone when nothing was added
 // but typing, replacing a selection and deleting (actions whose comment the engine starts with "Typing: ",
-// "Replace: " or "Delete “"), none of which makes a paragraph or moves one (the one that joins paragraphs,
-// "Delete paragraph", is none of them); of that, insertions alone when all of it was "Typing: ". The newest
-// action of `before` may have taken more of the same typing. An unreadable list tells of other edits.
+// "Replace: " or "Delete “"), and no paragraph end was typed ("Typing: “\r”"): none of that makes a
+// paragraph or moves one, though it may join some ("Replace: Paragraphs → “x”"; the deletions that join,
+// "Delete paragraph" and "Delete Paragraphs", are none of them). Of that, insertions alone when all of it
+// was "Typing: ". The newest action of `before` may have taken more of the same typing. An unreadable list
+// tells of other edits.
 enum class Typed { Other, Inserted, Edited };
 Typed typed_since(std::string_view before, std::string_view now);
 
