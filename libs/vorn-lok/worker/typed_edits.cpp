@@ -42,14 +42,16 @@ std::optional<std::vector<Action>> actions_of(std::string_view undo) {
     return out;
 }
 
-// Typed text that holds a paragraph end ("Typing: “\r”", which text input may bring) makes a paragraph.
+// Typed text that holds a paragraph end ("Typing: “\r”", which text input may bring) makes a paragraph. The
+// engine ends its typing action at a paragraph end, so a long text it shortens ("Typing: “abcdefgh...xyz”")
+// hides none; a replacement's text it shortens might.
 bool makes_no_paragraph(const Action& a) { return a.comment.find('\r') == std::string::npos; }
 
 bool inserted(const Action& a) { return a.comment.starts_with("Typing: ") && makes_no_paragraph(a); }
 
 bool typed(const Action& a) {
-    return inserted(a) || ((a.comment.starts_with("Replace: ") || a.comment.starts_with("Delete \u201c")) &&
-                           makes_no_paragraph(a));
+    const bool replaced = a.comment.starts_with("Replace: ") && a.comment.find("...") == std::string::npos;
+    return inserted(a) || ((replaced || a.comment.starts_with("Delete \u201c")) && makes_no_paragraph(a));
 }
 
 }  // namespace
