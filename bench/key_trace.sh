@@ -5,14 +5,17 @@
 # read off the worker's output, the state that invalidates applied, the edit's tile painted into a frame
 # ("edit to tile"), the last frame drawn before the letter shows, and the letter on screen. Medians last.
 #
-#     bench/key_trace.sh [build folder] FILE [keys] [key: an X keysym name, x unless given]
+#     bench/key_trace.sh [build folder] FILE [keys] [pause ms] [key: an X keysym name, x unless given]
 #
+# A pause (1000: longer than the side panes wait after an edit before they read) lets each key find the
+# reads after the key before it under way.
 # VORN_BENCH_CPUS=4-7 pins VornDoc; the log stays in the printed folder.
 set -uo pipefail
 build=$(realpath "${1:-build}")
 file=$(realpath "$2")
 keys=${3:-20}
-key=${4:-x}
+pause=${4:-}
+key=${5:-x}
 doc="$build/apps/vorn-doc/vorn-doc"
 probe="$build/bench/vorn-pixel-probe"
 export VORN_LOK_WORKER="$build/libs/vorn-lok/vorn-lok-worker"
@@ -41,7 +44,7 @@ xdotool windowmove "$win" 0 0 windowsize "$win" 1600 1000 windowraise "$win" win
 sleep 3
 xdotool key ctrl+Home End
 sleep 0.5
-"$probe" keys 420,160,700,780 "$key" "$keys" > "$out/probe"
+"$probe" keys 420,160,700,780 "$key" "$keys" $pause > "$out/probe"
 kill "$pid"
 wait "$pid" 2> /dev/null
 echo "key_trace: log and probe lines in $out" >&2

@@ -2,7 +2,8 @@
 // answer is read off the screen with XShmGetImage, polled every 0.2 ms until the pixels change. It knows
 // nothing of the program it measures, so VornDoc's window and the engine's own window are timed alike.
 //
-//     vorn-pixel-probe keys  X,Y,W,H KEY COUNT          one key at a time, each once the screen is quiet
+//     vorn-pixel-probe keys  X,Y,W,H KEY COUNT [PAUSE_MS] one key at a time, each once the screen is quiet
+//                                                       (and PAUSE_MS more have passed)
 //     vorn-pixel-probe burst X,Y,W,H KEY COUNT GAP_MS   COUNT keys GAP_MS apart
 //     vorn-pixel-probe wheel X,Y,W,H COUNT              one wheel step down at a time, pointer at the centre
 //     vorn-pixel-probe open  X,Y,W,H DARK -- PROGRAM…  starts it; time until DARK dark pixels show
@@ -177,10 +178,14 @@ class Probe {
         }
     }
 
-    // Sends the input and watches the screen until it has settled again.
+    // Sends the input `pause` ms after the screen has settled and watches it until it has settled again.
     template <typename Send>
-    Answer answer(Send send) {
+    Answer answer(Send send, double pause = 0) {
         settle();
+        if (pause > 0) {
+            pause_ms(pause);
+            screen_.read(previous_);
+        }
         std::vector<std::uint32_t> base = previous_;
         Answer a;
         const double t0 = now_ms();
@@ -289,9 +294,10 @@ int count_of(const char* text) {
 void run(Display* display, const std::string& command, int argc, char** argv) {
     Probe probe(display, parse_area(argv[2]));
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (command == "keys" && argc == 5) {
+    if (command == "keys" && (argc == 5 || argc == 6)) {
         const KeyCode code = key_code(display, argv[3]);
-        for (int i = count_of(argv[4]); i > 0; --i) print(probe.answer([&] { press(display, code); }));
+        const double pause = argc == 6 ? std::atof(argv[5]) : 0;
+        for (int i = count_of(argv[4]); i > 0; --i) print(probe.answer([&] { press(display, code); }, pause));
     } else if (command == "burst" && argc == 6) {
         const KeyCode code = key_code(display, argv[3]);
         probe.burst(count_of(argv[4]), std::atof(argv[5]), [&] { press(display, code); });
@@ -324,7 +330,8 @@ void run(Display* display, const std::string& command, int argc, char** argv) {
         std::printf("pid %d open %.1f\n", int(pid), probe.until_text(t0, dark, 60000));
     } else {
         fail(
-            "usage: keys X,Y,W,H KEY COUNT | burst X,Y,W,H KEY COUNT GAP_MS | wheel X,Y,W,H COUNT | "
+            "usage: keys X,Y,W,H KEY COUNT [PAUSE_MS] | burst X,Y,W,H KEY COUNT GAP_MS | wheel X,Y,W,H COUNT "
+            "| "
             "open X,Y,W,H DARK -- PROGRAM ARGS…");
     }
 }

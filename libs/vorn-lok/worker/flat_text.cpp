@@ -66,6 +66,7 @@ struct Open {
     bool heading = false;
     std::uint64_t level = 0;
     bool after_space = true;  // white space at a paragraph's start is dropped
+    bool in_flow = false;     // in the body's own flow
 };
 
 }  // namespace
@@ -86,6 +87,8 @@ vorn::Result<FlatText> read_flat_text(std::string_view xml) {
     std::map<QString, ParagraphStyle> styles;
     std::set<QString> used;  // the paragraph styles that paragraphs name
     bool any_heading = false;
+    bool aside_in_body = false;      // a paragraph in a note, a table or a frame in the body
+    bool heading_elsewhere = false;  // a listed heading outside the body's flow (in a header, say)
     while (!reader.atEnd()) {
         auto token = reader.readNext();
         if (token == QXmlStreamReader::StartElement) {
@@ -125,7 +128,9 @@ vorn::Result<FlatText> read_flat_text(std::string_view xml) {
             if (name == u"note") notes.push_back(open.size());
             if (name == u"p" || name == u"h") {
                 if (body == 0 || aside > 0) out.all_in_body = false;
+                if (body > 0 && aside > 0) aside_in_body = true;
                 Open p;
+                p.in_flow = body > 0 && aside == 0;
                 p.heading = name == u"h";
                 if (p.heading) {
                     bool ok = false;
@@ -163,12 +168,18 @@ vorn::Result<FlatText> read_flat_text(std::string_view xml) {
                 (reader.name() == u"p" || reader.name() == u"h") && !open.empty()) {
                 Open p = std::move(open.back());
                 open.pop_back();
+                std::optional<std::size_t> listed;
                 if (p.heading && hidden == 0) {
                     std::string title = p.text;
                     for (char& c : title)
                         if (c == '\n' || c == '\t') c = ' ';
+                    listed = out.headings.size();
                     out.headings.push_back({std::move(title), p.level});
                 }
+                if (p.in_flow)
+                    out.paragraphs.push_back(listed);
+                else if (listed)
+                    heading_elsewhere = true;
             }
         } else if (token == QXmlStreamReader::Characters && skipped == 0 && !open.empty() &&
                    (notes.empty() || notes.back() != open.size())) {
@@ -190,6 +201,7 @@ vorn::Result<FlatText> read_flat_text(std::string_view xml) {
     if (reader.hasError())
         return vorn::fail(vorn::ErrorKind::InvalidData,
                           fmt::format("a bad snapshot: {}", reader.errorString().toStdString()));
+    if (aside_in_body || heading_elsewhere) out.paragraphs.clear();
     out.typing_makes_no_heading = !any_heading && !reaches_outline(std::move(used), styles);
     return out;
 }

@@ -30,6 +30,10 @@ struct FlatText {
     // False when some paragraph lies outside the body's own flow: in a note, a table, a frame, a header
     // or a footer (what the engine's plain-text export leaves out or may write otherwise).
     bool all_in_body = true;
+    // The paragraphs of the body's own flow in document order, each with the index in `headings` of the
+    // heading it is (none for other paragraphs and headings in a hidden section); empty when some paragraph
+    // of the body lies in a note, a table or a frame, or a heading outside the body (in a header, say).
+    std::vector<std::optional<std::size_t>> paragraphs;
     std::optional<StoredCount> counts;  // absent when the copy holds no statistics
     // True when typing cannot make a heading: no paragraph anywhere has an outline level, and none of the
     // paragraph styles that a new paragraph may take (a style in use, the next style of one, and so on)

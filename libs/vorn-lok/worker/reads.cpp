@@ -21,6 +21,7 @@
 #include "vorn-lok/worker/pushed_counts.hpp"
 #include "vorn-lok/worker/reads_view.hpp"
 #include "vorn-lok/worker/revisions.hpp"
+#include "vorn-lok/worker/typed_edits.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
 namespace vorn_lok::worker {
@@ -71,15 +72,17 @@ vorn::Result<std::string> plain_copy(const ffi::Document& doc) {
     return plain;
 }
 
-// Between the undo and the redo list of `history`: JSON text holds no raw control character.
-constexpr char kBetween = '\x1f';
-
 // The undo and redo lists: a change of the document that the plain text does not show (a bookmark, a
 // format) adds a step.
-std::string history(const ffi::Document& doc) {
-    auto undo = ffi::command_values(doc, ".uno:Undo");
-    auto redo = ffi::command_values(doc, ".uno:Redo");
-    return undo.value_or("") + kBetween + redo.value_or("");
+struct History {
+    std::string undo;
+    std::string redo;
+    bool operator==(const History&) const = default;
+};
+
+History history(const ffi::Document& doc) {
+    return {ffi::command_values(doc, ".uno:Undo").value_or(""),
+            ffi::command_values(doc, ".uno:Redo").value_or("")};
 }
 
 vorn::Result<FlatText> read_snapshot(std::uint64_t id, const ffi::Document& doc) {
@@ -98,40 +101,111 @@ struct Kept {
     std::uint64_t text_revision = 0;
     std::uint64_t style_revision = 0;
     FlatText text;
-    // Kept only for a text whose paragraphs all lie in the body's flow, which the plain text shows whole.
+    // Kept for a text whose paragraphs all lie in the body's flow, which the plain text shows whole, or
+    // whose body's paragraphs are listed.
     std::optional<std::string> plain;
-    std::string history;
+    // When the plain text's paragraphs are the copy's body paragraphs, one for one: for each heading the
+    // number the plain text writes before its title ("" for none).
+    std::optional<std::vector<std::string>> numbers;
+    History history;
+    // False once typing has changed the text after the copy: the counts it stores are those of before.
+    bool counts_current = true;
     std::optional<std::vector<PlacedHeading>> headings;
-    // The engine's bookmark names when they were placed, and their places.
-    std::optional<std::vector<std::string>> mark_names;
-    std::vector<std::optional<TwipRect>> marks;
 };
+
+// A plain paragraph as a heading's title reads: tabs and line breaks as spaces.
+std::string as_title(std::string_view shown) {
+    std::string out(shown);
+    for (char& c : out)
+        if (c == '\n' || c == '\t') c = ' ';
+    return out;
+}
+
+std::optional<std::vector<std::string>> heading_numbers(const FlatText& text, std::string_view plain) {
+    auto paragraphs = plain_paragraphs(plain);
+    if (text.paragraphs.empty() || paragraphs.size() != text.paragraphs.size()) return std::nullopt;
+    std::vector<std::string> numbers(text.headings.size());
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+        if (!text.paragraphs[i]) continue;
+        std::string shown = as_title(paragraphs[i]);
+        const std::string& title = text.headings[*text.paragraphs[i]].text;
+        if (!shown.ends_with(title)) return std::nullopt;
+        numbers[*text.paragraphs[i]] = shown.substr(0, shown.size() - title.size());
+    }
+    return numbers;
+}
+
+// The kept headings after the edits since, when those were typing that left every paragraph where it was
+// with its style and level: typing gives no paragraph a style or a level, and nothing that only types makes
+// a paragraph, so while their number stands none was joined either. A heading's text that changed is its
+// plain paragraph's after its number, when nothing but typing went in; a deletion may leave text the plain
+// text shows but the heading does not (a deletion the document tracks).
+std::optional<std::vector<FlatHeading>> typed_headings(const Kept& k, std::uint64_t style_revision,
+                                                       std::string_view plain, const History& now) {
+    if (!k.plain || !k.numbers || style_revision != k.style_revision) return std::nullopt;
+    const Typed typed = typed_since(k.history.undo, now.undo);
+    if (typed == Typed::Other) return std::nullopt;
+    auto before = plain_paragraphs(*k.plain);
+    auto after = plain_paragraphs(plain);
+    if (before.size() != after.size()) return std::nullopt;
+    std::vector<FlatHeading> headings = k.text.headings;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (!k.text.paragraphs[i] || before[i] == after[i]) continue;
+        if (typed != Typed::Inserted) return std::nullopt;
+        std::string shown = as_title(after[i]);
+        const std::string& number = (*k.numbers)[*k.text.paragraphs[i]];
+        if (!shown.starts_with(number)) return std::nullopt;
+        headings[*k.text.paragraphs[i]].text = shown.substr(number.size());
+    }
+    return headings;
+}
 
 // The document's kept reads while it stands, from a fresh snapshot when it has changed: a snapshot of a
 // long document takes far longer than the status bar may wait. It stands while the text revision does
 // (nothing but cursor keys came); after a key or a click that may have changed the text it still stands
-// when the plain text and the undo and redo lists are the same.
+// when the plain text and the undo and redo lists are the same. After typing that left the paragraphs as
+// they were, its headings stand with the text typed into them, to be placed again, but not the counts the
+// copy stored.
 std::map<std::uint64_t, Kept>& kept_map() {
     static std::map<std::uint64_t, Kept> kept;
     return kept;
 }
 
-vorn::Result<Kept*> kept_reads(std::uint64_t id, const ffi::Document& doc) {
+enum class Need { Headings, Counts };
+
+vorn::Result<Kept*> kept_reads(std::uint64_t id, const ffi::Document& doc, Need need) {
     auto& kept = kept_map();
     auto text_revision = text_revision_of(id);
     if (!text_revision) return vorn::fail(text_revision.error());
     auto style_revision = style_revision_of(id);
     if (!style_revision) return vorn::fail(style_revision.error());
     auto it = kept.find(id);
-    if (it != kept.end() && it->second.text_revision == *text_revision) return &it->second;
-    std::string now = history(doc);
+    const bool counts_old = need == Need::Counts && it != kept.end() && !it->second.counts_current;
+    if (it != kept.end() && it->second.text_revision == *text_revision && !counts_old) return &it->second;
+    const auto start = std::chrono::steady_clock::now();
+    History now = history(doc);
     std::optional<std::string> plain;
     if (it != kept.end() && it->second.plain) {
         Kept& k = it->second;
         if (auto copied = plain_copy(doc)) plain = std::move(*copied);
-        if (plain && k.history == now && plain == k.plain) {
+        if (plain && k.text.all_in_body && k.history == now && plain == k.plain && !counts_old) {
             k.text_revision = *text_revision;
             k.style_revision = *style_revision;
+            return &k;
+        }
+        auto headings =
+            plain && need == Need::Headings ? typed_headings(k, *style_revision, *plain, now) : std::nullopt;
+        if (headings) {
+            k.text_revision = *text_revision;
+            k.text.headings = std::move(*headings);
+            k.plain = std::move(plain);
+            k.history = std::move(now);
+            k.counts_current = false;
+            k.headings.reset();
+            log::info(kReadsTarget, "lok-worker: document {} typed into, read without a copy in {} ms", id,
+                      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                            start)
+                          .count());
             return &k;
         }
     }
@@ -142,9 +216,13 @@ vorn::Result<Kept*> kept_reads(std::uint64_t id, const ffi::Document& doc) {
     k.text_revision = *text_revision;
     k.style_revision = *style_revision;
     k.history = std::move(now);
-    if (text->all_in_body && !plain)
+    const bool plain_kept = text->all_in_body || !text->paragraphs.empty();
+    if (plain_kept && !plain)
         if (auto copied = plain_copy(doc)) plain = std::move(*copied);
-    if (text->all_in_body) k.plain = std::move(plain);
+    if (plain_kept && plain) {
+        k.numbers = heading_numbers(*text, *plain);
+        k.plain = std::move(plain);
+    }
     k.text = std::move(*text);
     return &k;
 }
@@ -178,7 +256,7 @@ std::optional<vorn::Result<std::string>> pushed_word_count(const PushedCounts& p
 vorn::Result<std::string> own_word_count(std::uint64_t id, const ffi::Document& doc) {
     const PushedCounts pushed = pushed_counts(id);
     if (auto answer = pushed_word_count(pushed)) return std::move(*answer);
-    auto kept = kept_reads(id, doc);
+    auto kept = kept_reads(id, doc, Need::Counts);
     if (!kept) return vorn::fail(kept.error());
     const std::optional<StoredCount>& stored = (*kept)->text.counts;
     if (!stored) return vorn::fail(vorn::ErrorKind::Other, "the kernel has counted nothing so far");
@@ -209,19 +287,38 @@ bool still_without_headings(std::uint64_t id) {
 }
 
 vorn::Result<std::string> own_outline(std::uint64_t id, const ffi::Document& doc) {
-    auto kept = kept_reads(id, doc);
+    auto kept = kept_reads(id, doc, Need::Headings);
     if (!kept) return vorn::fail(kept.error());
     Kept& k = **kept;
     // Nothing to place opens no reads view: opening one took 80-150 ms, ahead of a fresh load's first tiles.
     if (!k.headings && k.text.headings.empty()) k.headings.emplace();
-    if (!k.headings)
+    if (!k.headings) {
+        const auto start = std::chrono::steady_clock::now();
         k.headings =
             with_reads_view(id, doc, [&](ReadsView& view) { return place_headings(k.text.headings, view); });
+        log::info(
+            kReadsTarget, "lok-worker: document {} placed {} headings in {} ms", id, k.headings->size(),
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
     return outline_json(*k.headings, user_cursor(id));
 }
 
+// The engine's bookmark names when they were placed, at a text revision, and their places.
+struct PlacedMarks {
+    std::uint64_t text_revision = 0;
+    std::vector<std::string> names;
+    std::vector<std::optional<TwipRect>> places;
+};
+
+std::map<std::uint64_t, PlacedMarks>& marks_map() {
+    static std::map<std::uint64_t, PlacedMarks> marks;
+    return marks;
+}
+
 // The engine's bookmark list, each entry with the cursor's place at its bookmark where a jump there answers:
-// the engine lists names only. A list without entries is its answer as it stands, with no reads view.
+// the engine lists names only. A list without entries is its answer as it stands, with no reads view. The
+// places stand while the text revision does; placing them again takes a jump each, no copy.
 vorn::Result<std::string> placed_bookmarks(std::uint64_t id, const ffi::Document& doc, const Settle& settle) {
     auto values = ffi::command_values(doc, ".uno:Bookmarks");
     if (!values) return values;
@@ -238,19 +335,21 @@ vorn::Result<std::string> placed_bookmarks(std::uint64_t id, const ffi::Document
         names.push_back(entry["name"].get<std::string>());
     }
     if (auto settled = settle(); !settled) return vorn::fail(settled.error());
-    auto kept = kept_reads(id, doc);
-    if (!kept) return vorn::fail(kept.error());
-    Kept& k = **kept;
-    if (k.mark_names != names) {
-        k.mark_names = names;
-        k.marks = with_reads_view(id, doc, [&](ReadsView& view) {
-            std::vector<std::optional<TwipRect>> marks;
-            for (const std::string& name : names) marks.push_back(view.jump_to_mark(name));
-            return marks;
+    auto text_revision = text_revision_of(id);
+    if (!text_revision) return vorn::fail(text_revision.error());
+    auto [it, fresh] = marks_map().try_emplace(id);
+    PlacedMarks& marks = it->second;
+    if (fresh || marks.text_revision != *text_revision || marks.names != names) {
+        marks.text_revision = *text_revision;
+        marks.names = names;
+        marks.places = with_reads_view(id, doc, [&](ReadsView& view) {
+            std::vector<std::optional<TwipRect>> places;
+            for (const std::string& name : names) places.push_back(view.jump_to_mark(name));
+            return places;
         });
     }
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (k.marks[i]) answer["bookmarks"][i]["rect"] = rect_text(*k.marks[i]);
+        if (marks.places[i]) answer["bookmarks"][i]["rect"] = rect_text(*marks.places[i]);
     return answer.dump();
 }
 
@@ -273,7 +372,10 @@ vorn::Result<std::string> own_read(std::uint64_t id, const ffi::Document& doc, s
 
 }  // namespace
 
-void forget_reads(std::uint64_t id) { kept_map().erase(id); }
+void forget_reads(std::uint64_t id) {
+    kept_map().erase(id);
+    marks_map().erase(id);
+}
 
 bool has_own_read(std::string_view query) {
     return std::find(kOwnReads.begin(), kOwnReads.end(), query) != kOwnReads.end();

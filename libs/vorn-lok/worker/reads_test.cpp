@@ -9,6 +9,7 @@
 #include "vorn-lok/worker/flat_text.hpp"
 #include "vorn-lok/worker/outline.hpp"
 #include "vorn-lok/worker/pushed_counts.hpp"
+#include "vorn-lok/worker/typed_edits.hpp"
 
 namespace {
 
@@ -145,6 +146,168 @@ TEST(FlatText, TypingMakesNoHeadingWhenNoStyleInReachHasAnOutlineLevel) {
         ASSERT_TRUE(text) << c.what << ": " << text.error().message;
         EXPECT_EQ(text->typing_makes_no_heading, c.no_heading) << c.what;
     }
+}
+
+// The body's paragraphs, which the plain text shows one for one; a paragraph in the body's notes, tables or
+// frames, which the plain text shows otherwise, leaves the list empty, and so does a heading outside the
+// body, which it does not show. A header's or a footer's paragraph is no paragraph of the list.
+TEST(FlatText, TheBodysParagraphsAreListedWithTheirHeadings) {
+    using Listed = std::vector<std::optional<std::size_t>>;
+    struct Case {
+        std::string_view name;
+        std::string master;  // the footer's content
+        std::string body;
+        Listed paragraphs;
+    };
+    const Case cases[] = {
+        {"headings, a hidden one and a comment",
+         "",
+         "<text:h text:outline-level=\"1\">One</text:h><text:p>body</text:p>"
+         "<text:section text:name=\"S\" text:display=\"none\"><text:h "
+         "text:outline-level=\"2\">Hidden</text:h></text:section>"
+         "<text:p>x<office:annotation><text:p>note</text:p></office:annotation></text:p>"
+         "<text:h text:outline-level=\"2\">Two</text:h>",
+         {0, std::nullopt, std::nullopt, std::nullopt, 1}},
+        {"a footer",
+         "<text:p>Page</text:p>",
+         "<text:h text:outline-level=\"1\">One</text:h><text:p>b</text:p>",
+         {0, std::nullopt}},
+        {"a heading in the footer",
+         "<text:h text:outline-level=\"1\">Foot</text:h>",
+         "<text:p>b</text:p>",
+         {}},
+        {"a frame",
+         "",
+         "<text:p>a<draw:frame><draw:text-box><text:p>in a "
+         "frame</text:p></draw:text-box></draw:frame></text:p>",
+         {}},
+        {"a footnote",
+         "",
+         "<text:p>a<text:note><text:note-citation>1</text:note-citation><text:note-body><text:p>n</text:p>"
+         "</text:note-body></text:note></text:p>",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string master;
+        if (!c.master.empty())
+            master = "<office:master-styles><style:master-page style:name=\"Standard\"><style:footer>" +
+                     c.master + "</style:footer></style:master-page></office:master-styles>";
+        auto text = read_flat_text(
+            R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+            R"( xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0")"
+            R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
+            R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">)" +
+            master + "<office:body><office:text>" + c.body +
+            "</office:text></office:body></office:document>");
+        ASSERT_TRUE(text) << text.error().message;
+        EXPECT_EQ(text->paragraphs, c.paragraphs);
+    }
+}
+
+TEST(TypedEdits, PlainTextParagraphsEndAtEachCarriageReturn) {
+    using Views = std::vector<std::string_view>;
+    EXPECT_EQ(plain_paragraphs("one\rtwo\nlines\r\rlast"), (Views{"one", "two\nlines", "", "last"}));
+    EXPECT_EQ(plain_paragraphs("one\r"), (Views{"one"}));
+    EXPECT_EQ(plain_paragraphs("\r"), (Views{""}));
+    EXPECT_TRUE(plain_paragraphs("").empty());
+}
+
+// Undo lists as the engine writes them, newest first.
+std::string undo_list(std::initializer_list<std::pair<std::string_view, std::string_view>> actions) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& [comment, time] : actions)
+        list.push_back({{"index", std::to_string(list.size())},
+                        {"comment", comment},
+                        {"viewId", "0"},
+                        {"dateTime", time}});
+    return nlohmann::json{{"actions", list}}.dump();
+}
+
+TEST(TypedEdits, OnlyTypingAndDeletingInsideParagraphsCountAsTyping) {
+    const std::string before = undo_list({{"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t2"}});
+    const std::string after_delete = undo_list({{"Delete \u201cb\u201d", "t3"}, {"New Paragraph", "t2"}});
+    struct Case {
+        std::string before;
+        std::string now;
+        Typed typed;
+        std::string_view why;
+    };
+    const Case cases[] = {
+        {before, before, Typed::Inserted, "nothing new"},
+        {before, undo_list({{"Typing: \u201cabc\u201d", "t3"}, {"New Paragraph", "t2"}}), Typed::Inserted,
+         "the typing went on"},
+        {before,
+         undo_list(
+             {{"Typing: \u201cd\u201d", "t4"}, {"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t2"}}),
+         Typed::Inserted, "typed elsewhere"},
+        {before,
+         undo_list({{"Delete \u201cb\u201d", "t5"},
+                    {"Replace: \u201cx\u201d \u2192 \u201cy\u201d", "t4"},
+                    {"Typing: \u201cab\u201d", "t3"},
+                    {"New Paragraph", "t2"}}),
+         Typed::Edited, "deleted and replaced"},
+        {after_delete, undo_list({{"Delete \u201cbc\u201d", "t3"}, {"New Paragraph", "t2"}}), Typed::Edited,
+         "the deletion went on"},
+        {before,
+         undo_list({{"New Paragraph", "t4"}, {"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t2"}}),
+         Typed::Other, "a paragraph made"},
+        {before,
+         undo_list({{"Delete paragraph", "t4"}, {"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t2"}}),
+         Typed::Other, "paragraphs joined"},
+        {before,
+         undo_list({{"Delete field", "t4"}, {"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t2"}}),
+         Typed::Other, "a selection over a paragraph's end deleted"},
+        {before, undo_list({{"Paste", "t4"}, {"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t2"}}),
+         Typed::Other, "pasted"},
+        {before, undo_list({{"Typing: \u201cab\u201d", "t3"}}), Typed::Other, "an older action gone"},
+        {before, undo_list({{"Typing: \u201cc\u201d", "t4"}, {"Typing: \u201cab\u201d", "t3"}}),
+         Typed::Inserted, "the oldest action dropped off a full list"},
+        {before, undo_list({{"New Paragraph", "t4"}, {"Typing: \u201cab\u201d", "t3"}}), Typed::Other,
+         "a paragraph made while the oldest dropped off"},
+        {before,
+         undo_list(
+             {{"Typing: \u201cx\u201d", "t5"}, {"Apply Paragraph Styles", "t4"}, {"New Paragraph", "t2"}}),
+         Typed::Other, "the newest action is another one"},
+        {before, undo_list({{"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t9"}}), Typed::Other,
+         "an older action changed"},
+        {before, "null", Typed::Other, "no list"},
+        {before,
+         undo_list(
+             {{"Typing: \u201c\r\u201d", "t5"}, {"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t2"}}),
+         Typed::Other, "a paragraph end typed"},
+        {before,
+         undo_list({{"Replace: \u201cx\u201d \u2192 \u201cy\rz\u201d", "t5"},
+                    {"Typing: \u201cab\u201d", "t3"},
+                    {"New Paragraph", "t2"}}),
+         Typed::Other, "a selection replaced with a paragraph end"},
+        {before,
+         undo_list({{"Replace: \u201cx\u201d \u2192 \u201cabcdefgh...defghij\u201d", "t5"},
+                    {"Typing: \u201cab\u201d", "t3"},
+                    {"New Paragraph", "t2"}}),
+         Typed::Other, "a selection replaced with a text too long to show whole"},
+        {before,
+         undo_list({{"Typing: \u201cabcdefgh...defghij\u201d", "t5"},
+                    {"Typing: \u201cab\u201d", "t3"},
+                    {"New Paragraph", "t2"}}),
+         Typed::Inserted, "a long word typed"},
+        {before,
+         undo_list({{"Replace: Paragraphs \u2192 \u201cz\u201d", "t5"},
+                    {"Typing: \u201cab\u201d", "t3"},
+                    {"New Paragraph", "t2"}}),
+         Typed::Edited, "paragraphs replaced: a join, which their number shows"},
+        {before,
+         undo_list({{"Delete Paragraphs", "t5"}, {"Typing: \u201cab\u201d", "t3"}, {"New Paragraph", "t2"}}),
+         Typed::Other, "paragraphs deleted"},
+        {R"({"actions": ""})", undo_list({{"Typing: \u201cab\u201d", "t1"}}), Typed::Inserted,
+         "the engine's empty list"},
+        {R"({"actions": ""})", undo_list({{"Delete \u201ca\u201d", "t1"}}), Typed::Edited,
+         "a deletion into the empty list"},
+        {R"({"actions": ""})", undo_list({{"New Paragraph", "t1"}}), Typed::Other, "a paragraph into it"},
+        {undo_list({{"New Paragraph", "t1"}}), undo_list({{"Typing: \u201cab\u201d", "t1"}}), Typed::Other,
+         "the newest action became typing"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(typed_since(c.before, c.now), c.typed) << c.why;
 }
 
 TEST(FlatText, ACopyThatIsNoXmlFailsClearly) {
