@@ -157,7 +157,8 @@ TEST_F(ElementTest, AStaleVisibleTileIsDrawnAndAskedForInTheSameFrame) {
     EXPECT_EQ(element().last_plan().tiles.size(), 12u);
     // The event loop keeps running while waiting: the view's results come back through it.
     ASSERT_TRUE(wait_until([&] { return !calls_from(from).empty(); }, std::chrono::seconds(30)));
-    EXPECT_EQ(calls_from(from)[0], "tile 0 0 3840 3840 256 256");
+    // Only its stale pixels: twips 100 to 110 lie in pixels 6 to 7, twips 90 to 120.
+    EXPECT_EQ(calls_from(from)[0], "tile 90 90 30 30 2 2");
 }
 
 // While tiles are on their way a frame waits for the end of the last one that drew tiles; neither the frame
@@ -179,13 +180,19 @@ TEST_F(ElementTest, FramesPacedWhileTilesAreInFlightStillShowEveryChange) {
                            std::chrono::seconds(30)));
     EXPECT_FALSE(view_->cache.in_flight.empty());
     engine_->release();
-    // The last frame drew the fresh tiles, without the test asking for one.
+    // The last frame drew the fresh tiles, without the test asking for one. Of the tiles that reach past
+    // the view's right and bottom edges only the part in view is fresh.
     auto fresh_drawn = [&] {
         const auto& drawn = element().last_plan().tiles;
         return drawn.size() == 12 && std::all_of(drawn.begin(), drawn.end(), [&](const TileDraw& d) {
                    return std::any_of(
-                       view_->cache.tiles.begin(), view_->cache.tiles.end(),
-                       [&](const auto& t) { return !t.second.stale && t.second.image == d.image; });
+                       view_->cache.tiles.begin(), view_->cache.tiles.end(), [&](const auto& t) {
+                           const TilePart seen = tile_part_of(t.first, *view_->cache.visible_area, 256);
+                           return t.second.image == d.image &&
+                                  !t.second.stale_part.intersects(QRect(int(seen.x0), int(seen.y0),
+                                                                        int(seen.x1 - seen.x0),
+                                                                        int(seen.y1 - seen.y0)));
+                       });
                });
     };
     ASSERT_TRUE(wait_until(fresh_drawn, std::chrono::seconds(30)));
@@ -269,8 +276,9 @@ TEST_F(ElementTest, ATileThatComesRedrawsItsOwnPlaceOnly) {
     };
     ASSERT_TRUE(wait_until(fresh, std::chrono::seconds(30)));
     element().removeEventFilter(&paints);
-    // The page is centred at x 92: the tile of column 1 spans 348 to 604, rows 0 to 256.
-    EXPECT_EQ(paints.painted.boundingRect(), QRect(346, 0, 260, 258));
+    // The page is centred at x 92: the tile of column 1 spans 348 to 604, rows 0 to 256. Its stale pixels
+    // are columns 10 and 11, rows 6 and 7, drawn again with a pixel more around.
+    EXPECT_EQ(paints.painted.boundingRect(), QRect(356, 4, 6, 6));
 }
 
 TEST(ViewPaint, TheDamageOfANewPlanIsWhatChanged) {
@@ -280,6 +288,7 @@ TEST(ViewPaint, TheDamageOfANewPlanIsWhatChanged) {
     before.pages = {{92, 0, 816, 1056}};
     before.tiles = {{image(), {92, 0, 256, 256}, clip}, {image(), {348, 0, 256, 256}, clip}};
     before.cursor = ViewRect{200, 100, 0, 20};
+    const auto side_256 = std::make_shared<const QImage>(256, 256, QImage::Format_ARGB32_Premultiplied);
     using Rects = std::optional<std::vector<ViewRect>>;
     struct Case {
         const char* name;
@@ -295,6 +304,20 @@ TEST(ViewPaint, TheDamageOfANewPlanIsWhatChanged) {
          },
          Rects{{{860, 600, 140, 100}}}},
         {"a tile gone", [](PaintPlan& p) { p.tiles.pop_back(); }, Rects{{{348, 0, 256, 256}}}},
+        {"a strip patched into the shown tile",
+         [&](PaintPlan& p) {
+             p.tiles[1].patched_from = p.tiles[1].image.get();
+             p.tiles[1].image = side_256;
+             p.tiles[1].patched = {20, 94, 256, 113};
+         },
+         Rects{{{368, 94, 236, 19}}}},
+        {"a strip patched into an image never shown",
+         [&](PaintPlan& p) {
+             p.tiles[1].patched_from = side_256.get();
+             p.tiles[1].image = std::make_shared<const QImage>(*side_256);
+             p.tiles[1].patched = {20, 94, 256, 113};
+         },
+         Rects{{{348, 0, 256, 256}}}},
         {"the caret moved",
          [](PaintPlan& p) {
              p.cursor = ViewRect{210, 100, 0, 20};
