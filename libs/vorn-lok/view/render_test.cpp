@@ -248,6 +248,55 @@ TEST_F(ElementTest, AScrollWaitsForTheStripOfTilesItBringsIntoView) {
         std::chrono::seconds(30)));
 }
 
+// The whole view invalidated (an Enter): of the tiles that reach past the view only the part in view is
+// painted; the rest stays stale until a scroll brings it into view, and the frame of that scroll waits for
+// it rather than show older text beside newer.
+TEST_F(ElementTest, AfterTheWholeViewIsInvalidatedWhatIsOutOfViewIsPaintedBeforeItShows) {
+    element();
+    ASSERT_TRUE(
+        wait_until([&] { return element().last_plan().tiles.size() == 12 && view_->cache.in_flight.empty(); },
+                   std::chrono::seconds(30)));
+    ASSERT_TRUE(settled());
+    engine_->set_tiles(5);
+    std::size_t from = engine_->calls().size();
+    view_->invalidate_tiles(view_->revision, 5, true, {});
+    ASSERT_TRUE(wait_until([&] { return view_->cache.in_flight.empty(); }));
+    // The view is 1000 x 700 pixels: rows 0 and 1 whole, 188 rows of row 2, 232 columns of column 3.
+    EXPECT_EQ(calls_from(from),
+              (std::vector<std::string>{"tile 0 0 15000 7680 1000 512", "tile 0 7680 15000 2820 1000 188"}));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return element().last_plan().tiles.front().image == view_->cache.tiles.at({0, 0}).image;
+        },
+        std::chrono::seconds(30)));
+    const float top = element().last_plan().tiles.front().bounds.y;
+    engine_->hold();
+    from = engine_->calls().size();
+    const auto scrolled = std::chrono::steady_clock::now();
+    view_->geometry.scroll_y = 900;  // 60 pixels: rows 188 to 248 of row 2 come into view, no new tile
+    frame();
+    ASSERT_EQ(view_->cache.visible.size(), 12u);
+    if (std::chrono::steady_clock::now() - scrolled < kHoldFrame / 2) {
+        EXPECT_EQ(element().last_plan().tiles.front().bounds.y, top) << "the last frame stays up";
+    }
+    engine_->release();
+    auto tiles_asked = [&] {
+        auto calls = calls_from(from);
+        std::erase_if(calls, [](const std::string& c) { return !c.starts_with("tile "); });
+        return calls;
+    };
+    ASSERT_TRUE(wait_until([&] { return !tiles_asked().empty(); }));
+    EXPECT_EQ(tiles_asked()[0], "tile 0 10500 15000 900 1000 60");
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const auto& plan = element().last_plan();
+            return plan.tiles.size() == 12 && plan.tiles.front().bounds.y < top &&
+                   !view_->unseen_in_view({0, 2}) &&
+                   !view_->cache.tiles.at({0, 2}).stale_part.intersects(QRect(0, 0, 256, 248));
+        },
+        std::chrono::seconds(30)));
+}
+
 // A frame draws again only what changed: the place of a tile that came, not the whole view.
 TEST_F(ElementTest, ATileThatComesRedrawsItsOwnPlaceOnly) {
     element();
