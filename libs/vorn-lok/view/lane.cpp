@@ -290,14 +290,16 @@ bool LaneOutbox::send_all(std::vector<LaneResult> results) {
         std::lock_guard lock(mutex_);
         if (!receiver_open_) return false;
         first = results_.empty();
+        if (first) first_sent_ = std::chrono::steady_clock::now();
         for (auto& result : results) results_.push_back(std::move(result));
     }
     if (first && notify_) notify_();
     return true;
 }
 
-std::vector<LaneResult> LaneOutbox::take_all() {
+std::vector<LaneResult> LaneOutbox::take_all(std::chrono::steady_clock::time_point* first_sent) {
     std::lock_guard lock(mutex_);
+    if (first_sent) *first_sent = first_sent_;
     return std::exchange(results_, {});
 }
 

@@ -186,8 +186,8 @@ class LaneOutbox {
     explicit LaneOutbox(std::function<void()> notify) : notify_(std::move(notify)) {}
     // Results that the pump takes in one batch. False when the receiver has gone; they are dropped then.
     bool send_all(std::vector<LaneResult> results);
-    // Everything waiting, in arrival order.
-    std::vector<LaneResult> take_all();
+    // Everything waiting, in arrival order, with when the first of it came.
+    std::vector<LaneResult> take_all(std::chrono::steady_clock::time_point* first_sent = nullptr);
     // The view is gone: later sends fail.
     void close_receiver();
     bool receiver_open();
@@ -195,6 +195,7 @@ class LaneOutbox {
   private:
     std::mutex mutex_;
     std::vector<LaneResult> results_;
+    std::chrono::steady_clock::time_point first_sent_{};
     bool receiver_open_ = true;
     std::function<void()> notify_;
 };
