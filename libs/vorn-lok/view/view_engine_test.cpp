@@ -139,7 +139,9 @@ TEST_F(ViewOnEngine, TypingComesBackAsAFreshTilePaintedAfterTheEdit) {
                    !it->second.stale;
         },
         kDeadline));
-    EXPECT_GE(view_->cache.tiles.at({0, 0}).painted_at, view_->cache.invalidated_at);
+    // Painted whole or its strip, once the engine had counted the newest invalidation.
+    const TileEntry& tile = view_->cache.tiles.at({0, 0});
+    EXPECT_GE(std::max(tile.painted_at, tile.patch_at), view_->cache.invalidated_at);
     EXPECT_EQ(view_->clock.state(), EditClock::State::WaitingForTile);
     EXPECT_TRUE(view_->clock.armed());
 
