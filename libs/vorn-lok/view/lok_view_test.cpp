@@ -418,6 +418,8 @@ TEST_F(ViewTest, AnInvalidatedLineIsPaintedInOneRequestAndEachTileTakesItsPart) 
     for (const TileKey& key : view_->cache.visible) tile_back(key, 0);
     engine_->set_tiles(5);
     const std::size_t from = engine_->calls().size();
+    // What a frame shows, as it holds it, is never written: the strip goes into a copy.
+    const auto shown = view_->cache.tiles.at({0, 0}).image;
     const TwipRect line{300, 1418, 10000, 275};
     view_->invalidate_tiles(1, 5, false, std::span(&line, 1));
     ASSERT_TRUE(wait_until([&] { return view_->cache.in_flight.empty(); }));
@@ -444,11 +446,16 @@ TEST_F(ViewTest, AnInvalidatedLineIsPaintedInOneRequestAndEachTileTakesItsPart) 
     for (const auto& p : pixels)
         EXPECT_EQ(view_->cache.tiles.at(p.key).image->pixel(p.x, p.y), p.value)
             << p.key.column << ": " << p.x << ", " << p.y;
+    EXPECT_EQ(shown->pixel(20, 94), 0x80808080u);
+    EXPECT_EQ(view_->cache.tiles.at({0, 0}).patched_from, shown);
+    // The copy nothing else holds takes the next strip in place.
+    const QImage* copy = view_->cache.tiles.at({0, 0}).image.get();
     // A paint one byte short lacks the last pixel of the right tile only.
     engine_->set_tiles(6, 667 * 19 * 4 - 1);
     view_->invalidate_tiles(1, 6, false, std::span(&line, 1));
     ASSERT_TRUE(wait_until([&] { return view_->cache.in_flight.empty(); }));
     EXPECT_FALSE(view_->cache.tiles.at({0, 0}).stale);
+    EXPECT_EQ(view_->cache.tiles.at({0, 0}).image.get(), copy);
     EXPECT_FALSE(view_->cache.tiles.at({1, 0}).stale);
     EXPECT_TRUE(view_->cache.tiles.at({2, 0}).stale);
     EXPECT_TRUE(vorn_qt::testing::was_logged(Level::Warn, "vorn_lok::view::tiles",
