@@ -67,11 +67,12 @@ const fs::path& ten_pages() {
 
 using vorn_bench::run_until;
 
-// Whether the first tile is fresh and painted after an invalidation newer than `before`.
+// Whether the first tile is fresh and painted (whole or the strip of the edit) after an invalidation newer
+// than `before`.
 bool repainted(const LokView& view, std::uint64_t before) {
     auto it = view.cache.tiles.find({0, 0});
     return view.cache.invalidated_at > before && it != view.cache.tiles.end() && !it->second.stale &&
-           it->second.painted_at >= view.cache.invalidated_at;
+           std::max(it->second.painted_at, it->second.patch_at) >= view.cache.invalidated_at;
 }
 
 void KeystrokeToTileThroughView(benchmark::State& state) {

@@ -161,15 +161,17 @@ bool LaneInbox::send_ahead(TileRequest request) {
     return true;
 }
 
-bool LaneInbox::hurry(TileKey key) {
+bool LaneInbox::hurry(const TileRequest& request) {
     std::lock_guard lock(mutex_);
-    auto it = std::find_if(tiles_.begin(), tiles_.end(), [&](const TileRequest& r) { return r.key == key; });
+    auto it = std::find_if(tiles_.begin(), tiles_.end(),
+                           [&](const TileRequest& r) { return r.key == request.key; });
     if (it == tiles_.end()) return false;
+    it->part = request.part;
     const auto at = static_cast<std::size_t>(it - tiles_.begin());
     if (at < ahead_) return true;
-    const TileRequest request = *it;
+    const TileRequest moved = *it;
     tiles_.erase(it);
-    tiles_.insert(tiles_.begin() + static_cast<std::ptrdiff_t>(ahead_++), request);
+    tiles_.insert(tiles_.begin() + static_cast<std::ptrdiff_t>(ahead_++), moved);
     return true;
 }
 
@@ -230,21 +232,59 @@ TilePaint LaneInbox::take_paint() {
         if (column < 0 || row < 0 || column > UINT32_MAX || row > UINT32_MAX) return false;
         return waiting.count({static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row)}) > 0;
     };
-    const std::uint64_t side = tile_pixels(head.zoom, head.scale);
-    const std::uint64_t most = std::max<std::uint64_t>(1, kPaintPixels / (side * side));
-    std::int64_t c0 = head.key.column, c1 = c0, r0 = head.key.row, r1 = r0;
-    auto fits = [&](std::int64_t columns, std::int64_t rows) {
-        return std::uint64_t(columns * rows) <= most;
+    const std::int64_t side = tile_pixels(head.zoom, head.scale);
+    // The pixels a waiting tile asks for, from the first one's top-left corner.
+    struct Box {
+        std::int64_t x0, y0, x1, y1;
+        std::uint64_t area() const { return std::uint64_t(x1 - x0) * std::uint64_t(y1 - y0); }
     };
-    while (fits(c1 - c0 + 2, 1) && waits(c1 + 1, r0)) ++c1;
-    while (fits(c1 - c0 + 2, 1) && waits(c0 - 1, r0)) --c0;
+    auto wanted = [&](std::int64_t column, std::int64_t row) {
+        const auto& part =
+            tiles_[waiting.at({static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row)})].part;
+        const std::int64_t x = (column - head.key.column) * side;
+        const std::int64_t y = (row - head.key.row) * side;
+        if (!part || part->empty()) return Box{x, y, x + side, y + side};
+        return Box{x + part->x0, y + part->y0, x + part->x1, y + part->y1};
+    };
+    auto around = [&](std::int64_t c0, std::int64_t c1, std::int64_t r0, std::int64_t r1) {
+        Box box = wanted(c0, r0);
+        std::uint64_t asked = 0;
+        for (std::int64_t c = c0; c <= c1; ++c) {
+            for (std::int64_t r = r0; r <= r1; ++r) {
+                const Box b = wanted(c, r);
+                box = {std::min(box.x0, b.x0), std::min(box.y0, b.y0), std::max(box.x1, b.x1),
+                       std::max(box.y1, b.y1)};
+                asked += b.area();
+            }
+        }
+        return std::pair(box, asked);
+    };
+    // Tiles that wait side by side join while the rectangle around what they ask for stays within
+    // `kPaintPixels` and holds little that none asked for: the strips of a typed line join, a whole tile
+    // does not join a strip of the tile beside it.
+    auto fits = [&](std::int64_t c0, std::int64_t c1, std::int64_t r0, std::int64_t r1) {
+        const auto [box, asked] = around(c0, c1, r0, r1);
+        return box.area() <= kPaintPixels && box.area() * 4 <= asked * 5;
+    };
+    std::int64_t c0 = head.key.column, c1 = c0, r0 = head.key.row, r1 = r0;
+    while (waits(c1 + 1, r0) && fits(c0, c1 + 1, r0, r1)) ++c1;
+    while (waits(c0 - 1, r0) && fits(c0 - 1, c1, r0, r1)) --c0;
     auto whole_row = [&](std::int64_t row) {
         for (std::int64_t c = c0; c <= c1; ++c)
             if (!waits(c, row)) return false;
         return true;
     };
-    while (fits(c1 - c0 + 1, r1 - r0 + 2) && whole_row(r1 + 1)) ++r1;
-    while (fits(c1 - c0 + 1, r1 - r0 + 2) && whole_row(r0 - 1)) --r0;
+    while (whole_row(r1 + 1) && fits(c0, c1, r0, r1 + 1)) ++r1;
+    while (whole_row(r0 - 1) && fits(c0, c1, r0 - 1, r1)) --r0;
+    const auto columns = static_cast<std::uint32_t>(c1 - c0 + 1);
+    const auto rows = static_cast<std::uint32_t>(r1 - r0 + 1);
+    // From the paint's own top-left corner.
+    const Box box = around(c0, c1, r0, r1).first;
+    const std::int64_t ox = (c0 - head.key.column) * side, oy = (r0 - head.key.row) * side;
+    const TilePart area{static_cast<std::uint32_t>(box.x0 - ox), static_cast<std::uint32_t>(box.y0 - oy),
+                        static_cast<std::uint32_t>(box.x1 - ox), static_cast<std::uint32_t>(box.y1 - oy)};
+    const bool all = area == TilePart{0, 0, static_cast<std::uint32_t>(columns * side),
+                                      static_cast<std::uint32_t>(rows * side)};
     // Out of the queue, from the back so that the places found stay right.
     std::vector<std::size_t> places;
     for (std::int64_t c = c0; c <= c1; ++c)
@@ -254,10 +294,11 @@ TilePaint LaneInbox::take_paint() {
     for (std::size_t at : places) tiles_.erase(tiles_.begin() + static_cast<std::ptrdiff_t>(at));
     ahead_ -= std::min(ahead_, places.size());
     return TilePaint{{static_cast<std::uint32_t>(c0), static_cast<std::uint32_t>(r0)},
-                     static_cast<std::uint32_t>(c1 - c0 + 1),
-                     static_cast<std::uint32_t>(r1 - r0 + 1),
+                     columns,
+                     rows,
                      head.zoom,
-                     head.scale};
+                     head.scale,
+                     all ? std::nullopt : std::optional(area)};
 }
 
 bool LaneOutbox::send_all(std::vector<LaneResult> results) {
@@ -266,14 +307,16 @@ bool LaneOutbox::send_all(std::vector<LaneResult> results) {
         std::lock_guard lock(mutex_);
         if (!receiver_open_) return false;
         first = results_.empty();
+        if (first) first_sent_ = std::chrono::steady_clock::now();
         for (auto& result : results) results_.push_back(std::move(result));
     }
     if (first && notify_) notify_();
     return true;
 }
 
-std::vector<LaneResult> LaneOutbox::take_all() {
+std::vector<LaneResult> LaneOutbox::take_all(std::chrono::steady_clock::time_point* first_sent) {
     std::lock_guard lock(mutex_);
+    if (first_sent) *first_sent = first_sent_;
     return std::exchange(results_, {});
 }
 
@@ -355,23 +398,30 @@ void log_input_timing(std::uint64_t number, std::int64_t waited_ms, std::int64_t
 std::vector<LaneResult> paint_tiles(ViewEngine& engine, const TilePaint& paint) {
     const auto start = std::chrono::steady_clock::now();
     const std::uint32_t side = tile_pixels(paint.zoom, paint.scale);
+    const TilePart area = paint.area.value_or(TilePart{0, 0, paint.columns * side, paint.rows * side});
+    // The area's edges fall on whole twips (tile_part_of).
+    auto twips = [&](std::uint32_t pixels) { return std::int64_t(pixels) * kTileTwips / side; };
     vorn::Result<client::TileReply> painted = vorn::fail(vorn::Error::other("not painted"));
     engine.locked([&](EngineOps& ops) {
         // A column or row far out wraps at 32 bits instead of overflowing.
-        painted = ops.paint_tile(static_cast<std::int32_t>(std::int64_t(paint.first.column) * kTileTwips),
-                                 static_cast<std::int32_t>(std::int64_t(paint.first.row) * kTileTwips),
-                                 static_cast<std::int32_t>(paint.columns * kTileTwips),
-                                 static_cast<std::int32_t>(paint.rows * kTileTwips), paint.columns * side,
-                                 paint.rows * side);
+        painted = ops.paint_tile(
+            static_cast<std::int32_t>(std::int64_t(paint.first.column) * kTileTwips + twips(area.x0)),
+            static_cast<std::int32_t>(std::int64_t(paint.first.row) * kTileTwips + twips(area.y0)),
+            static_cast<std::int32_t>(twips(area.x1) - twips(area.x0)),
+            static_cast<std::int32_t>(twips(area.y1) - twips(area.y0)), area.x1 - area.x0, area.y1 - area.y0);
     });
     const TileKey last{paint.first.column + paint.columns - 1, paint.first.row + paint.rows - 1};
-    if (paint.tiles() == 1)
+    if (paint.area)
+        logging::debug(kLaneTarget, "lok: tiles ({}, {}) to ({}, {}), {} x {} pixels of them, in {} ms",
+                       paint.first.column, paint.first.row, last.column, last.row, area.x1 - area.x0,
+                       area.y1 - area.y0, ms_since(start));
+    else if (paint.tiles() == 1)
         logging::debug(kLaneTarget, "lok: tile ({}, {}) in {} ms", last.column, last.row, ms_since(start));
     else
         logging::debug(kLaneTarget, "lok: tiles ({}, {}) to ({}, {}) in {} ms", paint.first.column,
                        paint.first.row, last.column, last.row, ms_since(start));
     std::vector<LaneResult> results;
-    if (paint.tiles() == 1) {
+    if (paint.tiles() == 1 && !paint.area) {
         results.emplace_back(
             TileResult{paint.first, paint.zoom, paint.scale, std::move(painted), std::nullopt});
         return results;
@@ -382,7 +432,7 @@ std::vector<LaneResult> paint_tiles(ViewEngine& engine, const TilePaint& paint) 
         counter = painted->invalidations;
         pixels = std::make_shared<const vorn_ipc::Bytes>(std::move(painted->pixels));
     }
-    const std::size_t stride = std::size_t(paint.columns) * side * 4;
+    const std::size_t stride = std::size_t(area.x1 - area.x0) * 4;
     for (std::uint32_t c = 0; c < paint.columns; ++c) {
         for (std::uint32_t r = 0; r < paint.rows; ++r) {
             const TileKey key{paint.first.column + c, paint.first.row + r};
@@ -391,9 +441,16 @@ std::vector<LaneResult> paint_tiles(ViewEngine& engine, const TilePaint& paint) 
                     TileResult{key, paint.zoom, paint.scale, vorn::fail(painted.error()), std::nullopt});
                 continue;
             }
-            const std::size_t offset = std::size_t(r) * side * stride + std::size_t(c) * side * 4;
+            // The tile's square in the paint, cut to the area painted.
+            const std::uint32_t tx = c * side, ty = r * side;
+            const TilePart part{std::max(tx, area.x0) - tx, std::max(ty, area.y0) - ty,
+                                std::min(tx + side, area.x1) - tx, std::min(ty + side, area.y1) - ty};
+            const std::size_t offset =
+                std::size_t(ty + part.y0 - area.y0) * stride + std::size_t(tx + part.x0 - area.x0) * 4;
+            const bool whole = part == TilePart{0, 0, side, side};
             results.emplace_back(TileResult{key, paint.zoom, paint.scale, client::TileReply{counter, {}},
-                                            TileCut{pixels, offset, stride}});
+                                            TileCut{pixels, offset, stride},
+                                            whole ? std::nullopt : std::optional(part)});
         }
     }
     return results;

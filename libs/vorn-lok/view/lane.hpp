@@ -28,17 +28,21 @@ struct TileRequest {
     TileKey key;
     float zoom = 1;
     float scale = 1;
+    std::optional<TilePart> part;  // the stale pixels of a tile the view keeps; none for the whole tile
 };
 
 // What the lane paints in one engine request: a rectangle of tiles waiting side by side, `columns` by
 // `rows` from `first`, all at one zoom and scale. One paint of a line's three tiles costs little more
-// than one of them, and each tile alone is a round trip through the worker.
+// than one of them, and each tile alone is a round trip through the worker. Of stale tiles the view keeps,
+// only the pixels they ask for are painted: the rectangle `area` around those of every tile (in the
+// pixels of the tiles' rectangle, from the first's top-left corner); none is all of it.
 struct TilePaint {
     TileKey first;
     std::uint32_t columns = 1;
     std::uint32_t rows = 1;
     float zoom = 1;
     float scale = 1;
+    std::optional<TilePart> area;
     std::size_t tiles() const { return std::size_t(columns) * rows; }
     bool operator==(const TilePaint&) const = default;
 };
@@ -75,6 +79,7 @@ struct TileResult {
     float scale = 1;
     vorn::Result<client::TileReply> paint;  // the paint-time event counter with the BGRA pixels
     std::optional<TileCut> cut;             // a tile of a paint of several: its pixels, not in `paint`
+    std::optional<TilePart> part;           // the pixels of the tile painted (in `cut`); none for all
 };
 
 using LaneResult = std::variant<InputResult, TileResult>;
@@ -140,9 +145,9 @@ class LaneInbox {
     void begin_ahead();
     // A tile that goes ahead of the waiting ones, behind those sent ahead since `begin_ahead`.
     bool send_ahead(TileRequest request);
-    // Moves a waiting request for the key ahead as `send_ahead` would; false when none waits (the lane
-    // has taken it).
-    bool hurry(TileKey key);
+    // Moves a waiting request for the request's key ahead as `send_ahead` would, asking for the request's
+    // part now; false when none waits (the lane has taken it).
+    bool hurry(const TileRequest& request);
     // While the view asks for several tiles at once, the lane takes none of them, so that it finds them
     // all side by side for one paint (inputs are still taken).
     class Gathering {
@@ -187,8 +192,8 @@ class LaneOutbox {
     explicit LaneOutbox(std::function<void()> notify) : notify_(std::move(notify)) {}
     // Results that the pump takes in one batch. False when the receiver has gone; they are dropped then.
     bool send_all(std::vector<LaneResult> results);
-    // Everything waiting, in arrival order.
-    std::vector<LaneResult> take_all();
+    // Everything waiting, in arrival order, with when the first of it came.
+    std::vector<LaneResult> take_all(std::chrono::steady_clock::time_point* first_sent = nullptr);
     // The view is gone: later sends fail.
     void close_receiver();
     bool receiver_open();
@@ -196,6 +201,7 @@ class LaneOutbox {
   private:
     std::mutex mutex_;
     std::vector<LaneResult> results_;
+    std::chrono::steady_clock::time_point first_sent_{};
     bool receiver_open_ = true;
     std::function<void()> notify_;
 };

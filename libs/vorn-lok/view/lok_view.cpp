@@ -146,8 +146,15 @@ const std::string* LokView::command_state(std::string_view command) const {
 }
 
 void LokView::pump() {
-    auto batch = outbox_->take_all();
-    if (!batch.empty()) apply_lane_results(std::move(batch));
+    std::chrono::steady_clock::time_point sent;
+    auto batch = outbox_->take_all(&sent);
+    if (batch.empty()) return;
+    // How long the results waited for the UI thread.
+    logging::trace(
+        kViewTarget, "lok: {} lane results taken {} us after they came", batch.size(),
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - sent)
+            .count());
+    apply_lane_results(std::move(batch));
 }
 
 void LokView::apply_lane_results(std::vector<LaneResult> batch) {

@@ -113,6 +113,9 @@ class LokView : public QObject {
     void request_tile(TileKey key, bool ahead = false);
     // Several at once, which the lane may paint together.
     void request_tiles(std::span<const TileKey> keys);
+    // Whether a visible tile shows pixels that went stale out of sight and were not painted since: a frame
+    // waits for them (render.cpp).
+    bool unseen_in_view(TileKey key) const;
     // Prepaint's eviction of a far tile.
     void evict_tile(TileKey key);
     // A zoom or scale change: every tile retired, failures forgotten; tiles in flight stay in flight.
@@ -218,8 +221,12 @@ class LokView : public QObject {
     void start(DocumentInfo info);
     void pump();
     // `ahead`: before the tiles already asked for (LaneInbox::send_ahead).
-    void send_tile_request(TileKey key, bool ahead);
+    void send_tile_request(TileKey key, std::optional<TilePart> part, bool ahead);
+    // Of a kept stale tile, the pixels to paint again: the stale ones in sight; none for the whole tile.
+    std::optional<TilePart> wanted_part(TileKey key) const;
     void apply_tile_result(TileResult result);
+    // A strip of a kept tile: its pixels into the image.
+    void patch_tile(const TileResult& result, bool requeued);
     void apply_input_result(const InputResult& result);
     void apply_geometry(const GeometryRead& geometry);
     std::optional<client::TwipRect> reveal_after_geometry_;

@@ -341,6 +341,12 @@ TEST(LaneInbox, TilesWaitingSideBySideArePaintedTogether) {
         std::vector<TilePaint> paints;
     };
     auto at = [](std::uint32_t c, std::uint32_t r, float zoom = 1) { return TileRequest{{c, r}, zoom, 1}; };
+    auto strip = [](std::uint32_t c, std::uint32_t r, TilePart part) {
+        return TileRequest{{c, r}, 1, 1, part};
+    };
+    auto of = [](TileKey first, std::uint32_t columns, std::uint32_t rows, TilePart area) {
+        return TilePaint{first, columns, rows, 1, 1, area};
+    };
     std::vector<TileRequest> long_row;
     for (std::uint32_t c = 0; c < 10; ++c) long_row.push_back(at(c, 0));
     const Case cases[] = {
@@ -363,6 +369,22 @@ TEST(LaneInbox, TilesWaitingSideBySideArePaintedTogether) {
          {{{1, 0}, 1, 1}, {{0, 0}, 1, 1}, {{2, 0}, 1, 1}}},
         {"ahead together", {at(0, 1)}, {at(0, 0), at(1, 0)}, {{{0, 0}, 2, 1}, {{0, 1}, 1, 1}}},
         {"two rows of the view at most", long_row, {}, {{{0, 0}, 8, 1}, {{8, 0}, 2, 1}}},
+        {"a typed line's strips",
+         {strip(0, 0, {20, 94, 256, 113}), strip(1, 0, {0, 94, 256, 113}), strip(2, 0, {0, 94, 175, 113})},
+         {},
+         {of({0, 0}, 3, 1, {20, 94, 687, 113})}},
+        {"a whole tile and a strip beside it stay apart",
+         {at(0, 0), strip(1, 0, {0, 94, 256, 113})},
+         {},
+         {{{0, 0}, 1, 1}, of({1, 0}, 1, 1, {0, 94, 256, 113})}},
+        {"strips that do not line up stay apart",
+         {strip(0, 0, {0, 10, 256, 30}), strip(1, 0, {0, 200, 256, 220})},
+         {},
+         {of({0, 0}, 1, 1, {0, 10, 256, 30}), of({1, 0}, 1, 1, {0, 200, 256, 220})}},
+        {"rows in view and the top of the row below",
+         {at(0, 0), at(1, 0), strip(0, 1, {0, 0, 256, 188}), strip(1, 1, {0, 0, 256, 188})},
+         {},
+         {of({0, 0}, 2, 2, {0, 0, 512, 444})}},
         {"at 400 %, one tile at most",
          {{{0, 0}, 4, 1}, {{1, 0}, 4, 1}},
          {},
@@ -410,23 +432,44 @@ TEST_F(ViewTest, AnInvalidatedLineIsPaintedInOneRequestAndEachTileTakesItsPart) 
     for (const TileKey& key : view_->cache.visible) tile_back(key, 0);
     engine_->set_tiles(5);
     const std::size_t from = engine_->calls().size();
+    // What a frame shows, as it holds it, is never written: the strip goes into a copy.
+    const auto shown = view_->cache.tiles.at({0, 0}).image;
     const TwipRect line{300, 1418, 10000, 275};
     view_->invalidate_tiles(1, 5, false, std::span(&line, 1));
     ASSERT_TRUE(wait_until([&] { return view_->cache.in_flight.empty(); }));
     const auto calls = engine_->calls();
+    // Only the line's strip across the three tiles: pixels 20 to 687 by 94 to 113, out to whole pixels.
     EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<std::ptrdiff_t>(from), calls.end()),
-              (std::vector<std::string>{"tile 0 0 11520 3840 768 256"}));
+              (std::vector<std::string>{"tile 300 1410 10005 285 667 19"}));
     for (const TileKey& key : view_->cache.visible) {
         const auto& entry = view_->cache.tiles.at(key);
         EXPECT_FALSE(entry.stale);
-        EXPECT_EQ(entry.painted_at, 5u);
+        EXPECT_EQ(entry.patch_at, 5u);
         EXPECT_EQ(entry.image->size(), QSize(256, 256));
     }
+    // The strip's pixels (0xff) went into the kept images (0x80), not a pixel more.
+    struct Pixel {
+        TileKey key;
+        int x, y;
+        QRgb value;
+    };
+    const Pixel pixels[] = {
+        {{0, 0}, 20, 94, 0xffffffff},   {{0, 0}, 19, 94, 0x80808080},   {{0, 0}, 20, 93, 0x80808080},
+        {{0, 0}, 255, 112, 0xffffffff}, {{0, 0}, 20, 113, 0x80808080},  {{1, 0}, 0, 94, 0xffffffff},
+        {{1, 0}, 128, 50, 0x80808080},  {{2, 0}, 174, 100, 0xffffffff}, {{2, 0}, 175, 100, 0x80808080}};
+    for (const auto& p : pixels)
+        EXPECT_EQ(view_->cache.tiles.at(p.key).image->pixel(p.x, p.y), p.value)
+            << p.key.column << ": " << p.x << ", " << p.y;
+    EXPECT_EQ(shown->pixel(20, 94), 0x80808080u);
+    EXPECT_EQ(view_->cache.tiles.at({0, 0}).patched_from, shown);
+    // The copy nothing else holds takes the next strip in place.
+    const QImage* copy = view_->cache.tiles.at({0, 0}).image.get();
     // A paint one byte short lacks the last pixel of the right tile only.
-    engine_->set_tiles(6, 768 * 256 * 4 - 1);
+    engine_->set_tiles(6, 667 * 19 * 4 - 1);
     view_->invalidate_tiles(1, 6, false, std::span(&line, 1));
     ASSERT_TRUE(wait_until([&] { return view_->cache.in_flight.empty(); }));
     EXPECT_FALSE(view_->cache.tiles.at({0, 0}).stale);
+    EXPECT_EQ(view_->cache.tiles.at({0, 0}).image.get(), copy);
     EXPECT_FALSE(view_->cache.tiles.at({1, 0}).stale);
     EXPECT_TRUE(view_->cache.tiles.at({2, 0}).stale);
     EXPECT_TRUE(vorn_qt::testing::was_logged(Level::Warn, "vorn_lok::view::tiles",
@@ -524,6 +567,72 @@ TEST_F(ViewTest, ATilePaintedOnceTheEngineCountedAnInvalidationIsNotMadeStaleByI
     view_->invalidate_tiles(1, 9, false, std::span(&line, 1));
     EXPECT_TRUE(view_->cache.tiles.at({0, 0}).stale);
     EXPECT_EQ(view_->cache.in_flight, (std::unordered_set<TileKey, TileKeyHash>{{0, 0}}));
+}
+
+// A strip on its way when the tile is invalidated again: whatever the order, the tile never ends up fresh
+// with an older state in any of its pixels.
+TEST_F(ViewTest, AStripInvalidatedAgainOnItsWayNeverLeavesTheOlderStateShown) {
+    const TwipRect line{300, 1418, 3000, 275};   // pixels 20 to 220 by 94 to 113
+    const TwipRect below{300, 3000, 3000, 275};  // pixels 20 to 220 by 200 to 219
+    struct Case {
+        const char* name;
+        TwipRect again;       // the second invalidation, at event 6
+        std::uint64_t paint;  // the event counter the engine paints at
+        bool after;           // the second invalidation comes after the strip
+        bool stale;           // at the end
+        QRgb line_pixel, below_pixel;
+        std::vector<std::string> paints;
+    };
+    const std::string first = "tile 300 1410 3000 285 200 19";
+    const std::string second = "tile 300 3000 3000 285 200 19";
+    const Case cases[] = {
+        {"the line again, painted before it", line, 5, false, true, 0x80808080, 0x80808080, {first, first}},
+        {"the line again, counted when painted", line, 6, false, false, 0xffffffff, 0x80808080, {first}},
+        {"below, painted before it", below, 5, false, true, 0xffffffff, 0x80808080, {first, second}},
+        {"below, counted when painted", below, 6, false, false, 0xffffffff, 0xffffffff, {first, second}},
+        {"below, counted when painted, applied after the strip",
+         below,
+         6,
+         true,
+         false,
+         0xffffffff,
+         0xffffffff,
+         {first, second}},
+        {"the line, counted when painted, applied after the strip",
+         line,
+         6,
+         true,
+         false,
+         0xffffffff,
+         0x80808080,
+         {first}},
+    };
+    for (const auto& c : cases) {
+        make_view(DocumentInfo{12240, 15840, {}});
+        view_->cache.visible = {{0, 0}};
+        tile_back({0, 0}, 0);
+        const std::size_t from = engine_->calls().size();
+        engine_->set_tiles(c.paint);
+        engine_->hold();
+        view_->invalidate_tiles(1, 5, false, std::span(&line, 1));
+        ASSERT_TRUE(engine_->wait_for_calls(from + 1)) << c.name;
+        if (!c.after) view_->invalidate_tiles(1, 6, false, std::span(&c.again, 1));
+        engine_->release();
+        ASSERT_TRUE(wait_until([&] { return view_->cache.in_flight.empty(); })) << c.name;
+        if (c.after) {
+            view_->invalidate_tiles(1, 6, false, std::span(&c.again, 1));
+            ASSERT_TRUE(wait_until([&] { return view_->cache.in_flight.empty(); })) << c.name;
+        }
+        const auto calls = engine_->calls();
+        EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<std::ptrdiff_t>(from), calls.end()),
+                  c.paints)
+            << c.name;
+        const TileEntry& entry = view_->cache.tiles.at({0, 0});
+        EXPECT_EQ(entry.stale, c.stale) << c.name;
+        EXPECT_EQ(entry.image->pixel(100, 100), c.line_pixel) << c.name;
+        EXPECT_EQ(entry.image->pixel(100, 210), c.below_pixel) << c.name;
+        EXPECT_EQ(entry.image->pixel(100, 150), 0x80808080u) << c.name;
+    }
 }
 
 TEST_F(ViewTest, ALetterTypedWhileTheViewIsRepaintedIsPaintedBeforeTheRestOfIt) {

@@ -131,6 +131,7 @@ PaintPlan prepaint(LokView& view, ViewRect bounds) {
 
     TileVisit visit = visit_tiles(place);
     view.cache.visible.clear();
+    view.cache.visible_area = client::TwipRect{area.x, area.y, area.width, area.height};
     std::vector<TileKey> wanted;
     for (const TileSpot& spot : visit.spots) {
         view.cache.visible.push_back(spot.key);
@@ -139,7 +140,8 @@ PaintPlan prepaint(LokView& view, ViewRect bounds) {
             wanted.push_back(spot.key);
             continue;
         }
-        plan.tiles.push_back({entry->second.image, spot.bounds, visit.clip});
+        const TileEntry& tile = entry->second;
+        plan.tiles.push_back({tile.image, spot.bounds, visit.clip, tile.patched_from.get(), tile.patched});
         if (entry->second.stale) wanted.push_back(spot.key);
     }
 

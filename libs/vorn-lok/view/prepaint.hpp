@@ -25,6 +25,9 @@ struct TileDraw {
     std::shared_ptr<const QImage> image;
     ViewRect bounds;  // a square of 3840 × zoom ÷ 15 pixels
     ViewRect clip;    // the visible document area
+    // The image a frame last showed here when this one is it with the `patched` pixels painted again.
+    const QImage* patched_from = nullptr;
+    TilePart patched;
 };
 
 // Everything in window pixels.

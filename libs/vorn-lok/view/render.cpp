@@ -125,9 +125,28 @@ std::optional<std::vector<ViewRect>> plan_damage(const PaintPlan& before, const 
         return std::find_if(tiles.begin(), tiles.end(),
                             [&](const TileDraw& t) { return t.bounds == bounds; });
     };
+    // Of a tile patched since the last frame, only the pixels painted again.
+    auto patched = [&](const TileDraw& tile) {
+        const qreal sx = tile.bounds.width / tile.image->width();
+        const qreal sy = tile.bounds.height / tile.image->height();
+        const QRectF area =
+            QRectF(tile.bounds.x + tile.patched.x0 * sx, tile.bounds.y + tile.patched.y0 * sy,
+                   (tile.patched.x1 - tile.patched.x0) * sx, (tile.patched.y1 - tile.patched.y0) * sy)
+                .intersected(qrect(tile.clip));
+        if (!area.isEmpty())
+            damage.push_back({static_cast<float>(area.x()), static_cast<float>(area.y()),
+                              static_cast<float>(area.width()), static_cast<float>(area.height())});
+    };
     for (const TileDraw& tile : after.tiles) {
         auto was = at(before.tiles, tile.bounds);
-        if (was == before.tiles.end() || was->image != tile.image) shown(tile);
+        if (was == before.tiles.end() || was->image == tile.image) {
+            if (was == before.tiles.end()) shown(tile);
+        } else if (was->image && tile.image && tile.patched_from == was->image.get() &&
+                   !tile.image->isNull() && !tile.patched.empty()) {
+            patched(tile);
+        } else {
+            shown(tile);
+        }
     }
     for (const TileDraw& tile : before.tiles)
         if (at(after.tiles, tile.bounds) == after.tiles.end()) shown(tile);
@@ -295,6 +314,15 @@ void ViewElement::paintEvent(QPaintEvent* event) {
     // What changed since the last frame and lies outside this paint's region is drawn by the next one.
     undrawn_ = damage_for(next) - event->region();
     plan_ = std::move(next);
+    // The patched images now shown are what the next frame's changes are counted from.
+    for (auto& [key, entry] : view.cache.tiles) {
+        if (!entry.patched_from) continue;
+        if (std::any_of(plan_.tiles.begin(), plan_.tiles.end(),
+                        [&](const TileDraw& t) { return t.image == entry.image; })) {
+            entry.patched_from.reset();
+            entry.patched = {};
+        }
+    }
     plan_bounds_ = frame_bounds;
     if (!undrawn_.isEmpty()) update(undrawn_);
     const QPointF at = origin();
@@ -332,12 +360,17 @@ bool ViewElement::hold_for(const PaintPlan& next, ViewRect bounds,
     // A frame that misses tiles would show the page white where its text is still being painted, be it a
     // strip after a scroll by a few lines or most of it after a jump; the tiles of one paint come together,
     // in a few milliseconds when the engine is free.
-    const bool enough = next.tiles.size() == view.cache.visible.size();
+    // Pixels that went stale out of sight (the rest of a tile partly in view when the whole view was
+    // invalidated) would show older text beside newer: they count as missing.
+    bool unseen = false;
+    for (const TileKey& key : view.cache.visible) unseen = unseen || view.unseen_in_view(key);
+    const bool enough = next.tiles.size() == view.cache.visible.size() && !unseen;
     const bool same_place = plan_bounds_.x == bounds.x && plan_bounds_.y == bounds.y &&
                             plan_bounds_.width == bounds.width && plan_bounds_.height == bounds.height;
     bool coming = true;
     for (const TileKey& key : view.cache.visible)
-        if (!view.cache.tiles.count(key) && !view.cache.in_flight.count(key)) coming = false;
+        if ((!view.cache.tiles.count(key) || view.unseen_in_view(key)) && !view.cache.in_flight.count(key))
+            coming = false;
     if (enough || !coming || !same_place || plan_.tiles.empty()) {
         held_since_.reset();
         return false;

@@ -157,7 +157,8 @@ TEST_F(ElementTest, AStaleVisibleTileIsDrawnAndAskedForInTheSameFrame) {
     EXPECT_EQ(element().last_plan().tiles.size(), 12u);
     // The event loop keeps running while waiting: the view's results come back through it.
     ASSERT_TRUE(wait_until([&] { return !calls_from(from).empty(); }, std::chrono::seconds(30)));
-    EXPECT_EQ(calls_from(from)[0], "tile 0 0 3840 3840 256 256");
+    // Only its stale pixels: twips 100 to 110 lie in pixels 6 to 7, twips 90 to 120.
+    EXPECT_EQ(calls_from(from)[0], "tile 90 90 30 30 2 2");
 }
 
 // While tiles are on their way a frame waits for the end of the last one that drew tiles; neither the frame
@@ -179,13 +180,19 @@ TEST_F(ElementTest, FramesPacedWhileTilesAreInFlightStillShowEveryChange) {
                            std::chrono::seconds(30)));
     EXPECT_FALSE(view_->cache.in_flight.empty());
     engine_->release();
-    // The last frame drew the fresh tiles, without the test asking for one.
+    // The last frame drew the fresh tiles, without the test asking for one. Of the tiles that reach past
+    // the view's right and bottom edges only the part in view is fresh.
     auto fresh_drawn = [&] {
         const auto& drawn = element().last_plan().tiles;
         return drawn.size() == 12 && std::all_of(drawn.begin(), drawn.end(), [&](const TileDraw& d) {
                    return std::any_of(
-                       view_->cache.tiles.begin(), view_->cache.tiles.end(),
-                       [&](const auto& t) { return !t.second.stale && t.second.image == d.image; });
+                       view_->cache.tiles.begin(), view_->cache.tiles.end(), [&](const auto& t) {
+                           const TilePart seen = tile_part_of(t.first, *view_->cache.visible_area, 256);
+                           return t.second.image == d.image &&
+                                  !t.second.stale_part.intersects(QRect(int(seen.x0), int(seen.y0),
+                                                                        int(seen.x1 - seen.x0),
+                                                                        int(seen.y1 - seen.y0)));
+                       });
                });
     };
     ASSERT_TRUE(wait_until(fresh_drawn, std::chrono::seconds(30)));
@@ -286,6 +293,55 @@ TEST_F(ElementTest, AScrollWaitsForTheStripOfTilesItBringsIntoView) {
         std::chrono::seconds(30)));
 }
 
+// The whole view invalidated (an Enter): of the tiles that reach past the view only the part in view is
+// painted; the rest stays stale until a scroll brings it into view, and the frame of that scroll waits for
+// it rather than show older text beside newer.
+TEST_F(ElementTest, AfterTheWholeViewIsInvalidatedWhatIsOutOfViewIsPaintedBeforeItShows) {
+    element();
+    ASSERT_TRUE(
+        wait_until([&] { return element().last_plan().tiles.size() == 12 && view_->cache.in_flight.empty(); },
+                   std::chrono::seconds(30)));
+    ASSERT_TRUE(settled());
+    engine_->set_tiles(5);
+    std::size_t from = engine_->calls().size();
+    view_->invalidate_tiles(view_->revision, 5, true, {});
+    ASSERT_TRUE(wait_until([&] { return view_->cache.in_flight.empty(); }));
+    // The view is 1000 x 700 pixels: rows 0 and 1 whole, 188 rows of row 2, 232 columns of column 3.
+    EXPECT_EQ(calls_from(from),
+              (std::vector<std::string>{"tile 0 0 15000 7680 1000 512", "tile 0 7680 15000 2820 1000 188"}));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return element().last_plan().tiles.front().image == view_->cache.tiles.at({0, 0}).image;
+        },
+        std::chrono::seconds(30)));
+    const float top = element().last_plan().tiles.front().bounds.y;
+    engine_->hold();
+    from = engine_->calls().size();
+    const auto scrolled = std::chrono::steady_clock::now();
+    view_->geometry.scroll_y = 900;  // 60 pixels: rows 188 to 248 of row 2 come into view, no new tile
+    frame();
+    ASSERT_EQ(view_->cache.visible.size(), 12u);
+    if (std::chrono::steady_clock::now() - scrolled < kHoldFrame / 2) {
+        EXPECT_EQ(element().last_plan().tiles.front().bounds.y, top) << "the last frame stays up";
+    }
+    engine_->release();
+    auto tiles_asked = [&] {
+        auto calls = calls_from(from);
+        std::erase_if(calls, [](const std::string& c) { return !c.starts_with("tile "); });
+        return calls;
+    };
+    ASSERT_TRUE(wait_until([&] { return !tiles_asked().empty(); }));
+    EXPECT_EQ(tiles_asked()[0], "tile 0 10500 15000 900 1000 60");
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const auto& plan = element().last_plan();
+            return plan.tiles.size() == 12 && plan.tiles.front().bounds.y < top &&
+                   !view_->unseen_in_view({0, 2}) &&
+                   !view_->cache.tiles.at({0, 2}).stale_part.intersects(QRect(0, 0, 256, 248));
+        },
+        std::chrono::seconds(30)));
+}
+
 // A frame draws again only what changed: the place of a tile that came, not the whole view.
 TEST_F(ElementTest, ATileThatComesRedrawsItsOwnPlaceOnly) {
     element();
@@ -314,8 +370,9 @@ TEST_F(ElementTest, ATileThatComesRedrawsItsOwnPlaceOnly) {
     };
     ASSERT_TRUE(wait_until(fresh, std::chrono::seconds(30)));
     element().removeEventFilter(&paints);
-    // The page is centred at x 92: the tile of column 1 spans 348 to 604, rows 0 to 256.
-    EXPECT_EQ(paints.painted.boundingRect(), QRect(346, 0, 260, 258));
+    // The page is centred at x 92: the tile of column 1 spans 348 to 604, rows 0 to 256. Its stale pixels
+    // are columns 10 and 11, rows 6 and 7, drawn again with a pixel more around.
+    EXPECT_EQ(paints.painted.boundingRect(), QRect(356, 4, 6, 6));
 }
 
 TEST(ViewPaint, TheDamageOfANewPlanIsWhatChanged) {
@@ -325,6 +382,7 @@ TEST(ViewPaint, TheDamageOfANewPlanIsWhatChanged) {
     before.pages = {{92, 0, 816, 1056}};
     before.tiles = {{image(), {92, 0, 256, 256}, clip}, {image(), {348, 0, 256, 256}, clip}};
     before.cursor = ViewRect{200, 100, 0, 20};
+    const auto side_256 = std::make_shared<const QImage>(256, 256, QImage::Format_ARGB32_Premultiplied);
     using Rects = std::optional<std::vector<ViewRect>>;
     struct Case {
         const char* name;
@@ -340,6 +398,20 @@ TEST(ViewPaint, TheDamageOfANewPlanIsWhatChanged) {
          },
          Rects{{{860, 600, 140, 100}}}},
         {"a tile gone", [](PaintPlan& p) { p.tiles.pop_back(); }, Rects{{{348, 0, 256, 256}}}},
+        {"a strip patched into the shown tile",
+         [&](PaintPlan& p) {
+             p.tiles[1].patched_from = p.tiles[1].image.get();
+             p.tiles[1].image = side_256;
+             p.tiles[1].patched = {20, 94, 256, 113};
+         },
+         Rects{{{368, 94, 236, 19}}}},
+        {"a strip patched into an image never shown",
+         [&](PaintPlan& p) {
+             p.tiles[1].patched_from = side_256.get();
+             p.tiles[1].image = std::make_shared<const QImage>(*side_256);
+             p.tiles[1].patched = {20, 94, 256, 113};
+         },
+         Rects{{{348, 0, 256, 256}}}},
         {"the caret moved",
          [](PaintPlan& p) {
              p.cursor = ViewRect{210, 100, 0, 20};

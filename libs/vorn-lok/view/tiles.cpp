@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <numeric>
 
 #include "vorn-base/contract.hpp"
 #include "vorn-lok/view/lok_view.hpp"
@@ -16,7 +18,64 @@ namespace {
 
 constexpr std::string_view kTilesTarget = "vorn_lok::view::tiles";
 
+QRect qrect(const TilePart& p) {
+    return p.empty() ? QRect() : QRect(int(p.x0), int(p.y0), int(p.x1 - p.x0), int(p.y1 - p.y0));
+}
+
+TilePart part_of(const QRect& r) {
+    if (r.isEmpty()) return {};
+    return {std::uint32_t(r.left()), std::uint32_t(r.top()), std::uint32_t(r.right() + 1),
+            std::uint32_t(r.bottom() + 1)};
+}
+
+// Copies the painted pixels into the tile's image: in place when the image is the cache's own copy that
+// nothing else holds (no frame shows it), else into a new copy, since the last frame may still show the
+// old one and has to be told what changed.
+bool patch_image(TileEntry& entry, const TileCut& cut, const TilePart& part,
+                 vorn_widgets::primitives::retired::RetiredImages& retired) {
+    const std::size_t row = std::size_t(part.x1 - part.x0) * 4;
+    if (!cut.pixels || cut.stride < row ||
+        cut.pixels->size() < cut.offset + std::size_t(part.y1 - part.y0 - 1) * cut.stride + row)
+        return false;
+    if (!entry.owned || entry.image.use_count() > 1) {
+        auto copy = std::make_shared<QImage>(entry.image->copy());
+        if (copy->isNull()) return false;
+        if (!entry.patched_from) {
+            entry.patched_from = entry.image;
+            entry.patched = {};
+        }
+        retired.retire(std::move(entry.image));
+        entry.image = std::move(copy);
+        entry.owned = true;
+    }
+    // Owned and held by the cache alone: nothing reads it while it is written.
+    auto& image = const_cast<QImage&>(*entry.image);
+    for (std::uint32_t y = part.y0; y < part.y1; ++y)
+        std::memcpy(image.scanLine(int(y)) + std::size_t(part.x0) * 4,
+                    cut.pixels->data() + cut.offset + std::size_t(y - part.y0) * cut.stride, row);
+    entry.patched = part_of(qrect(entry.patched).united(qrect(part)));
+    return true;
+}
+
 }  // namespace
+
+TilePart tile_part_of(TileKey key, const client::TwipRect& rect, std::uint32_t side) {
+    if (side == 0 || !tile_overlaps(key, rect.x, rect.y, rect.width, rect.height)) return {};
+    // Pixel edges fall on whole twips every `step` pixels, `step_twips` twips: every pixel at 100 %.
+    const std::int64_t g = std::gcd(std::int64_t(side), std::int64_t(kTileTwips));
+    const std::int64_t step = side / g;
+    const std::int64_t step_twips = kTileTwips / g;
+    auto inside = [](std::int64_t at, std::int64_t tile) {
+        return std::clamp<std::int64_t>(at - tile, 0, kTileTwips);
+    };
+    auto down = [&](std::int64_t twips) { return std::uint32_t(twips / step_twips * step); };
+    auto up = [&](std::int64_t twips) { return std::uint32_t((twips + step_twips - 1) / step_twips * step); };
+    const std::int64_t tx = std::int64_t(key.column) * kTileTwips;
+    const std::int64_t ty = std::int64_t(key.row) * kTileTwips;
+    return {down(inside(rect.x, tx)), down(inside(rect.y, ty)),
+            up(inside(std::int64_t(rect.x) + rect.width, tx)),
+            up(inside(std::int64_t(rect.y) + rect.height, ty))};
+}
 
 std::uint32_t tile_pixels(float zoom, float scale) {
     const float side = std::round(scale * (static_cast<float>(kTileTwips) * zoom / 15.0f));
@@ -46,10 +105,22 @@ void RecentInvalidations::add(std::uint64_t counter, bool everything,
     }
 }
 
-bool RecentInvalidations::missed(TileKey key, std::uint64_t painted_at) const {
+bool RecentInvalidations::missed(TileKey key, std::uint64_t painted_at, std::optional<TilePart> part,
+                                 std::uint32_t side) const {
     if (painted_at < everything_at_ || painted_at < forgotten_at_) return true;
-    for (auto it = entries_.rbegin(); it != entries_.rend() && it->counter > painted_at; ++it)
-        if (tile_overlaps(key, it->rect.x, it->rect.y, it->rect.width, it->rect.height)) return true;
+    std::int64_t x0 = std::int64_t(key.column) * kTileTwips, y0 = std::int64_t(key.row) * kTileTwips;
+    std::int64_t x1 = x0 + kTileTwips, y1 = y0 + kTileTwips;
+    if (part && side > 0) {
+        x1 = x0 + std::int64_t(part->x1) * kTileTwips / side;
+        y1 = y0 + std::int64_t(part->y1) * kTileTwips / side;
+        x0 += std::int64_t(part->x0) * kTileTwips / side;
+        y0 += std::int64_t(part->y0) * kTileTwips / side;
+    }
+    for (auto it = entries_.rbegin(); it != entries_.rend() && it->counter > painted_at; ++it) {
+        const auto& r = it->rect;
+        if (r.x < x1 && x0 < std::int64_t(r.x) + r.width && r.y < y1 && y0 < std::int64_t(r.y) + r.height)
+            return true;
+    }
     return false;
 }
 
@@ -77,10 +148,33 @@ std::shared_ptr<const QImage> tile_image(const TileCut& cut, std::uint32_t side)
         [](void* pixels) { delete static_cast<std::shared_ptr<const vorn_ipc::Bytes>*>(pixels); }, held);
 }
 
+std::optional<TilePart> LokView::wanted_part(TileKey key) const {
+    const std::uint32_t side = tile_pixels(geometry.zoom, geometry.scale_factor);
+    auto it = cache.tiles.find(key);
+    if (it == cache.tiles.end() || !it->second.stale || !it->second.image ||
+        it->second.image->size() != QSize(int(side), int(side)))
+        return std::nullopt;
+    QRegion wanted = it->second.stale_part;
+    if (cache.visible_area) wanted &= qrect(tile_part_of(key, *cache.visible_area, side));
+    const TilePart part = part_of(wanted.boundingRect());
+    if (part == TilePart{0, 0, side, side}) return std::nullopt;
+    return part;
+}
+
+bool LokView::unseen_in_view(TileKey key) const {
+    auto it = cache.tiles.find(key);
+    if (it == cache.tiles.end() || it->second.unseen.isEmpty() || !cache.visible_area) return false;
+    const std::uint32_t side = tile_pixels(geometry.zoom, geometry.scale_factor);
+    return it->second.unseen.intersects(qrect(tile_part_of(key, *cache.visible_area, side)));
+}
+
 void LokView::request_tile(TileKey key, bool ahead) {
     if (cache.failed.count(FailedTile{key, cache.invalidated_at})) return;
+    const auto part = wanted_part(key);
+    // Stale only out of sight: painted when it comes into view.
+    if (part && part->empty()) return;
     if (!cache.in_flight.insert(key).second) return;
-    send_tile_request(key, ahead);
+    send_tile_request(key, part, ahead);
 }
 
 void LokView::request_tiles(std::span<const TileKey> keys) {
@@ -88,11 +182,15 @@ void LokView::request_tiles(std::span<const TileKey> keys) {
     for (TileKey key : keys) request_tile(key);
 }
 
-void LokView::send_tile_request(TileKey key, bool ahead) {
-    const TileRequest request{key, geometry.zoom, geometry.scale_factor};
+void LokView::send_tile_request(TileKey key, std::optional<TilePart> part, bool ahead) {
+    const TileRequest request{key, geometry.zoom, geometry.scale_factor, part};
     if (!(ahead ? inbox_->send_ahead(request) : inbox_->send(request)))
         vorn::contract_stop("the lane lives with the view");
-    logging::trace(kTilesTarget, "lok: tile ({}, {}) asked", key.column, key.row);
+    if (part)
+        logging::trace(kTilesTarget, "lok: tile ({}, {}) asked, {} x {} pixels at ({}, {})", key.column,
+                       key.row, part->x1 - part->x0, part->y1 - part->y0, part->x0, part->y0);
+    else
+        logging::trace(kTilesTarget, "lok: tile ({}, {}) asked", key.column, key.row);
 }
 
 void LokView::evict_tile(TileKey key) {
@@ -120,17 +218,20 @@ void LokView::apply_tile_result(TileResult result) {
         Q_EMIT view_notice(fmt::format("a page failed to paint: {}", error.message));
         return;
     }
+    const std::uint32_t side = tile_pixels(geometry.zoom, geometry.scale_factor);
+    const bool current = result.zoom == geometry.zoom && result.scale == geometry.scale_factor;
     // A tile painted before the newest invalidation is still good when none since its paint touched it:
-    // while typing, every key's invalidation would otherwise throw away the other tiles on their way.
-    const bool missed = result.paint->invalidations < cache.invalidated_at &&
-                        cache.recent.missed(result.key, result.paint->invalidations);
-    if (missed || result.zoom != geometry.zoom || result.scale != geometry.scale_factor) {
-        if (requeued && result.zoom == geometry.zoom && result.scale == geometry.scale_factor)
-            request_tile(result.key);
+    // while typing, every key's invalidation would otherwise throw away the other tiles on their way. Of a
+    // strip only the strip counts: what else went stale since stays stale.
+    const std::uint64_t counter = result.paint->invalidations;
+    const bool missed =
+        counter < cache.invalidated_at && cache.recent.missed(result.key, counter, result.part, side);
+    if (missed || !current) {
+        if (requeued && current) request_tile(result.key);
         Q_EMIT repaint_requested();
         return;
     }
-    const std::uint32_t side = tile_pixels(geometry.zoom, geometry.scale_factor);
+    if (result.part) return patch_tile(result, requeued);
     auto image =
         result.cut ? tile_image(*result.cut, side) : tile_image(std::move(result.paint->pixels), side);
     if (!image) {
@@ -138,11 +239,46 @@ void LokView::apply_tile_result(TileResult result) {
         return;
     }
     logging::trace(kTilesTarget, "lok: tile ({}, {}) of event {} taken", result.key.column, result.key.row,
-                   result.paint->invalidations);
-    clock.arm_with(result.paint->invalidations, image);
+                   counter);
+    clock.arm_with(counter, image);
     auto& entry = cache.tiles[result.key];
     if (entry.image) cache.retired.retire(std::move(entry.image));
-    entry = TileEntry{std::move(image), false, result.paint->invalidations};
+    entry = TileEntry{};
+    entry.image = std::move(image);
+    entry.painted_at = counter;
+    Q_EMIT repaint_requested();
+}
+
+void LokView::patch_tile(const TileResult& result, bool requeued) {
+    const std::uint32_t side = tile_pixels(geometry.zoom, geometry.scale_factor);
+    const TilePart& part = *result.part;
+    auto it = cache.tiles.find(result.key);
+    // Evicted or dropped meanwhile: the next prepaint asks for the whole tile.
+    if (it == cache.tiles.end() || !it->second.image ||
+        it->second.image->size() != QSize(int(side), int(side)) || part.x1 > side || part.y1 > side ||
+        !result.cut) {
+        Q_EMIT repaint_requested();
+        return;
+    }
+    TileEntry& entry = it->second;
+    if (!patch_image(entry, *result.cut, part, cache.retired)) {
+        logging::warn(kTilesTarget, "lok: a tile came back the wrong size");
+        return;
+    }
+    const std::uint64_t counter = result.paint->invalidations;
+    logging::trace(kTilesTarget, "lok: tile ({}, {}) of event {} taken, {} x {} pixels at ({}, {})",
+                   result.key.column, result.key.row, counter, part.x1 - part.x0, part.y1 - part.y0, part.x0,
+                   part.y0);
+    // Every invalidation applied so far that touched the tile outside the strip is in `stale_part`; one the
+    // engine counted later than the newest applied may still come for the rest of the tile.
+    entry.painted_at = std::max(entry.painted_at, cache.invalidated_at);
+    entry.patch = part;
+    entry.patch_at = counter;
+    entry.stale_part -= qrect(part);
+    entry.unseen -= qrect(part);
+    entry.stale = !entry.stale_part.isEmpty();
+    clock.arm_with(counter, entry.image);
+    if (entry.stale && requeued) request_tile(result.key, true);
     Q_EMIT repaint_requested();
 }
 
@@ -155,24 +291,27 @@ void LokView::invalidate_tiles(std::uint64_t state_revision, std::uint64_t count
     cache.invalidated_at = counter;
     cache.recent.add(counter, everything, rects);
     clock.state_pushed(state_revision, counter);
+    const std::uint32_t side = tile_pixels(geometry.zoom, geometry.scale_factor);
+    const TilePart whole{0, 0, side, side};
     for (auto& [key, entry] : cache.tiles) {
-        // Painted once the engine had counted this invalidation: the tile shows it already. A typed letter
-        // comes as two inputs whose states invalidate the same line a moment apart, and its tiles are often
-        // painted between the two.
-        if (entry.stale || entry.painted_at >= counter) continue;
+        QRegion touched;
         if (everything) {
-            entry.stale = true;
-            continue;
+            touched = qrect(whole);
+        } else {
+            for (const auto& r : rects) touched += qrect(tile_part_of(key, r, side));
         }
-        for (const auto& r : rects) {
-            if (tile_overlaps(key, r.x, r.y, r.width, r.height)) {
-                entry.stale = true;
-                break;
-            }
-        }
+        if (touched.isEmpty()) continue;
+        // Painted once the engine had counted this invalidation: the tile shows it already. A typed letter
+        // comes as two inputs whose states invalidate the same line a moment apart, and its tiles (or their
+        // strips) are often painted between the two.
+        if (entry.painted_at >= counter) continue;
+        if (entry.patch_at >= counter && (touched - qrect(entry.patch)).isEmpty()) continue;
+        if (cache.visible_area) entry.unseen += touched - qrect(tile_part_of(key, *cache.visible_area, side));
+        entry.stale_part = entry.stale ? entry.stale_part + touched : touched;
+        entry.stale = true;
     }
     // The visible tiles it touched go ahead of those already asked for; one still waiting for the lane is
-    // painted after this state and needs no second request.
+    // painted after this state and needs no second request, only to ask for all that is stale now.
     {
         LaneInbox::Gathering gathering(*inbox_);
         inbox_->begin_ahead();
@@ -183,7 +322,10 @@ void LokView::invalidate_tiles(std::uint64_t state_revision, std::uint64_t count
                                      return tile_overlaps(key, r.x, r.y, r.width, r.height);
                                  });
             if (cache.in_flight.count(key)) {
-                if (touched && !inbox_->hurry(key)) cache.requeued.insert(key);
+                const auto part = wanted_part(key);
+                const TileRequest request{key, geometry.zoom, geometry.scale_factor, part};
+                if (touched && (!part || !part->empty()) && !inbox_->hurry(request))
+                    cache.requeued.insert(key);
             } else if (it != cache.tiles.end()) {
                 request_tile(key, touched);
             }

@@ -3,10 +3,12 @@
 // on their way from the lane, the tiles that failed since the last invalidation, and the retired images
 // the renderer still has to release. Its operations are the view's (lok_view.hpp, tiles.cpp).
 #include <QImage>
+#include <QRegion>
 
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -23,7 +25,19 @@ namespace vorn_lok::view {
 struct TileEntry {
     std::shared_ptr<const QImage> image;
     bool stale = false;
-    std::uint64_t painted_at = 0;  // the engine event counter the tile was painted at
+    std::uint64_t painted_at = 0;  // the engine event counter the image outside `stale_part` is right at
+    // While stale: the pixels that are, the whole tile or strips of it.
+    QRegion stale_part;
+    // Of those, what went stale out of sight: a frame does not show it before it is painted again.
+    QRegion unseen;
+    // The last strip painted into the image and the event counter it was painted at: an invalidation of
+    // no more than it that the engine had counted by then is in the image already.
+    TilePart patch;
+    std::uint64_t patch_at = 0;
+    // The image the last frame showed and the pixels patched since, until a frame shows this one.
+    std::shared_ptr<const QImage> patched_from;
+    TilePart patched;
+    bool owned = false;  // the image is a copy the cache made: patched in place while nothing else holds it
 };
 
 // A tile whose paint failed while `invalidated_at` had this value.
@@ -44,8 +58,10 @@ struct FailedTileHash {
 class RecentInvalidations {
   public:
     void add(std::uint64_t counter, bool everything, std::span<const client::TwipRect> rects);
-    // Whether an invalidation newer than `painted_at` touched the tile.
-    bool missed(TileKey key, std::uint64_t painted_at) const;
+    // Whether an invalidation newer than `painted_at` touched the tile, or, with a `part` of its `side`
+    // pixels, that part of it.
+    bool missed(TileKey key, std::uint64_t painted_at, std::optional<TilePart> part = std::nullopt,
+                std::uint32_t side = 1) const;
 
   private:
     struct Entry {
@@ -67,11 +83,19 @@ struct TileCache {
     std::uint64_t invalidated_at = 0;  // the engine event counter of the newest invalidation applied
     RecentInvalidations recent;
     std::vector<TileKey> visible;  // written by prepaint, in its order
+    // The visible document area (twips), written by prepaint: of a tile partly out of it, only the part
+    // in it is painted again after an invalidation; none paints whole tiles.
+    std::optional<client::TwipRect> visible_area;
     vorn_widgets::primitives::retired::RetiredImages retired;
 };
 
 // Whether a tile's square and a twip rectangle overlap; touching edges do not.
 bool tile_overlaps(TileKey key, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+
+// The pixels of a tile of `side` pixels that a twip rectangle touches, out to the nearest pixel edges that
+// fall on whole twips, so that a paint of them meets the tile's grid exactly; empty when they do not
+// overlap (touching edges do not).
+TilePart tile_part_of(TileKey key, const client::TwipRect& rect, std::uint32_t side);
 
 // A square BGRA tile (ARGB32 premultiplied on little-endian) over the reply's pixels, without a copy; none
 // when they are too short for the side.

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -138,13 +139,74 @@ TEST_F(ViewOnEngine, TypingComesBackAsAFreshTilePaintedAfterTheEdit) {
                    !it->second.stale;
         },
         kDeadline));
-    EXPECT_GE(view_->cache.tiles.at({0, 0}).painted_at, view_->cache.invalidated_at);
+    // Painted whole or its strip, once the engine had counted the newest invalidation.
+    const TileEntry& tile = view_->cache.tiles.at({0, 0});
+    EXPECT_GE(std::max(tile.painted_at, tile.patch_at), view_->cache.invalidated_at);
     EXPECT_EQ(view_->clock.state(), EditClock::State::WaitingForTile);
     EXPECT_TRUE(view_->clock.armed());
 
     ASSERT_TRUE(view_->run_command("edit.select_all", {}));
     ASSERT_TRUE(wait_until([&] { return idle() && !view_->selection_rects.empty(); }, kDeadline));
     EXPECT_TRUE(selection_text().starts_with("aParagraph 0 ")) << selection_text().substr(0, 40);
+}
+
+// The strips a typed line repaints go into the kept tiles: each such tile then holds exactly what a paint of
+// the whole tile at that state gives, anti-aliased glyph edges at the strip's borders included.
+TEST_F(ViewOnEngine, ATilePatchedWithTheStripsOfTypedTextIsWhatAWholePaintShows) {
+    std::string body;
+    for (int i = 0; i < 40; ++i)
+        body += "<text:p>Quickly jumping foxes gyrate over " + std::to_string(i) +
+                " lazy, yawning dogs.</text:p>";
+    ASSERT_NO_FATAL_FAILURE(open_view("strips.fodt", body));
+    const std::vector<TileKey> keys = {{0, 0}, {1, 0}};  // the first line crosses both
+    for (const auto& key : keys) ASSERT_TRUE(view_->cache.tiles.count(key));
+    auto settled_and_fresh = [&] {
+        return idle() && std::none_of(keys.begin(), keys.end(), [&](TileKey k) {
+                   auto it = view_->cache.tiles.find(k);
+                   return it == view_->cache.tiles.end() || it->second.stale;
+               });
+    };
+    // Pixels of the kept tile that differ from a whole paint now; the first one's place.
+    auto differences = [&](TileKey key) {
+        auto painted = lock_->with([&](auto& client) {
+            return view_->handle().paint_tile(*client, std::int32_t(key.column) * kTileTwips,
+                                              std::int32_t(key.row) * kTileTwips, kTileTwips, kTileTwips, 256,
+                                              256);
+        });
+        EXPECT_TRUE(painted) << painted.error().message;
+        if (!painted) return std::string("no paint");
+        const QImage& kept = *view_->cache.tiles.at(key).image;
+        int count = 0;
+        std::string first;
+        for (int y = 0; y < 256; ++y) {
+            for (int x = 0; x < 256; ++x) {
+                std::uint32_t whole;
+                std::memcpy(&whole, painted->pixels.data() + (std::size_t(y) * 256 + x) * 4, 4);
+                if (kept.pixel(x, y) == whole) continue;
+                if (count++ == 0) first = fmt::format(" first at ({}, {})", x, y);
+                break;
+            }
+        }
+        return count == 0 ? std::string() : fmt::format("{} rows differ{}", count, first);
+    };
+    for (std::string_view typed : {"A ", "few ", "more words"}) {
+        const std::uint64_t invalidated = view_->cache.invalidated_at;
+        view_->type_text(typed);
+        ASSERT_TRUE(wait_until(
+            [&] { return view_->cache.invalidated_at > invalidated && settled_and_fresh(); }, kDeadline));
+        EXPECT_TRUE(view_->cache.tiles.at({0, 0}).owned) << typed << ": patched, not painted whole";
+        for (const auto& key : keys) {
+            // A late invalidation (the spelling, a second state of the same input) is waited out.
+            std::string diff = differences(key);
+            for (int round = 0; !diff.empty() && round < 10; ++round) {
+                const std::uint64_t at = view_->cache.invalidated_at;
+                wait_until([&] { return view_->cache.invalidated_at > at; }, std::chrono::milliseconds(500));
+                ASSERT_TRUE(wait_until(settled_and_fresh, kDeadline));
+                diff = differences(key);
+            }
+            EXPECT_EQ(diff, "") << typed << ", tile " << key.column;
+        }
+    }
 }
 
 TEST_F(ViewOnEngine, AClickPlacesTheCursorAndADragSelects) {
