@@ -50,6 +50,10 @@ bool keeps_idle_hold(std::uint8_t kind) {
     }
 }
 
+bool posts_nothing(std::uint8_t kind) {
+    return keeps_idle_hold(kind) && static_cast<RequestKind>(kind) != RequestKind::Command;
+}
+
 std::optional<Clock::time_point> idle_held_until(Clock::time_point now) {
     Clock::rep until = g_until.load();
     if (until <= ticks(now)) return std::nullopt;

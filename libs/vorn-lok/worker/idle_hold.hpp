@@ -32,6 +32,10 @@ void end_idle_hold();
 // Whether a request of `kind` lets the hold go on: reads, tiles and the view's set-up do; input, saves and
 // closes, which give the engine work to do at once, end it.
 bool keeps_idle_hold(std::uint8_t kind);
+// Whether the next request may follow one of `kind` before the engine has had the thread: only after those
+// that leave the engine nothing to do. A named command is posted to the engine, which must run it before
+// the request after it (a save, say) is served.
+bool posts_nothing(std::uint8_t kind);
 // The hold's end while it lasts.
 std::optional<Clock::time_point> idle_held_until(Clock::time_point now);
 

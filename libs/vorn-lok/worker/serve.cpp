@@ -111,19 +111,22 @@ std::optional<std::chrono::nanoseconds> until(std::optional<std::chrono::nanosec
     return wait ? std::min(*wait, left) : left;
 }
 
-// Serves a request frame taken from the notes.
-void serve_frame(Note note) {
+// Serves a request frame taken from the notes; whether the next may follow before the engine has had the
+// thread.
+bool serve_frame(Note note) {
     g_pending_input.fetch_sub(1);
     if (!keeps_idle_hold(note.kind)) end_idle_hold();
+    const bool next_may_follow = posts_nothing(note.kind);
     ffi::Office* office = kept_office();
     if (!office) vorn::contract_stop("the office is kept");
     start_request(
         [office, note = std::move(note)] { dispatch_request(*office, note.kind, note.id, note.payload); });
+    return next_may_follow;
 }
 
 // While the engine's idle work is held after a load: serves the requests that come one after another
-// without handing the thread back to the engine between them, until one pauses, none comes for a moment or
-// the hold ends.
+// without handing the thread back to the engine between them, until one pauses or posts work to the engine,
+// none comes for a moment or the hold ends.
 void serve_while_held() {
     while (!request_paused()) {
         auto now = Clock::now();
@@ -134,8 +137,13 @@ void serve_while_held() {
         // The end of input is the next poll's, which tears down.
         if (received.status == NoteReceiver::Status::Disconnected) return;
         if (received.note.what == Note::What::Wake) continue;
-        if (received.note.what == Note::What::Closed) return g_backlog.push_front(std::move(received.note));
-        serve_frame(std::move(received.note));
+        // The end of input, and a request that ends the hold, are the next poll's: the engine first runs what
+        // the requests before posted to it.
+        if (received.note.what == Note::What::Closed || !keeps_idle_hold(received.note.kind)) {
+            end_idle_hold();
+            return g_backlog.push_front(std::move(received.note));
+        }
+        if (!serve_frame(std::move(received.note))) return;
     }
 }
 
@@ -208,8 +216,7 @@ int poll_callback(void*, int timeout_us) {
     Note& note = received.note;
     switch (note.what) {
         case Note::What::Frame:
-            serve_frame(std::move(note));
-            serve_while_held();
+            if (serve_frame(std::move(note))) serve_while_held();
             return 1;
         case Note::What::Wake:
             return 1;

@@ -876,6 +876,12 @@ TEST(IdleHold, APaintedTileEndsItSoonAndInputEndsItAtOnce) {
           RequestKind::SaveAs, RequestKind::Close, RequestKind::ExportPdf})
         EXPECT_FALSE(w::keeps_idle_hold(kind_byte(kind))) << static_cast<int>(kind);
     EXPECT_FALSE(w::keeps_idle_hold(200));
+    // A named command goes on holding, but the engine runs it before the next request is taken.
+    EXPECT_FALSE(w::posts_nothing(kind_byte(RequestKind::Command)));
+    for (RequestKind kind :
+         {RequestKind::Open, RequestKind::DocumentSize, RequestKind::Tile, RequestKind::ViewArea})
+        EXPECT_TRUE(w::posts_nothing(kind_byte(kind))) << static_cast<int>(kind);
+    EXPECT_FALSE(w::posts_nothing(kind_byte(RequestKind::Key)));
     w::end_idle_hold();
 }
 
