@@ -28,7 +28,8 @@ add_library(vorn-lok-worker-lib
   ${CMAKE_CURRENT_LIST_DIR}/worker/reads_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/reads.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker/typed_edits.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/worker/load_dialog.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/worker/load_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/worker/idle_hold.cpp)
 target_compile_definitions(vorn-lok-worker-lib PUBLIC LOK_USE_UNSTABLE_API)
 target_link_libraries(vorn-lok-worker-lib PUBLIC vorn-lok-core vorn-logging ${CMAKE_DL_LIBS} Threads::Threads)
 # QtGui decodes pasted images only; the worker never starts a QGuiApplication.

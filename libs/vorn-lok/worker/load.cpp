@@ -13,6 +13,7 @@
 #include "vorn-lok/worker/docs.hpp"
 #include "vorn-lok/worker/event_hook.hpp"
 #include "vorn-lok/worker/handlers.hpp"
+#include "vorn-lok/worker/idle_hold.hpp"
 #include "vorn-lok/worker/load_dialog.hpp"
 #include "vorn-lok/worker/load_url.hpp"
 #include "vorn-lok/worker/process.hpp"
@@ -150,6 +151,7 @@ vorn::Result<std::uint64_t> load_document(const ffi::Office& office, std::string
         set_tile_zoom(id, 256, 3840);
     }
     add_document(id, doc);
+    hold_idle_after_load(Clock::now());
     log::info(kTarget, "lok-worker: loaded {}, filter options {}", url, vorn::debug_text(filter_options));
     return id;
 }

@@ -17,6 +17,7 @@
 #include "vorn-lok/events/writer.hpp"
 #include "vorn-lok/worker/dispatch.hpp"
 #include "vorn-lok/worker/docs.hpp"
+#include "vorn-lok/worker/idle_hold.hpp"
 #include "vorn-lok/worker/languages.hpp"
 #include "vorn-lok/worker/load.hpp"
 #include "vorn-lok/worker/notes.hpp"
@@ -110,6 +111,42 @@ std::optional<std::chrono::nanoseconds> until(std::optional<std::chrono::nanosec
     return wait ? std::min(*wait, left) : left;
 }
 
+// Serves a request frame taken from the notes; whether the next may follow before the engine has had the
+// thread.
+bool serve_frame(Note note) {
+    g_pending_input.fetch_sub(1);
+    if (!keeps_idle_hold(note.kind)) end_idle_hold();
+    const bool next_may_follow = posts_nothing(note.kind);
+    ffi::Office* office = kept_office();
+    if (!office) vorn::contract_stop("the office is kept");
+    start_request(
+        [office, note = std::move(note)] { dispatch_request(*office, note.kind, note.id, note.payload); });
+    return next_may_follow;
+}
+
+// While the engine's idle work is held after a load: serves the requests that come one after another
+// without handing the thread back to the engine between them, until one pauses or posts work to the engine,
+// none comes for a moment or the hold ends.
+void serve_while_held() {
+    while (!request_paused()) {
+        auto now = Clock::now();
+        auto held = idle_held_until(now);
+        if (!held) return;
+        NoteReceiver::Received received = receive(until(std::nullopt, std::min(*held, now + kIdleHoldQuiet)));
+        if (received.status == NoteReceiver::Status::Empty) return end_idle_hold();
+        // The end of input is the next poll's, which tears down.
+        if (received.status == NoteReceiver::Status::Disconnected) return;
+        if (received.note.what == Note::What::Wake) continue;
+        // The end of input, and a request that ends the hold, are the next poll's: the engine first runs what
+        // the requests before posted to it.
+        if (received.note.what == Note::What::Closed || !keeps_idle_hold(received.note.kind)) {
+            end_idle_hold();
+            return g_backlog.push_front(std::move(received.note));
+        }
+        if (!serve_frame(std::move(received.note))) return;
+    }
+}
+
 }  // namespace
 
 vorn::Result<NoteSender> open_notes() {
@@ -159,7 +196,10 @@ int poll_callback(void*, int timeout_us) {
 
     if (request_paused()) {
         // The engine's loop ran since the request paused: what it waited for may have come.
-        if (resume_request()) return 1;
+        if (resume_request()) {
+            serve_while_held();
+            return 1;
+        }
         return wait_for_wake(until(wait, paused_until())) ? 1 : 0;
     }
     // Between requests: a document's spelling comes back, or the poll wakes up when it is due.
@@ -175,15 +215,9 @@ int poll_callback(void*, int timeout_us) {
     }
     Note& note = received.note;
     switch (note.what) {
-        case Note::What::Frame: {
-            g_pending_input.fetch_sub(1);
-            ffi::Office* office = kept_office();
-            if (!office) vorn::contract_stop("the office is kept");
-            start_request([office, note = std::move(note)] {
-                dispatch_request(*office, note.kind, note.id, note.payload);
-            });
+        case Note::What::Frame:
+            if (serve_frame(std::move(note))) serve_while_held();
             return 1;
-        }
         case Note::What::Wake:
             return 1;
         case Note::What::Closed:
@@ -197,7 +231,9 @@ void wake_callback(void*) {
     if (!sent) log::info(kLoop, "lok-worker: a wake after the loop ended");
 }
 
-bool any_input_callback(void*) { return g_pending_input.load() != 0; }
+// While the idle work is held, the engine is told that input waits, so that it comes back to the poll
+// between its tasks while a request waits for it.
+bool any_input_callback(void*) { return g_pending_input.load() != 0 || idle_held_until(Clock::now()); }
 
 vorn::Error run_worker(std::string_view install_path, std::string_view profile_folder_arg) {
     // SIGPIPE stays in force: a window process that closed our output ends the worker there and then.

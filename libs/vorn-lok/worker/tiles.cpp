@@ -12,6 +12,7 @@
 #include "vorn-lok/client/frames.hpp"
 #include "vorn-lok/events/store.hpp"
 #include "vorn-lok/worker/docs.hpp"
+#include "vorn-lok/worker/idle_hold.hpp"
 #include "vorn-lok/worker/process.hpp"
 #include "vorn-lok/worker/spelling_hold.hpp"
 #include "vorn-platform/logging/logging.hpp"
@@ -135,7 +136,10 @@ Reply paint_tile(const ffi::Office&, Payload payload) {
                 .count());
         return b.take();
     });
-    if (painted) note_tile_painted(request->doc, Clock::now());
+    if (painted) {
+        note_tile_painted(request->doc, Clock::now());
+        note_tile_for_idle_hold(Clock::now());
+    }
     return painted;
 }
 

@@ -23,6 +23,7 @@
 #include "vorn-lok/worker/dispatch.hpp"
 #include "vorn-lok/worker/docs.hpp"
 #include "vorn-lok/worker/event_hook.hpp"
+#include "vorn-lok/worker/idle_hold.hpp"
 #include "vorn-lok/worker/load.hpp"
 #include "vorn-lok/worker/notes.hpp"
 #include "vorn-lok/worker/process.hpp"
@@ -717,8 +718,12 @@ class Poll : public Dispatcher {
     void SetUp() override {
         Dispatcher::SetUp();
         w::put_office(std::make_unique<vorn_lok::ffi::Office>(office_));
+        w::end_idle_hold();  // a load of the dispatcher's tests holds the engine's idle work
     }
-    void TearDown() override { (void)w::take_office(); }
+    void TearDown() override {
+        w::end_idle_hold();
+        (void)w::take_office();
+    }
 
     void queue(std::uint8_t kind, std::uint64_t id, const vorn_ipc::Bytes& payload) {
         vorn_ipc::BytesWriter frame;
@@ -810,6 +815,74 @@ TEST_F(Poll, FramesBehindAPausedRequestWaitUntilItIsAnswered) {
     ASSERT_NE(posted, FakeDocument::calls.end());
     EXPECT_NE(std::find(posted, FakeDocument::calls.end(), "selection"), FakeDocument::calls.end());
     EXPECT_TRUE(ask(kind_byte(RequestKind::Close), encode_doc(doc)).kind == 100);
+}
+
+// After a load the window's reads and first tiles come one after another; the engine, handed the thread
+// between two of them, would run a piece of its idle work first. So they are served in one poll callback,
+// and the engine hears that input waits, until the hold ends: at the first key, or when none came for a
+// while.
+TEST_F(Poll, AfterALoadTheRequestsThatFollowAreServedInOneCallUntilInputOrQuietEndsTheHold) {
+    using Clock = std::chrono::steady_clock;
+    FakeDocument fake;
+    std::uint64_t doc = open_fake(fake);
+    std::size_t from = out_->bytes().size();
+    w::hold_idle_after_load(Clock::now());
+    EXPECT_TRUE(w::any_input_callback(nullptr)) << "the engine comes back between its tasks";
+    w::end_idle_hold();
+    queue(kind_byte(RequestKind::DocumentSize), 21, encode_doc(doc));
+    queue(kind_byte(RequestKind::PageRects), 22, encode_doc(doc));
+    ASSERT_TRUE(input_waits_within(5s));
+    w::hold_idle_after_load(Clock::now());
+    auto start = Clock::now();
+    EXPECT_EQ(w::poll_callback(nullptr, 0), 1);
+    EXPECT_EQ(replies_since(from), (std::vector<std::uint64_t>{21, 22}));
+    EXPECT_GE(Clock::now() - start, w::kIdleHoldQuiet) << "the poll waited for a request to follow";
+    EXPECT_FALSE(w::any_input_callback(nullptr)) << "no request came: the hold is over";
+    EXPECT_EQ(w::poll_callback(nullptr, 0), 0);
+
+    // A key goes to the engine at once: the request behind it waits for the next poll.
+    from = out_->bytes().size();
+    queue(kind_byte(RequestKind::Key), 23, KeyRequest{doc, 'a', 512}.encode());
+    queue(kind_byte(RequestKind::DocumentSize), 24, encode_doc(doc));
+    ASSERT_TRUE(input_waits_within(5s));
+    w::hold_idle_after_load(Clock::now());
+    EXPECT_EQ(w::poll_callback(nullptr, 0), 1);
+    EXPECT_EQ(replies_since(from), std::vector<std::uint64_t>{23});
+    EXPECT_FALSE(w::idle_held_until(Clock::now()));
+    EXPECT_EQ(w::poll_callback(nullptr, -1), 1);
+    EXPECT_EQ(replies_since(from), (std::vector<std::uint64_t>{23, 24}));
+    EXPECT_TRUE(ask(kind_byte(RequestKind::Close), encode_doc(doc)).kind == 100);
+}
+
+TEST(IdleHold, APaintedTileEndsItSoonAndInputEndsItAtOnce) {
+    using Clock = std::chrono::steady_clock;
+    auto t0 = Clock::now();
+    w::hold_idle_after_load(t0);
+    EXPECT_EQ(w::idle_held_until(t0), t0 + w::kIdleHoldAfterLoad);
+    w::note_tile_for_idle_hold(t0 + 10ms);
+    EXPECT_EQ(w::idle_held_until(t0), t0 + 10ms + w::kIdleHoldAfterTile);
+    w::note_tile_for_idle_hold(t0 + 50ms);  // the first screen's next tiles do not lengthen it
+    EXPECT_EQ(w::idle_held_until(t0), t0 + 10ms + w::kIdleHoldAfterTile);
+    EXPECT_FALSE(w::idle_held_until(t0 + 10ms + w::kIdleHoldAfterTile));
+    w::note_tile_for_idle_hold(t0);  // no hold: a tile starts none
+    EXPECT_FALSE(w::idle_held_until(t0 + 10ms + w::kIdleHoldAfterTile));
+
+    for (RequestKind kind :
+         {RequestKind::DocumentSize, RequestKind::PageRects, RequestKind::CommandValues, RequestKind::Command,
+          RequestKind::ViewArea, RequestKind::Revision, RequestKind::Tile})
+        EXPECT_TRUE(w::keeps_idle_hold(kind_byte(kind))) << static_cast<int>(kind);
+    for (RequestKind kind :
+         {RequestKind::Key, RequestKind::TextInput, RequestKind::Mouse, RequestKind::Paste, RequestKind::Cut,
+          RequestKind::SaveAs, RequestKind::Close, RequestKind::ExportPdf})
+        EXPECT_FALSE(w::keeps_idle_hold(kind_byte(kind))) << static_cast<int>(kind);
+    EXPECT_FALSE(w::keeps_idle_hold(200));
+    // A named command goes on holding, but the engine runs it before the next request is taken.
+    EXPECT_FALSE(w::posts_nothing(kind_byte(RequestKind::Command)));
+    for (RequestKind kind :
+         {RequestKind::Open, RequestKind::DocumentSize, RequestKind::Tile, RequestKind::ViewArea})
+        EXPECT_TRUE(w::posts_nothing(kind_byte(kind))) << static_cast<int>(kind);
+    EXPECT_FALSE(w::posts_nothing(kind_byte(RequestKind::Key)));
+    w::end_idle_hold();
 }
 
 TEST(LoadOffice, RefusalsBeforeTheEngineRuns) {

@@ -2,15 +2,19 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <system_error>
 #include <utility>
+
+#include <QTimer>
 
 #include "vorn-base/contract.hpp"
 #include "vorn-files/session/registry.hpp"
@@ -41,6 +45,8 @@ using vorn_lok::client::EngineClient;
 
 namespace {
 constexpr std::string_view kTarget = "vorn_office::open";
+// When the memory an open used for a while goes back to the system: once the first page's tiles have come.
+constexpr std::chrono::milliseconds kTrimAfterOpen{1500};
 
 const std::string& request_password(const OpenRequest& request) {
     static const std::string none;
@@ -419,6 +425,9 @@ void office_open_document(OfficeHost& host, std::uint64_t tab_id, const OpenRequ
     recover::replay_kept_input(host, tab_id);
     host.office_changed();
     resume_quit_after_opens(host);
+    // The load's replies, the view's set-up and its first tiles leave freed pages behind in the heap and the
+    // pools' arenas (about 8 MB after a 10-page open), which the allocator keeps unless asked.
+    QTimer::singleShot(kTrimAfterOpen, &host, [] { ::malloc_trim(0); });
 }
 
 }  // namespace vorn_office::open

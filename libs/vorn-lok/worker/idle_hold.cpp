@@ -1,0 +1,63 @@
+#include "vorn-lok/worker/idle_hold.hpp"
+
+#include <atomic>
+
+#include "vorn-lok/client/frames.hpp"
+
+namespace vorn_lok::worker {
+
+namespace {
+
+using client::RequestKind;
+
+// The hold's end on the steady clock, 0 when there is none.
+std::atomic<Clock::rep> g_until{0};
+
+Clock::rep ticks(Clock::time_point t) { return t.time_since_epoch().count(); }
+
+}  // namespace
+
+void hold_idle_after_load(Clock::time_point now) { g_until.store(ticks(now + kIdleHoldAfterLoad)); }
+
+void note_tile_for_idle_hold(Clock::time_point now) {
+    Clock::rep latest = ticks(now + kIdleHoldAfterTile);
+    Clock::rep until = g_until.load();
+    while (until > latest && !g_until.compare_exchange_weak(until, latest)) {
+    }
+}
+
+void end_idle_hold() { g_until.store(0); }
+
+bool keeps_idle_hold(std::uint8_t kind) {
+    switch (static_cast<RequestKind>(kind)) {
+        case RequestKind::VersionInfo:
+        case RequestKind::Open:
+        case RequestKind::DocumentSize:
+        case RequestKind::SelfCheck:
+        case RequestKind::Tile:
+        case RequestKind::Command:
+        case RequestKind::CommandValues:
+        case RequestKind::PageRects:
+        case RequestKind::Parts:
+        case RequestKind::ViewArea:
+        case RequestKind::SelectionText:
+        case RequestKind::Author:
+        case RequestKind::RequireRevision:
+        case RequestKind::Revision:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool posts_nothing(std::uint8_t kind) {
+    return keeps_idle_hold(kind) && static_cast<RequestKind>(kind) != RequestKind::Command;
+}
+
+std::optional<Clock::time_point> idle_held_until(Clock::time_point now) {
+    Clock::rep until = g_until.load();
+    if (until <= ticks(now)) return std::nullopt;
+    return Clock::time_point(Clock::duration(until));
+}
+
+}  // namespace vorn_lok::worker
