@@ -834,7 +834,8 @@ TEST_F(Poll, AfterALoadTheRequestsThatFollowAreServedInOneCallUntilInputOrQuietE
     ASSERT_TRUE(input_waits_within(5s));
     w::hold_idle_after_load(Clock::now());
     auto start = Clock::now();
-    EXPECT_EQ(w::poll_callback(nullptr, 0), 1);
+    // Waiting for the first request: the reader counts a request as waiting a moment before it hands it on.
+    EXPECT_EQ(w::poll_callback(nullptr, -1), 1);
     EXPECT_EQ(replies_since(from), (std::vector<std::uint64_t>{21, 22}));
     EXPECT_GE(Clock::now() - start, w::kIdleHoldQuiet) << "the poll waited for a request to follow";
     EXPECT_FALSE(w::any_input_callback(nullptr)) << "no request came: the hold is over";
@@ -846,7 +847,7 @@ TEST_F(Poll, AfterALoadTheRequestsThatFollowAreServedInOneCallUntilInputOrQuietE
     queue(kind_byte(RequestKind::DocumentSize), 24, encode_doc(doc));
     ASSERT_TRUE(input_waits_within(5s));
     w::hold_idle_after_load(Clock::now());
-    EXPECT_EQ(w::poll_callback(nullptr, 0), 1);
+    EXPECT_EQ(w::poll_callback(nullptr, -1), 1);
     EXPECT_EQ(replies_since(from), std::vector<std::uint64_t>{23});
     EXPECT_FALSE(w::idle_held_until(Clock::now()));
     EXPECT_EQ(w::poll_callback(nullptr, -1), 1);
