@@ -413,11 +413,14 @@ TEST_F(Navigation, AReadMovesNeitherTheUsersCursorNorSelectionNorTheDocument) {
     EXPECT_EQ(outline(doc).size(), 5u);
     EXPECT_EQ(bookmarks(doc).size(), 3u);
     WorkerReply after = w().send(RevisionRequest{doc});
-    // No cursor or selection of the user's view came from the reads.
+    // No cursor or selection of the user's view came from the reads: what the records during the reads say
+    // is what the view held when they began (the selection may have come in more than one record).
+    auto held = w().records_between(0, before.at, doc);
+    ASSERT_TRUE(held);
     auto moved = w().records_between(before.at, after.at, doc);
     if (moved) {
-        EXPECT_EQ(moved->cursor, settled->cursor);
-        EXPECT_EQ(moved->selection, settled->selection);
+        EXPECT_EQ(moved->cursor, held->cursor);
+        EXPECT_EQ(moved->selection, held->selection);
     }
     EXPECT_EQ(selection_text(doc), selected);
     EXPECT_EQ(values(doc, ".uno:Undo"), undo);
