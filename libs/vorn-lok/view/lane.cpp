@@ -7,6 +7,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 
 #include "vorn-platform/logging/logging.hpp"
@@ -471,12 +472,17 @@ void view_lane(std::shared_ptr<ViewEngine> engine, std::shared_ptr<LaneInbox> in
         // A view that went away takes no result: stop before the engine does work for nobody.
         if (!outbox->receiver_open()) return;
         std::vector<LaneResult> results;
-        const auto* text = queued ? std::get_if<input::Text>(&queued->input) : nullptr;
-        if (text && !text->end) {
+        if (queued) {
             const std::int64_t waited = ms_since(queued->queued);
-            auto [outcome, end] = run_composed_text(
-                *engine, *queued, [&] { return inbox->take_composition_end(); },
-                [&](std::uint64_t number) { ran->store(number); });
+            const auto* text = std::get_if<input::Text>(&queued->input);
+            std::optional<std::pair<QueuedInput, InputOutcome>> end;
+            InputOutcome outcome;
+            if (text && !text->end)
+                std::tie(outcome, end) = run_composed_text(
+                    *engine, *queued, [&] { return inbox->take_composition_end(); },
+                    [&](std::uint64_t number) { ran->store(number); });
+            else
+                outcome = run_view_input(*engine, queued->input, [&] { ran->store(queued->number); });
             log_input_timing(queued->number, waited, ms_since(queued->queued));
             results.emplace_back(InputResult{queued->number, editing, std::move(outcome)});
             if (end) {
@@ -485,12 +491,6 @@ void view_lane(std::shared_ptr<ViewEngine> engine, std::shared_ptr<LaneInbox> in
                 results.emplace_back(InputResult{end->first.number, counts_as_editing(end->first.input),
                                                  std::move(end->second)});
             }
-        } else if (queued) {
-            const std::int64_t waited = ms_since(queued->queued);
-            InputOutcome outcome =
-                run_view_input(*engine, queued->input, [&] { ran->store(queued->number); });
-            log_input_timing(queued->number, waited, ms_since(queued->queued));
-            results.emplace_back(InputResult{queued->number, editing, std::move(outcome)});
         } else {
             results = paint_tiles(*engine, std::get<TilePaint>(*item));
         }

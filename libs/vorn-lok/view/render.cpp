@@ -115,38 +115,35 @@ std::optional<std::vector<ViewRect>> plan_damage(const PaintPlan& before, const 
         before.tiles.front().clip != after.tiles.front().clip)
         return std::nullopt;
     std::vector<ViewRect> damage;
-    auto shown = [&](const TileDraw& tile) {
-        const QRectF area = qrect(tile.bounds).intersected(qrect(tile.clip));
+    auto add = [&](const TileDraw& tile, const QRectF& within) {
+        const QRectF area = within.intersected(qrect(tile.clip));
         if (!area.isEmpty())
             damage.push_back({static_cast<float>(area.x()), static_cast<float>(area.y()),
                               static_cast<float>(area.width()), static_cast<float>(area.height())});
+    };
+    auto shown = [&](const TileDraw& tile) { add(tile, qrect(tile.bounds)); };
+    // Of a tile patched since the last frame, only the pixels painted again.
+    auto patched = [&](const TileDraw& tile) {
+        const qreal sx = tile.bounds.width / tile.image->width();
+        const qreal sy = tile.bounds.height / tile.image->height();
+        add(tile, QRectF(tile.bounds.x + tile.patched.x0 * sx, tile.bounds.y + tile.patched.y0 * sy,
+                         (tile.patched.x1 - tile.patched.x0) * sx, (tile.patched.y1 - tile.patched.y0) * sy));
     };
     auto at = [](const std::vector<TileDraw>& tiles, const ViewRect& bounds) {
         return std::find_if(tiles.begin(), tiles.end(),
                             [&](const TileDraw& t) { return t.bounds == bounds; });
     };
-    // Of a tile patched since the last frame, only the pixels painted again.
-    auto patched = [&](const TileDraw& tile) {
-        const qreal sx = tile.bounds.width / tile.image->width();
-        const qreal sy = tile.bounds.height / tile.image->height();
-        const QRectF area =
-            QRectF(tile.bounds.x + tile.patched.x0 * sx, tile.bounds.y + tile.patched.y0 * sy,
-                   (tile.patched.x1 - tile.patched.x0) * sx, (tile.patched.y1 - tile.patched.y0) * sy)
-                .intersected(qrect(tile.clip));
-        if (!area.isEmpty())
-            damage.push_back({static_cast<float>(area.x()), static_cast<float>(area.y()),
-                              static_cast<float>(area.width()), static_cast<float>(area.height())});
-    };
     for (const TileDraw& tile : after.tiles) {
         auto was = at(before.tiles, tile.bounds);
-        if (was == before.tiles.end() || was->image == tile.image) {
-            if (was == before.tiles.end()) shown(tile);
-        } else if (was->image && tile.image && tile.patched_from == was->image.get() &&
-                   !tile.image->isNull() && !tile.patched.empty()) {
-            patched(tile);
-        } else {
+        if (was == before.tiles.end())
             shown(tile);
-        }
+        else if (was->image == tile.image)
+            continue;
+        else if (was->image && tile.image && tile.patched_from == was->image.get() &&
+                 !tile.image->isNull() && !tile.patched.empty())
+            patched(tile);
+        else
+            shown(tile);
     }
     for (const TileDraw& tile : before.tiles)
         if (at(after.tiles, tile.bounds) == after.tiles.end()) shown(tile);
