@@ -143,14 +143,17 @@ class RealView : public vorn_widgets::test::KitTest {
         element_->setFocus();
     }
     QImage frame() { return element_->grab().toImage(); }
-    // Every visible tile is in the cache, painted after the newest invalidation at the view's zoom.
+    // Every visible tile is in the cache at the view's zoom, painted after the newest invalidation where it
+    // is in view: pixels an invalidation touched out of sight are painted when they come into view.
     bool fresh() {
         const TileCache& c = view_->cache;
         if (c.visible.empty() || view_->inputs_applied != view_->inputs_queued) return false;
         auto side = static_cast<int>(tile_pixels(view_->geometry.zoom, view_->geometry.scale_factor));
         return std::all_of(c.visible.begin(), c.visible.end(), [&](TileKey k) {
             auto it = c.tiles.find(k);
-            return it != c.tiles.end() && !it->second.stale && it->second.image->width() == side;
+            if (it == c.tiles.end() || it->second.image->width() != side) return false;
+            const TileEntry& e = it->second;
+            return !e.stale || (e.stale_part - e.unseen).isEmpty();
         });
     }
     // Frames until every visible tile is fresh; the last one.
