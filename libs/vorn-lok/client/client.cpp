@@ -222,11 +222,52 @@ vorn::Result<ReplyFrame> EngineClient::exchange(std::uint8_t kind, std::span<con
                                                 std::optional<std::size_t> head) {
     std::uint64_t id = ++counter_;
     if (head) channel_->expect_split(id, *head);
+    if (auto written = write_request(kind, id, payload); !written) return vorn::fail(written.error());
+    return take_reply(kind, id);
+}
+
+std::vector<vorn::Result<vorn_ipc::Bytes>> EngineClient::request_all(std::span<const Pipelined> requests) {
+    std::vector<vorn::Result<vorn_ipc::Bytes>> replies;
+    if (auto checked = handshake(); !checked) {
+        for (std::size_t i = 0; i < requests.size(); ++i) replies.emplace_back(vorn::fail(checked.error()));
+        return replies;
+    }
+    const std::uint64_t first = counter_ + 1;
+    std::size_t written = 0;
+    std::optional<vorn::Error> unwritten;
+    for (const Pipelined& r : requests) {
+        auto sent = write_request(static_cast<std::uint8_t>(r.kind), ++counter_, r.payload);
+        if (!sent) {
+            unwritten = std::move(sent.error());
+            break;
+        }
+        ++written;
+    }
+    for (std::size_t i = 0; i < written; ++i) {
+        auto reply = take_reply(static_cast<std::uint8_t>(requests[i].kind), first + i);
+        if (reply)
+            replies.emplace_back(std::move(reply->frame.payload));
+        else
+            replies.emplace_back(vorn::fail(std::move(reply.error())));
+    }
+    // One refused for its size is refused alone: the worker has the others. Those after it were not sent.
+    for (std::size_t i = written; i < requests.size(); ++i)
+        replies.emplace_back(vorn::fail(i == written && unwritten ? *unwritten
+                                                                  : vorn::Error::other("not sent")));
+    return replies;
+}
+
+vorn::Status EngineClient::write_request(std::uint8_t kind, std::uint64_t id,
+                                         std::span<const std::uint8_t> payload) {
     if (auto written = vorn_ipc::write_frame(writer_, kind, id, payload); !written) {
         // A payload over the cap is refused before a byte is written: the worker is unharmed.
         if (payload.size() > vorn_ipc::kFrameCap) return vorn::fail(written.error());
         return vorn::fail(worker_lost(kind, written.error()));
     }
+    return {};
+}
+
+vorn::Result<ReplyFrame> EngineClient::take_reply(std::uint8_t kind, std::uint64_t id) {
     auto item = channel_->receive();
     if (!item) return vorn::fail(worker_lost(kind, vorn::Error::other("the reply reader stopped")));
     if (!*item) return vorn::fail(worker_lost(kind, item->error()));

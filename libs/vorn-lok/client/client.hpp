@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "vorn-base/error.hpp"
 #include "vorn-ipc/frame.hpp"
@@ -109,6 +110,15 @@ class EngineClient {
     };
     vorn::Result<SplitReply> request_split(RequestKind kind, std::span<const std::uint8_t> payload,
                                            std::size_t head);
+    // Several requests after the handshake, all written before the first reply is read, and each one's
+    // reply as `request` gives it, in order. The worker serves them in order; those it may run one after
+    // another without handing the engine the thread (a composition's end after its text, a revision read)
+    // lose no round trip between them. Once the worker is lost every reply not yet read fails.
+    struct Pipelined {
+        RequestKind kind;
+        vorn_ipc::Bytes payload;
+    };
+    std::vector<vorn::Result<vorn_ipc::Bytes>> request_all(std::span<const Pipelined> requests);
     // The version check and render self-check, once per client; a failure is kept for every later request.
     vorn::Status handshake();
     // The engine's version information, a JSON object text.
@@ -140,6 +150,8 @@ class EngineClient {
     vorn::Result<vorn_ipc::Bytes> send(std::uint8_t kind, std::span<const std::uint8_t> payload);
     vorn::Result<ReplyFrame> exchange(std::uint8_t kind, std::span<const std::uint8_t> payload,
                                       std::optional<std::size_t> head);
+    vorn::Status write_request(std::uint8_t kind, std::uint64_t id, std::span<const std::uint8_t> payload);
+    vorn::Result<ReplyFrame> take_reply(std::uint8_t kind, std::uint64_t id);
     // Kills and reaps a worker that failed its check, ignoring failures.
     void reject(const std::string& reason);
 

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <atomic>
 #include <string>
 #include <string_view>
@@ -48,6 +49,14 @@ vorn::Result<Reply> send_read(EngineClient& client, const Request& request) {
     auto reply = send(client, request);
     if (!reply) return vorn::fail(std::move(reply.error()));
     return Reply::decode(*reply);
+}
+
+// The revision a revision request's reply carries.
+vorn::Result<std::uint64_t> revision_in(vorn::Result<vorn_ipc::Bytes> reply) {
+    if (!reply) return vorn::fail(std::move(reply.error()));
+    auto read = RevisionReply::decode(*reply);
+    if (!read) return vorn::fail(std::move(read.error()));
+    return read->revision;
 }
 
 // A clipboard failure as the handles report it: category other, the clipboard's text.
@@ -319,11 +328,45 @@ vorn::Status DocHandle::complete_function(EngineClient& client, std::string_view
 
 vorn::Result<DocHandle> DocHandle::revision(EngineClient& client) const {
     VORN_CHECK_WORKER(client);
-    auto reply = send_read<RevisionReply>(client, RevisionRequest{doc});
-    if (!reply) return vorn::fail(std::move(reply.error()));
+    auto read = revision_in(send(client, RevisionRequest{doc}));
+    if (!read) return vorn::fail(std::move(read.error()));
     DocHandle stamped = *this;
-    stamped.revision_stamp = reply->revision;
+    stamped.revision_stamp = *read;
     return stamped;
+}
+
+DocHandle::Typed DocHandle::typed_text(EngineClient& client, std::string_view text) const {
+    if (client.worker_number() != worker) {
+        auto other = [] { return vorn::fail(vorn::ErrorKind::NotFound, "a document of another lok worker"); };
+        return {other(), other(), other()};
+    }
+    const std::array<EngineClient::Pipelined, 3> requests{{
+        {RequestKind::TextInput, TextInputRequest{doc, 0, std::string(text)}.encode()},
+        {RequestKind::TextInput, TextInputRequest{doc, 2, {}}.encode()},
+        {RequestKind::Revision, RevisionRequest{doc}.encode()},
+    }};
+    auto replies = client.request_all(requests);
+    auto status = [](vorn::Result<vorn_ipc::Bytes>& reply) -> vorn::Status {
+        if (!reply) return vorn::fail(std::move(reply.error()));
+        return {};
+    };
+    return {status(replies[0]), status(replies[1]), revision_in(std::move(replies[2]))};
+}
+
+std::pair<vorn::Status, vorn::Result<std::uint64_t>> DocHandle::key_and_revision(EngineClient& client,
+                                                                                 std::uint32_t char_code,
+                                                                                 std::int32_t key_code) const {
+    if (client.worker_number() != worker) {
+        auto other = [] { return vorn::fail(vorn::ErrorKind::NotFound, "a document of another lok worker"); };
+        return {other(), other()};
+    }
+    const std::array<EngineClient::Pipelined, 2> requests{{
+        {RequestKind::Key, KeyRequest{doc, char_code, key_code}.encode()},
+        {RequestKind::Revision, RevisionRequest{doc}.encode()},
+    }};
+    auto replies = client.request_all(requests);
+    vorn::Status key = replies[0] ? vorn::Status{} : vorn::fail(std::move(replies[0].error()));
+    return {std::move(key), revision_in(std::move(replies[1]))};
 }
 
 vorn::Result<PartStep> DocHandle::step_part(EngineClient& client, std::int32_t step,

@@ -141,6 +141,18 @@ struct DocHandle {
     vorn::Status complete_function(EngineClient& client, std::string_view name) const;
     // A copy of the handle stamped with the document's current revision.
     vorn::Result<DocHandle> revision(EngineClient& client) const;
+    // Typed text, the end of its composition and the revision read after both, sent together: what
+    // `text_input` (twice) and `revision` (its stamp) give.
+    struct Typed {
+        vorn::Status text;
+        vorn::Status end;
+        vorn::Result<std::uint64_t> revision;
+    };
+    Typed typed_text(EngineClient& client, std::string_view text) const;
+    // A key and the revision read after it, sent together.
+    std::pair<vorn::Status, vorn::Result<std::uint64_t>> key_and_revision(EngineClient& client,
+                                                                          std::uint32_t char_code,
+                                                                          std::int32_t key_code) const;
     vorn::Result<PartStep> step_part(EngineClient& client, std::int32_t step,
                                      std::optional<StepKey> key) const;
 
@@ -152,6 +164,7 @@ struct DocHandle {
                                                                bool cut) const;
 
     bool operator==(const DocHandle&) const = default;
+
 };
 
 // Under "the worker lock": the size with the tile zoom, then the page rectangles; the first failure.

@@ -58,6 +58,17 @@ class ClientOps : public EngineOps {
         return handle_.paint_tile(*client_, x, y, width, height, pixel_width, pixel_height);
     }
 
+    Typed typed_text(std::string_view text) override {
+        if (!client_) return {vorn::fail(no_worker()), vorn::fail(no_worker()), vorn::fail(no_worker())};
+        auto typed = handle_.typed_text(*client_, text);
+        return {std::move(typed.text), std::move(typed.end), std::move(typed.revision)};
+    }
+    std::pair<vorn::Status, vorn::Result<std::uint64_t>> key_and_revision(std::uint32_t char_code,
+                                                                          std::int32_t key_code) override {
+        if (!client_) return {vorn::fail(no_worker()), vorn::fail(no_worker())};
+        return handle_.key_and_revision(*client_, char_code, key_code);
+    }
+
   private:
     client::EngineClient* client_;
     const client::DocHandle& handle_;

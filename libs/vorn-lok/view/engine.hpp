@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "vorn-base/error.hpp"
 #include "vorn-lok/client/doc.hpp"
@@ -35,6 +36,24 @@ class EngineOps {
     virtual vorn::Result<client::TileReply> paint_tile(std::int32_t x, std::int32_t y, std::int32_t width,
                                                        std::int32_t height, std::uint32_t pixel_width,
                                                        std::uint32_t pixel_height) = 0;
+    // Typed text, the end of its composition and the revision read after both. The worker's client sends
+    // the three together; by default they go one after another.
+    struct Typed {
+        vorn::Status text;
+        vorn::Status end;
+        vorn::Result<std::uint64_t> revision;
+    };
+    virtual Typed typed_text(std::string_view text) {
+        vorn::Status typed = text_input(false, text);
+        vorn::Status end = text_input(true, "");
+        return {std::move(typed), std::move(end), revision()};
+    }
+    // A key and the revision read after it; as above.
+    virtual std::pair<vorn::Status, vorn::Result<std::uint64_t>> key_and_revision(std::uint32_t char_code,
+                                                                                  std::int32_t key_code) {
+        vorn::Status pressed = key(char_code, key_code);
+        return {std::move(pressed), revision()};
+    }
 };
 
 class ViewEngine {

@@ -55,12 +55,13 @@ vorn::Status make_request(EngineOps& ops, const ViewInput& input) {
         input);
 }
 
-std::optional<std::uint64_t> read_revision(EngineOps& ops) {
-    auto revision = ops.revision();
+std::optional<std::uint64_t> revision_of(const vorn::Result<std::uint64_t>& revision) {
     if (revision) return *revision;
     logging::warn(kLaneTarget, "lok: revision unread: {}", revision.error().message);
     return std::nullopt;
 }
+
+std::optional<std::uint64_t> read_revision(EngineOps& ops) { return revision_of(ops.revision()); }
 
 LaneActivity::Work work_of(const ViewInput& input) {
     if (counts_as_editing(input)) return LaneActivity::Work::Edit;
@@ -189,6 +190,19 @@ LaneInbox::Gathering::~Gathering() {
     inbox_.ready_.notify_one();
 }
 
+LaneInbox::Together::Together(LaneInbox& inbox) : inbox_(inbox) {
+    std::lock_guard lock(inbox_.mutex_);
+    ++inbox_.together_;
+}
+
+LaneInbox::Together::~Together() {
+    {
+        std::lock_guard lock(inbox_.mutex_);
+        --inbox_.together_;
+    }
+    inbox_.ready_.notify_one();
+}
+
 void LaneInbox::close() {
     {
         std::lock_guard lock(mutex_);
@@ -199,7 +213,9 @@ void LaneInbox::close() {
 
 std::optional<LaneInbox::Item> LaneInbox::take() {
     std::unique_lock lock(mutex_);
-    ready_.wait(lock, [&] { return closed_ || !inputs_.empty() || (!tiles_.empty() && gathering_ == 0); });
+    ready_.wait(lock, [&] {
+        return closed_ || (together_ == 0 && (!inputs_.empty() || (!tiles_.empty() && gathering_ == 0)));
+    });
     if (!inputs_.empty()) {
         Item item(std::move(inputs_.front()));
         inputs_.pop_front();
@@ -360,6 +376,14 @@ InputOutcome run_view_input(ViewEngine& engine, const ViewInput& input, const st
         return outcome;
     }
     engine.locked([&](EngineOps& ops) {
+        // A key and its revision read go together: the read does not wait for the engine's work after it.
+        if (const auto* key = std::get_if<input::Key>(&input)) {
+            auto [pressed, revision] = ops.key_and_revision(key->char_code, key->key_code);
+            if (!pressed) outcome.result = InputOutcome::Failed{std::move(pressed.error())};
+            note_ran();
+            outcome.revision = revision_of(revision);
+            return;
+        }
         if (auto done = make_request(ops, input); !done)
             outcome.result = InputOutcome::Failed{std::move(done.error())};
         note_ran();
@@ -374,19 +398,24 @@ std::pair<InputOutcome, std::optional<std::pair<QueuedInput, InputOutcome>>> run
     InputOutcome first;
     std::optional<std::pair<QueuedInput, InputOutcome>> end;
     engine.locked([&](EngineOps& ops) {
+        // Typed text and its end are pushed together: the two and the revision read go to the worker at
+        // once, which runs them one after another.
+        if (auto closing = take_end()) {
+            auto typed = ops.typed_text(std::get<input::Text>(text.input).text);
+            if (!typed.text) first.result = InputOutcome::Failed{std::move(typed.text.error())};
+            InputOutcome second;
+            if (!typed.end) second.result = InputOutcome::Failed{std::move(typed.end.error())};
+            ran(text.number);
+            ran(closing->number);
+            first.revision = second.revision = revision_of(typed.revision);
+            end.emplace(std::move(*closing), std::move(second));
+            return;
+        }
+        // An open composition: its text alone.
         if (auto done = make_request(ops, text.input); !done)
             first.result = InputOutcome::Failed{std::move(done.error())};
         ran(text.number);
-        // By the time the text's request has come back the end, pushed right after it, waits.
-        if (auto closing = take_end()) {
-            InputOutcome second;
-            if (auto done = make_request(ops, closing->input); !done)
-                second.result = InputOutcome::Failed{std::move(done.error())};
-            ran(closing->number);
-            end.emplace(std::move(*closing), std::move(second));
-        }
         first.revision = read_revision(ops);
-        if (end) end->second.revision = first.revision;
     });
     return {std::move(first), std::move(end)};
 }

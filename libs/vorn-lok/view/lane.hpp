@@ -160,6 +160,18 @@ class LaneInbox {
       private:
         LaneInbox& inbox_;
     };
+    // While the view pushes inputs that go together (typed text and the end of its composition), the lane
+    // takes nothing, so that it finds them all.
+    class Together {
+      public:
+        explicit Together(LaneInbox& inbox);
+        ~Together();
+        Together(const Together&) = delete;
+        Together& operator=(const Together&) = delete;
+
+      private:
+        LaneInbox& inbox_;
+    };
     // The view is gone.
     void close();
     // The next input, else the next tile request with the requests waiting beside it, waiting for one;
@@ -182,6 +194,7 @@ class LaneInbox {
     std::deque<TileRequest> tiles_;
     std::size_t ahead_ = 0;  // the first of `tiles_` were sent ahead since `begin_ahead`
     int gathering_ = 0;
+    int together_ = 0;
     bool closed_ = false;
 };
 
@@ -217,9 +230,9 @@ InputOutcome run_view_input(ViewEngine& engine, const ViewInput& input,
                             const std::function<void()>& ran = {});
 
 // Runs composed text and, when `take_end` has the input that closes it, that one too, under one hold of the
-// worker lock with one revision read after both: a typed letter is the text and its end, and the window
-// waits for both before the letter's tiles are painted. `ran` is called with each input's number once its
-// request has run. The second outcome is there when the end was taken.
+// worker lock with one revision read after both, the three requests sent together: a typed letter is the
+// text and its end, and the window waits for both before the letter's tiles are painted. `ran` is called
+// with each input's number once its request has run. The second outcome is there when the end was taken.
 std::pair<InputOutcome, std::optional<std::pair<QueuedInput, InputOutcome>>> run_composed_text(
     ViewEngine& engine, const QueuedInput& text, const std::function<std::optional<QueuedInput>()>& take_end,
     const std::function<void(std::uint64_t)>& ran);

@@ -117,6 +117,7 @@ vorn::Status LokView::select_review_range(const client::DocHandle& bound,
 
 void LokView::insert_text(std::optional<Utf16Range> range, std::string_view text) {
     auto [composed, start] = compose(marked_text, range, text);
+    LaneInbox::Together together(*inbox_);
     push_input(input::Text{std::move(composed), false});
     push_input(input::Text{"", true});
     marked_text.reset();
@@ -126,6 +127,7 @@ void LokView::replace_and_mark_text(std::optional<Utf16Range> range, std::string
                                     std::optional<Utf16Range> selected) {
     using vorn_widgets::forms::text::utf8_to_utf16;
     auto [composed, start] = compose(marked_text, range, text);
+    LaneInbox::Together together(*inbox_);
     push_input(input::Text{composed, false});
     if (composed.empty()) {
         push_input(input::Text{"", true});

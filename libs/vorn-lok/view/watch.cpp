@@ -209,7 +209,6 @@ void LokView::apply_pushed_state(const client::DocState& state, const GeometryRe
     for (const auto& change : state.state_changes) command_states[change.command] = change.state;
     for (const auto& dialog : state.closed_dialogs)
         Q_EMIT view_notice(fmt::format("the kernel opened a dialog Vorn closed: {}", dialog));
-    Q_EMIT view_changed();
     if (logging::enabled(logging::Level::Trace, kWatchTarget)) {
         std::string rects;
         for (const auto& r : state.invalid_rects)
@@ -217,7 +216,10 @@ void LokView::apply_pushed_state(const client::DocState& state, const GeometryRe
         logging::trace(kWatchTarget, "lok: state at event {} applied: {} rectangles{}{}", state.invalidations,
                        state.invalid_rects.size(), rects, state.invalidate_all ? ", everything" : "");
     }
+    // The stale tiles are asked for before the panes that follow the view read it, which takes them up to a
+    // millisecond: a typed letter's strip is then on its way while they do.
     invalidate_tiles(state.revision, state.invalidations, state.invalidate_all, state.invalid_rects);
+    Q_EMIT view_changed();
 }
 
 }  // namespace vorn_lok::view

@@ -54,6 +54,11 @@ bool posts_nothing(std::uint8_t kind) {
     return keeps_idle_hold(kind) && static_cast<RequestKind>(kind) != RequestKind::Command;
 }
 
+bool follows_at_once(std::uint8_t served, std::uint8_t next) {
+    const auto text = static_cast<std::uint8_t>(RequestKind::TextInput);
+    return static_cast<RequestKind>(next) == RequestKind::Revision || (served == text && next == text);
+}
+
 std::optional<Clock::time_point> idle_held_until(Clock::time_point now) {
     Clock::rep until = g_until.load();
     if (until <= ticks(now)) return std::nullopt;

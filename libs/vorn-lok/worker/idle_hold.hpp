@@ -36,6 +36,12 @@ bool keeps_idle_hold(std::uint8_t kind);
 // that leave the engine nothing to do. A named command is posted to the engine, which must run it before
 // the request after it (a save, say) is served.
 bool posts_nothing(std::uint8_t kind);
+// Whether a request of kind `next` that already waits may be served right after one of kind `served`
+// before the engine has had the thread: a revision read after anything (it reads the worker's own count,
+// moved when the request before was taken), and text input after text input, which the engine runs within
+// the call that hands it over: a typed letter's text, the end of its composition and the revision read come
+// together, and the engine's work after an edit (command states, idle layout) runs once for the three.
+bool follows_at_once(std::uint8_t served, std::uint8_t next);
 // The hold's end while it lasts.
 std::optional<Clock::time_point> idle_held_until(Clock::time_point now);
 

@@ -147,6 +147,21 @@ void serve_while_held() {
     }
 }
 
+// Serves the requests already waiting that may follow the one of kind `served` at once (follows_at_once);
+// the first that may not waits for the next poll.
+void serve_followers(std::uint8_t served) {
+    while (!request_paused()) {
+        NoteReceiver::Received received = receive(std::chrono::nanoseconds(0));
+        if (received.status != NoteReceiver::Status::Received) return;
+        // The poll returns to the engine right after this anyway.
+        if (received.note.what == Note::What::Wake) continue;
+        if (received.note.what != Note::What::Frame || !follows_at_once(served, received.note.kind))
+            return g_backlog.push_front(std::move(received.note));
+        served = received.note.kind;
+        serve_frame(std::move(received.note));
+    }
+}
+
 }  // namespace
 
 vorn::Result<NoteSender> open_notes() {
@@ -215,9 +230,14 @@ int poll_callback(void*, int timeout_us) {
     }
     Note& note = received.note;
     switch (note.what) {
-        case Note::What::Frame:
-            if (serve_frame(std::move(note))) serve_while_held();
+        case Note::What::Frame: {
+            const std::uint8_t kind = note.kind;
+            if (serve_frame(std::move(note)))
+                serve_while_held();
+            else
+                serve_followers(kind);
             return 1;
+        }
         case Note::What::Wake:
             return 1;
         case Note::What::Closed:
