@@ -332,6 +332,47 @@ TEST_F(FakeWorker, ARecordBeforeAReplyGoesToTheFeed) {
               vorn::Error(vorn::ErrorKind::BrokenPipe, "the lok worker is gone"));
 }
 
+// Requests sent together are answered one by one in order; a refused one fails alone.
+TEST_F(FakeWorker, RequestsSentTogetherTakeTheirRepliesInOrder) {
+    auto client = start("plain");
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->handshake());  // requests 1 and 2
+    const std::vector<EngineClient::Pipelined> three = {
+        {RequestKind::DocumentSize, {}}, {RequestKind::Parts, {}}, {RequestKind::DocumentSize, {}}};
+    auto replies = client->request_all(three);
+    ASSERT_EQ(replies.size(), 3u);
+    EXPECT_EQ(number_reply(replies[0]), 3u);
+    EXPECT_EQ(replies[1].error(), vorn::Error::other("unknown request 23"));
+    EXPECT_EQ(number_reply(replies[2]), 5u);
+    EXPECT_EQ(number_reply(client->request(RequestKind::DocumentSize)), 6u);
+
+    // One over the frame cap is refused before a byte of it is written; the one before it is answered and
+    // the one after it is not sent. The worker stays in service.
+    const std::vector<EngineClient::Pipelined> oversized = {
+        {RequestKind::DocumentSize, {}},
+        {RequestKind::Paste, vorn_ipc::Bytes(vorn_ipc::kFrameCap + 1)},
+        {RequestKind::DocumentSize, {}}};
+    replies = client->request_all(oversized);
+    ASSERT_EQ(replies.size(), 3u);
+    EXPECT_EQ(number_reply(replies[0]), 7u);
+    EXPECT_EQ(replies[1].error(),
+              vorn::Error::invalid_input("a 67108865 byte frame is over the 67108864 byte cap"));
+    EXPECT_FALSE(replies[2]);
+    EXPECT_EQ(client->exit_text(), std::nullopt);
+    EXPECT_EQ(number_reply(client->request(RequestKind::DocumentSize)), 9u);
+    EXPECT_TRUE(client->shutdown());
+
+    // A worker lost on the first fails every one.
+    auto dying = start("die");
+    ASSERT_TRUE(dying);
+    replies = dying->request_all(three);
+    ASSERT_EQ(replies.size(), 3u);
+    for (const auto& reply : replies) {
+        ASSERT_FALSE(reply);
+        EXPECT_TRUE(reply.error().message.starts_with("the lok worker failed: ")) << reply.error().message;
+    }
+}
+
 TEST_F(FakeWorker, AnOversizedRequestIsRefusedWithoutLosingTheWorker) {
     auto client = start("plain");
     ASSERT_TRUE(client);

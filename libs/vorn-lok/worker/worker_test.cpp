@@ -346,6 +346,9 @@ struct FakeDocument {
         cls.postKeyEvent = [](LibreOfficeKitDocument*, int type, int, int key) {
             calls.push_back(fmt::format("key {} {}", type, key));
         };
+        cls.postWindowExtTextInputEvent = [](LibreOfficeKitDocument*, unsigned, int type, const char* text) {
+            calls.push_back(fmt::format("text {} {}", type, text));
+        };
         cls.postUnoCommand = [](LibreOfficeKitDocument*, const char* command, const char*, bool) {
             calls.push_back(fmt::format("post {}", command));
         };
@@ -852,6 +855,39 @@ TEST_F(Poll, AfterALoadTheRequestsThatFollowAreServedInOneCallUntilInputOrQuietE
     EXPECT_FALSE(w::idle_held_until(Clock::now()));
     EXPECT_EQ(w::poll_callback(nullptr, -1), 1);
     EXPECT_EQ(replies_since(from), (std::vector<std::uint64_t>{23, 24}));
+    EXPECT_TRUE(ask(kind_byte(RequestKind::Close), encode_doc(doc)).kind == 100);
+}
+
+// A typed letter's text, the end of its composition and the revision read come together; the engine runs
+// a text input within the call that hands it over, so the three are served in one call and its work after an
+// edit runs once. What else waits (a tile, a read) has the engine run first.
+TEST_F(Poll, TextThenItsEndThenARevisionReadAreServedInOneCallAndAKeyWithItsRead) {
+    FakeDocument fake;
+    std::uint64_t doc = open_fake(fake);
+    std::size_t from = out_->bytes().size();
+    FakeDocument::calls.clear();
+    queue(kind_byte(RequestKind::TextInput), 31, TextInputRequest{doc, 0, "a"}.encode());
+    queue(kind_byte(RequestKind::TextInput), 32, TextInputRequest{doc, 2, ""}.encode());
+    queue(kind_byte(RequestKind::Revision), 33, encode_doc(doc));
+    queue(kind_byte(RequestKind::DocumentSize), 34, encode_doc(doc));
+    queue(kind_byte(RequestKind::Key), 35, KeyRequest{doc, 0, 1283}.encode());
+    queue(kind_byte(RequestKind::Revision), 36, encode_doc(doc));
+    queue(kind_byte(RequestKind::Tile), 37, vorn_lok::client::TileRequest{doc, 0, 0, 3840, 3840, 256, 256}.encode());
+    // Served only once waiting: the reader hands the frames on within a moment of their writing.
+    ASSERT_TRUE(input_waits_within(5s));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(w::poll_callback(nullptr, -1), 1);
+    EXPECT_EQ(replies_since(from), (std::vector<std::uint64_t>{31, 32, 33}));
+    std::vector<std::string> typed;
+    for (const auto& call : FakeDocument::calls)
+        if (call.starts_with("text ")) typed.push_back(call);
+    EXPECT_EQ(typed, (std::vector<std::string>{"text 0 a", "text 2 "}));
+    EXPECT_EQ(w::poll_callback(nullptr, -1), 1);
+    EXPECT_EQ(replies_since(from), (std::vector<std::uint64_t>{31, 32, 33, 34}));
+    EXPECT_EQ(w::poll_callback(nullptr, -1), 1);
+    EXPECT_EQ(replies_since(from), (std::vector<std::uint64_t>{31, 32, 33, 34, 35, 36}));
+    EXPECT_EQ(w::poll_callback(nullptr, -1), 1);
+    EXPECT_EQ(replies_since(from), (std::vector<std::uint64_t>{31, 32, 33, 34, 35, 36, 37}));
     EXPECT_TRUE(ask(kind_byte(RequestKind::Close), encode_doc(doc)).kind == 100);
 }
 
