@@ -190,6 +190,7 @@ TEST_F(ViewTest, TypedTextAndItsEndRunTogetherWithOneRevisionReadButAnOpenCompos
     ASSERT_TRUE(settled());
     EXPECT_EQ(engine_->calls(),
               (std::vector<std::string>{"text 0 a", "text 2 ", "revision", "text 0 n", "revision"}));
+    EXPECT_EQ(engine_->typed_together(), 1u) << "the letter's three requests go together";
     // Both inputs of the typed letter carry the revision after both.
     EXPECT_EQ(view_->revision, 7u);
     EXPECT_EQ(view_->inputs_applied, 3u);

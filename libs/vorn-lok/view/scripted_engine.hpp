@@ -26,6 +26,11 @@ class ScriptedEngine : public ViewEngine {
         std::lock_guard lock(mutex_);
         return calls_;
     }
+    // How many typed texts went with their end and the revision read as one request of the ops.
+    std::size_t typed_together() {
+        std::lock_guard lock(mutex_);
+        return typed_together_;
+    }
     // Waits until `count` requests were recorded; whether they were within the deadline.
     bool wait_for_calls(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
         std::unique_lock lock(mutex_);
@@ -106,6 +111,14 @@ class ScriptedEngine : public ViewEngine {
         vorn::Status text_input(bool end, std::string_view text) override {
             return e_.edit(fmt::format("text {} {}", end ? 2 : 0, text));
         }
+        // Counted apart from the three requests it stands for, which are recorded one by one.
+        Typed typed_text(std::string_view text) override {
+            {
+                std::lock_guard lock(e_.mutex_);
+                ++e_.typed_together_;
+            }
+            return EngineOps::typed_text(text);
+        }
         vorn::Status complete_function(std::string_view name) override {
             return e_.edit(fmt::format("complete {}", name));
         }
@@ -168,6 +181,7 @@ class ScriptedEngine : public ViewEngine {
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> calls_;
+    std::size_t typed_together_ = 0;
     std::deque<std::pair<std::string, std::string>> failures_;
     bool held_ = false;
     std::uint64_t revision_ = 1;
