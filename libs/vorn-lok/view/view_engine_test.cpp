@@ -150,6 +150,17 @@ TEST_F(ViewOnEngine, TypingComesBackAsAFreshTilePaintedAfterTheEdit) {
     EXPECT_TRUE(selection_text().starts_with("aParagraph 0 ")) << selection_text().substr(0, 40);
 }
 
+// Letters typed one after another, accented and CJK ones among them, each its text and the end of its
+// composition sent together, reach the document whole and in order.
+TEST_F(ViewOnEngine, TypedLettersOfEveryKindReachTheDocumentInOrder) {
+    ASSERT_NO_FATAL_FAILURE(open_view("letters.fodt", "<text:p>Paragraph 0</text:p>"));
+    for (std::string_view letter : {"a", "é", "b", "你", "ç", "ü", "x"}) view_->type_text(letter);
+    ASSERT_TRUE(wait_until([&] { return view_->inputs_applied == view_->inputs_queued; }, kDeadline));
+    ASSERT_TRUE(view_->run_command("edit.select_all", {}));
+    ASSERT_TRUE(wait_until([&] { return idle() && !view_->selection_rects.empty(); }, kDeadline));
+    EXPECT_EQ(selection_text().substr(0, std::string_view("aéb你çüxParagraph 0").size()), "aéb你çüxParagraph 0");
+}
+
 // The strips a typed line repaints go into the kept tiles: each such tile then holds exactly what a paint of
 // the whole tile at that state gives, anti-aliased glyph edges at the strip's borders included.
 TEST_F(ViewOnEngine, ATilePatchedWithTheStripsOfTypedTextIsWhatAWholePaintShows) {
