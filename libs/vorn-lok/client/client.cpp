@@ -250,10 +250,11 @@ std::vector<vorn::Result<vorn_ipc::Bytes>> EngineClient::request_all(std::span<c
         else
             replies.emplace_back(vorn::fail(std::move(reply.error())));
     }
-    // One refused for its size is refused alone: the worker has the others. Those after it were not sent.
+    // One refused for its size is refused alone, the worker unharmed, and those after it are not sent; a
+    // worker lost on a write fails every one not written.
+    const bool lost = written < requests.size() && requests[written].payload.size() <= vorn_ipc::kFrameCap;
     for (std::size_t i = written; i < requests.size(); ++i)
-        replies.emplace_back(vorn::fail(i == written && unwritten ? *unwritten
-                                                                  : vorn::Error::other("not sent")));
+        replies.emplace_back(vorn::fail(i == written || lost ? *unwritten : vorn::Error::other("not sent")));
     return replies;
 }
 
