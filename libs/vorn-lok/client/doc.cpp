@@ -31,6 +31,16 @@ constexpr std::size_t kTileCountBytes = 8;
 // Incremented by every HTML copy of the process.
 std::atomic<std::uint64_t> g_copy_counter{0};
 
+vorn::Error other_worker() {
+    return vorn::Error(vorn::ErrorKind::NotFound, "a document of another lok worker");
+}
+
+// A reply whose payload is not read, as a status.
+vorn::Status status_of(vorn::Result<vorn_ipc::Bytes> reply) {
+    if (!reply) return vorn::fail(std::move(reply.error()));
+    return {};
+}
+
 template <class Request>
 vorn::Result<vorn_ipc::Bytes> send(EngineClient& client, const Request& request) {
     return client.request(Request::kind, request.encode());
@@ -39,9 +49,7 @@ vorn::Result<vorn_ipc::Bytes> send(EngineClient& client, const Request& request)
 // A request whose reply 100 carries nothing that is read.
 template <class Request>
 vorn::Status send_empty(EngineClient& client, const Request& request) {
-    auto reply = send(client, request);
-    if (!reply) return vorn::fail(std::move(reply.error()));
-    return {};
+    return status_of(send(client, request));
 }
 
 template <class Reply, class Request>
@@ -161,9 +169,8 @@ vorn::Status EngineClient::set_author(std::string name) {
 
 // ---- Operations of a handle ----
 
-#define VORN_CHECK_WORKER(client)           \
-    if ((client).worker_number() != worker) \
-    return vorn::fail(vorn::ErrorKind::NotFound, "a document of another lok worker")
+#define VORN_CHECK_WORKER(client) \
+    if ((client).worker_number() != worker) return vorn::fail(other_worker())
 
 vorn::Result<DocSize> DocHandle::document_size(EngineClient& client) const {
     VORN_CHECK_WORKER(client);
@@ -336,37 +343,27 @@ vorn::Result<DocHandle> DocHandle::revision(EngineClient& client) const {
 }
 
 DocHandle::Typed DocHandle::typed_text(EngineClient& client, std::string_view text) const {
-    if (client.worker_number() != worker) {
-        auto other = [] { return vorn::fail(vorn::ErrorKind::NotFound, "a document of another lok worker"); };
-        return {other(), other(), other()};
-    }
+    if (client.worker_number() != worker)
+        return {vorn::fail(other_worker()), vorn::fail(other_worker()), vorn::fail(other_worker())};
     const std::array<EngineClient::Pipelined, 3> requests{{
         {RequestKind::TextInput, TextInputRequest{doc, 0, std::string(text)}.encode()},
         {RequestKind::TextInput, TextInputRequest{doc, 2, {}}.encode()},
         {RequestKind::Revision, RevisionRequest{doc}.encode()},
     }};
     auto replies = client.request_all(requests);
-    auto status = [](vorn::Result<vorn_ipc::Bytes>& reply) -> vorn::Status {
-        if (!reply) return vorn::fail(std::move(reply.error()));
-        return {};
-    };
-    return {status(replies[0]), status(replies[1]), revision_in(std::move(replies[2]))};
+    return {status_of(std::move(replies[0])), status_of(std::move(replies[1])),
+            revision_in(std::move(replies[2]))};
 }
 
-std::pair<vorn::Status, vorn::Result<std::uint64_t>> DocHandle::key_and_revision(EngineClient& client,
-                                                                                 std::uint32_t char_code,
-                                                                                 std::int32_t key_code) const {
-    if (client.worker_number() != worker) {
-        auto other = [] { return vorn::fail(vorn::ErrorKind::NotFound, "a document of another lok worker"); };
-        return {other(), other()};
-    }
+std::pair<vorn::Status, vorn::Result<std::uint64_t>> DocHandle::key_and_revision(
+    EngineClient& client, std::uint32_t char_code, std::int32_t key_code) const {
+    if (client.worker_number() != worker) return {vorn::fail(other_worker()), vorn::fail(other_worker())};
     const std::array<EngineClient::Pipelined, 2> requests{{
         {RequestKind::Key, KeyRequest{doc, char_code, key_code}.encode()},
         {RequestKind::Revision, RevisionRequest{doc}.encode()},
     }};
     auto replies = client.request_all(requests);
-    vorn::Status key = replies[0] ? vorn::Status{} : vorn::fail(std::move(replies[0].error()));
-    return {std::move(key), revision_in(std::move(replies[1]))};
+    return {status_of(std::move(replies[0])), revision_in(std::move(replies[1]))};
 }
 
 vorn::Result<PartStep> DocHandle::step_part(EngineClient& client, std::int32_t step,
