@@ -218,6 +218,7 @@ class Probe {
         std::vector<double> presses;
         std::vector<double> wides;
         const double t0 = now_ms();
+        const double wall0 = wall_seconds();
         while (true) {
             const double t = now_ms() - t0;
             if (int(presses.size()) < count && t >= gap * double(presses.size())) {
@@ -241,11 +242,21 @@ class Probe {
             auto next = std::lower_bound(wides.begin(), wides.end(), p);
             if (next != wides.end()) lags.push_back(*next - p);
         }
+        // Each key's lag in the order pressed, with the wall-clock time of the first press, to find a
+        // slow one in a program's log.
+        std::string each;
+        for (double lag : lags) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.1f,", lag);
+            each += text;
+        }
+        if (!each.empty()) each.pop_back();
         std::sort(lags.begin(), lags.end());
         const double last =
             wides.empty() || wides.back() < presses.back() ? -1 : wides.back() - presses.back();
-        std::printf("last %.1f redraws %zu lag_median %.1f lag_worst %.1f\n", last, wides.size(),
-                    lags.empty() ? -1 : lags[lags.size() / 2], lags.empty() ? -1 : lags.back());
+        std::printf("last %.1f redraws %zu lag_median %.1f lag_worst %.1f at %.6f lags %s\n", last,
+                    wides.size(), lags.empty() ? -1 : lags[lags.size() / 2], lags.empty() ? -1 : lags.back(),
+                    wall0, each.empty() ? "-" : each.c_str());
     }
 
     // Until the region holds at least `dark` dark pixels; ms from `t0`, or -1 after `limit` ms.
