@@ -67,15 +67,16 @@ void ReplyChannel::close_receiver() {
     items_.clear();
 }
 
-void ReplyChannel::expect_split(std::uint64_t id, std::size_t head) {
+void ReplyChannel::expect_split(std::uint64_t first, std::uint64_t last, std::size_t head) {
     std::lock_guard g(mutex_);
-    split_id_ = id;
+    split_first_ = first;
+    split_last_ = last;
     split_head_ = head;
 }
 
 std::optional<std::size_t> ReplyChannel::split_for(std::uint64_t id) {
     std::lock_guard g(mutex_);
-    if (id == 0 || id != split_id_) return std::nullopt;
+    if (id == 0 || id < split_first_ || id > split_last_) return std::nullopt;
     return split_head_;
 }
 
@@ -221,18 +222,40 @@ vorn::Result<vorn_ipc::Bytes> EngineClient::send(std::uint8_t kind, std::span<co
 vorn::Result<ReplyFrame> EngineClient::exchange(std::uint8_t kind, std::span<const std::uint8_t> payload,
                                                 std::optional<std::size_t> head) {
     std::uint64_t id = ++counter_;
-    if (head) channel_->expect_split(id, *head);
+    if (head) channel_->expect_split(id, id, *head);
     if (auto written = write_request(kind, id, payload); !written) return vorn::fail(written.error());
     return take_reply(kind, id);
 }
 
 std::vector<vorn::Result<vorn_ipc::Bytes>> EngineClient::request_all(std::span<const Pipelined> requests) {
     std::vector<vorn::Result<vorn_ipc::Bytes>> replies;
+    pipeline(requests, std::nullopt, [&](std::size_t, vorn::Result<ReplyFrame> reply) {
+        if (reply)
+            replies.emplace_back(std::move(reply->frame.payload));
+        else
+            replies.emplace_back(vorn::fail(std::move(reply.error())));
+    });
+    return replies;
+}
+
+void EngineClient::request_all_split(std::span<const Pipelined> requests, std::size_t head,
+                                     const std::function<void(std::size_t, vorn::Result<SplitReply>)>& each) {
+    pipeline(requests, head, [&](std::size_t at, vorn::Result<ReplyFrame> reply) {
+        if (reply)
+            each(at, SplitReply{std::move(reply->frame.payload), std::move(reply->tail)});
+        else
+            each(at, vorn::fail(std::move(reply.error())));
+    });
+}
+
+void EngineClient::pipeline(std::span<const Pipelined> requests, std::optional<std::size_t> head,
+                            const std::function<void(std::size_t, vorn::Result<ReplyFrame>)>& each) {
     if (auto checked = handshake(); !checked) {
-        for (std::size_t i = 0; i < requests.size(); ++i) replies.emplace_back(vorn::fail(checked.error()));
-        return replies;
+        for (std::size_t i = 0; i < requests.size(); ++i) each(i, vorn::fail(checked.error()));
+        return;
     }
     const std::uint64_t first = counter_ + 1;
+    if (head && !requests.empty()) channel_->expect_split(first, first + requests.size() - 1, *head);
     std::size_t written = 0;
     std::optional<vorn::Error> unwritten;
     for (const Pipelined& r : requests) {
@@ -243,19 +266,13 @@ std::vector<vorn::Result<vorn_ipc::Bytes>> EngineClient::request_all(std::span<c
         }
         ++written;
     }
-    for (std::size_t i = 0; i < written; ++i) {
-        auto reply = take_reply(static_cast<std::uint8_t>(requests[i].kind), first + i);
-        if (reply)
-            replies.emplace_back(std::move(reply->frame.payload));
-        else
-            replies.emplace_back(vorn::fail(std::move(reply.error())));
-    }
+    for (std::size_t i = 0; i < written; ++i)
+        each(i, take_reply(static_cast<std::uint8_t>(requests[i].kind), first + i));
     // One refused for its size is refused alone, the worker unharmed, and those after it are not sent; a
     // worker lost on a write fails every one not written.
     const bool lost = written < requests.size() && requests[written].payload.size() <= vorn_ipc::kFrameCap;
     for (std::size_t i = written; i < requests.size(); ++i)
-        replies.emplace_back(vorn::fail(i == written || lost ? *unwritten : vorn::Error::other("not sent")));
-    return replies;
+        each(i, vorn::fail(i == written || lost ? *unwritten : vorn::Error::other("not sent")));
 }
 
 vorn::Status EngineClient::write_request(std::uint8_t kind, std::uint64_t id,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -48,9 +49,10 @@ class ReplyChannel {
     std::optional<Item> receive();
     void close_receiver();
 
-    // Set before the request goes out: the data reply with this id is read as `head` payload bytes and a
-    // tail, so that a long tail (a tile's pixels) is read straight into the buffer that keeps it.
-    void expect_split(std::uint64_t id, std::size_t head);
+    // Set before the requests go out: the data replies with ids `first` to `last` are read as `head`
+    // payload bytes and a tail, so that a long tail (a tile's pixels) is read straight into the buffer that
+    // keeps it.
+    void expect_split(std::uint64_t first, std::uint64_t last, std::size_t head);
     // The head size expected for the reply with this id, none when it is read whole.
     std::optional<std::size_t> split_for(std::uint64_t id);
 
@@ -60,7 +62,8 @@ class ReplyChannel {
     std::deque<Item> items_;
     bool sender_open_ = true;
     bool receiver_open_ = true;
-    std::uint64_t split_id_ = 0;
+    std::uint64_t split_first_ = 0;
+    std::uint64_t split_last_ = 0;
     std::size_t split_head_ = 0;
 };
 
@@ -119,6 +122,10 @@ class EngineClient {
         vorn_ipc::Bytes payload;
     };
     std::vector<vorn::Result<vorn_ipc::Bytes>> request_all(std::span<const Pipelined> requests);
+    // `request_all` with every reply split as `request_split` splits it, each handed to `each` with its
+    // place as soon as it is read.
+    void request_all_split(std::span<const Pipelined> requests, std::size_t head,
+                           const std::function<void(std::size_t, vorn::Result<SplitReply>)>& each);
     // The version check and render self-check, once per client; a failure is kept for every later request.
     vorn::Status handshake();
     // The engine's version information, a JSON object text.
@@ -152,6 +159,8 @@ class EngineClient {
                                       std::optional<std::size_t> head);
     vorn::Status write_request(std::uint8_t kind, std::uint64_t id, std::span<const std::uint8_t> payload);
     vorn::Result<ReplyFrame> take_reply(std::uint8_t kind, std::uint64_t id);
+    void pipeline(std::span<const Pipelined> requests, std::optional<std::size_t> head,
+                  const std::function<void(std::size_t, vorn::Result<ReplyFrame>)>& each);
     // Kills and reaps a worker that failed its check, ignoring failures.
     void reject(const std::string& reason);
 

@@ -373,6 +373,33 @@ TEST_F(FakeWorker, RequestsSentTogetherTakeTheirRepliesInOrder) {
     }
 }
 
+// Split replies sent together: each is handed over in order as it is read, every data reply of the batch
+// split, an error reply whole; the request after the batch is read whole again.
+TEST_F(FakeWorker, RequestsSentTogetherSplitEveryReplyOfTheBatch) {
+    auto client = start("plain");
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->handshake());  // requests 1 and 2
+    const std::vector<EngineClient::Pipelined> three = {
+        {RequestKind::DocumentSize, {}}, {RequestKind::Parts, {}}, {RequestKind::DocumentSize, {}}};
+    std::vector<std::size_t> order;
+    std::vector<vorn::Result<EngineClient::SplitReply>> replies;
+    client->request_all_split(three, 3, [&](std::size_t at, vorn::Result<EngineClient::SplitReply> reply) {
+        order.push_back(at);
+        replies.push_back(std::move(reply));
+    });
+    EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2}));
+    ASSERT_EQ(replies.size(), 3u);
+    // The fake answers with the request's id as eight bytes, least significant first.
+    ASSERT_TRUE(replies[0]);
+    EXPECT_EQ(replies[0]->head, (vorn_ipc::Bytes{3, 0, 0}));
+    EXPECT_EQ(replies[0]->tail, vorn_ipc::Bytes(5, 0));
+    EXPECT_EQ(replies[1].error(), vorn::Error::other("unknown request 23"));
+    ASSERT_TRUE(replies[2]);
+    EXPECT_EQ(replies[2]->head, (vorn_ipc::Bytes{5, 0, 0}));
+    EXPECT_EQ(replies[2]->tail, vorn_ipc::Bytes(5, 0));
+    EXPECT_EQ(number_reply(client->request(RequestKind::DocumentSize)), 6u);
+}
+
 TEST_F(FakeWorker, AnOversizedRequestIsRefusedWithoutLosingTheWorker) {
     auto client = start("plain");
     ASSERT_TRUE(client);

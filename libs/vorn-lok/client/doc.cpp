@@ -233,6 +233,25 @@ vorn::Result<TileReply> DocHandle::paint_tile(EngineClient& client, std::int32_t
     return tile;
 }
 
+void DocHandle::paint_tiles(EngineClient& client, std::span<const TileArea> areas,
+                            const std::function<void(std::size_t, vorn::Result<TileReply>)>& each) const {
+    if (client.worker_number() != worker) {
+        for (std::size_t i = 0; i < areas.size(); ++i) each(i, vorn::fail(other_worker()));
+        return;
+    }
+    std::vector<EngineClient::Pipelined> requests;
+    for (const TileArea& a : areas)
+        requests.push_back({RequestKind::Tile, TileRequest{doc, a.x, a.y, a.width, a.height, a.pixel_width,
+                                                           a.pixel_height}
+                                                   .encode()});
+    client.request_all_split(requests, kTileCountBytes, [&](std::size_t at, auto reply) {
+        if (!reply) return each(at, vorn::fail(std::move(reply.error())));
+        auto tile = TileReply::decode(reply->head);
+        if (tile) tile->pixels = std::move(reply->tail);
+        each(at, std::move(tile));
+    });
+}
+
 vorn::Status DocHandle::run_commands(EngineClient& client, std::span<const CommandCall> calls) const {
     VORN_CHECK_WORKER(client);
     bool check_revision = false;

@@ -4,6 +4,7 @@
 // client, except for the calls below that take the lock themselves (the geometry read and the two clipboard
 // transfers): those must be made without holding it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -101,6 +102,12 @@ using CommandCall = commands::CommandCall;
 
 // One document open in one worker. A plain value: copies share nothing and own nothing. Every operation
 // first checks that the handle belongs to the given client ("a document of another lok worker").
+// A paint's document area in twips and the pixels it fills.
+struct TileArea {
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+    std::uint32_t pixel_width = 0, pixel_height = 0;
+};
+
 struct DocHandle {
     std::uint64_t worker = 0;          // the worker number of the client that opened it
     std::uint64_t doc = 0;             // the worker's document id
@@ -120,6 +127,9 @@ struct DocHandle {
     vorn::Result<TileReply> paint_tile(EngineClient& client, std::int32_t x, std::int32_t y,
                                        std::int32_t width, std::int32_t height, std::uint32_t canvas_width,
                                        std::uint32_t canvas_height) const;
+    // Several paints sent together, each reply handed to `each` with its place as soon as it is read.
+    void paint_tiles(EngineClient& client, std::span<const TileArea> areas,
+                     const std::function<void(std::size_t, vorn::Result<TileReply>)>& each) const;
     // Validates every call before anything is sent; a call whose values name an item by number is checked
     // against the handle's revision stamp first ("stale: ..." when the document has moved on).
     vorn::Status run_commands(EngineClient& client, std::span<const CommandCall> calls) const;

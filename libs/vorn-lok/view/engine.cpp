@@ -58,6 +58,14 @@ class ClientOps : public EngineOps {
         return handle_.paint_tile(*client_, x, y, width, height, pixel_width, pixel_height);
     }
 
+    void paint_tiles(std::span<const client::TileArea> areas,
+                     const std::function<void(std::size_t, vorn::Result<client::TileReply>)>& each) override {
+        if (!client_) {
+            for (std::size_t i = 0; i < areas.size(); ++i) each(i, vorn::fail(no_worker()));
+            return;
+        }
+        handle_.paint_tiles(*client_, areas, each);
+    }
     Typed typed_text(std::string_view text) override {
         if (!client_) return {vorn::fail(no_worker()), vorn::fail(no_worker()), vorn::fail(no_worker())};
         auto typed = handle_.typed_text(*client_, text);

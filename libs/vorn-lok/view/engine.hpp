@@ -36,6 +36,15 @@ class EngineOps {
     virtual vorn::Result<client::TileReply> paint_tile(std::int32_t x, std::int32_t y, std::int32_t width,
                                                        std::int32_t height, std::uint32_t pixel_width,
                                                        std::uint32_t pixel_height) = 0;
+    // Several paints, each one's reply handed to `each` with its place as it comes. The worker's client
+    // sends them together; by default they go one after another.
+    virtual void paint_tiles(std::span<const client::TileArea> areas,
+                             const std::function<void(std::size_t, vorn::Result<client::TileReply>)>& each) {
+        for (std::size_t i = 0; i < areas.size(); ++i) {
+            const client::TileArea& a = areas[i];
+            each(i, paint_tile(a.x, a.y, a.width, a.height, a.pixel_width, a.pixel_height));
+        }
+    }
     // Typed text, the end of its composition and the revision read after both. The worker's client sends
     // the three together; by default they go one after another.
     struct Typed {

@@ -226,6 +226,15 @@ std::optional<LaneInbox::Item> LaneInbox::take() {
     return Item(take_paint());
 }
 
+std::optional<TilePaint> LaneInbox::take_following_paint(std::uint64_t taken) {
+    std::lock_guard lock(mutex_);
+    if (closed_ || together_ > 0 || gathering_ > 0 || !inputs_.empty() || tiles_.empty()) return std::nullopt;
+    auto [next, places] = plan_paint();
+    if (taken + next.pixels(tile_pixels(next.zoom, next.scale)) > kPaintPixels) return std::nullopt;
+    remove_tiles(std::move(places));
+    return next;
+}
+
 std::optional<QueuedInput> LaneInbox::take_composition_end() {
     std::lock_guard lock(mutex_);
     if (inputs_.empty()) return std::nullopt;
@@ -237,6 +246,19 @@ std::optional<QueuedInput> LaneInbox::take_composition_end() {
 }
 
 TilePaint LaneInbox::take_paint() {
+    auto [paint, places] = plan_paint();
+    remove_tiles(std::move(places));
+    return paint;
+}
+
+void LaneInbox::remove_tiles(std::vector<std::size_t> places) {
+    // From the back, so that the places found stay right.
+    std::sort(places.begin(), places.end(), std::greater<>());
+    for (std::size_t at : places) tiles_.erase(tiles_.begin() + static_cast<std::ptrdiff_t>(at));
+    ahead_ -= std::min(ahead_, places.size());
+}
+
+std::pair<TilePaint, std::vector<std::size_t>> LaneInbox::plan_paint() const {
     const TileRequest head = tiles_.front();
     // The tiles of the first one's kind at its zoom and scale, by key, with where they wait.
     const std::size_t end = ahead_ > 0 ? ahead_ : tiles_.size();
@@ -302,20 +324,17 @@ TilePaint LaneInbox::take_paint() {
                         static_cast<std::uint32_t>(box.x1 - ox), static_cast<std::uint32_t>(box.y1 - oy)};
     const bool all = area == TilePart{0, 0, static_cast<std::uint32_t>(columns * side),
                                       static_cast<std::uint32_t>(rows * side)};
-    // Out of the queue, from the back so that the places found stay right.
     std::vector<std::size_t> places;
     for (std::int64_t c = c0; c <= c1; ++c)
         for (std::int64_t r = r0; r <= r1; ++r)
             places.push_back(waiting.at({static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(r)}));
-    std::sort(places.begin(), places.end(), std::greater<>());
-    for (std::size_t at : places) tiles_.erase(tiles_.begin() + static_cast<std::ptrdiff_t>(at));
-    ahead_ -= std::min(ahead_, places.size());
-    return TilePaint{{static_cast<std::uint32_t>(c0), static_cast<std::uint32_t>(r0)},
-                     columns,
-                     rows,
-                     head.zoom,
-                     head.scale,
-                     all ? std::nullopt : std::optional(area)};
+    return {TilePaint{{static_cast<std::uint32_t>(c0), static_cast<std::uint32_t>(r0)},
+                      columns,
+                      rows,
+                      head.zoom,
+                      head.scale,
+                      all ? std::nullopt : std::optional(area)},
+            std::move(places)};
 }
 
 bool LaneOutbox::send_all(std::vector<LaneResult> results) {
@@ -425,31 +444,12 @@ void log_input_timing(std::uint64_t number, std::int64_t waited_ms, std::int64_t
     logging::log(level, kLaneTarget, "lok: input {} waited {}, took {} ms", number, waited_ms, took_ms);
 }
 
-std::vector<LaneResult> paint_tiles(ViewEngine& engine, const TilePaint& paint) {
-    const auto start = std::chrono::steady_clock::now();
+namespace {
+
+// The results of one paint's reply: the whole tile as it came, or each tile's square cut from the paint.
+std::vector<LaneResult> paint_results(const TilePaint& paint, vorn::Result<client::TileReply> painted) {
     const std::uint32_t side = tile_pixels(paint.zoom, paint.scale);
     const TilePart area = paint.area.value_or(TilePart{0, 0, paint.columns * side, paint.rows * side});
-    // The area's edges fall on whole twips (tile_part_of).
-    auto twips = [&](std::uint32_t pixels) { return std::int64_t(pixels) * kTileTwips / side; };
-    vorn::Result<client::TileReply> painted = vorn::fail(vorn::Error::other("not painted"));
-    engine.locked([&](EngineOps& ops) {
-        // A column or row far out wraps at 32 bits instead of overflowing.
-        painted = ops.paint_tile(
-            static_cast<std::int32_t>(std::int64_t(paint.first.column) * kTileTwips + twips(area.x0)),
-            static_cast<std::int32_t>(std::int64_t(paint.first.row) * kTileTwips + twips(area.y0)),
-            static_cast<std::int32_t>(twips(area.x1) - twips(area.x0)),
-            static_cast<std::int32_t>(twips(area.y1) - twips(area.y0)), area.x1 - area.x0, area.y1 - area.y0);
-    });
-    const TileKey last{paint.first.column + paint.columns - 1, paint.first.row + paint.rows - 1};
-    if (paint.area)
-        logging::debug(kLaneTarget, "lok: tiles ({}, {}) to ({}, {}), {} x {} pixels of them, in {} ms",
-                       paint.first.column, paint.first.row, last.column, last.row, area.x1 - area.x0,
-                       area.y1 - area.y0, ms_since(start));
-    else if (paint.tiles() == 1)
-        logging::debug(kLaneTarget, "lok: tile ({}, {}) in {} ms", last.column, last.row, ms_since(start));
-    else
-        logging::debug(kLaneTarget, "lok: tiles ({}, {}) to ({}, {}) in {} ms", paint.first.column,
-                       paint.first.row, last.column, last.row, ms_since(start));
     std::vector<LaneResult> results;
     if (paint.tiles() == 1 && !paint.area) {
         results.emplace_back(
@@ -484,6 +484,45 @@ std::vector<LaneResult> paint_tiles(ViewEngine& engine, const TilePaint& paint) 
         }
     }
     return results;
+}
+
+void log_paint(const TilePaint& paint, std::int64_t ms) {
+    const TileKey last{paint.first.column + paint.columns - 1, paint.first.row + paint.rows - 1};
+    if (paint.area)
+        logging::debug(kLaneTarget, "lok: tiles ({}, {}) to ({}, {}), {} x {} pixels of them, in {} ms",
+                       paint.first.column, paint.first.row, last.column, last.row,
+                       paint.area->x1 - paint.area->x0, paint.area->y1 - paint.area->y0, ms);
+    else if (paint.tiles() == 1)
+        logging::debug(kLaneTarget, "lok: tile ({}, {}) in {} ms", last.column, last.row, ms);
+    else
+        logging::debug(kLaneTarget, "lok: tiles ({}, {}) to ({}, {}) in {} ms", paint.first.column,
+                       paint.first.row, last.column, last.row, ms);
+}
+
+}  // namespace
+
+void paint_tiles(ViewEngine& engine, std::span<const TilePaint> paints,
+                 const std::function<void(std::vector<LaneResult>)>& each) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<client::TileArea> areas;
+    for (const TilePaint& paint : paints) {
+        const std::uint32_t side = tile_pixels(paint.zoom, paint.scale);
+        const TilePart area = paint.area.value_or(TilePart{0, 0, paint.columns * side, paint.rows * side});
+        // The area's edges fall on whole twips (tile_part_of); a column or row far out wraps at 32 bits
+        // instead of overflowing.
+        auto twips = [&](std::uint32_t pixels) { return std::int64_t(pixels) * kTileTwips / side; };
+        areas.push_back({static_cast<std::int32_t>(std::int64_t(paint.first.column) * kTileTwips + twips(area.x0)),
+                         static_cast<std::int32_t>(std::int64_t(paint.first.row) * kTileTwips + twips(area.y0)),
+                         static_cast<std::int32_t>(twips(area.x1) - twips(area.x0)),
+                         static_cast<std::int32_t>(twips(area.y1) - twips(area.y0)), area.x1 - area.x0,
+                         area.y1 - area.y0});
+    }
+    engine.locked([&](EngineOps& ops) {
+        ops.paint_tiles(areas, [&](std::size_t at, vorn::Result<client::TileReply> painted) {
+            log_paint(paints[at], ms_since(start));
+            each(paint_results(paints[at], std::move(painted)));
+        });
+    });
 }
 
 void view_lane(std::shared_ptr<ViewEngine> engine, std::shared_ptr<LaneInbox> inbox,
@@ -521,7 +560,19 @@ void view_lane(std::shared_ptr<ViewEngine> engine, std::shared_ptr<LaneInbox> in
                                                  std::move(end->second)});
             }
         } else {
-            results = paint_tiles(*engine, std::get<TilePaint>(*item));
+            std::vector<TilePaint> paints{std::get<TilePaint>(*item)};
+            std::uint64_t taken = paints[0].pixels(tile_pixels(paints[0].zoom, paints[0].scale));
+            while (auto next = inbox->take_following_paint(taken)) {
+                taken += next->pixels(tile_pixels(next->zoom, next->scale));
+                finished.items += next->tiles();
+                paints.push_back(*next);
+            }
+            bool delivered = true;
+            paint_tiles(*engine, paints, [&](std::vector<LaneResult> painted) {
+                delivered = delivered && outbox->send_all(std::move(painted));
+            });
+            if (!delivered) return;
+            continue;
         }
         if (!outbox->send_all(std::move(results))) return;
     }

@@ -44,6 +44,11 @@ struct TilePaint {
     float scale = 1;
     std::optional<TilePart> area;
     std::size_t tiles() const { return std::size_t(columns) * rows; }
+    // The pixels painted, at `side` pixels a tile.
+    std::uint64_t pixels(std::uint32_t side) const {
+        if (area) return std::uint64_t(area->x1 - area->x0) * (area->y1 - area->y0);
+        return std::uint64_t(tiles()) * side * side;
+    }
     bool operator==(const TilePaint&) const = default;
 };
 
@@ -178,6 +183,10 @@ class LaneInbox {
     // none once closed and empty. A paint joins only tiles of the same kind as the first: those sent
     // ahead, or the others, so that the tiles of a typed letter are not held up by the rest of a view.
     std::optional<Item> take();
+    // The next paint, when no input waits and it keeps the paints taken together within `kPaintPixels`
+    // (`taken` pixels so far): the lane sends them together, and the engine paints them one after another
+    // with no round trip between. None while an input waits, or the view is still asking for tiles.
+    std::optional<TilePaint> take_following_paint(std::uint64_t taken);
     // Takes the next input when it closes a composition (a `Text` with the end flag): typed text comes as
     // the text and then its end, which the lane runs together.
     std::optional<QueuedInput> take_composition_end();
@@ -186,6 +195,9 @@ class LaneInbox {
 
   private:
     TilePaint take_paint();
+    // The paint that the first waiting tile heads, with the places in `tiles_` of the requests it takes.
+    std::pair<TilePaint, std::vector<std::size_t>> plan_paint() const;
+    void remove_tiles(std::vector<std::size_t> places);
 
     LaneActivity& activity_;
     std::mutex mutex_;
@@ -237,9 +249,11 @@ std::pair<InputOutcome, std::optional<std::pair<QueuedInput, InputOutcome>>> run
     ViewEngine& engine, const QueuedInput& text, const std::function<std::optional<QueuedInput>()>& take_end,
     const std::function<void(std::uint64_t)>& ran);
 
-// Paints the tiles in one request: a result for each, in column order, every one with the paint's error
-// when it failed.
-std::vector<LaneResult> paint_tiles(ViewEngine& engine, const TilePaint& paint);
+// Paints each paint's tiles in one request, the requests sent together, and hands `each` the results of
+// one paint as soon as its reply is read: a result for each tile, in column order, every one with the
+// paint's error when it failed.
+void paint_tiles(ViewEngine& engine, std::span<const TilePaint> paints,
+                 const std::function<void(std::vector<LaneResult>)>& each);
 
 // The lane's body: until the inbox ends or a result cannot be delivered.
 void view_lane(std::shared_ptr<ViewEngine> engine, std::shared_ptr<LaneInbox> inbox,

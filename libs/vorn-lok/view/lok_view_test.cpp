@@ -409,6 +409,45 @@ TEST(LaneInbox, TilesWaitingSideBySideArePaintedTogether) {
     }
 }
 
+// After one paint the lane takes the next ones that wait, to send them together, while they stay within
+// one paint's pixels and no input waits; the rest stays for later.
+TEST(LaneInbox, PaintsThatFollowGoTogetherWithinOnePaintsPixels) {
+    using vorn_lok::view::TileRequest;
+    LaneActivity lanes;
+    LaneInbox inbox(lanes);
+    // The margins of three tiles apart (no one paint around them), then two whole tiles.
+    inbox.send(TileRequest{{0, 0}, 1, 1, TilePart{0, 0, 18, 256}});
+    inbox.send(TileRequest{{2, 0}, 1, 1, TilePart{0, 0, 256, 131}});
+    inbox.send(TileRequest{{4, 0}, 1, 1, TilePart{0, 0, 45, 256}});
+    for (std::uint32_t row = 5; row < 13; ++row) inbox.send(TileRequest{{0, row}});
+    auto first = inbox.take();
+    ASSERT_TRUE(first && std::holds_alternative<TilePaint>(*first));
+    const TilePaint& head = std::get<TilePaint>(*first);
+    EXPECT_EQ(head.first, (TileKey{0, 0}));
+    const std::uint64_t taken = head.pixels(256);
+    EXPECT_EQ(taken, 18u * 256);
+    auto second = inbox.take_following_paint(taken);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->first, (TileKey{2, 0}));
+    auto third = inbox.take_following_paint(taken + second->pixels(256));
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->first, (TileKey{4, 0}));
+    // Eight whole tiles are one paint's pixels: they do not fit beside the three, and wait for the next take.
+    EXPECT_FALSE(inbox.take_following_paint(taken + second->pixels(256) + third->pixels(256)));
+    auto column = inbox.take();
+    ASSERT_TRUE(column && std::holds_alternative<TilePaint>(*column));
+    EXPECT_EQ(std::get<TilePaint>(*column), (TilePaint{{0, 5}, 1, 8}));
+
+    // An input that waits goes first: no paint follows.
+    inbox.send(TileRequest{{7, 0}});
+    inbox.send(TileRequest{{9, 0}});
+    ASSERT_TRUE(inbox.take());
+    inbox.send(vorn_lok::view::QueuedInput{input::Key{'x', 0}, 1, std::chrono::steady_clock::now()});
+    EXPECT_FALSE(inbox.take_following_paint(256 * 256));
+    EXPECT_TRUE(std::holds_alternative<vorn_lok::view::QueuedInput>(*inbox.take()));
+    inbox.close();
+}
+
 TEST(ViewTiles, ATileCutFromAPaintOfSeveralShowsItsOwnPixels) {
     // Two tiles of 2 x 2 pixels side by side: a row of the paint is 16 bytes, the right tile starts at 8.
     auto pixels = std::make_shared<vorn_ipc::Bytes>(32);

@@ -56,7 +56,9 @@ bool posts_nothing(std::uint8_t kind) {
 
 bool follows_at_once(std::uint8_t served, std::uint8_t next) {
     const auto text = static_cast<std::uint8_t>(RequestKind::TextInput);
-    return static_cast<RequestKind>(next) == RequestKind::Revision || (served == text && next == text);
+    const auto tile = static_cast<std::uint8_t>(RequestKind::Tile);
+    return static_cast<RequestKind>(next) == RequestKind::Revision || (served == text && next == text) ||
+           (served == tile && next == tile);
 }
 
 std::optional<Clock::time_point> idle_held_until(Clock::time_point now) {

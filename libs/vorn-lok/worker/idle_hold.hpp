@@ -40,7 +40,8 @@ bool posts_nothing(std::uint8_t kind);
 // before the engine has had the thread: a revision read after anything (it reads the worker's own count,
 // moved when the request before was taken), and text input after text input, which the engine runs within
 // the call that hands it over: a typed letter's text, the end of its composition and the revision read come
-// together, and the engine's work after an edit (command states, idle layout) runs once for the three.
+// together, and the engine's work after an edit (command states, idle layout) runs once for the three;
+// and a paint after a paint, which the view sends together when it asks for several parts of its tiles.
 bool follows_at_once(std::uint8_t served, std::uint8_t next);
 // The hold's end while it lasts.
 std::optional<Clock::time_point> idle_held_until(Clock::time_point now);

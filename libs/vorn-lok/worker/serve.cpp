@@ -232,7 +232,7 @@ int poll_callback(void*, int timeout_us) {
     switch (note.what) {
         case Note::What::Frame: {
             const std::uint8_t kind = note.kind;
-            if (serve_frame(std::move(note)))
+            if (serve_frame(std::move(note)) && idle_held_until(Clock::now()))
                 serve_while_held();
             else
                 serve_followers(kind);

@@ -861,7 +861,7 @@ TEST_F(Poll, AfterALoadTheRequestsThatFollowAreServedInOneCallUntilInputOrQuietE
 // A typed letter's text, the end of its composition and the revision read come together; the engine runs
 // a text input within the call that hands it over, so the three are served in one call and its work after an
 // edit runs once. What else waits (a tile, a read) has the engine run first.
-TEST_F(Poll, TextThenItsEndThenARevisionReadAreServedInOneCallAndAKeyWithItsRead) {
+TEST_F(Poll, TextThenItsEndThenARevisionReadAreServedInOneCallAKeyWithItsReadAndPaintsTogether) {
     FakeDocument fake;
     std::uint64_t doc = open_fake(fake);
     std::size_t from = out_->bytes().size();
@@ -873,6 +873,8 @@ TEST_F(Poll, TextThenItsEndThenARevisionReadAreServedInOneCallAndAKeyWithItsRead
     queue(kind_byte(RequestKind::Key), 35, KeyRequest{doc, 0, 1283}.encode());
     queue(kind_byte(RequestKind::Revision), 36, encode_doc(doc));
     queue(kind_byte(RequestKind::Tile), 37, vorn_lok::client::TileRequest{doc, 0, 0, 3840, 3840, 256, 256}.encode());
+    queue(kind_byte(RequestKind::Tile), 38, vorn_lok::client::TileRequest{doc, 3840, 0, 3840, 3840, 256, 256}.encode());
+    queue(kind_byte(RequestKind::DocumentSize), 39, encode_doc(doc));
     // Served only once waiting: the reader hands the frames on within a moment of their writing.
     ASSERT_TRUE(input_waits_within(5s));
     std::this_thread::sleep_for(300ms);
@@ -887,7 +889,9 @@ TEST_F(Poll, TextThenItsEndThenARevisionReadAreServedInOneCallAndAKeyWithItsRead
     EXPECT_EQ(w::poll_callback(nullptr, -1), 1);
     EXPECT_EQ(replies_since(from), (std::vector<std::uint64_t>{31, 32, 33, 34, 35, 36}));
     EXPECT_EQ(w::poll_callback(nullptr, -1), 1);
-    EXPECT_EQ(replies_since(from), (std::vector<std::uint64_t>{31, 32, 33, 34, 35, 36, 37}));
+    EXPECT_EQ(replies_since(from), (std::vector<std::uint64_t>{31, 32, 33, 34, 35, 36, 37, 38}));
+    EXPECT_EQ(w::poll_callback(nullptr, -1), 1);
+    EXPECT_EQ(replies_since(from), (std::vector<std::uint64_t>{31, 32, 33, 34, 35, 36, 37, 38, 39}));
     EXPECT_TRUE(ask(kind_byte(RequestKind::Close), encode_doc(doc)).kind == 100);
 }
 
