@@ -410,8 +410,8 @@ TEST(LaneInbox, TilesWaitingSideBySideArePaintedTogether) {
 }
 
 // After one paint the lane takes the next ones that wait, to send them together, while they stay within
-// one paint's pixels and no input waits; the rest stays for later.
-TEST(LaneInbox, PaintsThatFollowGoTogetherWithinOnePaintsPixels) {
+// two paints' pixels and no input waits; the rest stays for later.
+TEST(LaneInbox, PaintsThatFollowGoTogetherWithinTwoPaintsPixels) {
     using vorn_lok::view::TileRequest;
     LaneActivity lanes;
     LaneInbox inbox(lanes);
@@ -419,7 +419,7 @@ TEST(LaneInbox, PaintsThatFollowGoTogetherWithinOnePaintsPixels) {
     inbox.send(TileRequest{{0, 0}, 1, 1, TilePart{0, 0, 18, 256}});
     inbox.send(TileRequest{{2, 0}, 1, 1, TilePart{0, 0, 256, 131}});
     inbox.send(TileRequest{{4, 0}, 1, 1, TilePart{0, 0, 45, 256}});
-    for (std::uint32_t row = 5; row < 13; ++row) inbox.send(TileRequest{{0, row}});
+    for (std::uint32_t row = 5; row < 21; ++row) inbox.send(TileRequest{{0, row}});
     auto first = inbox.take();
     ASSERT_TRUE(first && std::holds_alternative<TilePaint>(*first));
     const TilePaint& head = std::get<TilePaint>(*first);
@@ -432,11 +432,16 @@ TEST(LaneInbox, PaintsThatFollowGoTogetherWithinOnePaintsPixels) {
     auto third = inbox.take_following_paint(taken + second->pixels(256));
     ASSERT_TRUE(third);
     EXPECT_EQ(third->first, (TileKey{4, 0}));
-    // Eight whole tiles are one paint's pixels: they do not fit beside the three, and wait for the next take.
-    EXPECT_FALSE(inbox.take_following_paint(taken + second->pixels(256) + third->pixels(256)));
-    auto column = inbox.take();
-    ASSERT_TRUE(column && std::holds_alternative<TilePaint>(*column));
-    EXPECT_EQ(std::get<TilePaint>(*column), (TilePaint{{0, 5}, 1, 8}));
+    // Eight whole tiles are one paint: the first eight fit beside the three, the next eight do not and wait
+    // for the next take.
+    const std::uint64_t margins = taken + second->pixels(256) + third->pixels(256);
+    auto column = inbox.take_following_paint(margins);
+    ASSERT_TRUE(column);
+    EXPECT_EQ(*column, (TilePaint{{0, 5}, 1, 8}));
+    EXPECT_FALSE(inbox.take_following_paint(margins + column->pixels(256)));
+    auto rest = inbox.take();
+    ASSERT_TRUE(rest && std::holds_alternative<TilePaint>(*rest));
+    EXPECT_EQ(std::get<TilePaint>(*rest), (TilePaint{{0, 13}, 1, 8}));
 
     // An input that waits goes first: no paint follows.
     inbox.send(TileRequest{{7, 0}});
