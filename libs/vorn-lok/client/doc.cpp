@@ -241,9 +241,9 @@ void DocHandle::paint_tiles(EngineClient& client, std::span<const TileArea> area
     }
     std::vector<EngineClient::Pipelined> requests;
     for (const TileArea& a : areas)
-        requests.push_back({RequestKind::Tile, TileRequest{doc, a.x, a.y, a.width, a.height, a.pixel_width,
-                                                           a.pixel_height}
-                                                   .encode()});
+        requests.push_back(
+            {RequestKind::Tile,
+             TileRequest{doc, a.x, a.y, a.width, a.height, a.pixel_width, a.pixel_height}.encode()});
     client.request_all_split(requests, kTileCountBytes, [&](std::size_t at, auto reply) {
         if (!reply) return each(at, vorn::fail(std::move(reply.error())));
         auto tile = TileReply::decode(reply->head);

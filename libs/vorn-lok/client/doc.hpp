@@ -174,7 +174,6 @@ struct DocHandle {
                                                                bool cut) const;
 
     bool operator==(const DocHandle&) const = default;
-
 };
 
 // Under "the worker lock": the size with the tile zoom, then the page rectangles; the first failure.

@@ -511,11 +511,12 @@ void paint_tiles(ViewEngine& engine, std::span<const TilePaint> paints,
         // The area's edges fall on whole twips (tile_part_of); a column or row far out wraps at 32 bits
         // instead of overflowing.
         auto twips = [&](std::uint32_t pixels) { return std::int64_t(pixels) * kTileTwips / side; };
-        areas.push_back({static_cast<std::int32_t>(std::int64_t(paint.first.column) * kTileTwips + twips(area.x0)),
-                         static_cast<std::int32_t>(std::int64_t(paint.first.row) * kTileTwips + twips(area.y0)),
-                         static_cast<std::int32_t>(twips(area.x1) - twips(area.x0)),
-                         static_cast<std::int32_t>(twips(area.y1) - twips(area.y0)), area.x1 - area.x0,
-                         area.y1 - area.y0});
+        areas.push_back(
+            {static_cast<std::int32_t>(std::int64_t(paint.first.column) * kTileTwips + twips(area.x0)),
+             static_cast<std::int32_t>(std::int64_t(paint.first.row) * kTileTwips + twips(area.y0)),
+             static_cast<std::int32_t>(twips(area.x1) - twips(area.x0)),
+             static_cast<std::int32_t>(twips(area.y1) - twips(area.y0)), area.x1 - area.x0,
+             area.y1 - area.y0});
     }
     engine.locked([&](EngineOps& ops) {
         ops.paint_tiles(areas, [&](std::size_t at, vorn::Result<client::TileReply> painted) {

@@ -187,8 +187,9 @@ class LaneInbox {
     // ahead, or the others, so that the tiles of a typed letter are not held up by the rest of a view.
     std::optional<Item> take();
     // The next paint, when no input waits and it keeps the paints taken together within
-    // `kSentTogetherPixels` (`taken` pixels so far): the lane sends them together, and the engine paints them one after another
-    // with no round trip between. None while an input waits, or the view is still asking for tiles.
+    // `kSentTogetherPixels` (`taken` pixels so far): the lane sends them together, and the engine paints them
+    // one after another with no round trip between. None while an input waits, or the view is still asking
+    // for tiles.
     std::optional<TilePaint> take_following_paint(std::uint64_t taken);
     // Takes the next input when it closes a composition (a `Text` with the end flag): typed text comes as
     // the text and then its end, which the lane runs together.

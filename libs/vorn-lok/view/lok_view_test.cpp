@@ -681,16 +681,17 @@ TEST_F(ViewTest, AStripInvalidatedAgainOnItsWayNeverLeavesTheOlderStateShown) {
 }
 
 TEST_F(ViewTest, ALetterTypedWhileTheViewIsRepaintedIsPaintedBeforeTheRestOfIt) {
-    // A row longer than one paint takes: the repaint of the view needs two.
-    for (std::uint32_t column = 0; column < 13; ++column) view_->cache.visible.push_back({column, 0});
+    // A row longer than the paints sent together take: the repaint of the view needs three paints, the
+    // first two sent together.
+    for (std::uint32_t column = 0; column < 25; ++column) view_->cache.visible.push_back({column, 0});
     for (const TileKey& key : view_->cache.visible) tile_back(key, 0);
     engine_->set_tiles(5);
     engine_->hold();
     const std::size_t from = engine_->calls().size();
     view_->invalidate_tiles(1, 4, true, {});
     ASSERT_TRUE(engine_->wait_for_calls(from + 1));
-    // The letter lands in the last tile while the first paint runs.
-    const TwipRect line{12 * 3840 + 100, 200, 500, 300};
+    // The letter lands in the last tile while the first paints run.
+    const TwipRect line{24 * 3840 + 100, 200, 500, 300};
     view_->invalidate_tiles(1, 5, false, std::span(&line, 1));
     engine_->release();
     ASSERT_TRUE(wait_until([&] { return view_->cache.in_flight.empty(); }));
@@ -698,10 +699,10 @@ TEST_F(ViewTest, ALetterTypedWhileTheViewIsRepaintedIsPaintedBeforeTheRestOfIt) 
     std::vector<std::string> tiles;
     for (std::size_t i = from; i < calls.size(); ++i)
         if (calls[i].starts_with("tile ")) tiles.push_back(calls[i]);
-    EXPECT_EQ(tiles,
-              (std::vector<std::string>{"tile 0 0 30720 3840 2048 256", "tile 46080 0 3840 3840 256 256",
-                                        "tile 30720 0 15360 3840 1024 256"}));
-    EXPECT_FALSE(view_->cache.tiles.at({12, 0}).stale);
+    EXPECT_EQ(tiles, (std::vector<std::string>{
+                         "tile 0 0 30720 3840 2048 256", "tile 30720 0 30720 3840 2048 256",
+                         "tile 92160 0 3840 3840 256 256", "tile 61440 0 30720 3840 2048 256"}));
+    EXPECT_FALSE(view_->cache.tiles.at({24, 0}).stale);
 }
 
 TEST_F(ViewTest, ATileOnItsWayWhenAnInvalidationComesIsAskedForOnceMore) {

@@ -872,8 +872,10 @@ TEST_F(Poll, TextThenItsEndThenARevisionReadAreServedInOneCallAKeyWithItsReadAnd
     queue(kind_byte(RequestKind::DocumentSize), 34, encode_doc(doc));
     queue(kind_byte(RequestKind::Key), 35, KeyRequest{doc, 0, 1283}.encode());
     queue(kind_byte(RequestKind::Revision), 36, encode_doc(doc));
-    queue(kind_byte(RequestKind::Tile), 37, vorn_lok::client::TileRequest{doc, 0, 0, 3840, 3840, 256, 256}.encode());
-    queue(kind_byte(RequestKind::Tile), 38, vorn_lok::client::TileRequest{doc, 3840, 0, 3840, 3840, 256, 256}.encode());
+    queue(kind_byte(RequestKind::Tile), 37,
+          vorn_lok::client::TileRequest{doc, 0, 0, 3840, 3840, 256, 256}.encode());
+    queue(kind_byte(RequestKind::Tile), 38,
+          vorn_lok::client::TileRequest{doc, 3840, 0, 3840, 3840, 256, 256}.encode());
     queue(kind_byte(RequestKind::DocumentSize), 39, encode_doc(doc));
     // Served only once waiting: the reader hands the frames on within a moment of their writing.
     ASSERT_TRUE(input_waits_within(5s));
