@@ -230,7 +230,7 @@ std::optional<TilePaint> LaneInbox::take_following_paint(std::uint64_t taken) {
     std::lock_guard lock(mutex_);
     if (closed_ || together_ > 0 || gathering_ > 0 || !inputs_.empty() || tiles_.empty()) return std::nullopt;
     auto [next, places] = plan_paint();
-    if (taken + next.pixels(tile_pixels(next.zoom, next.scale)) > kSentTogetherPixels) return std::nullopt;
+    if (taken + next.pixels(tile_pixels(next.zoom, next.scale)) > kPaintPixels) return std::nullopt;
     remove_tiles(std::move(places));
     return next;
 }

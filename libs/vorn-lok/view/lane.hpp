@@ -137,9 +137,6 @@ class LaneInbox {
     // the engine no less per tile, keep their buffer in the worker for the next paint, and keep an input
     // that comes meanwhile waiting longer.
     static constexpr std::uint64_t kPaintPixels = 8ull * 256 * 256;
-    // The most pixels of the paints sent together: the whole view at 100 %, which an edit that moves the
-    // text below it (a new paragraph) repaints at once.
-    static constexpr std::uint64_t kSentTogetherPixels = 2 * kPaintPixels;
     explicit LaneInbox(LaneActivity& activity = LaneActivity::global()) : activity_(activity) {}
     ~LaneInbox();
     LaneInbox(const LaneInbox&) = delete;
@@ -186,10 +183,9 @@ class LaneInbox {
     // none once closed and empty. A paint joins only tiles of the same kind as the first: those sent
     // ahead, or the others, so that the tiles of a typed letter are not held up by the rest of a view.
     std::optional<Item> take();
-    // The next paint, when no input waits and it keeps the paints taken together within
-    // `kSentTogetherPixels` (`taken` pixels so far): the lane sends them together, and the engine paints them
-    // one after another with no round trip between. None while an input waits, or the view is still asking
-    // for tiles.
+    // The next paint, when no input waits and it keeps the paints taken together within `kPaintPixels`
+    // (`taken` pixels so far): the lane sends them together, and the engine paints them one after another
+    // with no round trip between. None while an input waits, or the view is still asking for tiles.
     std::optional<TilePaint> take_following_paint(std::uint64_t taken);
     // Takes the next input when it closes a composition (a `Text` with the end flag): typed text comes as
     // the text and then its end, which the lane runs together.

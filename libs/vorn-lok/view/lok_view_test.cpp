@@ -410,8 +410,8 @@ TEST(LaneInbox, TilesWaitingSideBySideArePaintedTogether) {
 }
 
 // After one paint the lane takes the next ones that wait, to send them together, while they stay within
-// two paints' pixels and no input waits; the rest stays for later.
-TEST(LaneInbox, PaintsThatFollowGoTogetherWithinTwoPaintsPixels) {
+// one paint's pixels and no input waits; the rest stays for later.
+TEST(LaneInbox, PaintsThatFollowGoTogetherWithinOnePaintsPixels) {
     using vorn_lok::view::TileRequest;
     LaneActivity lanes;
     LaneInbox inbox(lanes);
@@ -419,7 +419,7 @@ TEST(LaneInbox, PaintsThatFollowGoTogetherWithinTwoPaintsPixels) {
     inbox.send(TileRequest{{0, 0}, 1, 1, TilePart{0, 0, 18, 256}});
     inbox.send(TileRequest{{2, 0}, 1, 1, TilePart{0, 0, 256, 131}});
     inbox.send(TileRequest{{4, 0}, 1, 1, TilePart{0, 0, 45, 256}});
-    for (std::uint32_t row = 5; row < 21; ++row) inbox.send(TileRequest{{0, row}});
+    for (std::uint32_t row = 5; row < 13; ++row) inbox.send(TileRequest{{0, row}});
     auto first = inbox.take();
     ASSERT_TRUE(first && std::holds_alternative<TilePaint>(*first));
     const TilePaint& head = std::get<TilePaint>(*first);
@@ -432,16 +432,11 @@ TEST(LaneInbox, PaintsThatFollowGoTogetherWithinTwoPaintsPixels) {
     auto third = inbox.take_following_paint(taken + second->pixels(256));
     ASSERT_TRUE(third);
     EXPECT_EQ(third->first, (TileKey{4, 0}));
-    // Eight whole tiles are one paint: the first eight fit beside the three, the next eight do not and wait
-    // for the next take.
-    const std::uint64_t margins = taken + second->pixels(256) + third->pixels(256);
-    auto column = inbox.take_following_paint(margins);
-    ASSERT_TRUE(column);
-    EXPECT_EQ(*column, (TilePaint{{0, 5}, 1, 8}));
-    EXPECT_FALSE(inbox.take_following_paint(margins + column->pixels(256)));
-    auto rest = inbox.take();
-    ASSERT_TRUE(rest && std::holds_alternative<TilePaint>(*rest));
-    EXPECT_EQ(std::get<TilePaint>(*rest), (TilePaint{{0, 13}, 1, 8}));
+    // Eight whole tiles are one paint's pixels: they do not fit beside the three, and wait for the next take.
+    EXPECT_FALSE(inbox.take_following_paint(taken + second->pixels(256) + third->pixels(256)));
+    auto column = inbox.take();
+    ASSERT_TRUE(column && std::holds_alternative<TilePaint>(*column));
+    EXPECT_EQ(std::get<TilePaint>(*column), (TilePaint{{0, 5}, 1, 8}));
 
     // An input that waits goes first: no paint follows.
     inbox.send(TileRequest{{7, 0}});
@@ -681,17 +676,16 @@ TEST_F(ViewTest, AStripInvalidatedAgainOnItsWayNeverLeavesTheOlderStateShown) {
 }
 
 TEST_F(ViewTest, ALetterTypedWhileTheViewIsRepaintedIsPaintedBeforeTheRestOfIt) {
-    // A row longer than the paints sent together take: the repaint of the view needs three paints, the
-    // first two sent together.
-    for (std::uint32_t column = 0; column < 25; ++column) view_->cache.visible.push_back({column, 0});
+    // A row longer than one paint takes: the repaint of the view needs two.
+    for (std::uint32_t column = 0; column < 13; ++column) view_->cache.visible.push_back({column, 0});
     for (const TileKey& key : view_->cache.visible) tile_back(key, 0);
     engine_->set_tiles(5);
     engine_->hold();
     const std::size_t from = engine_->calls().size();
     view_->invalidate_tiles(1, 4, true, {});
     ASSERT_TRUE(engine_->wait_for_calls(from + 1));
-    // The letter lands in the last tile while the first paints run.
-    const TwipRect line{24 * 3840 + 100, 200, 500, 300};
+    // The letter lands in the last tile while the first paint runs.
+    const TwipRect line{12 * 3840 + 100, 200, 500, 300};
     view_->invalidate_tiles(1, 5, false, std::span(&line, 1));
     engine_->release();
     ASSERT_TRUE(wait_until([&] { return view_->cache.in_flight.empty(); }));
@@ -699,10 +693,10 @@ TEST_F(ViewTest, ALetterTypedWhileTheViewIsRepaintedIsPaintedBeforeTheRestOfIt) 
     std::vector<std::string> tiles;
     for (std::size_t i = from; i < calls.size(); ++i)
         if (calls[i].starts_with("tile ")) tiles.push_back(calls[i]);
-    EXPECT_EQ(tiles, (std::vector<std::string>{
-                         "tile 0 0 30720 3840 2048 256", "tile 30720 0 30720 3840 2048 256",
-                         "tile 92160 0 3840 3840 256 256", "tile 61440 0 30720 3840 2048 256"}));
-    EXPECT_FALSE(view_->cache.tiles.at({24, 0}).stale);
+    EXPECT_EQ(tiles,
+              (std::vector<std::string>{"tile 0 0 30720 3840 2048 256", "tile 46080 0 3840 3840 256 256",
+                                        "tile 30720 0 15360 3840 1024 256"}));
+    EXPECT_FALSE(view_->cache.tiles.at({12, 0}).stale);
 }
 
 TEST_F(ViewTest, ATileOnItsWayWhenAnInvalidationComesIsAskedForOnceMore) {
