@@ -1,7 +1,6 @@
 #include "vorn-platform/startup.hpp"
 
 #include <cxxabi.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -113,15 +112,6 @@ void install_early_panic_hook(vorn::AppKind app) {
     early->kept = std::get_terminate();
     g_early.store(early);
     std::set_terminate(early_panic);
-}
-
-void keep_freed_memory() {
-    // Blocks up to the largest threshold the library takes come from the heap, and a free top of the heap
-    // goes back to the system only past 256 MB; fixing either also stops the library moving them itself.
-    constexpr int kMapAbove = 32 * 1024 * 1024;
-    constexpr int kTrimAbove = 256 * 1024 * 1024;
-    (void)::mallopt(M_MMAP_THRESHOLD, kMapAbove);
-    (void)::mallopt(M_TRIM_THRESHOLD, kTrimAbove);
 }
 
 void mark_first_frame() { g_first_frame.store(true, std::memory_order_relaxed); }

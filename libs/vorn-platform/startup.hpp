@@ -35,13 +35,6 @@ vorn::Status start_logging(vorn::AppKind app);
 // probe, before the UI application.
 void install_early_panic_hook(vorn::AppKind app);
 
-// Keeps memory the process frees in its heap for the next allocation, once, before its threads start. The
-// document view's tiles come in buffers of a few megabytes, read on the engine's reply thread and freed on
-// the UI thread a frame later; by default the C library hands such blocks back to the system on free (a
-// mapping of their own, or a trim of the heap's top), and every page of the next buffer is faulted in anew,
-// a share of each key's way to the screen that grows where faults are dear (virtual machines).
-void keep_freed_memory();
-
 // The first frame was drawn: from now on a panic takes the ordinary path.
 void mark_first_frame();
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <variant>
 
+#include "vorn-base/heap.hpp"
 #include "vorn-platform/env.hpp"
 #include "vorn-platform/graphics.hpp"
 #include "vorn-platform/instance/lock.hpp"
@@ -201,7 +202,7 @@ void run_app(vorn::AppKind kind, SmokeMode smoke, opening::RelayEnds ends, const
 }
 
 int main(vorn::AppKind kind, int argc, char** argv, const AppEntry& entry) {
-    vorn_platform::startup::keep_freed_memory();
+    vorn::keep_freed_memory();
     if (auto [installer, status] = updates::run_update_installer(kind, argc, argv); installer) return status;
 
     // The files go to a running copy before anything needs a display, so that a start from a shell without

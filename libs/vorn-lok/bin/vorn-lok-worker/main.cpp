@@ -2,6 +2,7 @@
 // request frames on stdin; replies and pushed records go to stdout, log lines to stderr.
 #include <cstdlib>
 
+#include "vorn-base/heap.hpp"
 #include "vorn-lok/worker/serve.hpp"
 #include "vorn-platform/logging/logging.hpp"
 
@@ -11,6 +12,7 @@ constexpr std::string_view kTarget = "vorn_lok_worker";
 
 [[noreturn]] void worker_main(int argc, char** argv) {
     namespace log = vorn_platform::logging;
+    vorn::keep_freed_memory();
     (void)log::init_stderr_logger();
     if (argc < 3) {
         log::error(kTarget, "usage: vorn-lok-worker <install-path> <profile-dir>");
