@@ -115,8 +115,9 @@ class EngineClient {
                                            std::size_t head);
     // Several requests after the handshake, all written before the first reply is read, and each one's
     // reply as `request` gives it, in order. The worker serves them in order; those it may run one after
-    // another without handing the engine the thread (a composition's end after its text, a revision read)
-    // lose no round trip between them. Once the worker is lost every reply not yet read fails.
+    // another without handing the engine the thread (a composition's end after its text, a revision read, a
+    // paint after a paint) lose no round trip between them. Once the worker is lost every reply not yet read
+    // fails.
     struct Pipelined {
         RequestKind kind;
         vorn_ipc::Bytes payload;

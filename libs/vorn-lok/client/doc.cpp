@@ -219,18 +219,24 @@ vorn::Status DocHandle::key(EngineClient& client, std::uint32_t char_code, std::
     return send_empty(client, KeyRequest{doc, char_code, key_code});
 }
 
-vorn::Result<TileReply> DocHandle::paint_tile(EngineClient& client, std::int32_t x, std::int32_t y,
-                                              std::int32_t width, std::int32_t height,
-                                              std::uint32_t canvas_width, std::uint32_t canvas_height) const {
-    VORN_CHECK_WORKER(client);
-    // The count is read apart from the pixels, so the pixels land in the reply's own buffer uncopied.
-    auto reply = client.request_split(
-        RequestKind::Tile, TileRequest{doc, x, y, width, height, canvas_width, canvas_height}.encode(),
-        kTileCountBytes);
+namespace {
+// A tile reply read as its count and, apart from it, the pixels: they land in the reply's own buffer
+// uncopied.
+vorn::Result<TileReply> tile_of(vorn::Result<EngineClient::SplitReply> reply) {
     if (!reply) return vorn::fail(std::move(reply.error()));
     auto tile = TileReply::decode(reply->head);
     if (tile) tile->pixels = std::move(reply->tail);
     return tile;
+}
+}  // namespace
+
+vorn::Result<TileReply> DocHandle::paint_tile(EngineClient& client, std::int32_t x, std::int32_t y,
+                                              std::int32_t width, std::int32_t height,
+                                              std::uint32_t canvas_width, std::uint32_t canvas_height) const {
+    VORN_CHECK_WORKER(client);
+    return tile_of(client.request_split(
+        RequestKind::Tile, TileRequest{doc, x, y, width, height, canvas_width, canvas_height}.encode(),
+        kTileCountBytes));
 }
 
 void DocHandle::paint_tiles(EngineClient& client, std::span<const TileArea> areas,
@@ -244,12 +250,8 @@ void DocHandle::paint_tiles(EngineClient& client, std::span<const TileArea> area
         requests.push_back(
             {RequestKind::Tile,
              TileRequest{doc, a.x, a.y, a.width, a.height, a.pixel_width, a.pixel_height}.encode()});
-    client.request_all_split(requests, kTileCountBytes, [&](std::size_t at, auto reply) {
-        if (!reply) return each(at, vorn::fail(std::move(reply.error())));
-        auto tile = TileReply::decode(reply->head);
-        if (tile) tile->pixels = std::move(reply->tail);
-        each(at, std::move(tile));
-    });
+    client.request_all_split(requests, kTileCountBytes,
+                             [&](std::size_t at, auto reply) { each(at, tile_of(std::move(reply))); });
 }
 
 vorn::Status DocHandle::run_commands(EngineClient& client, std::span<const CommandCall> calls) const {

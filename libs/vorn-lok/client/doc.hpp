@@ -100,14 +100,14 @@ struct PartStep {
 // A command id with its value texts.
 using CommandCall = commands::CommandCall;
 
-// One document open in one worker. A plain value: copies share nothing and own nothing. Every operation
-// first checks that the handle belongs to the given client ("a document of another lok worker").
 // A paint's document area in twips and the pixels it fills.
 struct TileArea {
     std::int32_t x = 0, y = 0, width = 0, height = 0;
     std::uint32_t pixel_width = 0, pixel_height = 0;
 };
 
+// One document open in one worker. A plain value: copies share nothing and own nothing. Every operation
+// first checks that the handle belongs to the given client ("a document of another lok worker").
 struct DocHandle {
     std::uint64_t worker = 0;          // the worker number of the client that opened it
     std::uint64_t doc = 0;             // the worker's document id

@@ -860,7 +860,8 @@ TEST_F(Poll, AfterALoadTheRequestsThatFollowAreServedInOneCallUntilInputOrQuietE
 
 // A typed letter's text, the end of its composition and the revision read come together; the engine runs
 // a text input within the call that hands it over, so the three are served in one call and its work after an
-// edit runs once. What else waits (a tile, a read) has the engine run first.
+// edit runs once. A paint after a paint is served at once too; what else waits (a read, a tile after a
+// key) has the engine run first.
 TEST_F(Poll, TextThenItsEndThenARevisionReadAreServedInOneCallAKeyWithItsReadAndPaintsTogether) {
     FakeDocument fake;
     std::uint64_t doc = open_fake(fake);
