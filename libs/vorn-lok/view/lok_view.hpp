@@ -116,6 +116,9 @@ class LokView : public QObject {
     // Whether a visible tile shows pixels that went stale out of sight and were not painted since: a frame
     // waits for them (render.cpp).
     bool unseen_in_view(TileKey key) const;
+    // A visible tile on its way that holds pixels an invalidation of rectangles changed: a frame drawn now
+    // would show that text stale beside the newer text of the tiles that came (render.cpp).
+    std::optional<TileKey> change_on_its_way() const;
     // Prepaint's eviction of a far tile.
     void evict_tile(TileKey key);
     // A zoom or scale change: every tile retired, failures forgotten; tiles in flight stay in flight.

@@ -609,6 +609,56 @@ TEST_F(ViewTest, ATilePaintedOnceTheEngineCountedAnInvalidationIsNotMadeStaleByI
     EXPECT_EQ(view_->cache.in_flight, (std::unordered_set<TileKey, TileKeyHash>{{0, 0}}));
 }
 
+// A new paragraph: the engine invalidates the lines it moved, then everything. A frame waits for the lines'
+// pixels, and not for the rest of the view, which the invalidation of everything may not have changed.
+TEST_F(ViewTest, OnlyTheRectanglesAnEditChangedHoldTheFrameNotTheEverythingAfterThem) {
+    view_->cache.visible = {{0, 0}, {1, 0}};
+    tile_back({0, 0}, 0);
+    tile_back({1, 0}, 0);
+    engine_->hold();                              // what the lane asks for stays on its way
+    const TwipRect lines{300, 1418, 3000, 2000};  // pixels 20 to 220 by 94 to 228 of tile (0, 0)
+    view_->invalidate_tiles(1, 5, false, std::span(&lines, 1));
+    EXPECT_TRUE(view_->change_on_its_way());
+    view_->invalidate_tiles(1, 6, true, {});
+    EXPECT_TRUE(view_->change_on_its_way());
+    // The lines' strip comes back, painted once the engine had counted both.
+    const TilePart strip{20, 94, 220, 228};
+    std::vector<LaneResult> batch;
+    batch.push_back(TileResult{{0, 0},
+                               view_->geometry.zoom,
+                               view_->geometry.scale_factor,
+                               vorn_lok::client::TileReply{6, {}},
+                               TileCut{std::make_shared<const vorn_ipc::Bytes>(200 * 134 * 4, 0xff), 0, 800},
+                               strip});
+    view_->apply_lane_results(std::move(batch));
+    EXPECT_TRUE(view_->cache.tiles.at({0, 0}).stale);
+    EXPECT_TRUE(view_->cache.tiles.at({1, 0}).stale);
+    EXPECT_FALSE(view_->change_on_its_way());
+    // A letter typed into the other tile meanwhile holds it again.
+    const TwipRect letter{4000, 1418, 200, 275};
+    view_->invalidate_tiles(1, 7, false, std::span(&letter, 1));
+    EXPECT_TRUE(view_->change_on_its_way());
+    // Lines moved below the view's edge (a tile half in view) wait for a scroll instead.
+    std::vector<LaneResult> letter_back;
+    letter_back.push_back(TileResult{{1, 0},
+                                     view_->geometry.zoom,
+                                     view_->geometry.scale_factor,
+                                     vorn_lok::client::TileReply{7, vorn_ipc::Bytes(256 * 256 * 4, 0xff)}});
+    view_->apply_lane_results(std::move(letter_back));
+    EXPECT_FALSE(view_->change_on_its_way());
+    view_->cache.visible_area = TwipRect{0, 0, 7680, 1500};  // pixels 0 to 100 of row 0
+    const TwipRect below{300, 3000, 3000, 275};              // pixels 200 to 219
+    view_->invalidate_tiles(1, 8, false, std::span(&below, 1));
+    view_->cache.in_flight.insert(
+        {0, 0});  // its part in view on its way after the invalidation of everything
+    EXPECT_TRUE(view_->cache.tiles.at({0, 0}).stale);
+    EXPECT_FALSE(view_->change_on_its_way());
+    const TwipRect in_view{300, 600, 3000, 275};
+    view_->invalidate_tiles(1, 9, false, std::span(&in_view, 1));
+    EXPECT_TRUE(view_->change_on_its_way());
+    engine_->release();
+}
+
 // A strip on its way when the tile is invalidated again: whatever the order, the tile never ends up fresh
 // with an older state in any of its pixels.
 TEST_F(ViewTest, AStripInvalidatedAgainOnItsWayNeverLeavesTheOlderStateShown) {

@@ -139,8 +139,8 @@ std::optional<std::vector<ViewRect>> plan_damage(const PaintPlan& before, const 
             shown(tile);
         else if (was->image == tile.image)
             continue;
-        else if (was->image && tile.image && tile.patched_from == was->image.get() &&
-                 !tile.image->isNull() && !tile.patched.empty())
+        else if (was->image && tile.image && tile.patched_from == was->image.get() && !tile.image->isNull() &&
+                 !tile.patched.empty())
             patched(tile);
         else
             shown(tile);
@@ -200,16 +200,16 @@ ViewElement::ViewElement(LokView* view, QWidget* parent) : QWidget(parent), view
 }
 
 std::chrono::steady_clock::duration ViewElement::stale_wait(std::chrono::steady_clock::time_point now) {
-    const TileCache& cache = view_->cache;
-    const bool waiting = std::any_of(cache.visible.begin(), cache.visible.end(), [&](const TileKey& key) {
-        auto it = cache.tiles.find(key);
-        return it != cache.tiles.end() && it->second.stale && cache.in_flight.count(key);
-    });
-    if (!waiting) {
+    const auto waited_for = view_->change_on_its_way();
+    if (!waited_for) {
         stale_since_.reset();
         return {};
     }
-    if (!stale_since_) stale_since_ = now;
+    if (!stale_since_) {
+        stale_since_ = now;
+        logging::trace(kRenderTarget, "lok: a frame waits for tile ({}, {})", waited_for->column,
+                       waited_for->row);
+    }
     const std::chrono::steady_clock::duration left = *stale_since_ + kTileFrame - now;
     return std::max(left, std::chrono::steady_clock::duration::zero());
 }

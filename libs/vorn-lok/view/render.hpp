@@ -110,7 +110,8 @@ class ViewElement : public QWidget {
     void show_hints();
     // A frame now, or at the end of the frame while tiles are in flight after a frame that drew tiles.
     void schedule_frame();
-    // How much longer a frame waits for the visible stale tiles on their way; zero when none are.
+    // How much longer a frame waits for the visible tiles on their way whose changed pixels it would show
+    // stale; zero when none are.
     std::chrono::steady_clock::duration stale_wait(std::chrono::steady_clock::time_point now);
     // A frame at the latest after `wait`.
     void frame_within(std::chrono::milliseconds wait);

@@ -168,6 +168,19 @@ bool LokView::unseen_in_view(TileKey key) const {
     return it->second.unseen.intersects(qrect(tile_part_of(key, *cache.visible_area, side)));
 }
 
+std::optional<TileKey> LokView::change_on_its_way() const {
+    const std::uint32_t side = tile_pixels(geometry.zoom, geometry.scale_factor);
+    for (const TileKey& key : cache.visible) {
+        auto it = cache.tiles.find(key);
+        if (it == cache.tiles.end() || it->second.changed.isEmpty() || !cache.in_flight.count(key)) continue;
+        // What changed out of sight waits for a scroll to bring it into view (`unseen`).
+        if (!cache.visible_area ||
+            it->second.changed.intersects(qrect(tile_part_of(key, *cache.visible_area, side))))
+            return key;
+    }
+    return std::nullopt;
+}
+
 void LokView::request_tile(TileKey key, bool ahead) {
     if (cache.failed.count(FailedTile{key, cache.invalidated_at})) return;
     const auto part = wanted_part(key);
@@ -276,6 +289,7 @@ void LokView::patch_tile(const TileResult& result, bool requeued) {
     entry.patch_at = counter;
     entry.stale_part -= qrect(part);
     entry.unseen -= qrect(part);
+    entry.changed -= qrect(part);
     entry.stale = !entry.stale_part.isEmpty();
     clock.arm_with(counter, entry.image);
     if (entry.stale && requeued) request_tile(result.key, true);
@@ -307,6 +321,8 @@ void LokView::invalidate_tiles(std::uint64_t state_revision, std::uint64_t count
         if (entry.painted_at >= counter) continue;
         if (entry.patch_at >= counter && (touched - qrect(entry.patch)).isEmpty()) continue;
         if (cache.visible_area) entry.unseen += touched - qrect(tile_part_of(key, *cache.visible_area, side));
+        if (!entry.stale) entry.changed = QRegion();
+        if (!everything) entry.changed += touched;
         entry.stale_part = entry.stale ? entry.stale_part + touched : touched;
         entry.stale = true;
     }

@@ -30,6 +30,10 @@ struct TileEntry {
     QRegion stale_part;
     // Of those, what went stale out of sight: a frame does not show it before it is painted again.
     QRegion unseen;
+    // Of those, what an invalidation of rectangles touched: text there moved or changed, and a frame waits
+    // a moment for it. One of everything may change nothing: the engine sends one after a new paragraph,
+    // when the paragraph's rectangles are on their way or painted already.
+    QRegion changed;
     // The last strip painted into the image and the event counter it was painted at: an invalidation of
     // no more than it that the engine had counted by then is in the image already.
     TilePart patch;
