@@ -145,6 +145,7 @@ class PauseWait : public QObject {
         : QObject(context),
           pause_(pause),
           deadline_(std::chrono::steady_clock::now() + limit),
+          last_(deadline_ + limit),
           f_(std::move(f)) {
         timer_.setSingleShot(true);
         timer_.setTimerType(Qt::PreciseTimer);
@@ -157,17 +158,19 @@ class PauseWait : public QObject {
     static constexpr std::chrono::milliseconds kBusyLook{100};
     void look() {
         const auto now = std::chrono::steady_clock::now();
-        const auto ends = LaneActivity::global().pause_ends(pause_);
-        if ((ends && *ends <= now) || now >= deadline_) {
+        const bool late = now >= deadline_;
+        const auto ends = LaneActivity::global().pause_ends(late ? std::min(pause_, kInputGap) : pause_);
+        if ((ends && *ends <= now) || now >= last_) {
             deleteLater();
             f_();
             return;
         }
-        const auto next = std::min(ends.value_or(now + kBusyLook), deadline_);
+        const auto next = std::min(ends.value_or(now + kBusyLook), late ? last_ : deadline_);
         timer_.start(std::chrono::ceil<std::chrono::milliseconds>(next - now));
     }
     std::chrono::milliseconds pause_;
     std::chrono::steady_clock::time_point deadline_;
+    std::chrono::steady_clock::time_point last_;
     std::function<void()> f_;
     QTimer timer_;
 };

@@ -72,8 +72,11 @@ void wait_for_quiet_lanes();
 // a read of this module (it takes the lock on a pool of its own).
 void when_lanes_quiet(QObject* context, std::function<void()> f);
 
-// Runs `f` on the UI thread once no view has had input for `pause`, or after `limit` at the latest, while
-// `context` lives: for engine work that holds the engine long enough to hold up the keys typed meanwhile.
+// Runs `f` on the UI thread once no view has had input for `pause`, while `context` lives: for engine work
+// that holds the engine long enough to hold up the keys typed meanwhile. Past `limit` a gap of
+// `kInputGap` is enough, the gap between two words, so that work that can wait no longer does not land
+// among the keys of a quick run of them; past twice the limit it runs whatever the input (a held key).
+inline constexpr std::chrono::milliseconds kInputGap{250};
 void when_input_paused(QObject* context, std::chrono::milliseconds pause, std::chrono::milliseconds limit,
                        std::function<void()> f);
 

@@ -123,7 +123,8 @@ TEST_F(OffThreadReads, AReadWaitsForANewViewsFirstTiles) {
     off::first_frame_done(&hidden);
 }
 
-// Work that would hold the engine waits for a pause in the input, and for no longer than its limit.
+// Work that would hold the engine waits for a pause in the input; past its limit for a gap between two
+// words, past twice its limit for nothing.
 TEST_F(OffThreadReads, WorkWaitingForAPauseRunsOnceTheInputRestedOrAtItsLimit) {
     using namespace std::chrono_literals;
     using std::chrono::steady_clock;
@@ -139,13 +140,30 @@ TEST_F(OffThreadReads, WorkWaitingForAPauseRunsOnceTheInputRestedOrAtItsLimit) {
     ASSERT_TRUE(wait_until([&] { return ran.has_value(); }));
     EXPECT_GE(*ran - edited, 300ms);
 
-    // An input that goes on running: the work goes at its limit.
+    // Keys that never rest as long as the pause: past the limit the work takes the first gap between
+    // them, not a moment among them.
+    ran.reset();
+    const auto typing = steady_clock::now();
+    off::when_input_paused(&context, 2s, 500ms, note);
+    steady_clock::time_point last_key;
+    while (!ran && steady_clock::now() - typing < 600ms) {
+        lanes.queued();
+        lanes.finished(LaneActivity::Work::Edit);
+        last_key = steady_clock::now();
+        const auto next = last_key + 50ms;
+        wait_until([&] { return steady_clock::now() >= next; });
+    }
+    ASSERT_TRUE(wait_until([&] { return ran.has_value(); }));
+    EXPECT_GE(*ran - last_key, off::kInputGap);
+    EXPECT_LT(*ran - last_key, 2s);
+
+    // An input that goes on running: the work goes at twice its limit.
     ran.reset();
     lanes.queued();
     const auto started = steady_clock::now();
     off::when_input_paused(&context, 100ms, 400ms, note);
     ASSERT_TRUE(wait_until([&] { return ran.has_value(); }));
-    EXPECT_GE(*ran - started, 400ms);
+    EXPECT_GE(*ran - started, 800ms);
     lanes.finished(LaneActivity::Work::Other);
 
     // Its context gone first, it never runs.
