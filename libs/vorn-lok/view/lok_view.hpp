@@ -225,7 +225,8 @@ class LokView : public QObject {
     void pump();
     // `ahead`: before the tiles already asked for (LaneInbox::send_ahead).
     void send_tile_request(TileKey key, std::optional<TilePart> part, bool ahead);
-    // Of a kept stale tile, the pixels to paint again: the stale ones in sight; none for the whole tile.
+    // Of a kept stale tile, the pixels to paint again: those in sight that an edit changed, else the stale
+    // ones in sight; none for the whole tile.
     std::optional<TilePart> wanted_part(TileKey key) const;
     void apply_tile_result(TileResult result);
     // A strip of a kept tile: its pixels into the image.

@@ -659,6 +659,36 @@ TEST_F(ViewTest, OnlyTheRectanglesAnEditChangedHoldTheFrameNotTheEverythingAfter
     engine_->release();
 }
 
+// The lines an edit moved are painted before the rest that an invalidation of everything after them
+// touched, also when both came before the lane took the tile.
+TEST_F(ViewTest, TheLinesAnEditChangedArePaintedBeforeTheRestOfTheirTile) {
+    view_->cache.visible = {{0, 0}, {1, 0}};
+    tile_back({0, 0}, 0);
+    tile_back({1, 0}, 0);
+    engine_->set_tiles(7);
+    engine_->hold();
+    const std::size_t from = engine_->calls().size();
+    const TwipRect letter{4000, 1418, 200, 275};
+    view_->invalidate_tiles(1, 5, false, std::span(&letter, 1));
+    ASSERT_TRUE(engine_->wait_for_calls(from + 1));  // the lane is in the engine with tile (1, 0)
+    const TwipRect lines{300, 1418, 3000, 2000};
+    view_->invalidate_tiles(1, 6, false, std::span(&lines, 1));
+    view_->invalidate_tiles(1, 7, true, {});
+    engine_->release();
+    ASSERT_TRUE(wait_until([&] { return view_->cache.in_flight.empty(); }));
+    auto calls = engine_->calls();
+    std::vector<std::string> tiles;
+    for (std::size_t i = from; i < calls.size(); ++i)
+        if (calls[i].starts_with("tile ")) tiles.push_back(calls[i]);
+    ASSERT_GE(tiles.size(), 2u);
+    EXPECT_EQ(tiles[1], "tile 300 1410 3000 2010 200 134");
+    // The frame that shows the lines asks for the rest.
+    ASSERT_TRUE(view_->cache.tiles.at({0, 0}).stale);
+    view_->request_tile({0, 0});
+    ASSERT_TRUE(wait_until([&] { return view_->cache.in_flight.empty(); }));
+    EXPECT_FALSE(view_->cache.tiles.at({0, 0}).stale);
+}
+
 // A strip on its way when the tile is invalidated again: whatever the order, the tile never ends up fresh
 // with an older state in any of its pixels.
 TEST_F(ViewTest, AStripInvalidatedAgainOnItsWayNeverLeavesTheOlderStateShown) {
@@ -743,9 +773,11 @@ TEST_F(ViewTest, ALetterTypedWhileTheViewIsRepaintedIsPaintedBeforeTheRestOfIt) 
     std::vector<std::string> tiles;
     for (std::size_t i = from; i < calls.size(); ++i)
         if (calls[i].starts_with("tile ")) tiles.push_back(calls[i]);
-    EXPECT_EQ(tiles,
-              (std::vector<std::string>{"tile 0 0 30720 3840 2048 256", "tile 46080 0 3840 3840 256 256",
-                                        "tile 30720 0 15360 3840 1024 256"}));
+    // The letter's pixels, then the rest of the row; the rest of the letter's tile the next frame asks for.
+    EXPECT_EQ(tiles, (std::vector<std::string>{"tile 0 0 30720 3840 2048 256", "tile 46170 195 510 315 34 21",
+                                               "tile 30720 0 15360 3840 1024 256"}));
+    view_->request_tile({12, 0});
+    ASSERT_TRUE(wait_until([&] { return view_->cache.in_flight.empty(); }));
     EXPECT_FALSE(view_->cache.tiles.at({12, 0}).stale);
 }
 

@@ -154,8 +154,14 @@ std::optional<TilePart> LokView::wanted_part(TileKey key) const {
     if (it == cache.tiles.end() || !it->second.stale || !it->second.image ||
         it->second.image->size() != QSize(int(side), int(side)))
         return std::nullopt;
-    QRegion wanted = it->second.stale_part;
-    if (cache.visible_area) wanted &= qrect(tile_part_of(key, *cache.visible_area, side));
+    const auto in_view = [&](QRegion pixels) {
+        if (cache.visible_area) pixels &= qrect(tile_part_of(key, *cache.visible_area, side));
+        return pixels;
+    };
+    // The pixels an edit changed go first: the frame waits for them, and the rest an invalidation of
+    // everything touched is asked for by the frame that shows them.
+    QRegion wanted = in_view(it->second.changed);
+    if (wanted.isEmpty()) wanted = in_view(it->second.stale_part);
     const TilePart part = part_of(wanted.boundingRect());
     if (part == TilePart{0, 0, side, side}) return std::nullopt;
     return part;
