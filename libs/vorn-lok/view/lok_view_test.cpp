@@ -610,12 +610,18 @@ TEST_F(ViewTest, ATilePaintedOnceTheEngineCountedAnInvalidationIsNotMadeStaleByI
 }
 
 // A new paragraph: the engine invalidates the lines it moved, then everything. A frame waits for the lines'
-// pixels, and not for the rest of the view, which the invalidation of everything may not have changed.
+// pixels, and not for the rest of the view, which the invalidation of everything may not have changed;
+// one of everything alone holds it as before.
 TEST_F(ViewTest, OnlyTheRectanglesAnEditChangedHoldTheFrameNotTheEverythingAfterThem) {
     view_->cache.visible = {{0, 0}, {1, 0}};
     tile_back({0, 0}, 0);
     tile_back({1, 0}, 0);
-    engine_->hold();                              // what the lane asks for stays on its way
+    engine_->hold();  // what the lane asks for stays on its way
+    view_->invalidate_tiles(1, 4, true, {});
+    EXPECT_TRUE(view_->change_on_its_way());
+    tile_back({0, 0}, 4);
+    tile_back({1, 0}, 4);
+    ASSERT_FALSE(view_->change_on_its_way());
     const TwipRect lines{300, 1418, 3000, 2000};  // pixels 20 to 220 by 94 to 228 of tile (0, 0)
     view_->invalidate_tiles(1, 5, false, std::span(&lines, 1));
     EXPECT_TRUE(view_->change_on_its_way());
@@ -773,11 +779,9 @@ TEST_F(ViewTest, ALetterTypedWhileTheViewIsRepaintedIsPaintedBeforeTheRestOfIt) 
     std::vector<std::string> tiles;
     for (std::size_t i = from; i < calls.size(); ++i)
         if (calls[i].starts_with("tile ")) tiles.push_back(calls[i]);
-    // The letter's pixels, then the rest of the row; the rest of the letter's tile the next frame asks for.
-    EXPECT_EQ(tiles, (std::vector<std::string>{"tile 0 0 30720 3840 2048 256", "tile 46170 195 510 315 34 21",
-                                               "tile 30720 0 15360 3840 1024 256"}));
-    view_->request_tile({12, 0});
-    ASSERT_TRUE(wait_until([&] { return view_->cache.in_flight.empty(); }));
+    EXPECT_EQ(tiles,
+              (std::vector<std::string>{"tile 0 0 30720 3840 2048 256", "tile 46080 0 3840 3840 256 256",
+                                        "tile 30720 0 15360 3840 1024 256"}));
     EXPECT_FALSE(view_->cache.tiles.at({12, 0}).stale);
 }
 

@@ -310,6 +310,9 @@ void LokView::invalidate_tiles(std::uint64_t state_revision, std::uint64_t count
     }
     cache.invalidated_at = counter;
     cache.recent.add(counter, everything, rects);
+    const auto now = std::chrono::steady_clock::now();
+    const bool after_edit = everything && cache.rectangles_at && now - *cache.rectangles_at < kEditRepaint;
+    if (!everything && !rects.empty()) cache.rectangles_at = now;
     clock.state_pushed(state_revision, counter);
     const std::uint32_t side = tile_pixels(geometry.zoom, geometry.scale_factor);
     const TilePart whole{0, 0, side, side};
@@ -328,7 +331,7 @@ void LokView::invalidate_tiles(std::uint64_t state_revision, std::uint64_t count
         if (entry.patch_at >= counter && (touched - qrect(entry.patch)).isEmpty()) continue;
         if (cache.visible_area) entry.unseen += touched - qrect(tile_part_of(key, *cache.visible_area, side));
         if (!entry.stale) entry.changed = QRegion();
-        if (!everything) entry.changed += touched;
+        if (!after_edit) entry.changed += touched;
         entry.stale_part = entry.stale ? entry.stale_part + touched : touched;
         entry.stale = true;
     }

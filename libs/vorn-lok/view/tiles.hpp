@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRegion>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -30,9 +31,9 @@ struct TileEntry {
     QRegion stale_part;
     // Of those, what went stale out of sight: a frame does not show it before it is painted again.
     QRegion unseen;
-    // Of those, what an invalidation of rectangles touched: text there moved or changed, and a frame waits
-    // a moment for it. One of everything may change nothing: the engine sends one after a new paragraph,
-    // when the paragraph's rectangles are on their way or painted already.
+    // Of those, what changed for certain: a frame waits a moment for it. An invalidation of everything
+    // right after an edit's rectangles (`kEditRepaint`) adds nothing: the engine sends one after a new
+    // paragraph, when the paragraph's rectangles are on their way or painted already.
     QRegion changed;
     // The last strip painted into the image and the event counter it was painted at: an invalidation of
     // no more than it that the engine had counted by then is in the image already.
@@ -78,6 +79,10 @@ class RecentInvalidations {
     std::uint64_t forgotten_at_ = 0;   // the newest counter among the entries no longer kept
 };
 
+// How soon after an invalidation of rectangles one of everything counts as the engine's repaint after that
+// edit rather than a change of its own.
+inline constexpr std::chrono::milliseconds kEditRepaint{50};
+
 struct TileCache {
     std::unordered_map<TileKey, TileEntry, TileKeyHash> tiles;
     std::unordered_set<TileKey, TileKeyHash> in_flight;
@@ -86,7 +91,8 @@ struct TileCache {
     std::unordered_set<FailedTile, FailedTileHash> failed;
     std::uint64_t invalidated_at = 0;  // the engine event counter of the newest invalidation applied
     RecentInvalidations recent;
-    std::vector<TileKey> visible;  // written by prepaint, in its order
+    std::optional<std::chrono::steady_clock::time_point> rectangles_at;  // the newest of rectangles applied
+    std::vector<TileKey> visible;                                        // written by prepaint, in its order
     // The visible document area (twips), written by prepaint: of a tile partly out of it, only the part
     // in it is painted again after an invalidation; none paints whole tiles.
     std::optional<client::TwipRect> visible_area;
