@@ -1,17 +1,10 @@
 #include "vorn-office/lib/host.hpp"
 
-#include <QCoreApplication>
-#include <QEvent>
+#include <QTimer>
 
 #include <utility>
 
 namespace vorn_office {
-
-namespace {
-
-const QEvent::Type kRedrawSoon = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-}  // namespace
 
 const OfficeFormats& doc_formats() {
     static const OfficeFormats formats{
@@ -24,15 +17,10 @@ const OfficeFormats& doc_formats() {
 
 void OfficeHost::redraw_soon() {
     if (std::exchange(redraw_pending_, true)) return;
-    // Below the widgets' own paint requests (low priority), so that a frame they asked for comes first.
-    QCoreApplication::postEvent(this, new QEvent(kRedrawSoon), Qt::LowEventPriority - 1);
-}
-
-bool OfficeHost::event(QEvent* event) {
-    if (event->type() != kRedrawSoon) return QObject::event(event);
-    redraw_pending_ = false;
-    office_changed();
-    return true;
+    QTimer::singleShot(kRedrawWait, this, [this] {
+        redraw_pending_ = false;
+        office_changed();
+    });
 }
 
 }  // namespace vorn_office

@@ -7,6 +7,7 @@
 // menus. It binds the window once it exists: `office().toaster` and `office().window`.
 #include <QObject>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,9 +46,10 @@ class OfficeHost : public QObject {
     virtual vorn::AppKind app_kind() const { return vorn::AppKind::Doc; }
     // The state changed: redraw what it shows.
     virtual void office_changed() = 0;
-    // One `office_changed` once the event loop has handled what waits, however often it is asked for until
-    // then: a document view asks for a redraw with every tile and every pushed state it applies, and a
-    // window drawn for each would hold back the frame that shows them.
+    // One `office_changed` `kRedrawWait` after the first ask, however often it is asked for until then: a
+    // document view asks for a redraw with every input, tile and pushed state it applies, and a window
+    // drawn for each would hold back the state and the tiles of the next key behind the panes' redraw.
+    static constexpr std::chrono::milliseconds kRedrawWait{16};
     void redraw_soon();
 
     // The app's own steps that the generic flows call.
@@ -60,9 +62,6 @@ class OfficeHost : public QObject {
     // The tab closes: the window's own print-and-export dialog goes when it belongs to that tab. A window
     // without such a dialog has nothing to drop.
     virtual void drop_output_dialog(std::uint64_t /*tab_id*/) {}
-
-  protected:
-    bool event(QEvent* event) override;
 
   private:
     bool redraw_pending_ = false;

@@ -125,19 +125,24 @@ TEST_F(ViewNotices, WaitingActionsRunOnlyOnceTheirOwnTabsQueueIsHandled) {
     EXPECT_EQ(ran, (std::vector<std::string>{"close 0", "save 0"}));
 }
 
-TEST_F(ViewNotices, ABurstOfTilesAndStatesDrawsTheWindowOnceAfterTheEventsThatWait) {
+// The panes are drawn a frame after the first ask, so that the state and the tiles of a key that follow
+// its input are not held back behind them.
+TEST_F(ViewNotices, ABurstOfTilesAndStatesDrawsTheWindowOnceAFrameAfterItsFirstAsk) {
     subscribe_view(host_, tab(0));
     LokView& view = *tab(0).view;
     wait_until([] { return false; }, std::chrono::milliseconds(20));
     const int before = host_.redraws;
     ModifiedPoll poll{0, 0};
-    // A viewport's tiles and two pushed states, as one burst reaches the window.
+    // A viewport's tiles and two pushed states, as one burst reaches the window, and a state a moment later.
+    const auto asked = std::chrono::steady_clock::now();
     for (int i = 0; i < 16; ++i) Q_EMIT view.repaint_requested();
     engine_says(0, "true", 1, poll);
+    wait_until([] { return false; }, std::chrono::milliseconds(2));
     engine_says(0, "true", 2, poll);
     EXPECT_EQ(host_.redraws, before);
     ASSERT_TRUE(wait_until([&] { return host_.redraws > before; }));
-    wait_until([] { return false; }, std::chrono::milliseconds(20));
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, OfficeHost::kRedrawWait);
+    wait_until([] { return false; }, std::chrono::milliseconds(40));
     EXPECT_EQ(host_.redraws, before + 1);
 
     Q_EMIT view.repaint_requested();
