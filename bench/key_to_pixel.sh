@@ -14,7 +14,8 @@
 #
 #     bench/key_to_pixel.sh [build folder] [rounds]
 #
-# VORN_BENCH_CPUS=4-7 pins both programs to those cores; VORN_BENCH_KEYS sets the keys per figure (30).
+# VORN_BENCH_CPUS=0-3 pins both programs to those cores, VORN_BENCH_PROBE_CPUS=4-7 the X server and the
+# probe (private_x.sh); VORN_BENCH_KEYS sets the keys per figure (30).
 # VORN_BENCH_OPENS=1 times only the opens and the memory (no keys, no idle CPU).
 set -uo pipefail
 build=$(realpath "${1:-build}")

@@ -9,7 +9,8 @@
 #
 # A pause (1000: longer than the side panes wait after an edit before they read) lets each key find the
 # reads after the key before it under way.
-# VORN_BENCH_CPUS=4-7 pins VornDoc; the log stays in the printed folder.
+# VORN_BENCH_CPUS=0-3 pins VornDoc, VORN_BENCH_PROBE_CPUS=4-7 the X server and the probe; the log stays in
+# the printed folder.
 set -uo pipefail
 build=$(realpath "${1:-build}")
 file=$(realpath "$2")

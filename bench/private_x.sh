@@ -1,6 +1,9 @@
 # Sourced by the window benchmarks: a private X server for this run (of `$screen`, 1280x800x24 unless the
 # caller set it), with `$work` (the run's folder, made by the caller) removed at exit, and the timing
 # helpers they share.
+# VORN_BENCH_PROBE_CPUS=4-7 keeps this script and all it starts (the X server, the probe, xdotool) on those
+# cores, so that reading the screen every 0.2 ms does not take the cores the measured programs are pinned to.
+if [ -n "${VORN_BENCH_PROBE_CPUS:-}" ]; then taskset -cp "$VORN_BENCH_PROBE_CPUS" $$ >/dev/null; fi
 exec 3> >(cat > "$work/display")
 Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${screen:-1280x800x24}" >/dev/null 2>&1 &
 xvfb=$!
