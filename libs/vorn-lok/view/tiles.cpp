@@ -28,6 +28,12 @@ TilePart part_of(const QRect& r) {
             std::uint32_t(r.bottom() + 1)};
 }
 
+// A tile's pixels in the visible area; none before prepaint has set the area.
+std::optional<QRect> in_sight(const TileCache& cache, TileKey key, std::uint32_t side) {
+    if (!cache.visible_area) return std::nullopt;
+    return qrect(tile_part_of(key, *cache.visible_area, side));
+}
+
 // Copies the painted pixels into the tile's image: in place when the image is the cache's own copy that
 // nothing else holds (no frame shows it), else into a new copy, since the last frame may still show the
 // old one and has to be told what changed.
@@ -154,10 +160,8 @@ std::optional<TilePart> LokView::wanted_part(TileKey key) const {
     if (it == cache.tiles.end() || !it->second.stale || !it->second.image ||
         it->second.image->size() != QSize(int(side), int(side)))
         return std::nullopt;
-    const auto in_view = [&](QRegion pixels) {
-        if (cache.visible_area) pixels &= qrect(tile_part_of(key, *cache.visible_area, side));
-        return pixels;
-    };
+    const auto seen = in_sight(cache, key, side);
+    const auto in_view = [&](const QRegion& pixels) { return seen ? pixels & *seen : pixels; };
     // The pixels an edit changed go first: the frame waits for them, and the rest an invalidation of
     // everything touched is asked for by the frame that shows them.
     QRegion wanted = in_view(it->second.changed);
@@ -169,9 +173,9 @@ std::optional<TilePart> LokView::wanted_part(TileKey key) const {
 
 bool LokView::unseen_in_view(TileKey key) const {
     auto it = cache.tiles.find(key);
-    if (it == cache.tiles.end() || it->second.unseen.isEmpty() || !cache.visible_area) return false;
-    const std::uint32_t side = tile_pixels(geometry.zoom, geometry.scale_factor);
-    return it->second.unseen.intersects(qrect(tile_part_of(key, *cache.visible_area, side)));
+    if (it == cache.tiles.end() || it->second.unseen.isEmpty()) return false;
+    const auto seen = in_sight(cache, key, tile_pixels(geometry.zoom, geometry.scale_factor));
+    return seen && it->second.unseen.intersects(*seen);
 }
 
 std::optional<TileKey> LokView::change_on_its_way() const {
@@ -180,9 +184,8 @@ std::optional<TileKey> LokView::change_on_its_way() const {
         auto it = cache.tiles.find(key);
         if (it == cache.tiles.end() || it->second.changed.isEmpty() || !cache.in_flight.count(key)) continue;
         // What changed out of sight waits for a scroll to bring it into view (`unseen`).
-        if (!cache.visible_area ||
-            it->second.changed.intersects(qrect(tile_part_of(key, *cache.visible_area, side))))
-            return key;
+        const auto seen = in_sight(cache, key, side);
+        if (!seen || it->second.changed.intersects(*seen)) return key;
     }
     return std::nullopt;
 }
@@ -329,7 +332,7 @@ void LokView::invalidate_tiles(std::uint64_t state_revision, std::uint64_t count
         // strips) are often painted between the two.
         if (entry.painted_at >= counter) continue;
         if (entry.patch_at >= counter && (touched - qrect(entry.patch)).isEmpty()) continue;
-        if (cache.visible_area) entry.unseen += touched - qrect(tile_part_of(key, *cache.visible_area, side));
+        if (const auto seen = in_sight(cache, key, side)) entry.unseen += touched - *seen;
         if (!entry.stale) entry.changed = QRegion();
         if (!after_edit) entry.changed += touched;
         entry.stale_part = entry.stale ? entry.stale_part + touched : touched;
