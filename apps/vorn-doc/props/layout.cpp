@@ -83,7 +83,15 @@ PropsPane::PropsPane(docs::Docs& docs, QWidget* parent)
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(scroll);
-    connect(&props_, &Props::changed, this, [this] { render(); });
+    // A change comes with every key's input and state: the pane is drawn a frame after the first, so that
+    // it does not hold back the key's tiles, once for all of them.
+    render_soon_ = new QTimer(this);
+    render_soon_->setSingleShot(true);
+    render_soon_->setInterval(vorn_office::OfficeHost::kRedrawWait);
+    connect(render_soon_, &QTimer::timeout, this, [this] { render(); });
+    connect(&props_, &Props::changed, this, [this] {
+        if (!render_soon_->isActive()) render_soon_->start();
+    });
     connect(&props_, &Props::ran, this, [this] { keyboard_home_later(false); });
     qApp->installEventFilter(this);
     // Enter finishes the field that has it (it commits first), then the page takes the keyboard.
@@ -157,6 +165,7 @@ void PropsPane::render() {
     // A refresher or the dialog may announce a change while the pane draws: that change is drawn already.
     if (rendering_) return;
     rendering_ = true;
+    render_soon_->stop();
     auto sections = chosen_sections(props_.bound(), graphic_selected(), props_.state(".uno:DeleteTable"));
     if (sections != shown_ || i18n::tr("doc.props.text") != built_language_) {
         shown_ = std::move(sections);

@@ -11,6 +11,7 @@
 // field goes on there while a command of another control runs.
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -93,6 +94,7 @@ class PropsPane : public QWidget {
     QPointer<vorn_widgets::forms::text::TextInput> style_name_;
     QPointer<vorn_widgets::overlays::PromptDialog> dialog_;
     bool rendering_ = false;
+    QTimer* render_soon_ = nullptr;
 };
 
 }  // namespace vorn_doc::props

@@ -229,8 +229,12 @@ class LokView : public QObject {
     // ones in sight; none for the whole tile.
     std::optional<TilePart> wanted_part(TileKey key) const;
     void apply_tile_result(TileResult result);
-    // A strip of a kept tile: its pixels into the image.
-    void patch_tile(const TileResult& result, bool requeued);
+    // Whether a paint at event `counter` of a kept stale tile holds every change an invalidation made to it:
+    // what it missed since was only the engine's repaint after an edit (`kEditRepaint`).
+    bool holds_every_change(TileKey key, std::uint64_t counter) const;
+    // A strip of a kept tile: its pixels into the image; `interim`: a paint that missed a repaint, after
+    // which the strip stays stale.
+    void patch_tile(const TileResult& result, bool requeued, bool interim);
     void apply_input_result(const InputResult& result);
     void apply_geometry(const GeometryRead& geometry);
     std::optional<client::TwipRect> reveal_after_geometry_;

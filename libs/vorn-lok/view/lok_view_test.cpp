@@ -472,7 +472,7 @@ TEST_F(ViewTest, AnInvalidatedLineIsPaintedInOneRequestAndEachTileTakesItsPart) 
     for (const TileKey& key : view_->cache.visible) tile_back(key, 0);
     engine_->set_tiles(5);
     const std::size_t from = engine_->calls().size();
-    // What a frame shows, as it holds it, is never written: the strip goes into a copy.
+    // An image over a paint's pixels is never written: the strip goes into a copy.
     const auto shown = view_->cache.tiles.at({0, 0}).image;
     const TwipRect line{300, 1418, 10000, 275};
     view_->invalidate_tiles(1, 5, false, std::span(&line, 1));
@@ -502,14 +502,24 @@ TEST_F(ViewTest, AnInvalidatedLineIsPaintedInOneRequestAndEachTileTakesItsPart) 
             << p.key.column << ": " << p.x << ", " << p.y;
     EXPECT_EQ(shown->pixel(20, 94), 0x80808080u);
     EXPECT_EQ(view_->cache.tiles.at({0, 0}).patched_from, shown);
-    // The copy nothing else holds takes the next strip in place.
+    // The copy takes the next strips in place, also once a frame shows it (and holds it), and tells the
+    // next frame which pixels changed.
     const QImage* copy = view_->cache.tiles.at({0, 0}).image.get();
+    const auto in_frame = view_->cache.tiles.at({0, 0}).image;
+    view_->cache.tiles.at({0, 0}).patched_from.reset();
     // A paint one byte short lacks the last pixel of the right tile only.
     engine_->set_tiles(6, 667 * 19 * 4 - 1);
     view_->invalidate_tiles(1, 6, false, std::span(&line, 1));
     ASSERT_TRUE(wait_until([&] { return view_->cache.in_flight.empty(); }));
     EXPECT_FALSE(view_->cache.tiles.at({0, 0}).stale);
     EXPECT_EQ(view_->cache.tiles.at({0, 0}).image.get(), copy);
+    EXPECT_EQ(view_->cache.tiles.at({0, 0}).patched_from, in_frame);
+    EXPECT_EQ(view_->cache.tiles.at({0, 0}).patched, (TilePart{20, 94, 256, 113}));
+    // So does a paint of the whole tile.
+    tile_back({0, 0}, 7);
+    EXPECT_EQ(view_->cache.tiles.at({0, 0}).image.get(), copy);
+    EXPECT_EQ(view_->cache.tiles.at({0, 0}).image->pixel(128, 50), 0x80808080u);
+    EXPECT_EQ(view_->cache.tiles.at({0, 0}).patched, (TilePart{0, 0, 256, 256}));
     EXPECT_FALSE(view_->cache.tiles.at({1, 0}).stale);
     EXPECT_TRUE(view_->cache.tiles.at({2, 0}).stale);
     EXPECT_TRUE(vorn_qt::testing::was_logged(Level::Warn, "vorn_lok::view::tiles",
@@ -663,6 +673,64 @@ TEST_F(ViewTest, OnlyTheRectanglesAnEditChangedHoldTheFrameNotTheEverythingAfter
     view_->invalidate_tiles(1, 9, false, std::span(&in_view, 1));
     EXPECT_TRUE(view_->change_on_its_way());
     engine_->release();
+}
+
+// The lines' paint that the engine's repaint of everything overtook still shows the new paragraph: it is
+// taken and the tile stays stale for the repaint. One that missed a further edit is dropped.
+TEST_F(ViewTest, APaintThatMissedOnlyTheRepaintAfterAnEditIsShownAndStaysStale) {
+    const TwipRect lines{300, 1418, 3000, 2000};  // pixels 20 to 220 by 94 to 228 of tile (0, 0)
+    const TwipRect letter{400, 1418, 200, 275};
+    const TilePart strip{20, 94, 220, 228};
+    struct Case {
+        const char* name;
+        bool everything;  // the invalidation after the lines: the repaint, or a letter typed in them
+        bool whole;       // the paint is of the whole tile, else of the lines' strip
+        bool shown;
+    };
+    const Case cases[] = {
+        {"the repaint, a strip", true, false, true},
+        {"the repaint, the whole tile", true, true, true},
+        {"a letter, a strip", false, false, false},
+        {"a letter, the whole tile", false, true, false},
+    };
+    for (const auto& c : cases) {
+        make_view(DocumentInfo{12000, 40000, {}});
+        view_->cache.visible = {{0, 0}};
+        tile_back({0, 0}, 0);
+        engine_->set_tiles(6);
+        engine_->hold();
+        view_->invalidate_tiles(1, 5, false, std::span(&lines, 1));
+        if (c.everything)
+            view_->invalidate_tiles(1, 6, true, {});
+        else
+            view_->invalidate_tiles(1, 6, false, std::span(&letter, 1));
+        std::vector<LaneResult> batch;
+        if (c.whole)
+            batch.push_back(TileResult{{0, 0},
+                                       view_->geometry.zoom,
+                                       view_->geometry.scale_factor,
+                                       vorn_lok::client::TileReply{5, vorn_ipc::Bytes(256 * 256 * 4, 0xff)}});
+        else
+            batch.push_back(
+                TileResult{{0, 0},
+                           view_->geometry.zoom,
+                           view_->geometry.scale_factor,
+                           vorn_lok::client::TileReply{5, {}},
+                           TileCut{std::make_shared<const vorn_ipc::Bytes>(200 * 134 * 4, 0xff), 0, 800},
+                           strip});
+        view_->apply_lane_results(std::move(batch));
+        const TileEntry& entry = view_->cache.tiles.at({0, 0});
+        EXPECT_EQ(entry.image->pixel(100, 100), c.shown ? 0xffffffffu : 0x80808080u) << c.name;
+        EXPECT_TRUE(entry.stale) << c.name;
+        // The frame waits no longer for the lines once they are in.
+        EXPECT_EQ(entry.changed.isEmpty(), c.shown) << c.name;
+        // Painted again for what it missed.
+        engine_->release();
+        EXPECT_TRUE(wait_until([&] {
+            if (view_->cache.in_flight.empty()) view_->request_tile({0, 0});
+            return !view_->cache.tiles.at({0, 0}).stale;
+        })) << c.name;
+    }
 }
 
 // The lines an edit moved are painted before the rest that an invalidation of everything after them

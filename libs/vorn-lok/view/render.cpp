@@ -137,10 +137,11 @@ std::optional<std::vector<ViewRect>> plan_damage(const PaintPlan& before, const 
         auto was = at(before.tiles, tile.bounds);
         if (was == before.tiles.end())
             shown(tile);
-        else if (was->image == tile.image)
-            continue;
-        else if (was->image && tile.image && tile.patched_from == was->image.get() && !tile.image->isNull() &&
-                 !tile.patched.empty())
+        else if (was->image == tile.image) {
+            // Patched in place since.
+            if (tile.patched_from == tile.image.get() && !tile.patched.empty()) patched(tile);
+        } else if (was->image && tile.image && tile.patched_from == was->image.get() &&
+                   !tile.image->isNull() && !tile.patched.empty())
             patched(tile);
         else
             shown(tile);

@@ -434,6 +434,13 @@ TEST(ViewPaint, TheDamageOfANewPlanIsWhatChanged) {
         c.change(after);
         EXPECT_EQ(plan_damage(before, after), c.damage) << c.name;
     }
+    // A strip patched in place into the image the last frame showed.
+    PaintPlan shown = before;
+    shown.tiles[1].image = side_256;
+    PaintPlan patched = shown;
+    patched.tiles[1].patched_from = side_256.get();
+    patched.tiles[1].patched = {20, 94, 256, 113};
+    EXPECT_EQ(plan_damage(shown, patched), (Rects{{{368, 94, 236, 19}}}));
 }
 
 TEST_F(ElementTest, OverlaysFollowTheirStateAndTheCursorNeedsFocus) {

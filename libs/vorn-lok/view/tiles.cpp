@@ -34,27 +34,27 @@ std::optional<QRect> in_sight(const TileCache& cache, TileKey key, std::uint32_t
     return qrect(tile_part_of(key, *cache.visible_area, side));
 }
 
-// Copies the painted pixels into the tile's image: in place when the image is the cache's own copy that
-// nothing else holds (no frame shows it), else into a new copy, since the last frame may still show the
-// old one and has to be told what changed.
+// Copies the painted pixels into the tile's image: in place when the image is the cache's own copy, else
+// into a new copy (a paint's pixels are shared by the tiles cut from it). The frame that shows the image
+// next is told which pixels changed since the last one (`patched_from`, `patched`).
 bool patch_image(TileEntry& entry, const TileCut& cut, const TilePart& part,
                  vorn_widgets::primitives::retired::RetiredImages& retired) {
     const std::size_t row = std::size_t(part.x1 - part.x0) * 4;
     if (!cut.pixels || cut.stride < row ||
         cut.pixels->size() < cut.offset + std::size_t(part.y1 - part.y0 - 1) * cut.stride + row)
         return false;
-    if (!entry.owned || entry.image.use_count() > 1) {
+    if (!entry.patched_from) {
+        entry.patched_from = entry.image;
+        entry.patched = {};
+    }
+    if (!entry.owned) {
         auto copy = std::make_shared<QImage>(entry.image->copy());
         if (copy->isNull()) return false;
-        if (!entry.patched_from) {
-            entry.patched_from = entry.image;
-            entry.patched = {};
-        }
         retired.retire(std::move(entry.image));
         entry.image = std::move(copy);
         entry.owned = true;
     }
-    // Owned and held by the cache alone: nothing reads it while it is written.
+    // Only the UI thread reads tile images, and not while this writes.
     auto& image = const_cast<QImage&>(*entry.image);
     for (std::uint32_t y = part.y0; y < part.y1; ++y)
         std::memcpy(image.scanLine(int(y)) + std::size_t(part.x0) * 4,
@@ -128,17 +128,6 @@ bool RecentInvalidations::missed(TileKey key, std::uint64_t painted_at, std::opt
             return true;
     }
     return false;
-}
-
-std::shared_ptr<const QImage> tile_image(vorn_ipc::Bytes pixels, std::uint32_t side) {
-    const std::uint64_t need = std::uint64_t(side) * side * 4;
-    if (side > 46340 || pixels.size() < need) return nullptr;  // 46341² × 4 no longer fits an int
-    auto* owned = new vorn_ipc::Bytes(std::move(pixels));
-    const int s = static_cast<int>(side);
-    auto image = std::make_shared<const QImage>(
-        owned->data(), s, s, s * 4, QImage::Format_ARGB32_Premultiplied,
-        [](void* bytes) { delete static_cast<vorn_ipc::Bytes*>(bytes); }, owned);
-    return image;
 }
 
 std::shared_ptr<const QImage> tile_image(const TileCut& cut, std::uint32_t side) {
@@ -248,30 +237,63 @@ void LokView::apply_tile_result(TileResult result) {
     const std::uint64_t counter = result.paint->invalidations;
     const bool missed =
         counter < cache.invalidated_at && cache.recent.missed(result.key, counter, result.part, side);
-    if (missed || !current) {
+    // After a new paragraph the engine repaints everything a moment after its lines: a paint of the lines
+    // that missed only that repaint still shows the edit, and the frame need not wait for a second one.
+    const bool interim = missed && current && holds_every_change(result.key, counter);
+    if ((missed && !interim) || !current) {
         if (requeued && current) request_tile(result.key);
         Q_EMIT repaint_requested();
         return;
     }
-    if (result.part) return patch_tile(result, requeued);
-    auto image =
-        result.cut ? tile_image(*result.cut, side) : tile_image(std::move(result.paint->pixels), side);
-    if (!image) {
+    if (result.part) return patch_tile(result, requeued, interim);
+    const TileCut cut =
+        result.cut ? *result.cut
+                   : TileCut{std::make_shared<const vorn_ipc::Bytes>(std::move(result.paint->pixels)), 0,
+                             std::size_t(side) * 4};
+    TileEntry taken;
+    // A tile whose image the cache owns (one an edit patched) keeps it: a new image for each paint would
+    // cost fresh memory again at the next edit's patch.
+    if (auto kept = cache.tiles.find(result.key);
+        kept != cache.tiles.end() && kept->second.owned && kept->second.image &&
+        kept->second.image->size() == QSize(int(side), int(side)) &&
+        patch_image(kept->second, cut, {0, 0, side, side}, cache.retired)) {
+        taken.image = kept->second.image;
+        taken.owned = true;
+        taken.patched_from = std::move(kept->second.patched_from);
+        taken.patched = kept->second.patched;
+    } else {
+        taken.image = tile_image(cut, side);
+    }
+    if (!taken.image) {
         logging::warn(kTilesTarget, "lok: a tile came back the wrong size");
         return;
     }
     logging::trace(kTilesTarget, "lok: tile ({}, {}) of event {} taken", result.key.column, result.key.row,
                    counter);
-    clock.arm_with(counter, image);
+    clock.arm_with(counter, taken.image);
     auto& entry = cache.tiles[result.key];
-    if (entry.image) cache.retired.retire(std::move(entry.image));
-    entry = TileEntry{};
-    entry.image = std::move(image);
-    entry.painted_at = counter;
+    taken.painted_at = counter;
+    if (interim) {
+        taken.stale = true;
+        taken.stale_part = entry.stale_part;
+        taken.unseen = entry.unseen;
+    }
+    if (entry.image && entry.image != taken.image) cache.retired.retire(std::move(entry.image));
+    entry = std::move(taken);
+    if (interim && requeued) request_tile(result.key);
     Q_EMIT repaint_requested();
 }
 
-void LokView::patch_tile(const TileResult& result, bool requeued) {
+bool LokView::holds_every_change(TileKey key, std::uint64_t counter) const {
+    auto it = cache.tiles.find(key);
+    if (it == cache.tiles.end()) return false;
+    const TileEntry& entry = it->second;
+    // Not older than any of the pixels it would replace.
+    return entry.stale && entry.image && counter >= entry.painted_at && counter >= entry.patch_at &&
+           counter >= entry.changed_at;
+}
+
+void LokView::patch_tile(const TileResult& result, bool requeued, bool interim) {
     const std::uint32_t side = tile_pixels(geometry.zoom, geometry.scale_factor);
     const TilePart& part = *result.part;
     auto it = cache.tiles.find(result.key);
@@ -296,8 +318,10 @@ void LokView::patch_tile(const TileResult& result, bool requeued) {
     entry.painted_at = std::max(entry.painted_at, cache.invalidated_at);
     entry.patch = part;
     entry.patch_at = counter;
-    entry.stale_part -= qrect(part);
-    entry.unseen -= qrect(part);
+    if (!interim) {
+        entry.stale_part -= qrect(part);
+        entry.unseen -= qrect(part);
+    }
     entry.changed -= qrect(part);
     entry.stale = !entry.stale_part.isEmpty();
     clock.arm_with(counter, entry.image);
@@ -334,7 +358,10 @@ void LokView::invalidate_tiles(std::uint64_t state_revision, std::uint64_t count
         if (entry.patch_at >= counter && (touched - qrect(entry.patch)).isEmpty()) continue;
         if (const auto seen = in_sight(cache, key, side)) entry.unseen += touched - *seen;
         if (!entry.stale) entry.changed = QRegion();
-        if (!after_edit) entry.changed += touched;
+        if (!after_edit) {
+            entry.changed += touched;
+            entry.changed_at = counter;
+        }
         entry.stale_part = entry.stale ? entry.stale_part + touched : touched;
         entry.stale = true;
     }

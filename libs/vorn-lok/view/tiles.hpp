@@ -35,6 +35,7 @@ struct TileEntry {
     // right after an edit's rectangles (`kEditRepaint`) adds nothing: the engine sends one after a new
     // paragraph, when the paragraph's rectangles are on their way or painted already.
     QRegion changed;
+    std::uint64_t changed_at = 0;  // the newest invalidation that added to `changed`
     // The last strip painted into the image and the event counter it was painted at: an invalidation of
     // no more than it that the engine had counted by then is in the image already.
     TilePart patch;
@@ -107,11 +108,8 @@ bool tile_overlaps(TileKey key, std::int32_t x, std::int32_t y, std::int32_t wid
 // overlap (touching edges do not).
 TilePart tile_part_of(TileKey key, const client::TwipRect& rect, std::uint32_t side);
 
-// A square BGRA tile (ARGB32 premultiplied on little-endian) over the reply's pixels, without a copy; none
-// when they are too short for the side.
-std::shared_ptr<const QImage> tile_image(vorn_ipc::Bytes pixels, std::uint32_t side);
-// The same over a tile cut from a paint of several, which it holds on to; none when the paint's pixels end
-// before the tile's last row.
+// A square BGRA tile (ARGB32 premultiplied on little-endian) over a paint's pixels, which it holds on to,
+// without a copy; none when the pixels end before the tile's last row.
 std::shared_ptr<const QImage> tile_image(const TileCut& cut, std::uint32_t side);
 
 }  // namespace vorn_lok::view
