@@ -64,7 +64,9 @@ void apply_word_count(vorn_office::OfficeHost& host, std::uint64_t tab_id,
     } else {
         vorn_office::show_engine_error_toast(host, counts.error().message);
     }
-    host.office_changed();
+    // With the window's next redraw: a count comes back after every edit, often while the next key's
+    // tiles are on their way.
+    host.redraw_soon();
     refresh_word_count(host, tab_id);
 }
 

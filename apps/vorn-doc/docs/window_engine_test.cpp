@@ -97,7 +97,9 @@ TEST_F(WindowOnEngine, AnOpenedDocxShowsItsTabTitleCountsAndZoom) {
     EXPECT_EQ(tabs->active(), std::optional<std::string>(std::to_string(tab.id)));
     EXPECT_EQ(window_->windowTitle().toStdString(), "quarterly.docx");
     EXPECT_EQ(item_text("doc-state").toStdString(), "Saved");
-    EXPECT_EQ(item_text("doc-count").toStdString(), "15 words, 84 characters");
+    // The count is drawn with the window's next redraw.
+    EXPECT_TRUE(wait_until([&] { return item_text("doc-count") == "15 words, 84 characters"; }))
+        << item_text("doc-count").toStdString();
     auto* zoom = static_cast<vorn_widgets::shell::status::ZoomControl*>(find_by_id(view_, "office-zoom"));
     EXPECT_TRUE(zoom->isVisibleTo(view_));
     EXPECT_EQ(zoom->percent(), 100u);

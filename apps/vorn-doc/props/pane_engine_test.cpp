@@ -30,9 +30,12 @@ TEST_F(PaneOnEngine, AWordGetsTheFontSizeBoldColourAndHighlightSetInThePane) {
     auto* font = find<vorn_widgets::forms::Combobox>("doc-props-font");
     ASSERT_NE(font, nullptr);
     const auto& fonts = font->visible();
-    const auto inter =
-        std::find_if(fonts.begin(), fonts.end(), [](const auto& o) { return o.value == "Inter"; });
-    ASSERT_NE(inter, fonts.end());
+    const auto inter_in = [&] {
+        return std::find_if(fonts.begin(), fonts.end(), [](const auto& o) { return o.value == "Inter"; });
+    };
+    // The pane draws the list a frame after it came.
+    ASSERT_TRUE(wait_until([&] { return inter_in() != fonts.end(); }, kPaneDeadline));
+    const auto inter = inter_in();
     font->pick(static_cast<std::size_t>(inter - fonts.begin()));
     auto* size = find<vorn_widgets::forms::Select>("doc-props-size");
     ASSERT_NE(size, nullptr);
