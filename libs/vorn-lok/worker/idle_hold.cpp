@@ -12,6 +12,8 @@ using client::RequestKind;
 
 // The hold's end on the steady clock, 0 when there is none.
 std::atomic<Clock::rep> g_until{0};
+// The end of the wait for an edit's paint, 0 when there is none.
+std::atomic<Clock::rep> g_follow_up_until{0};
 
 Clock::rep ticks(Clock::time_point t) { return t.time_since_epoch().count(); }
 
@@ -60,6 +62,22 @@ bool follows_at_once(std::uint8_t served, std::uint8_t next) {
     return static_cast<RequestKind>(next) == RequestKind::Revision || (served == text && next == text) ||
            (served == tile && next == tile);
 }
+
+void note_request_for_follow_up(std::uint8_t kind, Clock::time_point now) {
+    switch (static_cast<RequestKind>(kind)) {
+        case RequestKind::Key:
+        case RequestKind::TextInput:
+            g_follow_up_until.store(ticks(now + kEditFollowUp));
+            break;
+        case RequestKind::Tile:
+            g_follow_up_until.store(0);
+            break;
+        default:
+            break;
+    }
+}
+
+bool follow_up_expected(Clock::time_point now) { return ticks(now) < g_follow_up_until.load(); }
 
 std::optional<Clock::time_point> idle_held_until(Clock::time_point now) {
     Clock::rep until = g_until.load();

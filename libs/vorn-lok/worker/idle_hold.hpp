@@ -46,4 +46,13 @@ bool follows_at_once(std::uint8_t served, std::uint8_t next);
 // The hold's end while it lasts.
 std::optional<Clock::time_point> idle_held_until(Clock::time_point now);
 
+// After a typed key the window asks for the tiles of the engine's invalidation about a millisecond later.
+// Until that paint is asked for, or `kEditFollowUp` at the most, the any-input callback says that input
+// waits: the engine's idle work after an edit (its passes over the whole document, a millisecond and more in
+// a long one before it looks for input) then does not start just before the paint.
+inline constexpr std::chrono::milliseconds kEditFollowUp{4};
+// A request of `kind` was taken: a key or text starts the wait for its paint, a paint ends it.
+void note_request_for_follow_up(std::uint8_t kind, Clock::time_point now);
+bool follow_up_expected(Clock::time_point now);
+
 }  // namespace vorn_lok::worker

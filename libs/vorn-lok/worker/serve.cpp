@@ -115,6 +115,7 @@ std::optional<std::chrono::nanoseconds> until(std::optional<std::chrono::nanosec
 // thread.
 bool serve_frame(Note note) {
     g_pending_input.fetch_sub(1);
+    note_request_for_follow_up(note.kind, Clock::now());
     if (!keeps_idle_hold(note.kind)) end_idle_hold();
     const bool next_may_follow = posts_nothing(note.kind);
     ffi::Office* office = kept_office();
@@ -251,9 +252,12 @@ void wake_callback(void*) {
     if (!sent) log::info(kLoop, "lok-worker: a wake after the loop ended");
 }
 
-// While the idle work is held, the engine is told that input waits, so that it comes back to the poll
-// between its tasks while a request waits for it.
-bool any_input_callback(void*) { return g_pending_input.load() != 0 || idle_held_until(Clock::now()); }
+// While the idle work is held, and while an edit's paint is still to come, the engine is told that input
+// waits, so that it comes back to the poll between its tasks while a request waits for it.
+bool any_input_callback(void*) {
+    const auto now = Clock::now();
+    return g_pending_input.load() != 0 || idle_held_until(now) || follow_up_expected(now);
+}
 
 vorn::Error run_worker(std::string_view install_path, std::string_view profile_folder_arg) {
     // SIGPIPE stays in force: a window process that closed our output ends the worker there and then.

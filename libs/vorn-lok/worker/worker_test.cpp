@@ -929,6 +929,28 @@ TEST(IdleHold, APaintedTileEndsItSoonAndInputEndsItAtOnce) {
     w::end_idle_hold();
 }
 
+// A typed key's paint comes a moment after the key: until it is asked for, or for a few milliseconds, the
+// engine is told that input waits.
+TEST(IdleHold, AKeyOrTextHoldsTheIdleWorkUntilItsPaintIsAskedFor) {
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    EXPECT_FALSE(w::follow_up_expected(t0));
+    for (RequestKind kind : {RequestKind::Key, RequestKind::TextInput}) {
+        w::note_request_for_follow_up(kind_byte(kind), t0);
+        EXPECT_TRUE(w::follow_up_expected(t0 + w::kEditFollowUp - 1ms)) << static_cast<int>(kind);
+        EXPECT_FALSE(w::follow_up_expected(t0 + w::kEditFollowUp)) << static_cast<int>(kind);
+        // Other requests on the way leave it; the paint ends it.
+        w::note_request_for_follow_up(kind_byte(RequestKind::Revision), t0);
+        EXPECT_TRUE(w::follow_up_expected(t0)) << static_cast<int>(kind);
+        w::note_request_for_follow_up(kind_byte(RequestKind::Tile), t0);
+        EXPECT_FALSE(w::follow_up_expected(t0)) << static_cast<int>(kind);
+    }
+    // A click or a read starts none.
+    w::note_request_for_follow_up(kind_byte(RequestKind::Mouse), t0);
+    w::note_request_for_follow_up(kind_byte(RequestKind::DocumentSize), t0);
+    EXPECT_FALSE(w::follow_up_expected(t0));
+}
+
 TEST(LoadOffice, RefusalsBeforeTheEngineRuns) {
     // A profile URL with a NUL is refused before the library is opened.
     auto nul = vorn_lok::ffi::load_office(VORN_LOK_DIR_DEFAULT, std::string_view("file:///tmp/a\0b", 15));
