@@ -675,21 +675,6 @@ TEST_F(ViewTest, OnlyTheRectanglesAnEditChangedHoldTheFrameNotTheEverythingAfter
     engine_->release();
 }
 
-// The lines and the repaint of everything pushed in one state: the lines alone hold the frame.
-TEST_F(ViewTest, ALinesAndEverythingStateHoldsTheFrameForTheLinesOnly) {
-    view_->cache.visible = {{0, 0}, {1, 0}};
-    tile_back({0, 0}, 0);
-    tile_back({1, 0}, 0);
-    engine_->hold();
-    const TwipRect lines{300, 1418, 3000, 2000};  // pixels 20 to 220 by 94 to 228 of tile (0, 0)
-    view_->invalidate_tiles(1, 5, true, std::span(&lines, 1));
-    EXPECT_TRUE(view_->cache.tiles.at({1, 0}).stale);
-    EXPECT_TRUE(view_->cache.tiles.at({1, 0}).changed.isEmpty());
-    EXPECT_EQ(view_->cache.tiles.at({0, 0}).changed, QRegion(QRect(20, 94, 200, 134)));
-    EXPECT_EQ(view_->change_on_its_way(), std::optional<TileKey>(TileKey{0, 0}));
-    engine_->release();
-}
-
 // The lines' paint that the engine's repaint of everything overtook still shows the new paragraph: it is
 // taken and the tile stays stale for the repaint. One that missed a further edit is dropped.
 TEST_F(ViewTest, APaintThatMissedOnlyTheRepaintAfterAnEditIsShownAndStaysStale) {

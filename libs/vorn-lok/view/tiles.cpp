@@ -338,18 +338,18 @@ void LokView::invalidate_tiles(std::uint64_t state_revision, std::uint64_t count
     cache.invalidated_at = counter;
     cache.recent.add(counter, everything, rects);
     const auto now = std::chrono::steady_clock::now();
-    // The engine's repaint of everything after an edit comes a moment after its rectangles, or in the same
-    // state when both were pushed together: either way only the rectangles changed for certain.
-    const bool after_edit =
-        everything && (!rects.empty() || (cache.rectangles_at && now - *cache.rectangles_at < kEditRepaint));
-    if (!rects.empty()) cache.rectangles_at = now;
+    const bool after_edit = everything && cache.rectangles_at && now - *cache.rectangles_at < kEditRepaint;
+    if (!everything && !rects.empty()) cache.rectangles_at = now;
     clock.state_pushed(state_revision, counter);
     const std::uint32_t side = tile_pixels(geometry.zoom, geometry.scale_factor);
     const TilePart whole{0, 0, side, side};
     for (auto& [key, entry] : cache.tiles) {
-        QRegion edited;
-        for (const auto& r : rects) edited += qrect(tile_part_of(key, r, side));
-        const QRegion touched = everything ? QRegion(qrect(whole)) : edited;
+        QRegion touched;
+        if (everything) {
+            touched = qrect(whole);
+        } else {
+            for (const auto& r : rects) touched += qrect(tile_part_of(key, r, side));
+        }
         if (touched.isEmpty()) continue;
         // Painted once the engine had counted this invalidation: the tile shows it already. A typed letter
         // comes as two inputs whose states invalidate the same line a moment apart, and its tiles (or their
@@ -358,9 +358,8 @@ void LokView::invalidate_tiles(std::uint64_t state_revision, std::uint64_t count
         if (entry.patch_at >= counter && (touched - qrect(entry.patch)).isEmpty()) continue;
         if (const auto seen = in_sight(cache, key, side)) entry.unseen += touched - *seen;
         if (!entry.stale) entry.changed = QRegion();
-        const QRegion changed = after_edit ? edited : touched;
-        if (!changed.isEmpty()) {
-            entry.changed += changed;
+        if (!after_edit) {
+            entry.changed += touched;
             entry.changed_at = counter;
         }
         entry.stale_part = entry.stale ? entry.stale_part + touched : touched;
