@@ -250,17 +250,17 @@ void LokView::apply_tile_result(TileResult result) {
         result.cut ? *result.cut
                    : TileCut{std::make_shared<const vorn_ipc::Bytes>(std::move(result.paint->pixels)), 0,
                              std::size_t(side) * 4};
+    auto kept = cache.tiles.find(result.key);
+    TileEntry* entry = kept != cache.tiles.end() ? &kept->second : nullptr;
     TileEntry taken;
     // A tile whose image the cache owns (one an edit patched) keeps it: a new image for each paint would
     // cost fresh memory again at the next edit's patch.
-    if (auto kept = cache.tiles.find(result.key);
-        kept != cache.tiles.end() && kept->second.owned && kept->second.image &&
-        kept->second.image->size() == QSize(int(side), int(side)) &&
-        patch_image(kept->second, cut, {0, 0, side, side}, cache.retired)) {
-        taken.image = kept->second.image;
+    if (entry && entry->owned && entry->image && entry->image->size() == QSize(int(side), int(side)) &&
+        patch_image(*entry, cut, {0, 0, side, side}, cache.retired)) {
+        taken.image = entry->image;
         taken.owned = true;
-        taken.patched_from = std::move(kept->second.patched_from);
-        taken.patched = kept->second.patched;
+        taken.patched_from = std::move(entry->patched_from);
+        taken.patched = entry->patched;
     } else {
         taken.image = tile_image(cut, side);
     }
@@ -271,15 +271,15 @@ void LokView::apply_tile_result(TileResult result) {
     logging::trace(kTilesTarget, "lok: tile ({}, {}) of event {} taken", result.key.column, result.key.row,
                    counter);
     clock.arm_with(counter, taken.image);
-    auto& entry = cache.tiles[result.key];
     taken.painted_at = counter;
+    if (!entry) entry = &cache.tiles[result.key];
     if (interim) {
         taken.stale = true;
-        taken.stale_part = entry.stale_part;
-        taken.unseen = entry.unseen;
+        taken.stale_part = entry->stale_part;
+        taken.unseen = entry->unseen;
     }
-    if (entry.image && entry.image != taken.image) cache.retired.retire(std::move(entry.image));
-    entry = std::move(taken);
+    if (entry->image && entry->image != taken.image) cache.retired.retire(std::move(entry->image));
+    *entry = std::move(taken);
     if (interim && requeued) request_tile(result.key);
     Q_EMIT repaint_requested();
 }
